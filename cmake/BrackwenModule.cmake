@@ -1,0 +1,41 @@
+# Helpers shared by every module folder.
+
+function(brackwen_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BRACKWEN_WERROR}>:-Werror>)
+endfunction()
+
+# brackwen_add_module(<target> [LINKS <libraries>...])
+# One static library per module folder; its sources are the .cpp files of the folder
+# (not of tests/). Headers are included from the repository root ("Tarnwick/Core/...").
+function(brackwen_add_module target)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  brackwen_warnings(${target})
+endfunction()
+
+# brackwen_add_module_tests(<label> <module target> [APP Core|Gui|Widgets] [LINKS ...])
+# Builds the module's tests/ folder into one GoogleTest executable and registers every
+# test with ctest under the module's label.
+function(brackwen_add_module_tests label module)
+  if(NOT BRACKWEN_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "APP" "LINKS" ${ARGN})
+  if(NOT ARG_APP)
+    set(ARG_APP Core)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  set(exe ${module}Tests)
+  add_executable(${exe} ${sources} ${headers})
+  target_link_libraries(${exe} PRIVATE ${module} BrackwenTestMain${ARG_APP} GTest::gtest GTest::gmock ${ARG_LINKS})
+  brackwen_warnings(${exe})
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()

@@ -1,0 +1,27 @@
+#include "tests/support/FreshHome.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FreshHomePerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { m_home = std::make_unique<brackwen::testing::FreshHome>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_home.reset(); }
+
+    std::unique_ptr<brackwen::testing::FreshHome> m_home;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    // The listener list takes ownership.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
+    return RUN_ALL_TESTS();
+}
