@@ -2,6 +2,8 @@
 
 #include "Tarnwick/Core/RawEnum.h"
 
+#include <QSet>
+
 namespace tarnwick {
 
 // The 22 entries of the status menu; the raw texts are stored in GeneralSettings.hiddenMenuItems.
@@ -57,5 +59,7 @@ struct EnumTraits<MenuItem> {
         std::pair{MenuItem::toggleThumbnails, std::string_view("toggleThumbnails")},
     };
 };
+
+using MenuItemSet = QSet<MenuItem>;
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
@@ -66,6 +67,14 @@ constexpr std::size_t caseIndex(E value)
             return i;
     }
     return table.size();
+}
+
+// Lets raw-valued enumerations key QHash and QSet.
+template <typename E>
+    requires requires { EnumTraits<E>::cases; }
+size_t qHash(E value, size_t seed = 0)
+{
+    return ::qHash(static_cast<std::underlying_type_t<E>>(value), seed);
 }
 
 } // namespace tarnwick
