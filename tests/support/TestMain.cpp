@@ -1,6 +1,15 @@
 #include "tests/support/FreshHome.h"
 
+#if defined(BRACKWEN_TEST_APP_Widgets)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(BRACKWEN_TEST_APP_Gui)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,7 +28,7 @@ class FreshHomePerTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // The listener list takes ownership.
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
