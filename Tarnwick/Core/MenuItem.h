@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Tarnwick/Core/MenuGroup.h"
 #include "Tarnwick/Core/RawEnum.h"
 
 #include <QSet>
 
 namespace tarnwick {
+
+class AppAction;
 
 // The 22 entries of the status menu; the raw texts are stored in GeneralSettings.hiddenMenuItems.
 enum class MenuItem {
@@ -61,5 +64,10 @@ struct EnumTraits<MenuItem> {
 };
 
 using MenuItemSet = QSet<MenuItem>;
+
+// The command the entry performs.
+AppAction action(MenuItem item);
+// The menu section the entry belongs to.
+MenuGroup group(MenuItem item);
 
 } // namespace tarnwick

@@ -9,7 +9,7 @@ namespace tarnwick {
 // Adding 0.0 turns -0 into +0, so that equal values (0 == -0) hash alike.
 inline size_t hashCoordinate(double value, size_t seed = 0)
 {
-    return qHash(value + 0.0, seed);
+    return ::qHash(value + 0.0, seed);
 }
 
 // A plain point in whichever coordinate system the caller works in (display-local, view).

@@ -1,0 +1,52 @@
+#include "Tarnwick/Core/PostCaptureRoute.h"
+
+namespace tarnwick {
+
+namespace {
+
+PostCaptureRoute routeAfterCapture(AfterCaptureAction afterCapture)
+{
+    switch (afterCapture) {
+    case AfterCaptureAction::showThumbnail:
+        return PostCaptureRoute::thumbnail;
+    case AfterCaptureAction::openEditor:
+        return PostCaptureRoute::editor;
+    case AfterCaptureAction::nothing:
+        return PostCaptureRoute::nothing;
+    }
+    return PostCaptureRoute::nothing;
+}
+
+} // namespace
+
+std::optional<PostCaptureRoute> resolvePostCaptureRoute(CaptureFollowUp followUp, AfterCaptureAction afterCapture)
+{
+    switch (followUp) {
+    case CaptureFollowUp::standard:
+        return routeAfterCapture(afterCapture);
+    case CaptureFollowUp::pin:
+        return PostCaptureRoute::pin;
+    case CaptureFollowUp::recognizeText:
+        return std::nullopt;
+    case CaptureFollowUp::copy:
+    case CaptureFollowUp::save:
+        return PostCaptureRoute::nothing;
+    case CaptureFollowUp::annotate:
+        return PostCaptureRoute::editor;
+    }
+    return std::nullopt;
+}
+
+CaptureStorage postCaptureStorage(CaptureFollowUp followUp, bool copy, bool save)
+{
+    switch (followUp) {
+    case CaptureFollowUp::copy:
+        return {true, false};
+    case CaptureFollowUp::save:
+        return {false, true};
+    default:
+        return {copy, save};
+    }
+}
+
+} // namespace tarnwick
