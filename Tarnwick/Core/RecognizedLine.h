@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Tarnwick/Core/Rect.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+// One line of text found in an image.
+struct RecognizedLine {
+    QString text;
+    // Normalised image coordinates (0 to 1 on both axes) with the origin at the lower-left
+    // corner and y growing upward, as the recogniser delivers them: a larger y is higher up.
+    Rect box;
+
+    friend bool operator==(const RecognizedLine&, const RecognizedLine&) = default;
+};
+
+inline size_t qHash(const RecognizedLine& line, size_t seed = 0)
+{
+    return qHash(line.box, qHash(line.text, seed));
+}
+
+} // namespace tarnwick
