@@ -1,0 +1,73 @@
+#include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <chrono>
+
+namespace kestrin {
+
+namespace {
+const QString kSuffix = QStringLiteral(".envelope");
+}
+
+ReportQueue::ReportQueue(QString folder, int capacity)
+    : m_folder(std::move(folder))
+    , m_capacity(capacity)
+{
+}
+
+QStringList ReportQueue::namesLocked() const
+{
+    // Names begin with a zero-padded time and sequence, so name order is age order.
+    return QDir(m_folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
+}
+
+bool ReportQueue::push(const QByteArray& envelope)
+{
+    const std::lock_guard lock(m_lock);
+    if (!QDir().mkpath(m_folder))
+        return false;
+    // Nanoseconds, so that queues of two launches (or two clients) interleave by age too.
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+    const QString name = QStringLiteral("%1-%2-%3%4")
+                             .arg(now, 20, 10, QLatin1Char('0'))
+                             .arg(m_sequence++, 10, 10, QLatin1Char('0'))
+                             .arg(QUuid::createUuid().toString(QUuid::Id128).left(8), kSuffix);
+    QSaveFile file(QDir(m_folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size() || !file.commit())
+        return false;
+    const QStringList names = namesLocked();
+    for (qsizetype i = 0; i < names.size() - m_capacity; ++i)
+        QFile::remove(QDir(m_folder).filePath(names[i]));
+    return true;
+}
+
+std::optional<ReportQueue::Item> ReportQueue::oldest() const
+{
+    const std::lock_guard lock(m_lock);
+    for (const QString& name : namesLocked()) {
+        QFile file(QDir(m_folder).filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            return Item{file.fileName(), file.readAll()};
+        QFile::remove(file.fileName()); // unreadable: it would block the queue for good
+    }
+    return std::nullopt;
+}
+
+void ReportQueue::remove(const Item& item)
+{
+    const std::lock_guard lock(m_lock);
+    QFile::remove(item.path);
+}
+
+int ReportQueue::count() const
+{
+    const std::lock_guard lock(m_lock);
+    return int(namesLocked().size());
+}
+
+} // namespace kestrin

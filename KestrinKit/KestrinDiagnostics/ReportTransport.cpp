@@ -1,0 +1,144 @@
+#include "KestrinKit/KestrinDiagnostics/ReportTransport.h"
+
+#include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace kestrin {
+
+namespace {
+
+constexpr int kTransferTimeoutMs = 30000;
+
+enum class Outcome { delivered, refused, failed };
+
+Outcome outcomeOf(QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status < 300)
+        return Outcome::delivered;
+    // Too many requests and server faults pass; other client errors never will.
+    if (status >= 400 && status < 500 && status != 408 && status != 429)
+        return Outcome::refused;
+    return Outcome::failed;
+}
+
+} // namespace
+
+class ReportTransport::Worker : public QObject {
+public:
+    using Waiter = std::function<void(bool)>;
+
+    Worker(const Dsn& dsn, ReportQueue& queue, const QString& clientName)
+        : m_url(dsn.envelopeUrl())
+        , m_auth(dsn.authHeader(clientName))
+        , m_userAgent(clientName.toUtf8())
+        , m_queue(queue)
+        , m_network(new QNetworkAccessManager(this))
+    {
+    }
+
+    void deliver(Waiter waiter)
+    {
+        if (waiter)
+            m_waiters.push_back(std::move(waiter));
+        if (m_busy)
+            return;
+        m_busy = true;
+        m_roundFailed = false;
+        sendNext();
+    }
+
+private:
+    void sendNext()
+    {
+        const auto item = m_queue.oldest();
+        if (!item) {
+            finishRound();
+            return;
+        }
+        QNetworkRequest request(m_url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-sentry-envelope"));
+        request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
+        request.setRawHeader(QByteArrayLiteral("X-Sentry-Auth"), m_auth);
+        request.setTransferTimeout(kTransferTimeoutMs);
+        QNetworkReply* reply = m_network->post(request, item->envelope);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, item = *item] {
+            reply->deleteLater();
+            switch (outcomeOf(*reply)) {
+            case Outcome::delivered:
+                m_queue.remove(item);
+                sendNext();
+                return;
+            case Outcome::refused:
+                m_queue.remove(item);
+                m_roundFailed = true;
+                sendNext();
+                return;
+            case Outcome::failed:
+                m_roundFailed = true;
+                finishRound();
+                return;
+            }
+        });
+    }
+
+    void finishRound()
+    {
+        m_busy = false;
+        const bool delivered = !m_roundFailed && m_queue.count() == 0;
+        for (const Waiter& waiter : std::exchange(m_waiters, {}))
+            waiter(delivered);
+    }
+
+    const QUrl m_url;
+    const QByteArray m_auth;
+    const QByteArray m_userAgent;
+    ReportQueue& m_queue;
+    QNetworkAccessManager* m_network;
+    std::vector<Waiter> m_waiters;
+    bool m_busy = false;
+    bool m_roundFailed = false;
+};
+
+ReportTransport::ReportTransport(const Dsn& dsn, ReportQueue& queue, const QString& clientName)
+    : m_worker(new Worker(dsn, queue, clientName))
+{
+    m_thread.setObjectName(QStringLiteral("kestrinkit.reports"));
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+ReportTransport::~ReportTransport()
+{
+    // The worker and its network objects belong to the thread: end them there.
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
+        delete worker;
+        QThread::currentThread()->quit();
+    });
+    m_thread.wait();
+}
+
+void ReportTransport::deliverSoon()
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->deliver({}); });
+}
+
+bool ReportTransport::flush(std::chrono::milliseconds timeout)
+{
+    auto promise = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = promise->get_future();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, promise] {
+        worker->deliver([promise](bool delivered) { promise->set_value(delivered); });
+    });
+    return result.wait_for(timeout) == std::future_status::ready && result.get();
+}
+
+} // namespace kestrin
