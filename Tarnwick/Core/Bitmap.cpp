@@ -1,0 +1,51 @@
+#include "Tarnwick/Core/Bitmap.h"
+
+#include <cstring>
+
+namespace tarnwick::Bitmap {
+
+QColorSpace colorSpaceFor(const std::optional<QColorSpace>& requested)
+{
+    if (requested && requested->isValid())
+        return *requested;
+    return QColorSpace(QColorSpace::SRgb);
+}
+
+std::optional<QImage> context(int width, int height, const std::optional<QColorSpace>& colorSpace)
+{
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    QImage bitmap(width, height, standardFormat);
+    if (bitmap.isNull())
+        return std::nullopt;
+    bitmap.fill(Qt::transparent);
+    bitmap.setColorSpace(colorSpaceFor(colorSpace));
+    return bitmap;
+}
+
+std::optional<QImage> image(int width, int height, const QByteArray& bytes)
+{
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    const qint64 rowBytes = qint64(width) * 4;
+    if (qint64(bytes.size()) / rowBytes < height)
+        return std::nullopt;
+    QImage result(width, height, standardFormat);
+    if (result.isNull())
+        return std::nullopt;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(result.scanLine(y), bytes.constData() + y * rowBytes, size_t(rowBytes));
+    result.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return result;
+}
+
+QImage standardized(const QImage& image)
+{
+    QImage result = image.format() == standardFormat ? image : image.convertToFormat(standardFormat);
+    const QColorSpace space = colorSpaceFor(result.colorSpace());
+    if (result.colorSpace() != space)
+        result.setColorSpace(space);
+    return result;
+}
+
+} // namespace tarnwick::Bitmap

@@ -1,0 +1,181 @@
+#include "Tarnwick/Core/PngWriter.h"
+
+#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/tests/PngChunks.h"
+#include "bench/SyntheticScreenshot.h"
+
+#include <QColorSpace>
+
+#include <spng.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace tarnwick;
+using namespace brackwen::testing;
+
+namespace {
+
+struct SpngFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+// Decoded by libspng alone: straight 8-bit RGBA, as stored.
+std::optional<QImage> decodeWithSpng(const QByteArray& png)
+{
+    std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+    spng_set_png_buffer(ctx.get(), png.constData(), size_t(png.size()));
+    spng_ihdr header{};
+    size_t size = 0;
+    if (spng_get_ihdr(ctx.get(), &header) != 0 || spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0)
+        return std::nullopt;
+    QImage image(int(header.width), int(header.height), QImage::Format_RGBA8888);
+    if (spng_decode_image(ctx.get(), image.bits(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+        return std::nullopt;
+    return image;
+}
+
+// Premultiplies with exact rounding, independently of Qt.
+QImage premultiplied(const QImage& straight)
+{
+    QImage out(straight.size(), Bitmap::standardFormat);
+    for (int y = 0; y < straight.height(); ++y) {
+        const uchar* s = straight.constScanLine(y);
+        uchar* d = out.scanLine(y);
+        for (int i = 0; i < straight.width() * 4; i += 4) {
+            const int a = s[i + 3];
+            for (int c = 0; c < 3; ++c)
+                d[i + c] = uchar(std::lround(s[i + c] * a / 255.0));
+            d[i + 3] = uchar(a);
+        }
+    }
+    return out;
+}
+
+int firstDifferentRow(const QImage& a, const QImage& b)
+{
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0)
+            return y;
+    return -1;
+}
+
+uchar colourType(const QByteArray& png)
+{
+    return uchar(pngChunk(png, "IHDR")->at(9));
+}
+
+} // namespace
+
+TEST(PngWriter, ScreenshotDecodesExactlyWithQtAndWithLibspng)
+{
+    // Large enough to be split into several bands on a machine with several cores.
+    const QImage shot = brackwen::bench::SyntheticScreenshot::make(1280, 1600);
+    const auto png = PngWriter::write(shot, 144);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(colourType(*png), 2) << "an opaque picture is stored as RGB";
+
+    QImage byQt;
+    ASSERT_TRUE(byQt.loadFromData(*png, "PNG"));
+    EXPECT_EQ(firstDifferentRow(byQt.convertToFormat(Bitmap::standardFormat), shot), -1);
+
+    const auto bySpng = decodeWithSpng(*png);
+    ASSERT_TRUE(bySpng);
+    EXPECT_EQ(firstDifferentRow(premultiplied(*bySpng), shot), -1);
+}
+
+TEST(PngWriter, StoresStraightAlphaThatRoundTripsToTheSamePremultipliedPixels)
+{
+    // Premultiplied RGBA as the standard bitmap holds it.
+    struct Case {
+        uchar r, g, b, a;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},       {128, 64, 0, 128}, {1, 0, 0, 1},       {127, 127, 127, 128}, {200, 10, 90, 254},
+        {255, 255, 255, 255}, {0, 0, 0, 255},  {3, 2, 1, 3},       {77, 77, 0, 77},      {64, 0, 32, 200},
+    };
+    const int n = int(std::size(cases));
+    QImage image(n, 300, Bitmap::standardFormat); // tall enough for several bands
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < n; ++x) {
+            uchar* p = image.scanLine(y) + 4 * x;
+            const Case& c = cases[(x + y) % n];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    }
+    const auto png = PngWriter::write(image, 72);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(colourType(*png), 6) << "RGBA";
+
+    const auto bySpng = decodeWithSpng(*png);
+    ASSERT_TRUE(bySpng);
+    const QImage fromSpng = premultiplied(*bySpng);
+    QImage byQt;
+    ASSERT_TRUE(byQt.loadFromData(*png, "PNG"));
+    byQt.convertTo(Bitmap::standardFormat);
+    for (int x = 0; x < n; ++x) {
+        const Case& c = cases[x];
+        const uchar* stored = bySpng->constScanLine(0) + 4 * x;
+        EXPECT_EQ(stored[3], c.a) << "case " << x;
+        if (c.a == 0) {
+            EXPECT_EQ(stored[0] | stored[1] | stored[2], 0) << "a transparent pixel is stored as 0, 0, 0, 0";
+        }
+        if (c.a == 128 && c.r == 128) {
+            EXPECT_EQ(stored[0], 255) << "half-transparent 128 is full red, straight";
+        }
+    }
+    EXPECT_EQ(firstDifferentRow(fromSpng, image), -1);
+    EXPECT_EQ(firstDifferentRow(byQt, image), -1);
+}
+
+TEST(PngWriter, AcceptsEveryImageFormat)
+{
+    const QImage source = brackwen::bench::SyntheticScreenshot::make(96, 60, 7);
+    QImage withAlpha = source;
+    uchar* translucent = withAlpha.scanLine(3) + 4 * 5;
+    translucent[0] = 40, translucent[1] = 30, translucent[2] = 20, translucent[3] = 100;
+    const QImage::Format formats[] = {
+        QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32,  QImage::Format_RGB32,
+        QImage::Format_RGB888,               QImage::Format_RGBA8888, QImage::Format_RGBX8888,
+        QImage::Format_Grayscale8,           QImage::Format_RGBA64,   QImage::Format_Indexed8,
+        QImage::Format_RGB16,
+    };
+    for (const QImage::Format format : formats) {
+        const QImage input = withAlpha.convertToFormat(format);
+        const auto png = PngWriter::write(input, 72);
+        ASSERT_TRUE(png) << format;
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(*png, "PNG")) << format;
+        EXPECT_EQ(firstDifferentRow(back.convertToFormat(Bitmap::standardFormat),
+                                    input.convertToFormat(Bitmap::standardFormat)),
+                  -1)
+            << "format " << format;
+    }
+}
+
+TEST(PngWriter, MarksResolutionAndColourSpace)
+{
+    QImage image(4, 4, Bitmap::standardFormat);
+    image.fill(Qt::red);
+
+    const QByteArray at144 = *PngWriter::write(image, 144);
+    EXPECT_EQ(pngChunk(at144, "pHYs"), bigEndianBytes(5669) + bigEndianBytes(5669) + QByteArray(1, 1));
+    EXPECT_EQ(pngChunk(at144, "sRGB"), QByteArray(1, 0)) << "untagged is written as sRGB";
+    EXPECT_EQ(pngChunkTypes(at144), (QList<QByteArray>{"IHDR", "pHYs", "sRGB", "IDAT", "IEND"}));
+    EXPECT_EQ(pngChunk(*PngWriter::write(image, 0), "pHYs"), std::nullopt);
+
+    image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QByteArray p3 = *PngWriter::write(image, 72);
+    EXPECT_EQ(pngChunk(p3, "sRGB"), std::nullopt);
+    EXPECT_TRUE(pngChunk(p3, "iCCP"));
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(p3, "PNG"));
+    EXPECT_EQ(back.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+}
+
+TEST(PngWriter, NothingForANullImage)
+{
+    EXPECT_EQ(PngWriter::write(QImage(), 72), std::nullopt);
+}
