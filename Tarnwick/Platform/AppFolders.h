@@ -1,0 +1,48 @@
+#pragma once
+
+#include "KestrinKit/AppInfo.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+// Where the application keeps its files. The inputs are read once from the environment by
+// current(); every path is derived from them, so tests can build one from plain values.
+struct AppFolders {
+    QString dataHome; // $XDG_DATA_HOME, else ~/.local/share
+    QString runtimeDirectory; // $XDG_RUNTIME_DIR; empty when unset or not absolute
+    QString temporaryDirectory; // the system's temporary folder
+    QString picturesDirectory; // $XDG_PICTURES_DIR, else the user-dirs entry, else ~/Pictures
+    uint userId = 0;
+    QString bundleIdentifier;
+
+    static AppFolders current(const kestrin::AppInfo& info = kestrin::AppInfo::main());
+
+    // "quillmere Dev" when the bundle identifier ends in ".dev" (case-sensitive), else "quillmere".
+    QString applicationFolderName() const;
+    // dataHome + "/" + applicationFolderName(); the uninstaller removes it as a whole.
+    QString applicationFolder() const;
+    // applicationFolder() + "/History": one folder per month, one per capture inside.
+    QString historyRoot() const;
+    // applicationFolder() + "/Recordings in progress", beside the history.
+    QString recordingsInProgress() const;
+
+    // A folder of this user alone (mode 0700): runtimeDirectory + "/quillmere", or, without a
+    // runtime directory, temporaryDirectory + "/quillmere-" + the user id.
+    QString temporaryRoot() const;
+    // temporaryRoot() + "/Shared Captures": the copies handed to other programs.
+    QString sharedCaptures() const;
+    // Creates temporaryRoot() (mode 0700) and sharedCaptures() when missing and answers the
+    // latter; nothing when the root is not a real folder owned by this user with no access
+    // for others (someone else made it first, or it is a symbolic link).
+    std::optional<QString> makeSharedCaptures() const;
+
+    // picturesDirectory + "/Screenshots"; created by whoever first saves a capture there.
+    QString defaultSaveFolder() const;
+
+    bool operator==(const AppFolders&) const = default;
+};
+
+} // namespace tarnwick

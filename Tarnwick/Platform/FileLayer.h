@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <system_error>
+
+namespace tarnwick {
+
+// The file-system calls of the capture store, each answering the system's error code
+// (empty on success) so that callers can tell a full disk from a missing permission.
+// The members are virtual so that tests can make one call fail the way a full or
+// read-only disk would.
+//
+// Nothing here follows a symbolic link in the last component of a path, except makePath
+// and moveToTrash; removeTree never follows one at any depth.
+class FileLayer {
+public:
+    enum class Kind { missing, file, folder, other };
+
+    virtual ~FileLayer() = default;
+
+    // What is at the path itself (a symbolic link is `other`); `missing` also when it cannot
+    // be examined.
+    virtual Kind kind(const QString& path) const;
+    // The folder and any missing folders above it; an existing folder is no error.
+    virtual std::error_code makePath(const QString& folder) const;
+    // The names in the folder, hidden ones included, in the order the file system gives.
+    virtual std::error_code list(const QString& folder, QStringList& names) const;
+    // For every real subfolder (never a link) of a folder that is no link itself, in the
+    // order the file system gives: its name and the whole of its regular file `fileName`.
+    // Subfolders whose file is missing, no regular file or larger than `limit` bytes are
+    // passed over. One pass with paths relative to the folder: the history listing reads
+    // thousands of small files this way.
+    virtual std::error_code
+    readInSubfolders(const QString& folder, const QString& fileName, qint64 limit,
+                     const std::function<void(const QString& subfolder, const QByteArray& bytes)>& found) const;
+    // The whole of a regular file; EFBIG when it is larger than `limit` bytes (no limit when negative).
+    virtual std::error_code read(const QString& path, QByteArray& bytes, qint64 limit = -1) const;
+    // Written to a hidden file beside the target, flushed to the disk, then renamed over the
+    // target: a reader sees the old or the new file, never a part.
+    virtual std::error_code writeAtomically(const QString& path, const QByteArray& bytes) const;
+    // A new file; EEXIST when anything is at the path.
+    virtual std::error_code writeNew(const QString& path, const QByteArray& bytes) const;
+    // A copy of a regular file as a new file; EEXIST when anything is at the target.
+    virtual std::error_code copyNew(const QString& source, const QString& target) const;
+    // Replaces whatever file is at the target.
+    virtual std::error_code rename(const QString& from, const QString& to) const;
+    // EEXIST when anything is at the target; an existing file is never replaced.
+    virtual std::error_code renameNoReplace(const QString& from, const QString& to) const;
+    virtual std::error_code removeFile(const QString& path) const;
+    // Only an empty folder.
+    virtual std::error_code removeEmptyFolder(const QString& folder) const;
+    // The folder and everything in it. Symbolic links inside are removed, never followed; a
+    // path that is itself a link is refused, so nothing outside is ever touched.
+    virtual std::error_code removeTree(const QString& folder) const;
+    // Into the user's Trash.
+    virtual std::error_code moveToTrash(const QString& path) const;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <xcb/shm.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace tarnwick {
+
+class XcbConnection;
+
+// One System V shared-memory segment attached to this process and to the X server, for
+// MIT-SHM image transfers. The segment is marked for removal as soon as both sides hold it,
+// so it disappears with the last detach even if the process dies.
+class ShmSegment {
+public:
+    // Nothing when the segment cannot be made or the server cannot attach it (a remote
+    // display, no MIT-SHM).
+    static std::unique_ptr<ShmSegment> create(const XcbConnection& x, size_t size);
+    ~ShmSegment();
+    ShmSegment(const ShmSegment&) = delete;
+    ShmSegment& operator=(const ShmSegment&) = delete;
+
+    xcb_shm_seg_t id() const { return m_id; }
+    const unsigned char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    ShmSegment(const XcbConnection& x, xcb_shm_seg_t id, unsigned char* data, size_t size);
+
+    const XcbConnection& m_x;
+    xcb_shm_seg_t m_id;
+    unsigned char* m_data;
+    size_t m_size;
+};
+
+} // namespace tarnwick

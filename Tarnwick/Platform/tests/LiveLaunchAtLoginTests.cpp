@@ -1,0 +1,80 @@
+#include "Tarnwick/Platform/LiveLaunchAtLogin.h"
+
+#include "KestrinKit/KestrinDiagnostics/Log.h"
+#include "KestrinKit/KestrinSystem/AutostartEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace tarnwick;
+
+namespace {
+
+class CapturedLines {
+public:
+    CapturedLines()
+    {
+        m_previous = kestrin::Log::setBreadcrumbSink([this](const QString& level, const QString& message) {
+            std::lock_guard lock(m_mutex);
+            m_lines.append(level + QLatin1Char(' ') + message);
+        });
+    }
+    ~CapturedLines() { kestrin::Log::setBreadcrumbSink(std::move(m_previous)); }
+    QStringList lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+    kestrin::Log::BreadcrumbSink m_previous;
+};
+
+} // namespace
+
+TEST(LiveLaunchAtLogin, LogsTheWishAndTheStateReached)
+{
+    struct Case {
+        const char* name;
+        bool enabledBefore;
+        bool blocked; // a plain file where the autostart folder belongs
+        bool wish;
+        bool reached;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"enable", false, false, true, true, "INFO [settings] Launch at login asked true, now true"},
+        {"already enabled", true, false, true, true, "INFO [settings] Launch at login asked true, now true"},
+        {"disable", true, false, false, false, "INFO [settings] Launch at login asked false, now false"},
+        {"refused", false, true, true, false, "INFO [settings] Launch at login asked true, now false"},
+    };
+    for (const Case& c : cases) {
+        const QString entry = kestrin::AutostartEntry::standardFilePath();
+        const QString folder = QFileInfo(entry).absolutePath();
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        if (c.enabledBefore) {
+            ASSERT_FALSE(kestrin::AutostartEntry().write(QStringLiteral("/usr/bin/true"), QStringLiteral("x"))) << c.name;
+        }
+        if (c.blocked) {
+            QFile file(folder);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.name;
+        }
+        LiveLaunchAtLogin login;
+        CapturedLines log;
+        EXPECT_EQ(login.setEnabled(c.wish), c.reached) << c.name;
+        EXPECT_EQ(login.isEnabled(), c.reached) << c.name;
+        EXPECT_FALSE(login.needsApproval()) << c.name;
+        EXPECT_TRUE(log.lines().contains(QString::fromUtf8(c.line))) << c.name << ": "
+                                                                      << log.lines().join(QLatin1Char('\n')).toStdString();
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+    }
+}
