@@ -1,0 +1,325 @@
+#pragma once
+
+// Screenshot-like pictures of user-interface text drawn with Qt in DejaVu Sans, with the words
+// drawn as the ground truth: a menu bar, a window with title, toolbar, sidebar, paragraphs in
+// English and Russian, a table, a dark terminal panel and a status bar. For the text
+// recognition tests and benchmark. Needs a QGuiApplication (fonts).
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+
+namespace tarnwick::testing {
+
+// A picture of text lines on one background: for the recognition tests.
+inline QImage textLines(const QStringList& lines, int pixelSize, QColor ink, QColor paper, int width = 0)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.height() * 3 / 2;
+    int textWidth = 0;
+    for (const QString& line : lines)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const int margin = pixelSize * 2;
+    QImage image(std::max(width, textWidth + 2 * margin), int(lines.size()) * lineHeight + 2 * margin,
+                 QImage::Format_RGBA8888_Premultiplied);
+    image.fill(paper);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ink);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(margin, margin + i * lineHeight + metrics.ascent(), lines[i]);
+    return image;
+}
+
+// The words of a text the way the accuracy measure compares them: split at white space,
+// punctuation at both ends dropped.
+inline QStringList comparableWords(const QString& text)
+{
+    static const QRegularExpression edges(QStringLiteral("^[^\\w]+|[^\\w]+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    QStringList words;
+    for (QString word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        word.remove(edges);
+        if (!word.isEmpty())
+            words.append(word);
+    }
+    return words;
+}
+
+// The share of the expected words found in the recognised text, each found word used once.
+inline double wordRecall(const QStringList& expected, const QString& recognised)
+{
+    if (expected.isEmpty())
+        return 1.0;
+    std::map<QString, int> found;
+    for (const QString& word : comparableWords(recognised))
+        ++found[word];
+    int matched = 0;
+    for (const QString& word : expected) {
+        auto it = found.find(word);
+        if (it != found.end() && it->second > 0) {
+            --it->second;
+            ++matched;
+        }
+    }
+    return double(matched) / double(expected.size());
+}
+
+class UiTextScreenshot {
+public:
+    QImage image;
+    QStringList words;  // every drawn word, in drawing order
+
+    // A screenshot of width x height device pixels at the given scale (2 for HiDPI), which
+    // becomes its device pixel ratio.
+    static UiTextScreenshot make(int width, int height, int scale)
+    {
+        UiTextScreenshot shot;
+        shot.image = QImage(width, height, QImage::Format_RGBA8888_Premultiplied);
+        shot.image.fill(QColor(0xec, 0xec, 0xec));
+        {
+            Painter p(shot, scale);
+            p.paint(width / scale, height / scale);
+        }
+        shot.image.setDevicePixelRatio(scale);  // as captures of HiDPI screens carry it
+        return shot;
+    }
+
+private:
+    class Painter {
+    public:
+        Painter(UiTextScreenshot& shot, int scale) : m_shot(shot), m_painter(&shot.image)
+        {
+            m_painter.setRenderHint(QPainter::Antialiasing);
+            m_painter.scale(scale, scale);
+        }
+
+        void paint(int w, int h)
+        {
+            fill(QRect(0, 0, w, 26), QColor(0xf6, 0xf6, 0xf6));
+            row(QStringLiteral("Brackwen File Edit View Window Help"), 14, 12, 18, QColor(0x20, 0x20, 0x20), 16);
+            text(QStringLiteral("Mon 14:32"), 14, w - 90, 18, QColor(0x20, 0x20, 0x20));
+
+            const QRect window(36, 50, w - 72, h - 84);
+            fill(window, Qt::white);
+            fill(QRect(window.left(), window.top(), window.width(), 34), QColor(0xe4, 0xe4, 0xe8));
+            text(QStringLiteral("Quarterly report — Notes"), 15, window.center().x() - 90, window.top() + 23,
+                 QColor(0x30, 0x30, 0x30));
+            toolbar(window.left() + 200, window.top() + 44);
+            sidebar(QRect(window.left(), window.top() + 34, 180, window.height() - 34 - 24));
+            const int contentLeft = window.left() + 204;
+            const int contentWidth = window.right() - contentLeft - 24;
+            int y = window.top() + 104;
+            y = paragraphs(contentLeft, y, contentWidth, window.bottom() - 24);
+            fill(QRect(window.left(), window.bottom() - 23, window.width(), 24), QColor(0xf0, 0xf0, 0xf0));
+            text(QStringLiteral("Ready. 128 items, 3 selected"), 12, window.left() + 12, window.bottom() - 7,
+                 QColor(0x50, 0x50, 0x50));
+        }
+
+    private:
+        static QFont font(int pixelSize, bool bold = false)
+        {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(pixelSize);
+            f.setBold(bold);
+            return f;
+        }
+
+        void fill(const QRect& r, const QColor& c) { m_painter.fillRect(r, c); }
+
+        // Draws a line of text at a baseline and records its words.
+        int text(const QString& line, int size, int x, int baseline, const QColor& ink, bool bold = false)
+        {
+            const QFont f = font(size, bold);
+            m_painter.setFont(f);
+            m_painter.setPen(ink);
+            m_painter.drawText(x, baseline, line);
+            m_shot.words += comparableWords(line);
+            return QFontMetrics(f).horizontalAdvance(line);
+        }
+
+        // Words spaced apart like menu titles.
+        void row(const QString& items, int size, int x, int baseline, const QColor& ink, int gap)
+        {
+            for (const QString& item : items.split(u' ')) {
+                x += text(item, size, x, baseline, ink, item == QStringLiteral("Brackwen")) + gap;
+            }
+        }
+
+        void toolbar(int x, int y)
+        {
+            const QStringList buttons{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save"),
+                                      QStringLiteral("Share"), QStringLiteral("Export"), QStringLiteral("Печать")};
+            for (const QString& label : buttons) {
+                const int width = QFontMetrics(font(13)).horizontalAdvance(label) + 24;
+                m_painter.setPen(QColor(0xc0, 0xc0, 0xc4));
+                m_painter.setBrush(QColor(0xfa, 0xfa, 0xfa));
+                m_painter.drawRoundedRect(QRect(x, y, width, 26), 5, 5);
+                text(label, 13, x + 12, y + 18, QColor(0x10, 0x10, 0x10));
+                x += width + 10;
+            }
+        }
+
+        void sidebar(const QRect& r)
+        {
+            fill(r, QColor(0xf3, 0xf1, 0xee));
+            const QStringList items{QStringLiteral("Inbox"),    QStringLiteral("Drafts"),    QStringLiteral("Archive"),
+                                    QStringLiteral("Sent"),     QStringLiteral("Входящие"),  QStringLiteral("Черновики"),
+                                    QStringLiteral("Projects"), QStringLiteral("Invoices"),  QStringLiteral("Календарь"),
+                                    QStringLiteral("Settings")};
+            text(QStringLiteral("FOLDERS"), 11, r.left() + 14, r.top() + 26, QColor(0x80, 0x80, 0x80), true);
+            int y = r.top() + 52;
+            for (int i = 0; i < items.size() && y < r.bottom() - 10; ++i, y += 28) {
+                if (i == 2) {
+                    fill(QRect(r.left() + 6, y - 19, r.width() - 12, 26), QColor(0x2f, 0x6f, 0xd6));
+                    text(items[i], 14, r.left() + 16, y, Qt::white);
+                } else {
+                    text(items[i], 14, r.left() + 16, y, QColor(0x22, 0x22, 0x22));
+                }
+            }
+        }
+
+        // Wraps a text into lines no wider than the width.
+        static QStringList wrapped(const QString& paragraph, const QFont& f, int width)
+        {
+            const QFontMetrics metrics(f);
+            QStringList lines;
+            QString line;
+            for (const QString& word : paragraph.split(u' ')) {
+                const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+                if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
+                    lines.append(line);
+                    line = word;
+                } else {
+                    line = candidate;
+                }
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            return lines;
+        }
+
+        int block(const QString& paragraph, int size, int x, int y, int width, int bottom, const QColor& ink)
+        {
+            const QFont f = font(size);
+            const int lineHeight = QFontMetrics(f).height() + size / 3;
+            for (const QString& line : wrapped(paragraph, f, width)) {
+                if (y + lineHeight > bottom)
+                    return y;
+                text(line, size, x, y + QFontMetrics(f).ascent(), ink);
+                y += lineHeight;
+            }
+            return y + size;
+        }
+
+        struct Section {
+            QString title;
+            QString english;
+            QString russian;
+        };
+
+        int paragraphs(int x, int y, int width, int bottom)
+        {
+            const QColor ink(0x1c, 0x1c, 0x1e);
+            text(QStringLiteral("Quarterly report"), 24, x, y + 22, ink, true);
+            y += 44;
+            const int half = (width - 32) / 2;
+            const int right = x + half + 32;
+            int left = block(QStringLiteral(
+                "The team shipped the new capture history this quarter. Searching old screenshots is now "
+                "twice as fast, and the editor opens large images without delay. Customers asked for better "
+                "text recognition, so we measured every step and removed the slow parts. Next month we plan "
+                "to release the scrolling capture for long documents and web pages."), 15, x, y, half, bottom, ink);
+            int other = block(QStringLiteral(
+                "Команда выпустила новую историю снимков в этом квартале. Поиск старых снимков стал вдвое "
+                "быстрее, а редактор открывает большие изображения без задержки. Пользователи просили лучшее "
+                "распознавание текста, поэтому мы измерили каждый шаг и убрали медленные части."), 15, right, y,
+                half, bottom, ink);
+            left = table(x, left, half, bottom);
+            other = terminal(QRect(right, other, half, 130), bottom);
+            y = std::max(left, other);
+            const Section sections[] = {
+                {QStringLiteral("Release notes"),
+                 QStringLiteral("Pinned images keep their size when you move them to another display. The quick access "
+                                "card now remembers its corner, and closing it with the keyboard works again. Recording "
+                                "with the microphone starts without a click at the beginning of the movie."),
+                 QStringLiteral("Закреплённые снимки сохраняют размер при переносе на другой экран. Карточка быстрого "
+                                "доступа запоминает свой угол, а запись со звуком начинается без щелчка в начале ролика.")},
+                {QStringLiteral("Open questions"),
+                 QStringLiteral("Should the history keep recordings longer than pictures? Several people store hours of "
+                                "video and run out of disk space. We could warn them before the folder grows past the "
+                                "limit they chose, or offer to move old movies to an external drive."),
+                 QStringLiteral("Нужно ли хранить записи дольше, чем снимки? Некоторые пользователи держат часы видео, "
+                                "и у них заканчивается место на диске. Можно предупреждать заранее.")},
+                {QStringLiteral("Meeting notes"),
+                 QStringLiteral("Anna will prepare the design of the new settings window by Friday. Peter checks the "
+                                "crash reports from the last release and writes a short summary for the whole team."),
+                 QStringLiteral("Анна подготовит макет нового окна настроек к пятнице. Пётр проверит отчёты об ошибках "
+                                "последней версии и напишет краткую сводку для всей команды.")},
+            };
+            for (const Section& section : sections) {
+                if (y + 60 > bottom)
+                    break;
+                text(section.title, 18, x, y + 18, ink, true);
+                y += 34;
+                left = block(section.english, 14, x, y, half, bottom, ink);
+                other = block(section.russian, 14, right, y, half, bottom, ink);
+                y = std::max(left, other);
+            }
+            return y;
+        }
+
+        int table(int x, int y, int width, int bottom)
+        {
+            const QStringList header{QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified")};
+            const QStringList rows[] = {
+                {QStringLiteral("budget.xlsx"), QStringLiteral("48 KB"), QStringLiteral("Yesterday")},
+                {QStringLiteral("summary.pdf"), QStringLiteral("2.1 MB"), QStringLiteral("Monday")},
+                {QStringLiteral("отчёт.docx"), QStringLiteral("310 KB"), QStringLiteral("Today")},
+                {QStringLiteral("photos"), QStringLiteral("1.4 GB"), QStringLiteral("March 3")},
+            };
+            const int columns[] = {x + 8, x + width / 2, x + width * 3 / 4};
+            if (y + 24 * 5 > bottom)
+                return y;
+            fill(QRect(x, y, width, 26), QColor(0xee, 0xee, 0xf0));
+            for (int c = 0; c < 3; ++c)
+                text(header[c], 13, columns[c], y + 18, QColor(0x40, 0x40, 0x40), true);
+            y += 26;
+            for (const QStringList& r : rows) {
+                for (int c = 0; c < 3; ++c)
+                    text(r[c], 14, columns[c], y + 19, QColor(0x1c, 0x1c, 0x1e));
+                y += 26;
+            }
+            return y + 20;
+        }
+
+        int terminal(const QRect& r, int bottom)
+        {
+            if (r.bottom() > bottom)
+                return r.top();
+            fill(r, QColor(0x1e, 0x1f, 0x24));
+            const QStringList lines{QStringLiteral("$ make install"), QStringLiteral("Building the project"),
+                                    QStringLiteral("Build finished in 42 seconds"),
+                                    QStringLiteral("Сборка завершена без ошибок")};
+            int y = r.top() + 26;
+            for (const QString& line : lines) {
+                text(line, 14, r.left() + 14, y, QColor(0xe8, 0xe8, 0xe8));
+                y += 26;
+            }
+            return r.bottom() + 20;
+        }
+
+        UiTextScreenshot& m_shot;
+        QPainter m_painter;
+    };
+};
+
+} // namespace tarnwick::testing
