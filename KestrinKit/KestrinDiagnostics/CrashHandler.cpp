@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <typeinfo>
 #include <unistd.h>
@@ -33,8 +34,11 @@ struct InstalledState {
 
 std::atomic<bool> g_installed{false};
 std::atomic<int> g_fd{-1};
-std::atomic_flag g_recording = ATOMIC_FLAG_INIT;
+// The thread writing the one record of this crash (0: none yet), and whether it is done.
+std::atomic<long> g_recorder{0};
+std::atomic<bool> g_recorded{false};
 InstalledState g_state;
+static_assert(std::atomic<long>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // --- async-signal-safe writing ---
 
@@ -75,6 +79,23 @@ void writeTimeAndBacktrace(int fd)
     backtrace_symbols_fd(frames, count, fd);
 }
 
+// True for the first thread to get here. A second thread that crashes meanwhile waits (a
+// little) for the record to be complete, since ending the process now would cut it short;
+// the recording thread itself, faulting again, goes straight on.
+bool beginRecording()
+{
+    const long self = syscall(SYS_gettid);
+    long recorder = 0;
+    if (g_recorder.compare_exchange_strong(recorder, self))
+        return true;
+    if (recorder == self)
+        return false;
+    const struct timespec step{0, 10'000'000};
+    for (int waited = 0; waited < 300 && !g_recorded.load(); ++waited)
+        nanosleep(&step, nullptr);
+    return false;
+}
+
 std::size_t signalIndex(int signal)
 {
     for (std::size_t i = 0; i < CrashHandler::caughtSignals.size(); ++i) {
@@ -87,7 +108,7 @@ std::size_t signalIndex(int signal)
 void onSignal(int signal, siginfo_t* info, void*)
 {
     const int fd = g_fd.load();
-    if (fd >= 0 && !g_recording.test_and_set()) {
+    if (fd >= 0 && beginRecording()) {
         writeText(fd, "kestrin-crash 1\nsignal ");
         writeNumber(fd, static_cast<unsigned long long>(signal), 10);
         writeText(fd, "\naddress 0x");
@@ -95,6 +116,7 @@ void onSignal(int signal, siginfo_t* info, void*)
         writeText(fd, "\n");
         writeTimeAndBacktrace(fd);
         fsync(fd);
+        g_recorded = true;
     }
     // Hand the signal on: with the earlier action back in place it is delivered again
     // as soon as this handler returns.
@@ -135,7 +157,7 @@ void describeCurrentException(std::string& type, std::string& message)
 [[noreturn]] void onTerminate()
 {
     const int fd = g_fd.load();
-    if (fd >= 0 && !g_recording.test_and_set()) {
+    if (fd >= 0 && beginRecording()) {
         std::string type;
         std::string message;
         describeCurrentException(type, message);
@@ -146,6 +168,7 @@ void describeCurrentException(std::string& type, std::string& message)
         writeText(fd, "\n");
         writeTimeAndBacktrace(fd);
         fsync(fd);
+        g_recorded = true;
     }
     if (g_state.previousTerminate)
         g_state.previousTerminate();
@@ -167,7 +190,8 @@ std::unique_ptr<CrashHandler> CrashHandler::install(const QString& crashFilePath
     void* warmUp[1];
     backtrace(warmUp, 1);
 
-    g_recording.clear();
+    g_recorder = 0;
+    g_recorded = false;
     g_fd = fd;
     // A stack of its own, so that a stack overflow can still be recorded.
     g_state.altStack = std::malloc(kAltStackSize);

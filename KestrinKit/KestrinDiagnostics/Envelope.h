@@ -25,6 +25,11 @@ public:
 
     QByteArray bytes() const;
 
+    // Whether the bytes read as an envelope: a header object, then at least one item, each
+    // a header object with a "type" and a payload of the length it states (or up to the
+    // next line feed). A queue file that fails this was cut short or damaged.
+    static bool isWellFormed(const QByteArray& bytes);
+
 private:
     QByteArray m_eventId;
     QByteArray m_event;

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -57,12 +59,18 @@ struct LogState {
     QStringList homeFolders;
 };
 
+// Long enough for any healthy disk; a hung one loses the last lines instead of hanging the exit.
+constexpr std::chrono::seconds kExitFlushLimit{5};
+
 LogState& state()
 {
     static LogState* const instance = [] {
         auto* made = new LogState;
-        // Lines still on their way when the application quits would otherwise be lost.
-        qAddPostRoutine([] { state().writer.flush(); });
+        // Lines still on their way when the process ends would otherwise be lost: the worker
+        // is never joined. The application object goes first in a normal quit; exit() without
+        // it (or lines logged after it) still reaches the second hook.
+        qAddPostRoutine([] { state().writer.flush(kExitFlushLimit); });
+        std::atexit([] { state().writer.flush(kExitFlushLimit); });
         return made;
     }();
     return *instance;

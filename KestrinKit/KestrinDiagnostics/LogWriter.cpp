@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <pthread.h>
@@ -94,14 +95,20 @@ struct LogWriter::Worker {
         wake.notify_one();
     }
 
-    void wait(std::function<void()> job)
+    // The promise is shared: a waiter that gives up must not leave the job a dangling one.
+    bool wait(std::function<void()> job, std::optional<std::chrono::milliseconds> timeout = std::nullopt)
     {
-        std::promise<void> done;
-        submit([&] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        submit([job = std::move(job), done] {
             job();
-            done.set_value();
+            done->set_value();
         });
-        done.get_future().wait();
+        if (!timeout) {
+            finished.wait();
+            return true;
+        }
+        return finished.wait_for(*timeout) == std::future_status::ready;
     }
 
     void run()
@@ -168,6 +175,11 @@ void LogWriter::write(LogLevel level, const QString& message)
 void LogWriter::flush()
 {
     m_worker->wait([] {});
+}
+
+bool LogWriter::flush(std::chrono::milliseconds timeout)
+{
+    return m_worker->wait([] {}, timeout);
 }
 
 void LogWriter::stopWriting()

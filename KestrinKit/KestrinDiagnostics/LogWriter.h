@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
     // Timestamps the line now, hands it to the worker and returns at once.
     void write(LogLevel level, const QString& message);
     void flush();
+    // Waits at most `timeout`; false when lines were still pending then. For the end of the
+    // process, where a file system that hangs must not hang the exit too.
+    bool flush(std::chrono::milliseconds timeout);
     void stopWriting();
 
     // "2025-03-14T09:26:53.589Z [INFO] message\n"

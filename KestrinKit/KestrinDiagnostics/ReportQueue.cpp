@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -28,8 +29,12 @@ QStringList ReportQueue::namesLocked() const
 bool ReportQueue::push(const QByteArray& envelope)
 {
     const std::lock_guard lock(m_lock);
-    if (!QDir().mkpath(m_folder))
-        return false;
+    // Envelopes carry the log's tail: private to the user, as the log itself is.
+    if (!QFileInfo::exists(m_folder)) {
+        if (!QDir().mkpath(m_folder))
+            return false;
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     // Nanoseconds, so that queues of two launches (or two clients) interleave by age too.
     const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count();
@@ -38,7 +43,8 @@ bool ReportQueue::push(const QByteArray& envelope)
                              .arg(m_sequence++, 10, 10, QLatin1Char('0'))
                              .arg(QUuid::createUuid().toString(QUuid::Id128).left(8), kSuffix);
     QSaveFile file(QDir(m_folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(envelope) != envelope.size() || !file.commit())
         return false;
     const QStringList names = namesLocked();
     for (qsizetype i = 0; i < names.size() - m_capacity; ++i)
@@ -51,17 +57,17 @@ std::optional<ReportQueue::Item> ReportQueue::oldest() const
     const std::lock_guard lock(m_lock);
     for (const QString& name : namesLocked()) {
         QFile file(QDir(m_folder).filePath(name));
-        if (file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly) && file.size() <= maxEnvelopeBytes)
             return Item{file.fileName(), file.readAll()};
-        QFile::remove(file.fileName()); // unreadable: it would block the queue for good
+        QFile::remove(file.fileName()); // unreadable or oversized: it would block the queue for good
     }
     return std::nullopt;
 }
 
-void ReportQueue::remove(const Item& item)
+bool ReportQueue::remove(const Item& item)
 {
     const std::lock_guard lock(m_lock);
-    QFile::remove(item.path);
+    return QFile::remove(item.path) || !QFile::exists(item.path);
 }
 
 int ReportQueue::count() const

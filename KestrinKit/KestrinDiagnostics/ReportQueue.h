@@ -18,12 +18,16 @@ public:
         QByteArray envelope;
     };
 
+    // A file larger than this is no envelope of ours; it is dropped unread.
+    static constexpr qint64 maxEnvelopeBytes = 16 * 1024 * 1024;
+
     ReportQueue(QString folder, int capacity);
 
     // False when the envelope could not be written.
     bool push(const QByteArray& envelope);
     std::optional<Item> oldest() const;
-    void remove(const Item& item);
+    // False when the file is still there.
+    bool remove(const Item& item);
     int count() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "KestrinKit/KestrinDiagnostics/ReportTransport.h"
 
+#include "KestrinKit/KestrinDiagnostics/Envelope.h"
 #include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
 
 #include <QNetworkAccessManager>
@@ -64,6 +65,12 @@ private:
             finishRound();
             return;
         }
+        if (!Envelope::isWellFormed(item->envelope)) {
+            // Damaged on disk (cut short, overwritten): no report to deliver, and a server
+            // that answered it with a fault would hold up everything behind it.
+            dropAndGoOn(*item, false);
+            return;
+        }
         QNetworkRequest request(m_url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-sentry-envelope"));
         request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
@@ -74,13 +81,10 @@ private:
             reply->deleteLater();
             switch (outcomeOf(*reply)) {
             case Outcome::delivered:
-                m_queue.remove(item);
-                sendNext();
+                dropAndGoOn(item, false);
                 return;
             case Outcome::refused:
-                m_queue.remove(item);
-                m_roundFailed = true;
-                sendNext();
+                dropAndGoOn(item, true);
                 return;
             case Outcome::failed:
                 m_roundFailed = true;
@@ -88,6 +92,18 @@ private:
                 return;
             }
         });
+    }
+
+    // An envelope that cannot be removed would come back as the oldest again and again.
+    void dropAndGoOn(const ReportQueue::Item& item, bool failed)
+    {
+        m_roundFailed = m_roundFailed || failed;
+        if (!m_queue.remove(item)) {
+            m_roundFailed = true;
+            finishRound();
+            return;
+        }
+        sendNext();
     }
 
     void finishRound()

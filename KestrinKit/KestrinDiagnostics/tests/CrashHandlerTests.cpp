@@ -61,6 +61,8 @@ TEST_F(CrashHandlerTest, EveryFatalSignalAndUncaughtExceptionLeavesOneRecordWith
         {"ill", "signal 4"},
         {"abort", "signal 6"},
         {"exception", "exception std::logic_error\nmessage child gave up"},
+        // Eight threads fault at once: the one that records is not cut short by the others.
+        {"race", "signal 11"},
     };
     for (const Case& c : cases) {
         QFile::remove(crashFile());

@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinDiagnostics/ErrorReporter.h"
 
 #include "KestrinKit/KestrinDiagnostics/Log.h"
+#include "KestrinKit/KestrinDiagnostics/ReportClient.h"
 
 #include "LoopbackReportServer.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include "EventLoopWait.h"
 #include <QThread>
 
@@ -185,6 +187,43 @@ TEST_F(ErrorReporterTest, ReportCarriesStateDetailsMachineFactsAndLogTailButNoUs
     EXPECT_TRUE(logged) << QJsonDocument(crumbs).toJson().constData();
 }
 
+TEST_F(ErrorReporterTest, ACrashOfThePreviousLaunchLeavesWithoutUserFolders)
+{
+    const QString home = QDir::homePath();
+    const QDir crashes(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                       + QStringLiteral("/kestrin-crashes/Brackwen"));
+    ASSERT_TRUE(crashes.mkpath(QStringLiteral(".")));
+    const auto writeFile = [&](const char* name, const QByteArray& bytes) {
+        QFile file(crashes.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    writeFile(ReportClient::crashFileName,
+              "kestrin-crash 1\nexception std::runtime_error\nmessage cannot open " + home.toUtf8()
+                  + "/Pictures/a.png\ntime 1700000000\nbacktrace\n/home/anna/build/brackwen(_ZN4main3runEv+0x1c)[0x55d0]\n"
+                  + home.toUtf8() + "/lib/libx.so(+0x10)[0x7f00]\n");
+    writeFile(ReportClient::scopeFileName,
+              QJsonDocument(QJsonObject{{QStringLiteral("contexts"),
+                                         QJsonObject{{QStringLiteral("app"), QJsonObject{{QStringLiteral("customSaveFolder"),
+                                                                                           home + QStringLiteral("/Shots")}}}}}})
+                  .toJson());
+    switchOn();
+
+    const auto requests = (reporter.flush(10s), server.requests());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].body.contains(home.toUtf8())) << requests[0].body.constData();
+    EXPECT_FALSE(requests[0].body.contains("anna")) << requests[0].body.constData();
+    const QJsonObject event = ReceivedEnvelope::parse(requests[0].body)->event();
+    const QJsonObject exception = event[QStringLiteral("exception")][QStringLiteral("values")].toArray().first().toObject();
+    EXPECT_EQ(exception[QStringLiteral("value")].toString(), QStringLiteral("cannot open ~/Pictures/a.png"));
+    const QJsonArray frames = exception[QStringLiteral("stacktrace")][QStringLiteral("frames")].toArray();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0][QStringLiteral("package")].toString(), QStringLiteral("~/lib/libx.so"));
+    EXPECT_EQ(frames[1][QStringLiteral("package")].toString(), QStringLiteral("~/build/brackwen"));
+    EXPECT_EQ(event[QStringLiteral("contexts")][QStringLiteral("app")][QStringLiteral("customSaveFolder")].toString(),
+              QStringLiteral("~/Shots"));
+}
+
 TEST_F(ErrorReporterTest, EmptyStateAndDetailsAddNoContextsAndLogErrorsBecomeReports)
 {
     reporter.setAppState([] { return ErrorReporter::Details(); });
@@ -218,6 +257,34 @@ TEST_F(ErrorReporterTest, PerKindLimits)
     EXPECT_EQ(messageOf(events[2]), QStringLiteral("Write failed 2 times"));
     EXPECT_EQ(messageOf(events[3]), QStringLiteral("Copied 1 of 2"));
     EXPECT_EQ(events[3][QStringLiteral("level")].toString(), QStringLiteral("warning"));
+}
+
+TEST_F(ErrorReporterTest, PerKindLimitsHoldWhenManyThreadsReportAtOnce)
+{
+    struct Case {
+        ErrorReporter::Policy policy;
+        std::size_t sent;
+    };
+    const Case cases[] = {{ErrorReporter::Policy::always, 3}, {ErrorReporter::Policy::oncePerLaunch, 1}};
+    switchOn();
+    std::size_t before = 0;
+    for (const Case& c : cases) {
+        const QString group = QStringLiteral("Threads:%1").arg(int(c.policy));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 25; ++i)
+                    reporter.report(QStringLiteral("Worker %1 failed %2 times").arg(t).arg(i), ErrorReporter::Level::error,
+                                    group, {}, c.policy);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCoreApplication::sendPostedEvents(); // the reports composed on the main thread
+        const auto events = deliveredEvents();
+        EXPECT_EQ(events.size() - before, c.sent) << qPrintable(caseName(c.policy));
+        before = events.size();
+    }
 }
 
 TEST_F(ErrorReporterTest, HeldReportsCountAsAlwaysWhenConsentComes)

@@ -3,7 +3,9 @@
 #include "KestrinKit/KestrinDiagnostics/OperationCancelled.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -266,4 +268,30 @@ TEST(LogTailTest, RedactsUserPathsAndAnswersNoneForAMissingFile)
     writeFile(path, (QStringLiteral("saved ") + QDir::homePath() + QStringLiteral("/Pictures/a.png\nopened /home/bob/b.png\n")).toUtf8());
     EXPECT_EQ(Log::tail(path, 10, 96'000), QStringLiteral("saved ~/Pictures/a.png\nopened ~/b.png\n"));
     EXPECT_EQ(Log::tail(dir.filePath(QStringLiteral("missing.log")), 10, 96'000), std::nullopt);
+}
+
+// The worker that appends lines is never joined, so what it still holds when the process
+// ends must be written first, however the process ends.
+TEST(LogExitTest, LinesLoggedJustBeforeTheProcessEndsReachTheFile)
+{
+    constexpr int lines = 3000;
+    for (const char* how : {"return", "exit"}) {
+        QTemporaryDir state;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(KESTRIN_CRASHER_PATH), {QStringLiteral("log"), QString::number(lines), QString::fromLatin1(how)});
+        ASSERT_TRUE(child.waitForFinished(60000)) << how;
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << how;
+        ASSERT_EQ(child.exitCode(), 0) << how;
+
+        QDirIterator logs(state.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(logs.hasNext()) << how << ": no log file";
+        QFile file(logs.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        EXPECT_EQ(contents.count('\n'), lines) << how;
+        EXPECT_TRUE(contents.endsWith(QStringLiteral("line %1 of %1\n").arg(lines).toUtf8())) << how;
+    }
 }

@@ -2,9 +2,14 @@
 
 #include "LoopbackReportServer.h"
 
+#include "KestrinKit/KestrinDiagnostics/Envelope.h"
+
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +208,52 @@ TEST_F(ReportClientTest, MainLoopSilentPastTheTimeoutSendsOneAppHangEvent)
         envelopes[0].event()[QStringLiteral("exception")][QStringLiteral("values")].toArray().first().toObject();
     EXPECT_EQ(exception[QStringLiteral("mechanism")][QStringLiteral("type")].toString(), QStringLiteral("AppHang"));
     EXPECT_EQ(exception[QStringLiteral("value")].toString(), QStringLiteral("App hanging for at least 200 ms."));
+}
+
+TEST_F(ReportClientTest, DamagedQueueFilesAreNeverSentAndHoldUpNothing)
+{
+    const QString folder = dir.filePath(QStringLiteral("queue"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ReportEvent event = ReportEvent::make(ReportLevel::error);
+    event.message = QStringLiteral("cut short");
+    const QByteArray whole = Envelope(event).bytes();
+    struct Damaged {
+        const char* name; // sorts ahead of the client's own files
+        QByteArray bytes;
+    };
+    const Damaged damaged[] = {
+        {"0-empty.envelope", {}},
+        {"1-garbage.envelope", "not an envelope\n"},
+        {"2-cut.envelope", whole.left(whole.size() - 10)},
+        {"3-header-only.envelope", whole.left(whole.indexOf('\n') + 1)},
+    };
+    for (const Damaged& d : damaged) {
+        QFile file(QDir(folder).filePath(QLatin1String(d.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << d.name;
+        file.write(d.bytes);
+    }
+
+    auto client = ReportClient::start(options());
+    client->captureMessage(QStringLiteral("kept"), {});
+    ASSERT_TRUE(client->flush(10s));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u) << "only the real report is posted";
+    const auto envelope = ReceivedEnvelope::parse(requests[0].body);
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(envelope->event()[QStringLiteral("message")][QStringLiteral("formatted")].toString(), QStringLiteral("kept"));
+    EXPECT_EQ(queuedFiles(), 0);
+}
+
+TEST_F(ReportClientTest, AModalDialogWaitingForTheUserIsNoHang)
+{
+    ReportOptions watched = options();
+    watched.hangTimeout = 200ms;
+    auto client = ReportClient::start(watched);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Brackwen"), QStringLiteral("Waiting"), QMessageBox::Ok);
+    QTimer::singleShot(1500ms, &box, [&box] { box.accept(); });
+    box.exec(); // far longer than the time-out, with the main loop running inside the dialog
+    ASSERT_TRUE(client->flush(10s));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(ReportClientStartTests, RefusesAnUnreadableEndpoint)

@@ -1,5 +1,7 @@
 #include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,4 +34,36 @@ TEST(ReportQueueTests, SurvivesItsOwnerAndIsEmptyWhenNothingWasWritten)
     const auto item = ReportQueue(folder, 100).oldest();
     ASSERT_TRUE(item);
     EXPECT_EQ(item->envelope, QByteArray("first"));
+}
+
+TEST(ReportQueueTests, AnOversizedFileIsDroppedUnread)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("queue"));
+    ReportQueue queue(folder, 100);
+    ASSERT_TRUE(queue.push("real"));
+    // Named to sort first; sparse, so it costs no disk.
+    QFile huge(QDir(folder).filePath(QStringLiteral("0-huge.envelope")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(ReportQueue::maxEnvelopeBytes + 1));
+    huge.close();
+
+    const auto item = queue.oldest();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->envelope, QByteArray("real"));
+    EXPECT_FALSE(QFile::exists(huge.fileName()));
+}
+
+TEST(ReportQueueTests, EnvelopesArePrivateToTheUser)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("reports/queue"));
+    ReportQueue queue(folder, 100);
+    ASSERT_TRUE(queue.push("with the log's tail"));
+    const auto item = queue.oldest();
+    ASSERT_TRUE(item);
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    EXPECT_EQ(QFile::permissions(item->path) & ~(owner | QFileDevice::ReadUser | QFileDevice::WriteUser), 0);
+    EXPECT_EQ(QFile::permissions(folder) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup
+                                            | QFileDevice::ExeOther), 0);
 }

@@ -1,18 +1,23 @@
 // A child process for the crash tests: it starts a report client (or the whole reporter
 // with its trial switches) and then crashes in the way it is told.
 //
-//   kestrin_crasher client <queue folder> <crash folder> <dsn> segv|bus|fpe|ill|abort|exception
+//   kestrin_crasher client <queue folder> <crash folder> <dsn> segv|bus|fpe|ill|abort|exception|race
 //   kestrin_crasher trial <dsn or ""> <switches...>
+//   kestrin_crasher log <lines> exit|return   (logs, then ends by exit() or by leaving main)
 
 #include "KestrinKit/KestrinDiagnostics/ErrorReporter.h"
+#include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinDiagnostics/ReportClient.h"
 #include "KestrinKit/KestrinDiagnostics/ReportsTestCommands.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,6 +35,22 @@ void uncaughtException() noexcept
     throwUncaught();
 }
 
+// Several threads fault at the same moment; the first to record must finish its record.
+void raceOfFaults()
+{
+    std::atomic<bool> go = false;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&go] {
+            while (!go.load()) { }
+            *g_nowhere = 1;
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 int crash(const QString& how)
 {
     if (how == u"segv")
@@ -44,6 +65,8 @@ int crash(const QString& how)
         std::abort();
     else if (how == u"exception")
         uncaughtException();
+    else if (how == u"race")
+        raceOfFaults();
     return 3; // still alive: the test fails on the status
 }
 
@@ -80,10 +103,22 @@ int runTrial(QCoreApplication& app, const QStringList& args)
 
 } // namespace
 
+int logAndEnd(const QStringList& args)
+{
+    const int lines = args.value(0).toInt();
+    for (int i = 1; i <= lines; ++i)
+        kestrin::Log::info(QStringLiteral("line %1 of %2").arg(i).arg(lines));
+    if (args.value(1) == u"exit")
+        std::exit(0); // the application object is never destroyed
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"log")
+        return logAndEnd(args.mid(1));
     if (args.value(0) == u"client")
         return runClient(args.mid(1));
     if (args.value(0) == u"trial")
