@@ -40,7 +40,7 @@ QImage RootBackground::read(const XcbConnection& x)
     const auto image = x.reply(xcb_get_image_reply, xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0,
                                                                   geometry->width, geometry->height, ~0u));
     if (!image
-        || xcb_get_image_data_length(image.get()) < format->bytesPerLine(geometry->width) * int(geometry->height))
+        || xcb_get_image_data_length(image.get()) < qint64(format->bytesPerLine(geometry->width)) * geometry->height)
         return {};
     return XcbPixels::toImage(xcb_get_image_data(image.get()), geometry->width, geometry->height, *format);
 }

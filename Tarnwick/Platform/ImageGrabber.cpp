@@ -38,7 +38,9 @@ Result<QImage, kestrin::PlatformError> ImageGrabber::grab(xcb_drawable_t drawabl
 {
     if (const auto broken = m_x.connectionError())
         return *broken;
-    if (rect.isEmpty() || rect.x() < -32768 || rect.y() < -32768 || rect.width() > 65535 || rect.height() > 65535)
+    // The protocol's coordinates are 16-bit: anything wider would wrap to another place.
+    if (rect.isEmpty() || rect.x() < -32768 || rect.y() < -32768 || rect.x() > 32767 || rect.y() > 32767
+        || rect.width() > 65535 || rect.height() > 65535)
         return generic(std::errc::invalid_argument);
     const size_t needed = size_t(format.bytesPerLine(rect.width())) * size_t(rect.height());
     if (!m_sharingFailed && (!m_segment || m_segment->size() < needed)) {

@@ -280,13 +280,18 @@ QCoro::Task<std::optional<QImage>> LiveScreenCapturer::composited(xcb_window_t t
         damage.emplace(m_x, topLevel);
     if (m_x.check(redirect))
         co_return std::nullopt;
-    if (damage)
-        co_await settle(*damage, hidden);
+    if (damage) {
+        // Made apart from the co_await: g++ 12 can destroy a temporary inside it twice.
+        auto settling = settle(*damage, hidden);
+        co_await std::move(settling);
+    }
     std::optional<QImage> image;
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     if (!m_x.check(xcb_composite_name_window_pixmap_checked(c, topLevel, pixmap))) {
-        const auto attributes = m_x.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(c, topLevel));
-        const auto geometry = m_x.reply(xcb_get_geometry_reply, xcb_get_geometry(c, topLevel));
+        const auto attributesCookie = xcb_get_window_attributes(c, topLevel);
+        const auto geometryCookie = xcb_get_geometry(c, topLevel);
+        const auto attributes = m_x.reply(xcb_get_window_attributes_reply, attributesCookie);
+        const auto geometry = m_x.reply(xcb_get_geometry_reply, geometryCookie);
         const auto format = attributes && geometry ? XcbPixels::format(m_x, attributes->visual, geometry->depth)
                                                    : std::nullopt;
         if (format) {

@@ -140,9 +140,10 @@ LiveWindowLister::Facts collect(const XcbConnection& x, quint32 window, const Re
     if (const auto values = cardinals(answer(x, r.pid)); !values.isEmpty())
         facts.pid = qint32(values.first());
     facts.appName = applicationClass(answer(x, r.wmClass));
-    facts.title = text(answer(x, r.netName), atoms.utf8);
-    if (!facts.title)
-        facts.title = text(answer(x, r.wmName), atoms.utf8);
+    // Both replies are taken: one left unread would stay in xcb's queue for good.
+    const auto netName = text(answer(x, r.netName), atoms.utf8);
+    const auto wmName = text(answer(x, r.wmName), atoms.utf8);
+    facts.title = netName ? netName : wmName;
     if (const auto values = cardinals(answer(x, r.extents)); values.size() >= 4)
         facts.frameExtents = std::array<quint32, 4>{values[0], values[1], values[2], values[3]};
     for (const quint32 type : cardinals(answer(x, r.type))) {

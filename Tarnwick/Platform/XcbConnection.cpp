@@ -215,6 +215,9 @@ void XcbConnection::removeEventHandler(int id)
 void XcbConnection::dispatchEvents()
 {
     dispatch(xcb_poll_for_event);
+    // A closed socket stays readable: listening on would spin the event loop.
+    if (m_notifier && m_notifier->isEnabled() && xcb_connection_has_error(m_connection))
+        m_notifier->setEnabled(false);
 }
 
 void XcbConnection::dispatch(xcb_generic_event_t* (*next)(xcb_connection_t*))

@@ -77,12 +77,14 @@ TEST(AppRelaunch, WaiterStartsTheProgramOnlyOnceTheProcessHasEnded)
 {
     QTemporaryDir folder;
     const QString mark = folder.filePath(QStringLiteral("started"));
+    // The old process ends only when the test ends it, however slowly the machine runs.
     QProcess old;
-    old.start(QStringLiteral("/bin/sleep"), {QStringLiteral("0.5")});
+    old.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(old.waitForStarted());
     Waiter waiter(old.processId(), AppRelaunch::waiterPolls, mark);
     QThread::msleep(250);
     EXPECT_FALSE(QFileInfo::exists(mark)) << "started while the old process still ran";
+    old.terminate();
     ASSERT_TRUE(old.waitForFinished(5000));
     ASSERT_TRUE(waiter.finish(5000));
     EXPECT_EQ(waiter.exitCode(), 0);

@@ -183,6 +183,25 @@ TEST_F(LiveScreenCapturerDesktop, AreasAreCutFromTheSnapshotAtScaleOneAndTwo)
     }
 }
 
+// X coordinates are 16-bit: a rectangle out of their range must not wrap round to a real place.
+TEST_F(LiveScreenCapturerDesktop, RectanglesBeyondTheProtocolsRangeAreRefused)
+{
+    ImageGrabber grabber(*m_x);
+    const auto format = XcbPixels::format(*m_x, m_x->screen()->root_visual, m_x->screen()->root_depth);
+    ASSERT_TRUE(format);
+    ASSERT_TRUE(grabber.grab(m_x->root(), QRect(300, 200, 64, 48), *format));
+    const QRect cases[] = {
+        QRect(65536 + 300, 200, 64, 48),
+        QRect(300, 65536 + 200, 64, 48),
+        QRect(-65536 + 300, 200, 64, 48),
+        QRect(300, 200, 65536 + 64, 48),
+    };
+    for (const QRect& rect : cases) {
+        const auto grabbed = grabber.grab(m_x->root(), rect, *format);
+        EXPECT_FALSE(grabbed) << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+    }
+}
+
 TEST_F(LiveScreenCapturerDesktop, ADisplayThatMovedIsTakenFromItsMonitorAndAMissingOneFails)
 {
     const quint32 id = LiveDisplayProvider(*m_x).displays().value(0).id;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcbext.h>
+
 using namespace tarnwick;
 using namespace tarnwick::testing;
 
@@ -206,4 +208,35 @@ TEST_F(LiveWindowListerDesktop, FrontmostApplicationIsTheActiveWindowsClass)
         ASSERT_TRUE(waitUntil([&] { return activeWindow(*m_app) == window; })) << window;
         EXPECT_EQ(lister.frontmostAppName(), name);
     }
+}
+
+// Every request the lister makes has its reply taken: one left unread stays in xcb's queue for
+// the life of the connection, a little more memory with every listing.
+TEST_F(LiveWindowListerDesktop, NoReplyIsLeftUnread)
+{
+    const LiveWindowLister lister(*m_x);
+    const xcb_window_t window = managedWindow({QRect(100, 100, 300, 200), 0, QByteArray("Probe"),
+                                               QStringLiteral("Titled"), 1, std::nullopt});
+    // The atoms once, so that the requests below are the listing's own.
+    EXPECT_TRUE(lister.frame(window));
+    const auto roundTrip = [&] {
+        const auto cookie = xcb_get_input_focus(m_x->get());
+        m_x->reply(xcb_get_input_focus_reply, cookie);
+        return cookie.sequence;
+    };
+    const unsigned first = roundTrip();
+    EXPECT_TRUE(lister.frame(window));
+    (void)lister.capturableWindows();
+    const unsigned last = roundTrip();
+    ASSERT_GT(last - first, 10u) << "the listing made no requests";
+    QList<unsigned> unread;
+    for (unsigned sequence = first + 1; sequence != last; ++sequence) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(m_x->get(), sequence, &reply, &error) && (reply || error))
+            unread.append(sequence - first);
+        std::free(reply);
+        std::free(error);
+    }
+    EXPECT_TRUE(unread.isEmpty()) << "requests " << QDebug::toString(unread).toStdString() << " after the first";
 }
