@@ -83,9 +83,15 @@ bool UserDefaults::flush()
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
         return;
+    // Opening a pipe would hold up the launch until something writes into it.
+    if (!info.isFile()) {
+        setAsideUnreadable(QStringLiteral("not a regular file"));
+        return;
+    }
+    QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         setAsideUnreadable(file.errorString());
         return;

@@ -108,6 +108,17 @@ std::error_code copyContents(int from, int to)
     }
 }
 
+// A new or renamed entry survives a crash only once its folder is on the disk too. The
+// entry is in place already, so a folder that cannot be synced is no failure of the write.
+void syncFolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isValid())
+        ::fsync(fd.get());
+}
+
 QByteArray hiddenSibling(const QString& path, const char* ending)
 {
     const QString folder = QFileInfo(path).path();
@@ -152,42 +163,63 @@ bool isFolderEntry(int dir, const dirent& entry)
     return ::fstatat(dir, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A folder opened for walkFolder; nothing, with errno set, when it cannot be.
+DIR* openFolderAt(int parent, const char* name, int flags)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return dir;
+}
+
+// Hands every entry but "." and ".." to `visit` (with the folder's descriptor) until it
+// answers an error; answers that error or the walk's own. Closes the folder.
+template <typename Visit>
+std::error_code walkFolder(DIR* dir, Visit&& visit)
+{
+    std::error_code error;
+    while (!error) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                error = lastError();
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            error = visit(::dirfd(dir), *entry);
+    }
+    ::closedir(dir);
+    return error;
+}
+
 std::error_code removeTreeAt(int parent, const char* name, int depth)
 {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    DIR* dir = openFolderAt(parent, name, O_NOFOLLOW);
+    if (!dir) {
         // Not a folder (a file or a link): the entry itself goes, never what a link points to.
         if (depth > 0 && (errno == ENOTDIR || errno == ELOOP))
             return ::unlinkat(parent, name, 0) == 0 ? std::error_code() : lastError();
         return lastError();
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const std::error_code error = lastError();
-        ::close(fd);
+    if (depth >= maxTreeDepth) {
+        ::closedir(dir);
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    }
+    const std::error_code error = walkFolder(dir, [depth](int folder, const dirent& entry) {
+        if (entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN)
+            return removeTreeAt(folder, entry.d_name, depth + 1);
+        return ::unlinkat(folder, entry.d_name, 0) == 0 ? std::error_code() : lastError();
+    });
+    if (error)
         return error;
-    }
-    std::error_code first;
-    if (depth >= maxTreeDepth)
-        first = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    while (!first) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                first = lastError();
-            break;
-        }
-        const std::string_view entryName(entry->d_name);
-        if (entryName == "." || entryName == "..")
-            continue;
-        first = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN
-            ? removeTreeAt(::dirfd(dir), entry->d_name, depth + 1)
-            : (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0 ? std::error_code() : lastError());
-    }
-    ::closedir(dir);
-    if (first)
-        return first;
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 ? std::error_code() : lastError();
 }
 
@@ -224,61 +256,34 @@ std::error_code FileLayer::makePath(const QString& folder) const
 std::error_code FileLayer::list(const QString& folder, QStringList& names) const
 {
     names.clear();
-    DIR* dir = ::opendir(encoded(folder).constData());
+    DIR* dir = openFolderAt(AT_FDCWD, encoded(folder).constData(), 0);
     if (!dir)
         return lastError();
-    std::error_code error;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                error = lastError();
-            break;
-        }
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    return error;
+    return walkFolder(dir, [&names](int, const dirent& entry) {
+        names.append(QFile::decodeName(entry.d_name));
+        return std::error_code();
+    });
 }
 
 std::error_code
 FileLayer::readInSubfolders(const QString& folder, const QString& fileName, qint64 limit,
                             const std::function<void(const QString& subfolder, const QByteArray& bytes)>& found) const
 {
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    DIR* dir = openFolderAt(AT_FDCWD, encoded(folder).constData(), O_NOFOLLOW);
+    if (!dir)
         return lastError();
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const std::error_code error = lastError();
-        ::close(fd);
-        return error;
-    }
     const QByteArray inside = '/' + encoded(fileName);
     QByteArray relative;
     QByteArray bytes;
-    std::error_code error;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                error = lastError();
-            break;
-        }
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == ".." || !isFolderEntry(::dirfd(dir), *entry))
-            continue;
-        relative = QByteArray(name.data(), qsizetype(name.size())) + inside;
-        Descriptor file(::openat(::dirfd(dir), relative.constData(), readFlags));
+    return walkFolder(dir, [&](int parent, const dirent& entry) {
+        if (!isFolderEntry(parent, entry))
+            return std::error_code();
+        relative = QByteArray(entry.d_name) + inside;
+        Descriptor file(::openat(parent, relative.constData(), readFlags));
         if (file.isValid() && !readRegularFile(file.get(), bytes, limit))
-            found(QFile::decodeName(entry->d_name), bytes);
-    }
-    ::closedir(dir);
-    return error;
+            found(QFile::decodeName(entry.d_name), bytes);
+        return std::error_code();
+    });
 }
 
 std::error_code FileLayer::read(const QString& path, QByteArray& bytes, qint64 limit) const
@@ -295,11 +300,13 @@ std::error_code FileLayer::writeAtomically(const QString& path, const QByteArray
     const QByteArray temporary = hiddenSibling(path, ".tmp");
     if (const auto error = writeToNewFile(temporary, bytes))
         return error;
-    if (::rename(temporary.constData(), encoded(path).constData()) != 0) {
+    const QByteArray target = encoded(path);
+    if (::rename(temporary.constData(), target.constData()) != 0) {
         const std::error_code error = lastError();
         ::unlink(temporary.constData());
         return error;
     }
+    syncFolderOf(target);
     return {};
 }
 
@@ -323,6 +330,10 @@ std::error_code FileLayer::copyNew(const QString& source, const QString& target)
     if (!to.isValid())
         return lastError();
     std::error_code error = copyContents(from.get(), to.get());
+    // The copy replaces a file or stands in for a source that is removed next: it must be
+    // on the disk before either happens.
+    if (!error && ::fdatasync(to.get()) != 0)
+        error = lastError();
     const std::error_code closed = to.close();
     if (!error)
         error = closed;
@@ -333,12 +344,19 @@ std::error_code FileLayer::copyNew(const QString& source, const QString& target)
 
 std::error_code FileLayer::rename(const QString& from, const QString& to) const
 {
-    return ::rename(encoded(from).constData(), encoded(to).constData()) == 0 ? std::error_code() : lastError();
+    const QByteArray target = encoded(to);
+    if (::rename(encoded(from).constData(), target.constData()) != 0)
+        return lastError();
+    syncFolderOf(target);
+    return {};
 }
 
 std::error_code FileLayer::renameNoReplace(const QString& from, const QString& to) const
 {
-    return kestrin::renameNoReplace(from, to);
+    const std::error_code error = kestrin::renameNoReplace(from, to);
+    if (!error)
+        syncFolderOf(encoded(to));
+    return error;
 }
 
 std::error_code FileLayer::removeFile(const QString& path) const
@@ -354,7 +372,8 @@ std::error_code FileLayer::removeEmptyFolder(const QString& folder) const
 std::error_code FileLayer::removeTree(const QString& folder) const
 {
     const QFileInfo info(folder);
-    Descriptor parent(::open(encoded(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Nor through a parent that became a link after the folder was found.
+    Descriptor parent(::open(encoded(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!parent.isValid())
         return lastError();
     return removeTreeAt(parent.get(), encoded(info.fileName()).constData(), 0);

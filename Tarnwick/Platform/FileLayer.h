@@ -40,13 +40,15 @@ public:
     // The whole of a regular file; EFBIG when it is larger than `limit` bytes (no limit when negative).
     virtual std::error_code read(const QString& path, QByteArray& bytes, qint64 limit = -1) const;
     // Written to a hidden file beside the target, flushed to the disk, then renamed over the
-    // target: a reader sees the old or the new file, never a part.
+    // target and the folder flushed: a reader sees the old or the new file, never a part.
     virtual std::error_code writeAtomically(const QString& path, const QByteArray& bytes) const;
     // A new file; EEXIST when anything is at the path.
     virtual std::error_code writeNew(const QString& path, const QByteArray& bytes) const;
-    // A copy of a regular file as a new file; EEXIST when anything is at the target.
+    // A copy of a regular file as a new file, flushed to the disk; EEXIST when anything is at
+    // the target.
     virtual std::error_code copyNew(const QString& source, const QString& target) const;
-    // Replaces whatever file is at the target.
+    // Replaces whatever file is at the target. Both renames flush the target's folder, so
+    // that a file reported in place stays there after a crash.
     virtual std::error_code rename(const QString& from, const QString& to) const;
     // EEXIST when anything is at the target; an existing file is never replaced.
     virtual std::error_code renameNoReplace(const QString& from, const QString& to) const;
@@ -54,7 +56,8 @@ public:
     // Only an empty folder.
     virtual std::error_code removeEmptyFolder(const QString& folder) const;
     // The folder and everything in it. Symbolic links inside are removed, never followed; a
-    // path that is itself a link is refused, so nothing outside is ever touched.
+    // path that is itself a link, or whose parent is one, is refused, so nothing outside is
+    // ever touched.
     virtual std::error_code removeTree(const QString& folder) const;
     // Into the user's Trash.
     virtual std::error_code moveToTrash(const QString& path) const;

@@ -201,12 +201,16 @@ bool LiveCaptureStore::isPlainFileName(const QString& name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
-// The folder a new capture goes to; a record without a date has none.
+// The folder a new capture goes to; a record without a date has none. A month folder that
+// is a link is refused before anything is made through it.
 QString LiveCaptureStore::newCaptureFolder(const CaptureRecord& record) const
 {
     if (!record.date.isValid())
         fail(std::make_error_code(std::errc::invalid_argument));
-    return historyFolder(record);
+    const QString folder = historyFolder(record);
+    if (m_files->kind(parentOf(folder)) == Kind::other)
+        fail(std::make_error_code(std::errc::not_a_directory));
+    return folder;
 }
 
 // A capture folder is written only as a real folder in a real month folder: through a
@@ -323,7 +327,9 @@ QUrl LiveCaptureStore::placeUnderUniqueName(const QString& baseName, const QStri
     check(m_files->makePath(folder));
     const QString partial = folder + QStringLiteral("/.") + upperUuid() + QStringLiteral(".partial");
     if (const auto error = write(partial)) {
-        m_files->removeFile(partial);
+        // A file that was there already is not ours to remove.
+        if (error != std::errc::file_exists)
+            m_files->removeFile(partial);
         fail(error);
     }
     const auto exists = [&](const QString& name) { return m_files->kind(folder + u'/' + name) != Kind::missing; };

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace kestrin;
@@ -254,6 +259,44 @@ TEST(UserDefaultsTest, UnreadableFileIsMovedAsideAndDefaultsAreUsed)
         ASSERT_TRUE(defaults.flush());
         EXPECT_EQ(storedObject(path).value(u"k"), QJsonValue(1));
         EXPECT_EQ(contents(asidePath), bytes) << "the set-aside file was touched";
+    }
+}
+
+TEST(UserDefaultsTest, WhatIsNoRegularFileIsSetAsideWithoutWaiting)
+{
+    const QString path = UserDefaults::standardFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a folder", [&] { return QDir().mkpath(path + QStringLiteral("/inner")); }},
+    };
+    for (const auto& [label, make] : cases) {
+        SCOPED_TRACE(label);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ASSERT_TRUE(make());
+        CapturedLog log;
+        // Should the pipe be opened after all, a writer turns the hang into a failure.
+        std::atomic<bool> built = false;
+        std::thread unblocker([&] {
+            for (int wait = 0; wait < 50 && !built; ++wait)
+                std::this_thread::sleep_for(100ms);
+            if (const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+        });
+        QElapsedTimer clock;
+        clock.start();
+
+        UserDefaults defaults;
+        built = true;
+        unblocker.join();
+        EXPECT_LT(clock.elapsed(), 2000) << "the launch waited for the file";
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("defaults-unreadable-*")},
+                                                         QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(aside.size(), 1) << qPrintable(aside.join(u", "));
+        defaults.setValue(u"k", 1);
+        ASSERT_TRUE(defaults.flush());
+        EXPECT_EQ(storedObject(path).value(u"k"), QJsonValue(1));
     }
 }
 

@@ -108,6 +108,28 @@ TEST_F(CaptureExportTest, FailedExportWritesLeaveNoPartialFile)
     EXPECT_TRUE(treeOf(saveFolder()).isEmpty()) << text(treeOf(saveFolder()));
 }
 
+// Whatever already sits under the in-progress name belongs to someone else.
+TEST_F(CaptureExportTest, FailedExportLeavesAFileItDidNotCreate)
+{
+    auto layer = std::make_shared<ScriptedLayer>();
+    QString taken;
+    layer->failure = [&](const QString& call, const QString& path) {
+        if (call != u"writeNew")
+            return std::error_code();
+        taken = path;
+        writeFile(path, "someone else's");
+        return posix(EEXIST);
+    };
+    const auto error = errorOf([&] {
+        LiveCaptureStore(store.root(), layer)
+            .exportData("mine", QStringLiteral("Shot"), QString(), QStringLiteral("png"), saveFolderURL());
+    });
+
+    EXPECT_EQ(error, CaptureError::writeFailed(describe(EEXIST)));
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_EQ(readFile(taken), QByteArray("someone else's"));
+}
+
 TEST_F(CaptureExportTest, WriteReplacesButCreatesNoFolder)
 {
     const QString file = home() + QStringLiteral("/edited.png");

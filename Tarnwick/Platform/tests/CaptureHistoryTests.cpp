@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <utility>
 #include <sys/stat.h>
 
 using namespace tarnwick;
@@ -283,6 +285,52 @@ TEST_F(CaptureHistoryTest, SaveNeverWritesThroughALinkedCaptureFolder)
     EXPECT_EQ(error->kind(), CaptureError::Kind::writeFailed);
     EXPECT_TRUE(treeOf(outside).isEmpty());
     EXPECT_TRUE(QFileInfo(folder).isSymLink());
+}
+
+// Another program swaps a month folder for a link to a copy of it elsewhere between the
+// listing and the removal.
+TEST_F(CaptureHistoryTest, RemovalByAgeNeverFollowsAMonthFolderSwappedForALink)
+{
+    class SwappingLayer : public FileLayer {
+    public:
+        mutable std::function<void()> beforeRemoval;
+        std::error_code removeTree(const QString& folder) const override
+        {
+            if (beforeRemoval)
+                std::exchange(beforeRemoval, nullptr)();
+            return FileLayer::removeTree(folder);
+        }
+    };
+    const CaptureRecord record = makeRecord("2020-01-10T00:00:00.000Z");
+    store.saveToHistory(pngBytes, record);
+    const QString month = QFileInfo(store.historyFolder(record)).path();
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    auto layer = std::make_shared<SwappingLayer>();
+    layer->beforeRemoval = [&] {
+        ASSERT_TRUE(QDir().rename(month, outside));
+        ASSERT_TRUE(QFile::link(outside, month));
+    };
+    const QStringList outsideBefore = treeOf(month);
+
+    EXPECT_EQ(LiveCaptureStore(root(), layer).removeHistory(utc("2100-01-01T00:00:00Z")), 0);
+    EXPECT_EQ(treeOf(outside), outsideBefore);
+    EXPECT_TRUE(QFileInfo(month).isSymLink());
+}
+
+TEST_F(CaptureHistoryTest, SaveNeverMakesAFolderThroughALinkedMonthFolder)
+{
+    const CaptureRecord record = makeRecord();
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QString month = QFileInfo(store.historyFolder(record)).path();
+    QDir().mkpath(root());
+    ASSERT_TRUE(QFile::link(outside, month));
+
+    const auto error = errorOf([&] { store.saveToHistory(pngBytes, record); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), CaptureError::Kind::writeFailed);
+    EXPECT_TRUE(treeOf(outside).isEmpty()) << text(treeOf(outside));
+    EXPECT_TRUE(QFileInfo(month).isSymLink());
 }
 
 TEST_F(CaptureHistoryTest, TrashMovesTheFolderAndTheSavedRegularFile)

@@ -37,6 +37,19 @@ TEST(FileLayerTest, RemoveTreeNeverFollowsALink)
     EXPECT_EQ(readFile(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
 }
 
+// A parent swapped for a link after the folder was found leads outside: nothing there goes.
+TEST(FileLayerTest, RemoveTreeRefusesAFolderBelowALinkedParent)
+{
+    const QString outside = home() + QStringLiteral("/outside");
+    writeFile(outside + QStringLiteral("/capture/keep.txt"), "keep");
+    const QString month = home() + QStringLiteral("/month");
+    ASSERT_TRUE(QFile::link(outside, month));
+    const FileLayer files;
+
+    EXPECT_TRUE(files.removeTree(month + QStringLiteral("/capture")));
+    EXPECT_EQ(readFile(outside + QStringLiteral("/capture/keep.txt")), QByteArray("keep"));
+}
+
 TEST(FileLayerTest, RenameNoReplaceKeepsAnExistingFile)
 {
     writeFile(home() + QStringLiteral("/a"), "a");

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -135,8 +137,11 @@ public:
         const QByteArray path = QFile::encodeName(QDir::tempPath()) + "/brackwen-clipboard-tests-"
             + qgetenv("DISPLAY").replace('/', '_') + ".lock";
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
+        int locked = -1;
+        while (m_fd >= 0 && (locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) { }
+        // Without the turn the tests would race the other processes for the clipboard.
+        if (locked != 0)
+            ADD_FAILURE() << "no turn at the clipboard through " << path.constData() << ": " << std::strerror(errno);
     }
     ~ClipboardTurn()
     {
@@ -156,6 +161,12 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "the clipboard tests need an X display";
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) << "xclip is not installed";
+        // While this process waited for its turn, news of the other processes' clipboard
+        // changes queued up here, and the last owner may still be closing. A copy of ours
+        // takes the clipboard from it; a second one waits for a round trip to the X server
+        // and so reads all news up to the first: a change seen from now on is this test's.
+        pasteboard.copyText(QStringLiteral("turn taken"));
+        pasteboard.copyText(QStringLiteral("turn taken"));
     }
 
     ClipboardTurn turn; // first in, last out
@@ -287,7 +298,11 @@ TEST_F(PasteboardTest, PngIsPreferredToTiff)
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/tiff"), encoded(sample(Qt::blue), "TIFF"));
     data->setData(QStringLiteral("image/png"), encoded(png, "PNG"));
+    // Qt claims the clipboard with the time of its last X event; a copy of ours brings that
+    // up to the server's, so that an earlier owner's later claim cannot win silently.
+    pasteboard.copyText(QStringLiteral("before"));
     QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
 
     const auto decoded = pasteboard.readImage();
     ASSERT_TRUE(decoded);
