@@ -16,27 +16,15 @@ size_t hashPayload(const AppAction::Record& p, size_t seed)
     return qHash(p.mode, seed);
 }
 
-size_t hashPayload(const AppAction::Recording& p, size_t seed)
-{
-    return qHash(p.command, seed);
-}
-
-size_t hashPayload(const AppAction::Pin& p, size_t seed)
-{
-    return qHash(p.command, seed);
-}
-
 size_t hashPayload(const AppAction::RecognizeText& p, size_t seed)
 {
     return qHash(p.item, seed);
 }
 
-size_t hashPayload(const AppAction::QuickAccess& p, size_t seed)
-{
-    return qHash(p.command, seed);
-}
-
-size_t hashPayload(const AppAction::Editor& p, size_t seed)
+// recording, pin, quickAccess and editor: the sub-command.
+template <typename T>
+    requires requires(const T& p) { p.command; }
+size_t hashPayload(const T& p, size_t seed)
 {
     return qHash(p.command, seed);
 }

@@ -1,5 +1,6 @@
 #include "Tarnwick/Core/FrameRows.h"
 
+#include "Tarnwick/Core/LinearTap.h"
 #include "Tarnwick/Core/Point.h"
 
 #include <QHashFunctions>
@@ -40,41 +41,22 @@ std::optional<Channels> channelsOf(QImage::Format format)
     }
 }
 
-// One reduced column blends the two source pixels nearest its centre (low-quality
-// resampling); weight is the share of x1 in 1/256.
-struct Tap {
-    int x0;
-    int x1;
-    quint32 weight;
-};
-
-std::array<Tap, FrameRows::reducedWidth> tapsFor(int sourceWidth)
-{
-    std::array<Tap, FrameRows::reducedWidth> taps{};
-    const double ratio = double(sourceWidth) / FrameRows::reducedWidth;
-    for (int c = 0; c < FrameRows::reducedWidth; ++c) {
-        const double u = std::clamp((c + 0.5) * ratio - 0.5, 0.0, double(sourceWidth - 1));
-        const int x0 = int(u);
-        taps[c] = {x0, std::min(x0 + 1, sourceWidth - 1), quint32(std::lround((u - x0) * 256))};
-    }
-    return taps;
-}
-
-// Squeezes the frame to reducedWidth gray columns; every pixel row stays one row. The
-// colours are premultiplied, which is the frame laid over black. Only the columns
+// Squeezes the frame to reducedWidth gray columns, each blending the two source pixels
+// nearest its centre (low-quality resampling); every pixel row stays one row. The colours
+// are premultiplied, which is the frame laid over black. Only the columns
 // firstColumn ..< endColumn are filled (the others stay 0): nothing else is read.
 std::vector<std::uint8_t> grayReduction(const QImage& image, Channels ch, int firstColumn, int endColumn)
 {
     const int height = image.height();
-    const auto taps = tapsFor(image.width());
+    const std::vector<LinearTap> taps = linearTaps(FrameRows::reducedWidth, image.width());
     std::vector<std::uint8_t> gray(size_t(FrameRows::reducedWidth) * size_t(height), 0);
     auto luma = [ch](const uchar* p) { return 77u * p[ch.red] + 150u * p[ch.green] + 29u * p[ch.blue]; };
     for (int y = 0; y < height; ++y) {
         const uchar* line = image.constScanLine(y);
         std::uint8_t* out = gray.data() + size_t(y) * FrameRows::reducedWidth;
         for (int c = firstColumn; c < endColumn; ++c) {
-            const Tap& t = taps[c];
-            const quint32 mixed = luma(line + 4 * t.x0) * (256 - t.weight) + luma(line + 4 * t.x1) * t.weight;
+            const LinearTap& t = taps[size_t(c)];
+            const quint32 mixed = luma(line + 4 * t.near) * (256 - t.weight) + luma(line + 4 * t.far) * t.weight;
             out[c] = std::uint8_t((mixed + (1u << 15)) >> 16);
         }
     }

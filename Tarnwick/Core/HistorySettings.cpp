@@ -4,8 +4,6 @@
 
 #include <QtNumeric>
 
-#include <algorithm>
-
 namespace tarnwick {
 
 std::optional<HistorySettings> HistorySettings::fromJson(const QJsonValue& stored)
@@ -14,9 +12,7 @@ std::optional<HistorySettings> HistorySettings::fromJson(const QJsonValue& store
         return std::nullopt;
     const JsonReader json(stored.toObject());
     HistorySettings s;
-    const qint64 days = json.value(u"retentionDays", s.retentionDays);
-    if (std::ranges::find(retentionChoices, days) != retentionChoices.end())
-        s.retentionDays = days;
+    s.retentionDays = json.choice(u"retentionDays", retentionChoices, s.retentionDays);
     s.hideDesktopIcons = json.value(u"hideDesktopIcons", s.hideDesktopIcons);
     s.desktopCover = json.value(u"desktopCover", s.desktopCover);
     s.coverColor = json.value(u"coverColor", s.coverColor);

@@ -1,6 +1,8 @@
 #include "Tarnwick/Core/ImageDecoder.h"
 
 #include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/HeifPtr.h"
+#include "Tarnwick/Core/JpegErrors.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -8,18 +10,14 @@
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <libheif/heif.h>
 #include <spng.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include <jpeglib.h>
 #include <jerror.h>
 
 namespace tarnwick::ImageDecoder {
@@ -116,16 +114,6 @@ std::optional<Picture> decodePng(QByteArrayView data)
 
 // --- JPEG (libjpeg-turbo) --------------------------------------------------------------
 
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void jpegFail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
 void jpegQuiet(j_common_ptr) {}
 
 // Warnings stay quiet, except that a file which ends early is an error, not a grey picture.
@@ -213,14 +201,6 @@ std::optional<Picture> decodeJpeg(QByteArrayView data)
 }
 
 // --- HEIF and AVIF (libheif) -----------------------------------------------------------
-
-struct HeifFree {
-    void operator()(heif_context* p) const { heif_context_free(p); }
-    void operator()(heif_image_handle* p) const { heif_image_handle_release(p); }
-    void operator()(heif_image* p) const { heif_image_release(p); }
-};
-template <typename T>
-using HeifPtr = std::unique_ptr<T, HeifFree>;
 
 QColorSpace heifColourSpace(const heif_image_handle* handle)
 {

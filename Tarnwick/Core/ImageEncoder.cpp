@@ -1,23 +1,20 @@
 #include "Tarnwick/Core/ImageEncoder.h"
 
 #include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/HeifPtr.h"
+#include "Tarnwick/Core/JpegErrors.h"
 #include "Tarnwick/Core/PngWriter.h"
 
 #include <QColorSpace>
 
 #include <avif/avif.h>
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
-
-#include <jpeglib.h>
 
 namespace tarnwick::ImageEncoder {
 
@@ -40,16 +37,6 @@ bool isOpaque(const QImage& standard)
 }
 
 // --- JPEG (libjpeg-turbo) --------------------------------------------------------------
-
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void jpegFail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
 
 // Collects the compressed bytes in a QByteArray of the caller's.
 struct JpegDestination {
@@ -123,7 +110,8 @@ std::optional<QByteArray> encodeJpeg(const QImage& standard, double quality, dou
 {
     const int q = std::clamp(int(std::lround(quality * 100)), 1, 100);
     const double dpi = scale * 72;
-    const int dotsPerInch = std::isfinite(dpi) && dpi >= 1 ? std::min(65535, int(std::lround(dpi))) : 0;
+    // JFIF holds at most 65535; the rounding must not see a larger number.
+    const int dotsPerInch = std::isfinite(dpi) && dpi >= 1 ? int(std::lround(std::min(dpi, 65535.0))) : 0;
     QByteArray out;
     if (!writeJpeg(standard, q, dotsPerInch, isSRgb(standard) ? QByteArray() : standard.colorSpace().iccProfile(), out))
         return std::nullopt;
@@ -131,16 +119,6 @@ std::optional<QByteArray> encodeJpeg(const QImage& standard, double quality, dou
 }
 
 // --- HEIC (libheif with x265) ----------------------------------------------------------
-
-struct HeifFree {
-    void operator()(heif_context* p) const { heif_context_free(p); }
-    void operator()(heif_encoder* p) const { heif_encoder_release(p); }
-    void operator()(heif_image* p) const { heif_image_release(p); }
-    void operator()(heif_image_handle* p) const { heif_image_handle_release(p); }
-    void operator()(heif_color_profile_nclx* p) const { heif_nclx_color_profile_free(p); }
-};
-template <typename T>
-using HeifPtr = std::unique_ptr<T, HeifFree>;
 
 bool ok(const heif_error& error)
 {

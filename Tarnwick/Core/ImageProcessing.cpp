@@ -186,12 +186,15 @@ std::optional<QImage> convertToSRGB(const QImage& image)
 
 std::optional<QImage> addShadow(const QImage& image, const Shadow& shadow, double scale)
 {
-    if (image.isNull() || !std::isfinite(scale) || !std::isfinite(shadow.blur) || !std::isfinite(shadow.offsetY))
+    if (image.isNull() || !std::isfinite(scale) || !std::isfinite(shadow.blur) || !std::isfinite(shadow.offsetY)
+        || !std::isfinite(shadow.opacity))
         return std::nullopt;
     const double offset = shadow.offsetY * scale;
     const double blur = std::max(0.0, shadow.blur * scale);
     const double margin = std::ceil(offset + 1.5 * blur);
-    if (margin < 0 || margin > 16384)
+    // Only absurd input comes near this; it also keeps the box widths within int.
+    constexpr double largest = 16384;
+    if (margin < 0 || margin > largest || blur > largest)
         return std::nullopt;
     const int p = int(margin);
     std::optional<QImage> canvas = Bitmap::context(image.width() + 2 * p, image.height() + 2 * p, image.colorSpace());

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <concepts>
 #include <optional>
 #include <type_traits>
@@ -35,6 +37,15 @@ public:
     E value(QStringView key, E fallback) const
     {
         return optionalEnum<E>(key).value_or(fallback);
+    }
+
+    // An integer field with a choice list: the key's value when it is one of the choices,
+    // otherwise the fallback.
+    template <std::size_t N>
+    qint64 choice(QStringView key, const std::array<qint64, N>& choices, qint64 fallback) const
+    {
+        const qint64 read = value(key, fallback);
+        return std::find(choices.begin(), choices.end(), read) != choices.end() ? read : fallback;
     }
 
     // Optional fields: missing, null or unreadable all give nothing.

@@ -1,8 +1,12 @@
 #include "Tarnwick/Core/PngWriter.h"
 
+#include "Tarnwick/Core/DeflateStream.h"
+
 #include <QColorSpace>
 #include <QSysInfo>
+#include <QThread>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,15 +24,17 @@ namespace tarnwick::PngWriter {
 
 namespace {
 
-// With per-row adaptive filters, level 5 keeps screenshots within a few per cent of the
-// default level's size (level 4 already loses about 10 %) in about half its time.
-constexpr int kDeflateLevel = 5;
+// libdeflate's level 2 compresses screenshots better than zlib's level 5, several times faster.
+constexpr int kDeflateLevel = 2;
+// Only compares ways of filtering on a sample; the fastest level ranks them alike.
+constexpr int kTrialLevel = 1;
 // Below this many pixels per band, splitting costs more than it saves.
 constexpr qsizetype kPixelsPerBand = 256 * 1024;
-constexpr int kMaxBands = 64;
+// A band's filtered rows are held in memory while it is encoded.
+constexpr qsizetype kMaxPixelsPerBand = 8 * 1024 * 1024;
 constexpr qsizetype kMaxChunkData = qsizetype(1) << 30;
 
-// Where the channels of one pixel lie in memory.
+// Where the channels of one pixel lie in memory. Every layout with alpha has 4-byte pixels.
 struct Layout {
     int bytesPerPixel;
     int r, g, b, a; // a < 0: no alpha channel
@@ -60,32 +66,34 @@ std::optional<Layout> layoutOf(QImage::Format format)
     }
 }
 
+// The cores this process may run on (its CPU affinity), not all the machine has.
 int threadCount()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    return std::clamp(QThread::idealThreadCount(), 1, 16);
 }
 
-// Runs work(0) ... work(count - 1) on up to threadCount() threads, each taking the next band
-// as it finishes one, so that a band with much detail does not hold up the others.
+// Runs work(band, worker) for every band on up to `workers` threads (the calling thread is
+// worker 0), each taking the next band as it finishes one, so that a band with much detail
+// does not hold up the others.
 template <typename Work>
-void forEachBand(int count, const Work& work)
+void forEachBand(int count, int workers, const Work& work)
 {
     std::atomic<int> next{0};
-    const auto worker = [&] {
+    const auto worker = [&](int index) {
         for (int band = next++; band < count; band = next++)
-            work(band);
+            work(band, index);
     };
     std::vector<std::jthread> threads;
-    const int helpers = std::min(threadCount(), count) - 1;
+    const int helpers = std::min(workers, count) - 1;
     threads.reserve(size_t(std::max(helpers, 0)));
-    for (int i = 0; i < helpers; ++i) {
+    for (int i = 1; i <= helpers; ++i) {
         try {
-            threads.emplace_back(worker);
+            threads.emplace_back(worker, i);
         } catch (const std::system_error&) {
             break; // the calling thread does the rest
         }
     }
-    worker();
+    worker(0);
 }
 
 struct BandRange {
@@ -99,19 +107,26 @@ BandRange bandRows(int band, int bands, int height)
     return {int(qint64(band) * height / bands), int(qint64(band + 1) * height / bands)};
 }
 
-bool isOpaque(const QImage& image, const Layout& layout, int bands)
+bool isOpaque(const QImage& image, const Layout& layout, int bands, int workers)
 {
     if (layout.a < 0)
         return true;
     std::atomic<bool> opaque{true};
-    forEachBand(bands, [&](int band) {
+    const int width = image.width();
+    forEachBand(bands, workers, [&](int band, int) {
         const auto [first, end] = bandRows(band, bands, image.height());
         for (int y = first; y < end && opaque.load(std::memory_order_relaxed); ++y) {
-            const uchar* p = image.constScanLine(y) + layout.a;
-            uchar all = 255;
-            for (int x = 0; x < image.width(); ++x)
-                all &= p[x * layout.bytesPerPixel];
-            if (all != 255)
+            // All pixels of the row and-ed together keep 255 in the alpha byte only when every one has it.
+            const uchar* line = image.constScanLine(y);
+            quint32 all = ~0u;
+            for (int x = 0; x < width; ++x) {
+                quint32 pixel;
+                std::memcpy(&pixel, line + 4 * qsizetype(x), 4);
+                all &= pixel;
+            }
+            uchar bytes[4];
+            std::memcpy(bytes, &all, 4);
+            if (bytes[layout.a] != 255)
                 opaque = false;
         }
     });
@@ -149,119 +164,124 @@ void rawRow(const uchar* src, uchar* dst, int width, const Layout& l, bool withA
     }
 }
 
-// Filters one row with each of PNG's five filters and keeps the one whose bytes, read as
-// signed numbers, add up to the least (libpng's heuristic). The loops are kept plain so
-// that the compiler can vectorise them.
-class RowFilter {
-public:
-    RowFilter(qsizetype rowBytes, int bpp)
-        : m_rowBytes(rowBytes)
-        , m_bpp(bpp)
-    {
-        for (auto& c : m_candidates)
-            c.resize(static_cast<size_t>(rowBytes + 1));
-    }
+// How the rows of a band are filtered: each with the same one of PNG's five filters (the
+// values are PNG's filter types), or each with the filter whose bytes, read as signed
+// numbers, add up to the least (libpng's heuristic).
+enum class Filtering { none, sub, up, average, paeth, adaptive };
 
-    // The filtered row, its filter type byte first.
-    const std::vector<uchar>& filter(const uchar* cur, const uchar* prev)
-    {
-        // Up first: rows equal to the one above are common in screenshots and cost nothing.
-        static constexpr std::array order{2, 1, 0, 3, 4};
-        int best = -1;
-        uint bestCost = 0;
-        for (const int f : order) {
-            uchar* out = m_candidates[size_t(f)].data();
-            out[0] = uchar(f);
-            apply(f, cur, prev, out + 1);
-            const uint c = cost(out + 1);
-            if (best < 0 || c < bestCost) {
-                best = f;
-                bestCost = c;
-            }
-            if (bestCost == 0)
-                break;
+// One of PNG's five filters (adaptive is no filter of its own and never asked for here). The
+// loops are kept plain so that the compiler can vectorise them.
+void applyFilter(Filtering filter, const uchar* cur, const uchar* prev, uchar* out, qsizetype n, int bpp)
+{
+    switch (filter) {
+    case Filtering::none:
+    case Filtering::adaptive:
+        std::memcpy(out, cur, size_t(n));
+        return;
+    case Filtering::sub:
+        std::memcpy(out, cur, size_t(bpp));
+        for (qsizetype i = bpp; i < n; ++i)
+            out[i] = uchar(cur[i] - cur[i - bpp]);
+        return;
+    case Filtering::up:
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = uchar(cur[i] - prev[i]);
+        return;
+    case Filtering::average:
+        for (qsizetype i = 0; i < bpp; ++i)
+            out[i] = uchar(cur[i] - (prev[i] >> 1));
+        for (qsizetype i = bpp; i < n; ++i)
+            out[i] = uchar(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
+        return;
+    case Filtering::paeth:
+        for (qsizetype i = 0; i < bpp; ++i)
+            out[i] = uchar(cur[i] - prev[i]);
+        for (qsizetype i = bpp; i < n; ++i) {
+            const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            out[i] = uchar(cur[i] - predictor);
         }
-        return m_candidates[size_t(best)];
+        return;
+    }
+}
+
+uint signedSum(const uchar* bytes, qsizetype n)
+{
+    uint sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int v = static_cast<signed char>(bytes[i]);
+        sum += uint(v < 0 ? -v : v);
+    }
+    return sum;
+}
+
+// One filtered row: the filter type byte, then the row's n bytes.
+void filterRow(Filtering filtering, const uchar* cur, const uchar* prev, uchar* out, qsizetype n, int bpp,
+               std::vector<uchar>& candidate)
+{
+    if (filtering != Filtering::adaptive) {
+        out[0] = uchar(filtering);
+        applyFilter(filtering, cur, prev, out + 1, n, bpp);
+        return;
+    }
+    // Up first: rows equal to the one above are common in screenshots and cost nothing.
+    candidate.resize(size_t(n));
+    Filtering best = Filtering::up;
+    applyFilter(best, cur, prev, out + 1, n, bpp);
+    uint bestCost = signedSum(out + 1, n);
+    for (const Filtering f : {Filtering::sub, Filtering::none, Filtering::average, Filtering::paeth}) {
+        if (bestCost == 0)
+            break;
+        applyFilter(f, cur, prev, candidate.data(), n, bpp);
+        const uint cost = signedSum(candidate.data(), n);
+        if (cost < bestCost) {
+            std::memcpy(out + 1, candidate.data(), size_t(n));
+            best = f;
+            bestCost = cost;
+        }
+    }
+    out[0] = uchar(best);
+}
+
+// A buffer that only grows and is never cleared: every byte is written before it is read.
+class Buffer {
+public:
+    uchar* get(size_t size)
+    {
+        if (size > m_size) {
+            m_data = std::make_unique_for_overwrite<uchar[]>(size);
+            m_size = size;
+        }
+        return m_data.get();
     }
 
 private:
-    uint cost(const uchar* bytes) const
-    {
-        uint sum = 0;
-        for (qsizetype i = 0; i < m_rowBytes; ++i) {
-            const int v = static_cast<signed char>(bytes[i]);
-            sum += uint(v < 0 ? -v : v);
-        }
-        return sum;
-    }
-
-    void apply(int filter, const uchar* cur, const uchar* prev, uchar* out) const
-    {
-        const qsizetype n = m_rowBytes;
-        const int bpp = m_bpp;
-        switch (filter) {
-        case 0:
-            std::memcpy(out, cur, size_t(n));
-            return;
-        case 1:
-            std::memcpy(out, cur, size_t(bpp));
-            for (qsizetype i = bpp; i < n; ++i)
-                out[i] = uchar(cur[i] - cur[i - bpp]);
-            return;
-        case 2:
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = uchar(cur[i] - prev[i]);
-            return;
-        case 3:
-            for (qsizetype i = 0; i < bpp; ++i)
-                out[i] = uchar(cur[i] - (prev[i] >> 1));
-            for (qsizetype i = bpp; i < n; ++i)
-                out[i] = uchar(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
-            return;
-        default:
-            for (qsizetype i = 0; i < bpp; ++i)
-                out[i] = uchar(cur[i] - prev[i]);
-            for (qsizetype i = bpp; i < n; ++i) {
-                const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                out[i] = uchar(cur[i] - predictor);
-            }
-            return;
-        }
-    }
-
-    qsizetype m_rowBytes;
-    int m_bpp;
-    std::array<std::vector<uchar>, 5> m_candidates;
+    std::unique_ptr<uchar[]> m_data;
+    size_t m_size = 0;
 };
 
-struct DeflateEnd {
-    void operator()(z_stream* s) const
-    {
-        deflateEnd(s);
-        delete s;
-    }
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
-using Deflater = std::unique_ptr<z_stream, DeflateEnd>;
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
-Deflater makeDeflater()
-{
-    auto* s = new z_stream{};
-    // Raw deflate (the zlib wrapper is written once for all bands); the largest hash tables.
-    if (deflateInit2(s, kDeflateLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-        delete s;
-        return nullptr;
-    }
-    return Deflater(s);
-}
+// What one thread keeps from band to band.
+struct Scratch {
+    Buffer rows; // the unfiltered row and the one above it
+    Buffer filtered;
+    Buffer sample;
+    Buffer trialOutput;
+    std::vector<uchar> candidate;
+    Compressor compressor{libdeflate_alloc_compressor(kDeflateLevel)};
+    Compressor trialCompressor{libdeflate_alloc_compressor(kTrialLevel)};
+};
 
-// One band of rows as a raw deflate fragment. Every band but the last ends on a byte
-// boundary with a sync flush and without the final-block bit, so the fragments join into
-// one stream; each band starts without history, so no match reaches into another band.
+// One band of rows as a raw deflate stream. Every band but the last ends with a non-final
+// block on a byte boundary, so the streams join into one; each starts without history.
 struct Band {
     QByteArray data;
-    uLong adler = 1;
+    quint32 adler = 1;
     qsizetype inputBytes = 0;
     bool ok = false;
 };
@@ -277,61 +297,87 @@ public:
     {
     }
 
-    Band encode(BandRange rows, bool last) const
+    Band encode(BandRange rows, bool last, Scratch& s) const
     {
         Band band;
-        Deflater z = makeDeflater();
-        if (!z)
+        if (!s.compressor || !s.trialCompressor)
             return band;
-        const qsizetype input = qsizetype(rows.end - rows.first) * (m_rowBytes + 1);
-        // Never written beyond what deflate produces, so the pages it does not reach are never touched.
-        band.data.resize(qsizetype(deflateBound(z.get(), uLong(input)) + 64));
-        makeRoom(*z, band.data);
+        const Filtering filtering = chooseFiltering(rows, s);
+        const size_t size = size_t(rows.end - rows.first) * size_t(m_rowBytes + 1);
+        uchar* filtered = s.filtered.get(size);
+        filterRows(filtering, rows, filtered, s);
 
-        std::vector<uchar> prev(static_cast<size_t>(m_rowBytes), 0);
-        std::vector<uchar> cur(static_cast<size_t>(m_rowBytes));
-        if (rows.first > 0)
-            rawRow(m_image.constScanLine(rows.first - 1), prev.data(), m_image.width(), m_layout, m_withAlpha);
-        RowFilter filter(m_rowBytes, m_bpp);
-        for (int y = rows.first; y < rows.end; ++y) {
-            rawRow(m_image.constScanLine(y), cur.data(), m_image.width(), m_layout, m_withAlpha);
-            const std::vector<uchar>& filtered = filter.filter(cur.data(), prev.data());
-            band.adler = adler32(band.adler, filtered.data(), uInt(filtered.size()));
-            const int flush = y + 1 < rows.end ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
-            if (!feed(*z, filtered, flush, band.data))
-                return band;
-            std::swap(prev, cur);
-        }
-        band.data.truncate(qsizetype(z->total_out));
-        band.inputBytes = input;
-        band.ok = true;
+        band.adler = libdeflate_adler32(1, filtered, size);
+        band.inputBytes = qsizetype(size);
+        band.data.resize(qsizetype(libdeflate_deflate_compress_bound(s.compressor.get(), size)));
+        const size_t written =
+            libdeflate_deflate_compress(s.compressor.get(), filtered, size, band.data.data(), size_t(band.data.size()));
+        if (written == 0)
+            return band;
+        band.data.truncate(qsizetype(written));
+        band.ok = last || DeflateStream::makeContinuable(band.data);
         return band;
     }
 
 private:
-    static bool feed(z_stream& z, const std::vector<uchar>& in, int flush, QByteArray& out)
+    // Filters the rows into out, each after its filter type byte. The row above the image
+    // counts as zeros.
+    void filterRows(Filtering filtering, BandRange rows, uchar* out, Scratch& s) const
     {
-        z.next_in = const_cast<uchar*>(in.data());
-        z.avail_in = uInt(in.size());
-        for (;;) {
-            const int rc = deflate(&z, flush);
-            if (rc == Z_STREAM_ERROR)
-                return false;
-            if (z.avail_in == 0 && z.avail_out > 0 && (flush != Z_FINISH || rc == Z_STREAM_END))
-                return true;
-            if (z.avail_out == 0)
-                makeRoom(z, out);
+        if (filtering == Filtering::none) {
+            for (int y = rows.first; y < rows.end; ++y, out += m_rowBytes + 1) {
+                out[0] = uchar(Filtering::none);
+                rawRow(m_image.constScanLine(y), out + 1, m_image.width(), m_layout, m_withAlpha);
+            }
+            return;
+        }
+        uchar* prev = s.rows.get(2 * size_t(m_rowBytes));
+        uchar* cur = prev + m_rowBytes;
+        if (rows.first == 0)
+            std::memset(prev, 0, size_t(m_rowBytes));
+        else
+            rawRow(m_image.constScanLine(rows.first - 1), prev, m_image.width(), m_layout, m_withAlpha);
+        for (int y = rows.first; y < rows.end; ++y, out += m_rowBytes + 1) {
+            rawRow(m_image.constScanLine(y), cur, m_image.width(), m_layout, m_withAlpha);
+            filterRow(filtering, cur, prev, out, m_rowBytes, m_bpp, s.candidate);
+            std::swap(prev, cur);
         }
     }
 
-    // Points deflate at the unused rest of `out`, growing it when it is full.
-    static void makeRoom(z_stream& z, QByteArray& out)
+    // The way of filtering under which a sample of the band compresses best: a few runs of
+    // consecutive rows spread over it.
+    Filtering chooseFiltering(BandRange rows, Scratch& s) const
     {
-        const auto used = qsizetype(z.total_out);
-        if (used == out.size())
-            out.resize(used * 2);
-        z.next_out = reinterpret_cast<Bytef*>(out.data()) + used;
-        z.avail_out = uInt(std::min<qsizetype>(out.size() - used, std::numeric_limits<uInt>::max()));
+        constexpr int runRows = 4;
+        const int count = rows.end - rows.first;
+        const bool whole = count <= 3 * runRows;
+        const int runs = whole ? 1 : std::clamp(count / 64, 3, 8);
+        const int length = whole ? count : runRows;
+        const size_t size = size_t(runs) * size_t(length) * size_t(m_rowBytes + 1);
+        uchar* sample = s.sample.get(size);
+        const size_t bound = libdeflate_deflate_compress_bound(s.trialCompressor.get(), size);
+        uchar* output = s.trialOutput.get(bound);
+
+        Filtering best = Filtering::adaptive;
+        size_t bestSize = std::numeric_limits<size_t>::max();
+        // Unfiltered rows suit flat areas and text, Sub dithered gradients, the per-row choice
+        // photographs; a fixed Up, Average or Paeth is rarely better than the last.
+        for (const Filtering filtering : {Filtering::none, Filtering::sub, Filtering::adaptive}) {
+            for (int r = 0; r < runs; ++r) {
+                const int first = rows.first + (runs == 1 ? 0 : int(qint64(r) * (count - length) / (runs - 1)));
+                filterRows(filtering, {first, first + length}, sample + size_t(r) * length * size_t(m_rowBytes + 1), s);
+            }
+            size_t compressed = libdeflate_deflate_compress(s.trialCompressor.get(), sample, size, output, bound);
+            // A short sample undervalues what unfiltered screenshot rows gain from repeats farther
+            // apart than it reaches (flat areas, the same glyphs again), so they are favoured a little.
+            if (filtering == Filtering::none)
+                compressed = compressed * 10 / 11;
+            if (compressed < bestSize) {
+                best = filtering;
+                bestSize = compressed;
+            }
+        }
+        return best;
     }
 
     const QImage& m_image;
@@ -403,10 +449,11 @@ std::optional<Chunk> colourChunk(const QImage& image)
 }
 
 // A few bands per thread balance the work; each band costs a fresh deflate history.
-int bandCount(const QImage& image)
+int bandCount(const QImage& image, int threads)
 {
     const qsizetype pixels = qsizetype(image.width()) * image.height();
-    return int(std::clamp<qsizetype>(pixels / kPixelsPerBand, 1, std::min({4 * threadCount(), kMaxBands, image.height()})));
+    const qsizetype wanted = std::max<qsizetype>(4 * threads, (pixels + kMaxPixelsPerBand - 1) / kMaxPixelsPerBand);
+    return int(std::clamp<qsizetype>(pixels / kPixelsPerBand, 1, std::min<qsizetype>(wanted, image.height())));
 }
 
 } // namespace
@@ -423,12 +470,17 @@ std::optional<QByteArray> write(const QImage& input, double dotsPerInch)
         if (image.isNull() || !layout)
             return std::nullopt;
     }
-    const int bands = bandCount(image);
-    const bool withAlpha = !isOpaque(image, *layout, bands);
+    const int threads = threadCount();
+    const int bands = bandCount(image, threads);
+    const bool withAlpha = !isOpaque(image, *layout, bands, threads);
 
     std::vector<Band> parts(static_cast<size_t>(bands));
+    std::vector<Scratch> scratch(static_cast<size_t>(std::min(threads, bands)));
     const BandEncoder encoder(image, *layout, withAlpha);
-    forEachBand(bands, [&](int i) { parts[size_t(i)] = encoder.encode(bandRows(i, bands, image.height()), i + 1 == bands); });
+    forEachBand(bands, threads, [&](int i, int worker) {
+        parts[size_t(i)] = encoder.encode(bandRows(i, bands, image.height()), i + 1 == bands, scratch[size_t(worker)]);
+    });
+    scratch.clear();
 
     QByteArray stream("\x78\x5e", 2); // deflate, 32 KiB window, fast compression
     uLong adler = 1;

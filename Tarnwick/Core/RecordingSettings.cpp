@@ -3,19 +3,7 @@
 #include "Tarnwick/Core/JsonReader.h"
 #include "Tarnwick/Core/OptionalHash.h"
 
-#include <algorithm>
-
 namespace tarnwick {
-
-namespace {
-
-template <std::size_t N>
-qint64 choiceOr(const std::array<qint64, N>& choices, qint64 value, qint64 fallback)
-{
-    return std::ranges::find(choices, value) != choices.end() ? value : fallback;
-}
-
-} // namespace
 
 std::optional<RecordingSettings> RecordingSettings::fromJson(const QJsonValue& stored)
 {
@@ -26,18 +14,16 @@ std::optional<RecordingSettings> RecordingSettings::fromJson(const QJsonValue& s
     s.afterRecording = json.value(u"afterRecording", s.afterRecording);
     s.format = json.value(u"format", s.format);
     s.codec = json.value(u"codec", s.codec);
-    s.framesPerSecond =
-        choiceOr(frameRateChoices, json.value(u"framesPerSecond", s.framesPerSecond), s.framesPerSecond);
+    s.framesPerSecond = json.choice(u"framesPerSecond", frameRateChoices, s.framesPerSecond);
     s.quality = json.value(u"quality", s.quality);
-    s.maxHeight = choiceOr(maxHeightChoices, json.value(u"maxHeight", s.maxHeight), s.maxHeight);
+    s.maxHeight = json.choice(u"maxHeight", maxHeightChoices, s.maxHeight);
     s.recordsSystemAudio = json.value(u"recordsSystemAudio", s.recordsSystemAudio);
     s.recordsMicrophone = json.value(u"recordsMicrophone", s.recordsMicrophone);
     s.microphoneID = json.optionalString(u"microphoneID");
     s.mono = json.value(u"mono", s.mono);
     s.showsCursor = json.value(u"showsCursor", s.showsCursor);
     s.showsClicks = json.value(u"showsClicks", s.showsClicks);
-    s.countdownSeconds =
-        choiceOr(countdownChoices, json.value(u"countdownSeconds", s.countdownSeconds), s.countdownSeconds);
+    s.countdownSeconds = json.choice(u"countdownSeconds", countdownChoices, s.countdownSeconds);
     s.hideDesktopIcons = json.value(u"hideDesktopIcons", s.hideDesktopIcons);
     s.gifQuality = json.value(u"gifQuality", s.gifQuality);
     s.recordsGIF = json.value(u"recordsGIF", s.recordsGIF);

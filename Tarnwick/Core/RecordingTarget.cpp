@@ -1,19 +1,9 @@
 #include "Tarnwick/Core/RecordingTarget.h"
 
 #include "Tarnwick/Core/OptionalHash.h"
+#include "Tarnwick/Core/Overloaded.h"
 
 namespace tarnwick {
-
-namespace {
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
-} // namespace
 
 std::optional<DisplayInfo> RecordingTarget::display() const
 {

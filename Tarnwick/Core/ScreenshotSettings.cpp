@@ -49,9 +49,7 @@ std::optional<ScreenshotSettings> ScreenshotSettings::fromJson(const QJsonValue&
     s.showMagnifier = json.value(u"showMagnifier", s.showMagnifier);
     s.windowShadow = json.value(u"windowShadow", s.windowShadow);
     s.cropNotch = json.value(u"cropNotch", s.cropNotch);
-    const qint64 timer = json.value(u"timerSeconds", s.timerSeconds);
-    if (std::ranges::find(timerChoices, timer) != timerChoices.end())
-        s.timerSeconds = timer;
+    s.timerSeconds = json.choice(u"timerSeconds", timerChoices, s.timerSeconds);
     s.copyToClipboard = json.value(u"copyToClipboard", s.copyToClipboard);
     s.saveToFile = json.value(u"saveToFile", s.saveToFile);
     s.playSound = json.value(u"playSound", s.playSound);

@@ -1,5 +1,6 @@
 #include "Tarnwick/Core/ScrollMatcher.h"
 
+#include "Tarnwick/Core/Overloaded.h"
 #include "Tarnwick/Core/Point.h"
 
 #include <algorithm>
@@ -44,13 +45,6 @@ float sumLanes(Float4 low, Float4 high)
 {
     return low[0] + low[1] + low[2] + low[3] + high[0] + high[1] + high[2] + high[3];
 }
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 bool differMaterially(const FrameRows& a, int i, const FrameRows& b, int k)
 {

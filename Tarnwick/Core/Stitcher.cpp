@@ -1,5 +1,8 @@
 #include "Tarnwick/Core/Stitcher.h"
 
+#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/LinearTap.h"
+#include "Tarnwick/Core/Overloaded.h"
 #include "Tarnwick/Core/ScrollMatcher.h"
 
 #include <QColorSpace>
@@ -12,16 +15,8 @@ namespace tarnwick {
 
 namespace {
 
-constexpr QImage::Format standardFormat = QImage::Format_RGBA8888_Premultiplied;
 // The held band is at least this share of the frame height.
 constexpr double heldShare = 0.12;
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // A fresh standard bitmap in the given colour space, else in sRGB. Transparent when cleared;
 // otherwise its pixels are undefined until drawn (drawRows writes every row it is given).
@@ -29,7 +24,7 @@ std::optional<QImage> makeCanvas(int width, int height, const QColorSpace& space
 {
     if (width < 1 || height < 1)
         return std::nullopt;
-    QImage canvas(width, height, standardFormat);
+    QImage canvas(width, height, Bitmap::standardFormat);
     if (canvas.isNull())
         return std::nullopt;
     if (cleared)
@@ -101,26 +96,6 @@ void drawRows(QImage& canvas, int y, const QImage& source, Stitcher::RowRange ro
     }
 }
 
-// The two source columns (or rows) nearest to each destination one, and the share of the
-// second in 1/256.
-struct Tap {
-    int near;
-    int far;
-    quint32 weight;
-};
-
-std::vector<Tap> tapsFor(int destination, int source)
-{
-    std::vector<Tap> taps(static_cast<size_t>(destination));
-    const double ratio = double(source) / destination;
-    for (int i = 0; i < destination; ++i) {
-        const double at = std::clamp((i + 0.5) * ratio - 0.5, 0.0, double(source - 1));
-        const int near = int(at);
-        taps[size_t(i)] = {near, std::min(near + 1, source - 1), quint32(std::lround((at - near) * 256))};
-    }
-    return taps;
-}
-
 // Blends two pixels channel by channel, two channels per multiplication.
 quint32 blend(quint32 a, quint32 b, quint32 weight)
 {
@@ -148,18 +123,18 @@ void drawScaled(QImage& canvas, int t, int u, const QImage& source, Stitcher::Ro
         clearRows(canvas, t, u - t, flip);
         return;
     }
-    const std::vector<Tap> columns = tapsFor(canvas.width(), band.width());
-    const std::vector<Tap> lines = tapsFor(u - t, band.height());
+    const std::vector<LinearTap> columns = linearTaps(canvas.width(), band.width());
+    const std::vector<LinearTap> lines = linearTaps(u - t, band.height());
     for (int k = 0; k < u - t; ++k) {
         const int row = canvasRow(canvas, t, k, flip);
         if (row < 0 || row >= canvas.height())
             continue;
-        const Tap& line = lines[size_t(k)];
+        const LinearTap& line = lines[size_t(k)];
         const auto* upper = reinterpret_cast<const quint32*>(band.constScanLine(line.near));
         const auto* lower = reinterpret_cast<const quint32*>(band.constScanLine(line.far));
         auto* out = reinterpret_cast<quint32*>(canvas.scanLine(row));
         for (size_t x = 0; x < columns.size(); ++x) {
-            const Tap& c = columns[x];
+            const LinearTap& c = columns[x];
             out[x] = blend(blend(upper[c.near], upper[c.far], c.weight), blend(lower[c.near], lower[c.far], c.weight),
                            line.weight);
         }

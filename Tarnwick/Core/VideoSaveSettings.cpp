@@ -4,8 +4,6 @@
 #include "Tarnwick/Core/OptionalHash.h"
 #include "Tarnwick/Core/RecordingSettings.h"
 
-#include <algorithm>
-
 namespace tarnwick {
 
 std::optional<VideoSaveSettings> VideoSaveSettings::fromJson(const QJsonValue& stored)
@@ -17,10 +15,7 @@ std::optional<VideoSaveSettings> VideoSaveSettings::fromJson(const QJsonValue& s
     s.replaces = json.value(u"replaces", s.replaces);
     s.compresses = json.value(u"compresses", s.compresses);
     s.codec = json.value(u"codec", s.codec);
-    const qint64 height = json.value(u"maxHeight", s.maxHeight);
-    const auto& heights = RecordingSettings::maxHeightChoices;
-    if (std::ranges::find(heights, height) != heights.end())
-        s.maxHeight = height;
+    s.maxHeight = json.choice(u"maxHeight", RecordingSettings::maxHeightChoices, s.maxHeight);
     s.quality = json.value(u"quality", s.quality);
     s.format = json.optionalEnum<RecordingFileFormat>(u"format");
     return s;

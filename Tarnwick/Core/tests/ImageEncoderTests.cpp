@@ -90,6 +90,15 @@ TEST(ImageEncoder, JpegCarriesTheResolutionAndTheQuality)
     }
 }
 
+TEST(ImageEncoder, JpegDensityStopsAtTheLargestJfifValue)
+{
+    for (const double scale : {1e9, 1e300}) {
+        const auto jpeg = ImageEncoder::encode(screenshot(), ImageFormat::jpeg, 0.9, scale);
+        ASSERT_TRUE(jpeg) << scale;
+        EXPECT_EQ(jpeg->mid(13, 5), QByteArray("\x01\xff\xff\xff\xff", 5)) << "scale " << scale;
+    }
+}
+
 TEST(ImageEncoder, JpegCompositesTransparencyOnBlack)
 {
     QImage image(16, 16, Bitmap::standardFormat);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tarnwick;
 using namespace tarnwick::ImageProcessing;
 
@@ -157,6 +159,25 @@ TEST(ImageProcessing, WindowShadowAtScaleTwoAddsNinetyTwoPixelsOnEverySide)
     EXPECT_LE(below, int(0.45 * 255) + 1) << "at most the shadow's opacity";
     EXPECT_EQ(qRed(shadowed->pixel(p + 100, p + 100 + 12)), 0) << "black";
     EXPECT_GT(qAlpha(shadowed->pixel(p + 100, p + 100 + 60)), 0) << "blurred well beyond the edge";
+}
+
+TEST(ImageProcessing, AbsurdShadowsGiveNothing)
+{
+    const QImage window = solid(20, 10, QColor(250, 250, 250));
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        Shadow shadow;
+        double scale;
+    } cases[] = {
+        {"opacity not a number", {24, 10, nan}, 2},
+        {"blur not a number", {nan, 10, 0.45}, 2},
+        {"scale not a number", Shadow::window, nan},
+        {"margin beyond any screen", {24, 1e6, 0.45}, 2},
+        {"a huge blur cancelled by an upward offset", {1e15, -1.5e15, 0.45}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(addShadow(window, c.shadow, c.scale), std::nullopt) << c.what;
 }
 
 TEST(ImageProcessing, PatchPutsEachImagePixelWhereItLiesInTheSquare)

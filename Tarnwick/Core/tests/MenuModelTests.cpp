@@ -138,6 +138,7 @@ TEST(MenuLayout, HiddenEntriesMoveToMoreInMenuOrder)
     const auto text = items(MenuGroup::textAndPins);
     const auto edit = items(MenuGroup::editAndHistory);
     const auto thumbnails = items(MenuGroup::thumbnails);
+    const auto every = allCases<MenuItem>();
     const Case cases[] = {
         {"all recording entries",
          {MenuItem::recordArea, MenuItem::recordWindow, MenuItem::recordFullscreen},
@@ -153,7 +154,7 @@ TEST(MenuLayout, HiddenEntriesMoveToMoreInMenuOrder)
           thumbnails},
          {{MenuItem::captureWindow}, {MenuItem::history}}},
         {"every entry",
-         MenuItemSet(allCases<MenuItem>().begin(), allCases<MenuItem>().end()),
+         MenuItemSet(every.begin(), every.end()),
          {},
          {capture, record, text, edit, thumbnails}},
     };

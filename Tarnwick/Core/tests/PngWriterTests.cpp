@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace tarnwick;
@@ -86,6 +89,68 @@ TEST(PngWriter, ScreenshotDecodesExactlyWithQtAndWithLibspng)
     EXPECT_EQ(firstDifferentRow(premultiplied(*bySpng), shot), -1);
 }
 
+// Content that the writer filters and compresses in different ways (unfiltered, Sub, per row;
+// stored blocks for noise), in an image of at least four bands whatever the machine.
+TEST(PngWriter, EveryKindOfContentDecodesExactly)
+{
+    const auto make = [](auto pixel) {
+        QImage image(1024, 1024, Bitmap::standardFormat);
+        std::mt19937 random(3);
+        for (int y = 0; y < image.height(); ++y) {
+            uchar* p = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x, p += 4) {
+                const std::array<int, 4> rgba = pixel(x, y, random);
+                const int a = rgba[3];
+                for (int c = 0; c < 3; ++c)
+                    p[c] = uchar(std::min(rgba[size_t(c)], 255) * a / 255);
+                p[3] = uchar(a);
+            }
+        }
+        return image;
+    };
+    using Random = std::mt19937;
+    const struct {
+        const char* what;
+        QImage image;
+        uchar colourType;
+    } cases[] = {
+        {"noise", make([](int, int, Random& r) { return std::array{int(r() % 256), int(r() % 256), int(r() % 256), 255}; }), 2},
+        {"noise with alpha",
+         make([](int, int, Random& r) { return std::array{int(r() % 256), int(r() % 256), int(r() % 256), int(r() % 256)}; }),
+         6},
+        {"flat areas and glyph-like marks",
+         make([](int x, int y, Random&) {
+             const bool mark = (x / 3 + y / 5) % 7 == 0 && (y / 16) % 2 == 0;
+             return mark ? std::array{30, 30, 30, 255} : std::array{236, 236, 240 - (x / 256) * 20, 255};
+         }),
+         2},
+        {"dithered gradient",
+         make([](int x, int y, Random& r) {
+             const int d = int(r() % 3) - 1;
+             return std::array{40 + x / 8 + d, 70 + y / 10 + d, 120 + d, 255};
+         }),
+         2},
+        {"smooth photo-like area with soft edges",
+         make([](int x, int y, Random& r) {
+             const double v = std::sin(x * 0.013) * std::cos(y * 0.017);
+             const int a = x < 40 ? 6 * x + 10 : 255;
+             return std::array{int(128 + 100 * v) + int(r() % 5), int(90 + 60 * v), int(160 - 80 * v), a};
+         }),
+         6},
+    };
+    for (const auto& c : cases) {
+        const auto png = PngWriter::write(c.image, 72);
+        ASSERT_TRUE(png) << c.what;
+        EXPECT_EQ(colourType(*png), c.colourType) << c.what;
+        QImage byQt;
+        ASSERT_TRUE(byQt.loadFromData(*png, "PNG")) << c.what;
+        EXPECT_EQ(firstDifferentRow(byQt.convertToFormat(Bitmap::standardFormat), c.image), -1) << c.what;
+        const auto bySpng = decodeWithSpng(*png);
+        ASSERT_TRUE(bySpng) << c.what;
+        EXPECT_EQ(firstDifferentRow(premultiplied(*bySpng), c.image), -1) << c.what;
+    }
+}
+
 TEST(PngWriter, StoresStraightAlphaThatRoundTripsToTheSamePremultipliedPixels)
 {
     // Premultiplied RGBA as the standard bitmap holds it.
@@ -97,7 +162,7 @@ TEST(PngWriter, StoresStraightAlphaThatRoundTripsToTheSamePremultipliedPixels)
         {255, 255, 255, 255}, {0, 0, 0, 255},  {3, 2, 1, 3},       {77, 77, 0, 77},      {64, 0, 32, 200},
     };
     const int n = int(std::size(cases));
-    QImage image(n, 300, Bitmap::standardFormat); // tall enough for several bands
+    QImage image(n, 300, Bitmap::standardFormat);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < n; ++x) {
             uchar* p = image.scanLine(y) + 4 * x;
