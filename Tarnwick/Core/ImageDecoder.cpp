@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -299,13 +300,14 @@ std::optional<Picture> decodePicture(QByteArrayView data)
     return decodeWithQt(data);
 }
 
-// The file's bytes, mapped rather than copied where the file system allows.
+// The file's bytes, mapped rather than copied where the file system allows. Only regular
+// files: a FIFO would block the open and a device would be read for ever.
 class FileBytes {
 public:
     explicit FileBytes(const QString& path)
         : m_file(path)
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly))
             return;
         if (const uchar* mapped = m_file.size() > 0 ? m_file.map(0, m_file.size()) : nullptr)
             m_view = QByteArrayView(mapped, m_file.size());

@@ -7,11 +7,13 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -194,4 +196,17 @@ TEST(ImageDecoder, ReadsOtherFormatsThroughQt)
     EXPECT_EQ(decoded->image.format(), Bitmap::standardFormat);
     EXPECT_EQ(decoded->scale, 1);
     EXPECT_EQ(decoded->image.pixel(6, 4), gradient(7, 5).pixel(6, 4));
+}
+
+TEST_F(ImageDecoderFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    // Opening a FIFO for reading would wait for a writer; a device would be read for ever.
+    const QString fifo = m_dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = m_dir.filePath(QStringLiteral("folder.png"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {fifo, folder, QStringLiteral("/dev/zero"), m_dir.filePath(QStringLiteral("gone.png"))}) {
+        EXPECT_EQ(ImageDecoder::load(path), std::nullopt) << qPrintable(path);
+        EXPECT_EQ(ImageDecoder::thumbnail(path, 64).result(), std::nullopt) << qPrintable(path);
+    }
 }
