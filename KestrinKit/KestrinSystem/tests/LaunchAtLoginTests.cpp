@@ -2,7 +2,7 @@
 #include "KestrinKit/KestrinSystem/LaunchAtLogin.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 
-#include "KestrinKit/KestrinSystem/tests/CapturedLog.h"
+#include "tests/support/CapturedLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "KestrinKit/KestrinSystem/SystemPermissions.h"
 
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
-#include "KestrinKit/KestrinSystem/tests/CapturedLog.h"
+#include "tests/support/CapturedLog.h"
 #include "KestrinKit/KestrinSystem/tests/ScopedEnvironment.h"
 
 #include <QElapsedTimer>

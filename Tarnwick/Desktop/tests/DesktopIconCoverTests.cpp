@@ -1,5 +1,7 @@
 #include "Tarnwick/Desktop/DesktopIconCover.h"
 
+#include "tests/support/CapturedLog.h"
+
 #include "Tarnwick/Platform/XcbConnection.h"
 #include "Tarnwick/Platform/XcbPixels.h"
 
@@ -149,27 +151,6 @@ private:
     xcb_pixmap_t m_pixmap = 0;
 };
 
-class CapturedLines {
-public:
-    CapturedLines()
-    {
-        m_previous = kestrin::Log::setBreadcrumbSink([this](const QString& level, const QString& message) {
-            std::lock_guard lock(m_mutex);
-            m_lines.append(level + QLatin1Char(' ') + message);
-        });
-    }
-    ~CapturedLines() { kestrin::Log::setBreadcrumbSink(std::move(m_previous)); }
-    QStringList lines() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-    kestrin::Log::BreadcrumbSink m_previous;
-};
 
 class DesktopIconCoverTest : public ::testing::Test {
 protected:
@@ -199,7 +180,7 @@ constexpr QRgb slate = 0x336699;
 TEST_F(DesktopIconCoverTest, ColourCoverPutsOneWindowOnEachScreen)
 {
     useMonitors(2);
-    CapturedLines log;
+    CapturedLog log;
     m_cover.hide(Cover::color, QStringLiteral("#336699"));
     EXPECT_TRUE(m_cover.isHidden());
     const QList<quint32> ids = m_cover.coverWindowIDs();

@@ -1,5 +1,7 @@
 #include "Tarnwick/Platform/LiveLaunchAtLogin.h"
 
+#include "tests/support/CapturedLog.h"
+
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinSystem/AutostartEntry.h"
 
@@ -15,27 +17,6 @@ using namespace tarnwick;
 
 namespace {
 
-class CapturedLines {
-public:
-    CapturedLines()
-    {
-        m_previous = kestrin::Log::setBreadcrumbSink([this](const QString& level, const QString& message) {
-            std::lock_guard lock(m_mutex);
-            m_lines.append(level + QLatin1Char(' ') + message);
-        });
-    }
-    ~CapturedLines() { kestrin::Log::setBreadcrumbSink(std::move(m_previous)); }
-    QStringList lines() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-    kestrin::Log::BreadcrumbSink m_previous;
-};
 
 } // namespace
 
@@ -68,7 +49,7 @@ TEST(LiveLaunchAtLogin, LogsTheWishAndTheStateReached)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.name;
         }
         LiveLaunchAtLogin login;
-        CapturedLines log;
+        CapturedLog log;
         EXPECT_EQ(login.setEnabled(c.wish), c.reached) << c.name;
         EXPECT_EQ(login.isEnabled(), c.reached) << c.name;
         EXPECT_FALSE(login.needsApproval()) << c.name;

@@ -1,5 +1,7 @@
 #include "Tarnwick/Platform/LivePermissionChecker.h"
 
+#include "tests/support/CapturedLog.h"
+
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinSystem/SystemPermissions.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
@@ -22,27 +24,6 @@ namespace {
 
 const QString requestedKey = SystemPermissions::requestedKey(SystemPermission::screenRecording);
 
-class CapturedLines {
-public:
-    CapturedLines()
-    {
-        m_previous = kestrin::Log::setBreadcrumbSink([this](const QString& level, const QString& message) {
-            std::lock_guard lock(m_mutex);
-            m_lines.append(level + QLatin1Char(' ') + message);
-        });
-    }
-    ~CapturedLines() { kestrin::Log::setBreadcrumbSink(std::move(m_previous)); }
-    QStringList lines() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-    kestrin::Log::BreadcrumbSink m_previous;
-};
 
 class SessionType {
 public:
@@ -90,7 +71,7 @@ TEST(LivePermissionChecker, RequestLogsItsAnswer)
         UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
         LivePermissionChecker checker(defaults);
         EXPECT_EQ(checker.isScreenCaptureGranted(), granted) << session.constData();
-        CapturedLines log;
+        CapturedLog log;
         EXPECT_EQ(QCoro::waitFor(checker.requestScreenCapture()), granted) << session.constData();
         const QString line = QStringLiteral("INFO [permissions] Screen capture request returned ")
             + (granted ? QStringLiteral("true") : QStringLiteral("false"));
