@@ -24,16 +24,21 @@ function(brackwen_add_module target)
   brackwen_warnings(${target})
 endfunction()
 
-# brackwen_add_module_tests(<label> <module target> [APP Core|Gui|Widgets] [LINKS ...])
+# brackwen_add_module_tests(<label> <module target> [APP Core|Gui|Widgets | OWN_MAIN]
+#                           [SOURCES <extra sources>...] [LINKS ...])
 # Builds the module's tests/ folder into one GoogleTest executable and registers every
-# test with ctest under the module's label.
+# test with ctest under the module's label. OWN_MAIN: the tests bring their own main().
 function(brackwen_add_module_tests label module)
   if(NOT BRACKWEN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "APP" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "APP" "LINKS;SOURCES" ${ARGN})
   if(NOT ARG_APP)
     set(ARG_APP Core)
+  endif()
+  set(test_main BrackwenTestMain${ARG_APP})
+  if(ARG_OWN_MAIN)
+    set(test_main "")
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
@@ -41,8 +46,8 @@ function(brackwen_add_module_tests label module)
     return()
   endif()
   set(exe ${module}Tests)
-  add_executable(${exe} ${sources} ${headers})
-  target_link_libraries(${exe} PRIVATE ${module} BrackwenTestMain${ARG_APP} GTest::gtest GTest::gmock ${ARG_LINKS})
+  add_executable(${exe} ${sources} ${headers} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${module} ${test_main} GTest::gtest GTest::gmock ${ARG_LINKS})
   brackwen_warnings(${exe})
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
