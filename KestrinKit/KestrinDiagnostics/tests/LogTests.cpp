@@ -1,4 +1,5 @@
 #include "KestrinKit/KestrinDiagnostics/Log.h"
+#include "tests/support/CapturedLog.h"
 
 #include "KestrinKit/KestrinDiagnostics/OperationCancelled.h"
 
@@ -18,43 +19,8 @@ using namespace kestrin;
 
 namespace {
 
-struct Breadcrumb {
-    QString level;
-    QString message;
-    bool operator==(const Breadcrumb&) const = default;
-};
-
-struct Report {
-    QString message;
-    QString group;
-    ReportPolicy policy;
-    bool operator==(const Report&) const = default;
-};
-
-// Takes the log's sinks for one test and gives the previous ones back afterwards.
-class CapturedSinks {
-public:
-    CapturedSinks()
-    {
-        m_breadcrumbs = Log::setBreadcrumbSink(
-            [this](const QString& level, const QString& message) { breadcrumbs.push_back({level, message}); });
-        m_reports = Log::setReportSink([this](const QString& message, const QString& group, ReportPolicy policy) {
-            reports.push_back({message, group, policy});
-        });
-    }
-    ~CapturedSinks()
-    {
-        Log::setBreadcrumbSink(std::move(m_breadcrumbs));
-        Log::setReportSink(std::move(m_reports));
-    }
-
-    std::vector<Breadcrumb> breadcrumbs;
-    std::vector<Report> reports;
-
-private:
-    Log::BreadcrumbSink m_breadcrumbs;
-    Log::ReportSink m_reports;
-};
+using Breadcrumb = CapturedSinks::Breadcrumb;
+using Report = CapturedSinks::Report;
 
 QString unique(const char* text)
 {

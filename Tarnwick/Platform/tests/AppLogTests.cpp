@@ -1,5 +1,7 @@
 #include "Tarnwick/Platform/AppLog.h"
 
+#include "tests/support/CapturedLog.h"
+
 #include <QFile>
 #include <QUuid>
 
@@ -14,36 +16,7 @@ using kestrin::ReportPolicy;
 
 namespace {
 
-struct Report {
-    QString message;
-    QString group;
-    ReportPolicy policy;
-    bool operator==(const Report&) const = default;
-};
-
-// Takes the log's sinks for one test and gives the previous ones back afterwards.
-class CapturedSinks {
-public:
-    CapturedSinks()
-    {
-        m_breadcrumbs = Log::setBreadcrumbSink([this](const QString&, const QString& message) { breadcrumbs.push_back(message); });
-        m_reports = Log::setReportSink([this](const QString& message, const QString& group, ReportPolicy policy) {
-            reports.push_back({message, group, policy});
-        });
-    }
-    ~CapturedSinks()
-    {
-        Log::setBreadcrumbSink(std::move(m_breadcrumbs));
-        Log::setReportSink(std::move(m_reports));
-    }
-
-    std::vector<QString> breadcrumbs;
-    std::vector<Report> reports;
-
-private:
-    Log::BreadcrumbSink m_breadcrumbs;
-    Log::ReportSink m_reports;
-};
+using Report = CapturedSinks::Report;
 
 QString logFile()
 {
@@ -90,7 +63,7 @@ TEST(AppLogTest, LinesCarryTheCategoryInBrackets)
     const QString file = logFile();
     EXPECT_TRUE(file.contains(QStringLiteral(" [INFO] [quickAccess] ") + info + QLatin1Char('\n'))) << qPrintable(file);
     EXPECT_TRUE(file.contains(QStringLiteral(" [WARN] [quickAccess] ") + warning + QLatin1Char('\n'))) << qPrintable(file);
-    EXPECT_EQ(sinks.breadcrumbs, (std::vector<QString>{QStringLiteral("[quickAccess] ") + info,
+    EXPECT_EQ(sinks.messages(), (std::vector<QString>{QStringLiteral("[quickAccess] ") + info,
                                                        QStringLiteral("[quickAccess] ") + warning}));
     EXPECT_TRUE(sinks.reports.empty());
 }
@@ -120,7 +93,7 @@ TEST(AppLogTest, DebugLinesReachNeitherTheFileNorTheBreadcrumbs)
     const QString file = logFile();
     EXPECT_TRUE(file.contains(QStringLiteral("[perf] a file line")));
     EXPECT_FALSE(file.contains(message)) << qPrintable(file);
-    EXPECT_EQ(sinks.breadcrumbs, (std::vector<QString>{QStringLiteral("[perf] a file line")}));
+    EXPECT_EQ(sinks.messages(), (std::vector<QString>{QStringLiteral("[perf] a file line")}));
     EXPECT_TRUE(sinks.reports.empty());
 }
 

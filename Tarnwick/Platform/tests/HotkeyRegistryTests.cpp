@@ -23,24 +23,7 @@ constexpr ShortcutName kArea{"area", Shortcut{Qt::Key_D, kAltShift}};
 constexpr ShortcutName kWindow{"window", Shortcut{Qt::Key_5, kAltShift}};
 constexpr ShortcutName kPlain{"plain"};
 
-class HotkeyRegistryTest : public ::testing::Test {
-protected:
-    HotkeyRegistry& registry() { return *m_registry; }
-    kestrin::UserDefaults& defaults() { return m_file.defaults(); }
-    // A new store and registry on the same file, as at the next launch.
-    void relaunch()
-    {
-        m_registry.reset();
-        m_file.relaunch();
-        m_registry = std::make_unique<HotkeyRegistry>(m_file.defaults(), grabber);
-    }
-
-    FakeKeyGrabber grabber;
-
-private:
-    DefaultsFile m_file;
-    std::unique_ptr<HotkeyRegistry> m_registry = std::make_unique<HotkeyRegistry>(m_file.defaults(), grabber);
-};
+class HotkeyRegistryTest : public tarnwick::testing::RegistryTest { };
 
 } // namespace
 

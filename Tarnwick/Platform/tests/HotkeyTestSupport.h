@@ -4,6 +4,11 @@
 #include "Tarnwick/Core/AppAction.h"
 #include "Tarnwick/Platform/ShortcutName.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Tarnwick/Platform/HotkeyRegistry.h"
+
+#include "FakeKeyGrabber.h"
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,5 +67,25 @@ inline QString logFileText()
     QFile file(kestrin::Log::fileURL());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// A registry over a fake grabber and a defaults file of its own that survives a relaunch.
+class RegistryTest : public ::testing::Test {
+protected:
+    HotkeyRegistry& registry() { return *m_registry; }
+    kestrin::UserDefaults& defaults() { return m_file.defaults(); }
+    // A new store and registry on the same file, as at the next launch.
+    void relaunch()
+    {
+        m_registry.reset();
+        m_file.relaunch();
+        m_registry = std::make_unique<HotkeyRegistry>(m_file.defaults(), grabber);
+    }
+
+    FakeKeyGrabber grabber;
+
+private:
+    DefaultsFile m_file;
+    std::unique_ptr<HotkeyRegistry> m_registry = std::make_unique<HotkeyRegistry>(m_file.defaults(), grabber);
+};
 
 } // namespace tarnwick::testing

@@ -29,22 +29,7 @@ CaptureItem someItem()
     return CaptureItem{};
 }
 
-class HotkeysTest : public ::testing::Test {
-protected:
-    HotkeyRegistry& registry() { return *m_registry; }
-    void relaunch()
-    {
-        m_registry.reset();
-        m_file.relaunch();
-        m_registry = std::make_unique<HotkeyRegistry>(m_file.defaults(), grabber);
-    }
-
-    FakeKeyGrabber grabber;
-
-private:
-    DefaultsFile m_file;
-    std::unique_ptr<HotkeyRegistry> m_registry = std::make_unique<HotkeyRegistry>(m_file.defaults(), grabber);
-};
+class HotkeysTest : public tarnwick::testing::RegistryTest { };
 
 } // namespace
 
