@@ -6,6 +6,7 @@
 #include "Tarnwick/Platform/Hotkeys.h"
 
 #include "HotkeyTestSupport.h"
+#include "PrivateDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -28,47 +29,18 @@ constexpr int kPatienceMs = 5000;
 const AppAction kCaptureArea = AppAction::capture(CaptureMode::area, CaptureFollowUp::standard);
 const AppAction kCaptureFullscreen = AppAction::capture(CaptureMode::fullscreen, CaptureFollowUp::standard);
 
-// An Xvfb that lives as long as the object; Xvfb picks a free display number itself.
-class PrivateDisplay {
+// A private Xvfb (the key presses of these tests must not reach the shared display), with
+// the programs the tests run against it.
+class KeyDisplay {
 public:
-    PrivateDisplay()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), QStringLiteral("640x480x24"),
-                                                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        QByteArray number;
-        const QDeadlineTimer deadline(10'000);
-        while (!number.contains('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(100);
-            number += m_server.readAllStandardOutput();
-        }
-        if (number.contains('\n'))
-            m_name = ':' + number.trimmed();
-        else
-            m_failure = m_server.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(m_server.readAllStandardError());
-    }
-    ~PrivateDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-
-    // Empty when Xvfb did not start.
-    QByteArray name() const { return m_name; }
-    QString failure() const { return m_failure; }
+    QByteArray name() const { return m_display.name(); }
+    QString failure() const { return m_display.failure(); }
 
     // Runs an X client program against this display; it must succeed.
     void run(const char* program, const QStringList& arguments) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_name));
-        process.setProcessEnvironment(environment);
-        process.start(QString::fromLatin1(program), arguments);
-        const bool finished = process.waitForFinished(10'000);
-        ASSERT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-            << program << ' ' << arguments.join(QLatin1Char(' ')).toStdString() << " failed: "
-            << process.errorString().toStdString() << ' ' << process.readAllStandardError().toStdString();
+        ASSERT_EQ(m_display.run(QString::fromLatin1(program), arguments), 0)
+            << program << ' ' << arguments.join(QLatin1Char(' ')).toStdString() << " failed";
     }
 
     // Keys separated by blanks are pressed one after the other.
@@ -78,9 +50,14 @@ public:
     }
 
 private:
-    QProcess m_server;
-    QByteArray m_name;
-    QString m_failure;
+    static tarnwick::testing::PrivateDisplay::Options small()
+    {
+        tarnwick::testing::PrivateDisplay::Options options;
+        options.size = QSize(640, 480);
+        return options;
+    }
+
+    tarnwick::testing::PrivateDisplay m_display{small()};
 };
 
 // Another X client on the display.
@@ -144,7 +121,7 @@ protected:
         QTest::qWait(200);
     }
 
-    PrivateDisplay display;
+    KeyDisplay display;
     DefaultsFile file;
     std::unique_ptr<LiveKeyGrabber> grabber;
     std::unique_ptr<HotkeyRegistry> registry;
