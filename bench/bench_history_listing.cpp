@@ -1,7 +1,7 @@
 // The history on disk: listing 10,000 captures (the goal is under 300 ms with a warm cache)
 // and storing one 4K capture (PNG bytes already encoded) with its record.
 
-#include "Tarnwick/Platform/LiveCaptureStore.h"
+#include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,9 +3,9 @@
 // through Composite. Needs an X display at least 3840x2160 for the large root capture:
 //     Xvfb :99 -screen 0 3840x2160x24 &  DISPLAY=:99 bench_screen_capture
 
-#include "Tarnwick/Platform/LiveScreenCapturer.h"
-#include "Tarnwick/Platform/XcbConnection.h"
-#include "Tarnwick/Platform/tests/AwaitTask.h"
+#include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 
 #include <QApplication>
 #include <QPainter>

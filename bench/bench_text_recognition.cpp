@@ -7,10 +7,10 @@
 // Run it on two cores as the goal says:  taskset -c 0,1 build/bench/bench_text_recognition
 
 #include "Tarnwick/Core/TextAssembly.h"
-#include "Tarnwick/Platform/BarcodeReader.h"
-#include "Tarnwick/Platform/TesseractReader.h"
-#include "Tarnwick/Platform/VisionTextRecognizer.h"
-#include "Tarnwick/Platform/tests/UiTextScreenshot.h"
+#include "Tarnwick/Platform/Text/BarcodeReader.h"
+#include "Tarnwick/Platform/Text/TesseractReader.h"
+#include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
+#include "Tarnwick/Platform/tests/Text/UiTextScreenshot.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -4,13 +4,31 @@ function(brackwen_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BRACKWEN_WERROR}>:-Werror>)
 endfunction()
 
-# brackwen_add_module(<target> [LINKS <libraries>...])
-# One static library per module folder; its sources are the .cpp files of the folder
-# (not of tests/). Headers are included from the repository root ("Tarnwick/Core/...").
+# The .cpp and .h files of <dir> and of its family sub-folders <dir>/<family>.
+function(brackwen_glob_sources out_sources out_headers dir)
+  set(sources "")
+  set(headers "")
+  foreach(d ${dir} ${ARGN})
+    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp)
+    file(GLOB h CONFIGURE_DEPENDS ${d}/*.h)
+    list(APPEND sources ${s})
+    list(APPEND headers ${h})
+  endforeach()
+  set(${out_sources} ${sources} PARENT_SCOPE)
+  set(${out_headers} ${headers} PARENT_SCOPE)
+endfunction()
+
+# brackwen_add_module(<target> [FAMILIES <sub-folders>...] [LINKS <libraries>...])
+# One static library per module folder; its sources are the .cpp files of the folder and
+# of its family sub-folders (not of tests/). Headers are included from the repository root
+# ("Tarnwick/Core/...", "Tarnwick/Platform/X11/...").
 function(brackwen_add_module target)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "LINKS;FAMILIES" ${ARGN})
+  set(family_dirs "")
+  foreach(f ${ARG_FAMILIES})
+    list(APPEND family_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  brackwen_glob_sources(sources headers ${CMAKE_CURRENT_SOURCE_DIR} ${family_dirs})
   if(NOT sources)
     # A module folder whose first sources have not been written yet.
     add_library(${target} INTERFACE)
@@ -25,14 +43,15 @@ function(brackwen_add_module target)
 endfunction()
 
 # brackwen_add_module_tests(<label> <module target> [APP Core|Gui|Widgets | OWN_MAIN]
-#                           [SOURCES <extra sources>...] [LINKS ...])
-# Builds the module's tests/ folder into one GoogleTest executable and registers every
-# test with ctest under the module's label. OWN_MAIN: the tests bring their own main().
+#                           [FAMILIES <sub-folders>...] [SOURCES <extra sources>...] [LINKS ...])
+# Builds the module's tests/ folder (and its family sub-folders) into one GoogleTest executable
+# and registers every test with ctest under the module's label. OWN_MAIN: the tests bring
+# their own main().
 function(brackwen_add_module_tests label module)
   if(NOT BRACKWEN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OWN_MAIN" "APP" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "APP" "LINKS;SOURCES;FAMILIES" ${ARGN})
   if(NOT ARG_APP)
     set(ARG_APP Core)
   endif()
@@ -40,8 +59,11 @@ function(brackwen_add_module_tests label module)
   if(ARG_OWN_MAIN)
     set(test_main "")
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  set(family_dirs "")
+  foreach(f ${ARG_FAMILIES})
+    list(APPEND family_dirs ${CMAKE_CURRENT_SOURCE_DIR}/tests/${f})
+  endforeach()
+  brackwen_glob_sources(sources headers ${CMAKE_CURRENT_SOURCE_DIR}/tests ${family_dirs})
   if(NOT sources)
     return()
   endif()

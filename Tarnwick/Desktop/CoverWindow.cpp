@@ -1,6 +1,6 @@
 #include "Tarnwick/Desktop/CoverWindow.h"
 
-#include "Tarnwick/Platform/XcbConnection.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
 
 #include <QPainter>
 #include <QScreen>

@@ -2,7 +2,7 @@
 
 #include "Tarnwick/Desktop/CoverWindow.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
-#include "Tarnwick/Platform/AppLog.h"
+#include "Tarnwick/Platform/System/AppLog.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "Tarnwick/Desktop/RootBackground.h"
 
-#include "Tarnwick/Platform/XcbConnection.h"
-#include "Tarnwick/Platform/XcbPixels.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "Tarnwick/Platform/X11/XcbPixels.h"
 
 namespace tarnwick {
 

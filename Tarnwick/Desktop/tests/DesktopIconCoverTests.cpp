@@ -2,8 +2,8 @@
 
 #include "tests/support/CapturedLog.h"
 
-#include "Tarnwick/Platform/XcbConnection.h"
-#include "Tarnwick/Platform/XcbPixels.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "Tarnwick/Platform/X11/XcbPixels.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The cover tests' main(): an X server of their own with openbox, then the application
 // object on it, and a fresh home for each test.
-#include "Tarnwick/Platform/tests/PrivateDisplay.h"
+#include "Tarnwick/Platform/tests/X11/PrivateDisplay.h"
 #include "tests/support/FreshHome.h"
 
 #include <QApplication>

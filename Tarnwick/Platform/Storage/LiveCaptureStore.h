@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Platform/Storage/CaptureStoring.h"
+#include "Tarnwick/Platform/Storage/FileLayer.h"
+
+#include <functional>
+#include <memory>
+#include <system_error>
+
+namespace tarnwick {
+
+// The history as plain folders: root/<yyyy-MM of the record's date in UTC>/<ID in upper
+// case>/ holding the picture "capture.png" (or a recording's movie under the record's file
+// name), "meta.json" and the edit data "document.json". No cache, no index: the folders are
+// the history. Holds nothing mutable and takes no locks; any member may run on any thread.
+//
+// Names and paths read from "meta.json" are untrusted: a record whose file name is not one
+// plain name is not listed, and removal and trash act only on capture folders below the
+// root, never through a symbolic link.
+class LiveCaptureStore final : public CaptureStoring {
+public:
+    explicit LiveCaptureStore(QString root, std::shared_ptr<const FileLayer> files = std::make_shared<FileLayer>());
+
+    // The usual root: "History" in the application's data folder, computed on every call.
+    static QString historyRoot();
+
+    const QString& root() const { return m_root; }
+    // root/<yyyy-MM in UTC>/<record ID in upper case>.
+    QString historyFolder(const CaptureRecord& record) const;
+    // "Recordings in progress" beside the root.
+    QString recordingsFolder() const;
+
+    // EACCES, EPERM, EROFS: writeNotPermitted; ENOSPC, EDQUOT: diskFull; anything else:
+    // writeFailed with the system's description.
+    static CaptureError captureError(const std::error_code& error);
+    // "meta.json": the record as indented JSON with its keys in order.
+    static QByteArray encodedRecord(const CaptureRecord& record);
+    // Nothing when the bytes are no record, or when its file name is not one plain name.
+    static std::optional<CaptureRecord> decodedRecord(const QByteArray& bytes);
+    // Not empty, not "." or "..", no "/" and no NUL: a name that stays inside its folder.
+    static bool isPlainFileName(const QString& name);
+
+    QUrl saveToHistory(const QByteArray& pngData, const CaptureRecord& record) const override;
+    QUrl saveRecordingToHistory(const QUrl& movie, const CaptureRecord& record) const override;
+    QUrl exportFile(const QUrl& file, const QString& baseName, const QString& suffix, const QString& ext,
+                    const QUrl& folder) const override;
+    QUrl newRecordingFile() const override;
+    QList<QUrl> unfinishedRecordings() const override;
+    void updateRecord(const CaptureRecord& record, const QUrl& historyURL) const override;
+    QUrl exportData(const QByteArray& data, const QString& baseName, const QString& suffix, const QString& ext,
+                    const QUrl& folder) const override;
+    void write(const QByteArray& data, const QUrl& file) const override;
+    void place(const QUrl& source, const QUrl& destination, bool copying) const override;
+    std::optional<QByteArray> loadProject(const QUrl& historyURL) const override;
+    void saveProject(const QByteArray& data, const QUrl& historyURL) const override;
+    void setAsideProject(const QUrl& historyURL) const override;
+    void trash(const QUrl& historyURL, const QList<QUrl>& files) const override;
+    QList<HistoryEntry> listHistory() const override;
+    int removeHistory(const QDateTime& before) const override;
+
+    // The largest "meta.json" the listing reads; a record is a few hundred bytes.
+    static constexpr qint64 maxRecordBytes = 1 << 20;
+    // Clashes with other writers an export or a set-aside survives before it gives up.
+    static constexpr int maxMoveAttempts = 5;
+
+private:
+    struct FoundCapture {
+        CaptureRecord record;
+        QString folder;
+    };
+
+    QList<FoundCapture> findCaptures() const;
+    QString newCaptureFolder(const CaptureRecord& record) const;
+    void checkCaptureFolder(const QString& folder) const;
+    void writeRecord(const CaptureRecord& record, const QString& folder) const;
+    void moveNoReplace(const QString& from, const QString& to) const;
+    void undoSetAside(const QString& setAside, const QString& original) const;
+    QUrl placeUnderUniqueName(const QString& baseName, const QString& suffix, const QString& ext, const QUrl& folder,
+                              const std::function<std::error_code(const QString& partial)>& write) const;
+
+    QString m_root;
+    std::shared_ptr<const FileLayer> m_files;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,565 @@
+#include "Tarnwick/Platform/Text/TesseractReader.h"
+
+#include "Tarnwick/Core/TextAssembly.h"
+#include "Tarnwick/Platform/Text/TextPage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPromise>
+#include <QThread>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Tesseract's OpenMP runtime, when it has one; weak, so that a Tesseract built without
+// OpenMP leaves it null.
+extern "C" void omp_set_max_active_levels(int) __attribute__((weak));
+
+namespace tarnwick {
+
+namespace {
+
+using Lines = QList<RecognizedLine>;
+using LinesAnswer = ReaderAnswer<Lines>;
+
+// How many readings the pool remembers for transcript().
+constexpr size_t recentReadings = 4;
+
+TextRecognitionError stopped()
+{
+    return {QStringLiteral("the text reading was stopped")};
+}
+
+// One reading of one image: prepared by the first worker that takes it up, then read band
+// by band, possibly by several workers at once; answered exactly once.
+class Job {
+public:
+    using Listener = std::function<void(const LinesAnswer&)>;
+
+    Job(QImage image, QString languages, CancellationToken stop, bool split)
+        : key(image.cacheKey())
+        , languages(std::move(languages))
+        , stop(std::move(stop))
+        , split(split)
+        , m_image(std::move(image))
+    {
+    }
+
+    const qint64 key;
+    const QString languages;
+    const CancellationToken stop;
+    const bool split;  // cut for all engines, or only as a tall image needs
+
+    bool isAnswered() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_answer.has_value();
+    }
+
+    QImage takeImage()
+    {
+        const std::lock_guard lock(m_lock);
+        return std::exchange(m_image, QImage());
+    }
+
+    void prepared(QImage gray, QList<TextPage::Band> bands, int groundRadius)
+    {
+        const std::lock_guard lock(m_lock);
+        m_gray = std::move(gray);
+        m_bands = std::move(bands);
+        m_groundRadius = groundRadius;
+        m_bandLines.assign(size_t(m_bands.size()), {});
+        m_pending = int(m_bands.size());
+    }
+
+    int bandCount() const
+    {
+        const std::lock_guard lock(m_lock);
+        return int(m_bands.size());
+    }
+
+    struct BandToRead {
+        QImage gray;  // shared, so it stays valid after the job lets it go; null once answered
+        TextPage::Band band;
+        int groundRadius = 0;
+    };
+
+    BandToRead band(int index) const
+    {
+        const std::lock_guard lock(m_lock);
+        return {m_answer ? QImage() : m_gray, m_bands.value(index), m_groundRadius};
+    }
+
+    void bandRead(int index, Lines lines)
+    {
+        std::optional<Lines> all;
+        {
+            const std::lock_guard lock(m_lock);
+            m_bandLines[size_t(index)] = std::move(lines);
+            if (--m_pending == 0) {
+                all.emplace();
+                for (const Lines& part : m_bandLines)
+                    all->append(part);
+            }
+        }
+        if (all)
+            answer(*all);
+    }
+
+    void answer(const LinesAnswer& answer)
+    {
+        std::vector<Listener> listeners;
+        {
+            const std::lock_guard lock(m_lock);
+            if (m_answer)
+                return;
+            m_answer = answer;
+            listeners.swap(m_listeners);
+            m_image = QImage();
+            m_gray = QImage();
+        }
+        for (const Listener& listener : listeners)
+            listener(answer);
+    }
+
+    // Calls the listener with the answer: now when there is one, else when it comes (on the
+    // thread that gives it).
+    void whenAnswered(Listener listener)
+    {
+        std::optional<LinesAnswer> answer;
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_answer) {
+                m_listeners.push_back(std::move(listener));
+                return;
+            }
+            answer = m_answer;
+        }
+        listener(*answer);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QImage m_image;
+    QImage m_gray;
+    QList<TextPage::Band> m_bands;
+    int m_groundRadius = TextPage::groundRadius;
+    std::vector<Lines> m_bandLines;
+    int m_pending = 0;
+    std::optional<LinesAnswer> m_answer;
+    std::vector<Listener> m_listeners;
+};
+
+struct Task {
+    std::shared_ptr<Job> job;
+    int band = -1;  // -1: prepare the job, then read its first band
+};
+
+struct StopCheck {
+    const CancellationToken* stop;
+    const std::atomic_bool* stopping;
+};
+
+bool stopRequested(void* data, int /*words*/)
+{
+    const auto* check = static_cast<const StopCheck*>(data);
+    return check->stop->isCancelled() || check->stopping->load();
+}
+
+// One worker's engine, initialised for a language list and kept.
+struct Engine {
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    QString languages;
+    std::optional<TextRecognitionError> failure;
+
+    // Null when the engine holds the languages, else why it cannot.
+    const TextRecognitionError* load(const QString& wanted, const QString& folder)
+    {
+        if (wanted == languages && (api || failure))
+            return failure ? &*failure : nullptr;
+        api.reset();
+        failure.reset();
+        languages = wanted;
+        if (folder.isEmpty()) {
+            failure = TextRecognitionError{QStringLiteral("no Tesseract language data is installed")};
+            return &*failure;
+        }
+        if (wanted.isEmpty()) {
+            failure = TextRecognitionError{QStringLiteral("no Tesseract language data for the recognition languages")};
+            return &*failure;
+        }
+        auto engine = std::make_unique<tesseract::TessBaseAPI>();
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/'));
+        if (engine->Init(path.constData(), wanted.toLatin1().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+            failure = TextRecognitionError{QStringLiteral("Tesseract could not load the languages ") + wanted};
+            return &*failure;
+        }
+        engine->SetPageSegMode(tesseract::PSM_AUTO);
+        // Light text on dark grounds is inverted before the engine sees it (TextPage), so
+        // the engine's own second try on inverted lines would only cost time.
+        engine->SetVariable("tessedit_do_invert", "0");
+        api = std::move(engine);
+        return nullptr;
+    }
+};
+
+Lines collectLines(tesseract::TessBaseAPI& api, const TextPage::Band& band, QSize imageSize)
+{
+    Lines lines;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return lines;
+    do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            continue;
+        top += band.readTop;
+        bottom += band.readTop;
+        if (!band.answersFor(top, bottom))
+            continue;
+        const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        const QString text = QString::fromUtf8(utf8.get()).trimmed();
+        if (!text.isEmpty())
+            lines.append({text, TextPage::normalizedBox(left, top, right, bottom, imageSize)});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return lines;
+}
+
+QString engineCode(const QString& tag)
+{
+    const QLocale locale(tag);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return {};
+    if (locale.language() == QLocale::Chinese) {
+        const bool traditional = locale.script() == QLocale::TraditionalHanScript
+            || locale.territory() == QLocale::Taiwan || locale.territory() == QLocale::HongKong
+            || locale.territory() == QLocale::Macao;
+        return traditional ? QStringLiteral("chi_tra") : QStringLiteral("chi_sim");
+    }
+    return QLocale::languageToCode(locale.language(), QLocale::ISO639Part2T);
+}
+
+} // namespace
+
+class TesseractReader::Pool {
+public:
+    explicit Pool(int engines)
+        : m_engines(std::max(1, engines))
+        , m_folder(dataFolder())
+        , m_installed(installedLanguages(m_folder))
+    {
+    }
+
+    ~Pool() { shutdown(); }
+
+    QString languagesFor(const QStringList& preferred) const
+    {
+        return engineLanguages(recognitionLanguages(preferred), m_installed);
+    }
+
+    std::shared_ptr<Job> submit(const QImage& image, const QString& languages, const CancellationToken& stop,
+                                bool split)
+    {
+        auto job = std::make_shared<Job>(image, languages, stop, split);
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_stopping) {
+                startWorkers();
+                m_wanted = languages;
+                m_queue.push_back({job, -1});
+                std::erase_if(m_recent, [&](const auto& other) { return other->key == job->key; });
+                m_recent.push_back(job);
+                if (m_recent.size() > recentReadings)
+                    m_recent.pop_front();
+            }
+        }
+        if (m_stopping)
+            job->answer(stopped());
+        m_wake.notify_all();
+        return job;
+    }
+
+    std::shared_ptr<Job> recent(qint64 key) const
+    {
+        const std::lock_guard lock(m_lock);
+        for (auto it = m_recent.rbegin(); it != m_recent.rend(); ++it) {
+            if ((*it)->key == key)
+                return *it;
+        }
+        return nullptr;
+    }
+
+    void shutdown()
+    {
+        std::deque<Task> left;
+        std::vector<std::unique_ptr<QThread>> threads;
+        {
+            const std::lock_guard lock(m_lock);
+            m_stopping = true;
+            left.swap(m_queue);
+            threads.swap(m_threads);
+            m_recent.clear();
+        }
+        m_wake.notify_all();
+        for (const auto& thread : threads)
+            thread->wait();
+        for (const Task& task : left)
+            task.job->answer(stopped());
+    }
+
+private:
+    // Under m_lock.
+    void startWorkers()
+    {
+        if (!m_threads.empty())
+            return;
+        // Tesseract's messages go to its debug file (stderr by default) on every reading;
+        // failures reach us as return codes. The setting is global, so it is made here,
+        // before any worker runs.
+        tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
+        for (int i = 0; i < m_engines; ++i) {
+            std::unique_ptr<QThread> thread(QThread::create([this] { work(); }));
+            thread->setObjectName(QStringLiteral("tarnwick.ocr.%1").arg(i + 1));
+            thread->start();
+            m_threads.push_back(std::move(thread));
+        }
+    }
+
+    void work()
+    {
+        // Before this thread's engine exists; see the class comment.
+        if (omp_set_max_active_levels)
+            omp_set_max_active_levels(0);
+        Engine engine;
+        for (;;) {
+            std::optional<Task> task;
+            QString languages;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty() || engine.languages != m_wanted; });
+                if (m_stopping)
+                    return;
+                if (!m_queue.empty()) {
+                    task = std::move(m_queue.front());
+                    m_queue.pop_front();
+                }
+                languages = m_wanted;
+            }
+            if (task)
+                run(*task, engine);
+            else
+                engine.load(languages, m_folder);  // ready before the next reading needs it
+        }
+    }
+
+    void run(const Task& task, Engine& engine)
+    {
+        Job& job = *task.job;
+        if (job.isAnswered())
+            return;
+        if (job.stop.isCancelled() || m_stopping) {
+            job.answer(stopped());
+            return;
+        }
+        if (task.band < 0 && !prepare(task.job))
+            return;
+        readBand(job, std::max(task.band, 0), engine);
+    }
+
+    // Cuts the image into bands and queues all but the first, which this worker reads next.
+    bool prepare(const std::shared_ptr<Job>& job)
+    {
+        const QImage image = job->takeImage();
+        if (image.isNull()) {
+            job->answer(TextRecognitionError{QStringLiteral("the image is empty")});
+            return false;
+        }
+        QImage gray = TextPage::gray(image);
+        // Even one engine reads a tall image in bands.
+        QList<TextPage::Band> bands = TextPage::bands(gray, job->split ? m_engines : 1);
+        // Light text on dark grounds is judged within a radius that grows with the picture's
+        // scale: HiDPI captures carry their device pixel ratio.
+        const int scale = std::max(1, int(std::lround(image.devicePixelRatio())));
+        job->prepared(std::move(gray), std::move(bands), TextPage::groundRadius * scale);
+        {
+            const std::lock_guard lock(m_lock);
+            for (int i = job->bandCount() - 1; i >= 1; --i)
+                m_queue.push_front({job, i});
+        }
+        m_wake.notify_all();
+        return true;
+    }
+
+    void readBand(Job& job, int index, Engine& engine)
+    {
+        if (const TextRecognitionError* failure = engine.load(job.languages, m_folder)) {
+            job.answer(*failure);
+            return;
+        }
+        const auto [gray, band, groundRadius] = job.band(index);
+        if (gray.isNull())
+            return;
+        const QImage part = TextPage::darkTextOnLight(gray, band.readTop, band.readBottom, groundRadius);
+        tesseract::TessBaseAPI& api = *engine.api;
+        api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
+        StopCheck check{&job.stop, &m_stopping};
+        tesseract::ETEXT_DESC monitor;
+        monitor.cancel = &stopRequested;
+        monitor.cancel_this = &check;
+        const int status = api.Recognize(&monitor);
+        if (job.stop.isCancelled() || m_stopping) {
+            api.Clear();
+            job.answer(stopped());
+            return;
+        }
+        if (status != 0) {
+            api.Clear();
+            job.answer(TextRecognitionError{QStringLiteral("Tesseract could not read the image")});
+            return;
+        }
+        Lines lines = collectLines(api, band, gray.size());
+        api.Clear();
+
+        job.bandRead(index, std::move(lines));
+    }
+
+    const int m_engines;
+    const QString m_folder;
+    const QStringList m_installed;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::atomic_bool m_stopping = false;
+    std::deque<Task> m_queue;
+    QString m_wanted;  // the languages idle engines load ahead of time
+    std::deque<std::shared_ptr<Job>> m_recent;
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+TesseractReader::TesseractReader(int engines) : m_pool(std::make_shared<Pool>(engines)) { }
+
+TesseractReader::~TesseractReader()
+{
+    m_pool->shutdown();
+}
+
+QFuture<ReaderAnswer<QList<RecognizedLine>>> TesseractReader::lines(const QImage& image,
+                                                                      const CancellationToken& stop)
+{
+    auto promise = std::make_shared<QPromise<LinesAnswer>>();
+    promise->start();
+    const QString languages = m_pool->languagesFor(QLocale::system().uiLanguages());
+    m_pool->submit(image, languages, stop, true)->whenAnswered([promise](const LinesAnswer& answer) {
+        promise->addResult(answer);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<ReaderAnswer<QString>> TesseractReader::transcript(const QImage& image, const CancellationToken& stop)
+{
+    auto promise = std::make_shared<QPromise<ReaderAnswer<QString>>>();
+    promise->start();
+    const auto deliver = [promise](const LinesAnswer& answer) {
+        if (const auto* lines = std::get_if<Lines>(&answer))
+            promise->addResult(ReaderAnswer<QString>(TextAssembly::join(*lines, true)));
+        else
+            promise->addResult(ReaderAnswer<QString>(std::get<TextRecognitionError>(answer)));
+        promise->finish();
+    };
+    const std::weak_ptr<Pool> pool = m_pool;
+    const QString languages = m_pool->languagesFor(QLocale::system().uiLanguages());
+    const auto readWhole = [pool, image, languages, stop, deliver] {
+        if (const auto alive = pool.lock())
+            alive->submit(image, languages, stop, false)->whenAnswered(deliver);
+        else
+            deliver(stopped());
+    };
+    if (const auto running = m_pool->recent(image.cacheKey())) {
+        running->whenAnswered([deliver, readWhole](const LinesAnswer& answer) {
+            if (std::holds_alternative<Lines>(answer))
+                deliver(answer);
+            else
+                readWhole();
+        });
+    } else {
+        readWhole();
+    }
+    return promise->future();
+}
+
+int TesseractReader::defaultEngineCount()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 2);
+}
+
+QStringList TesseractReader::recognitionLanguages(const QStringList& preferred)
+{
+    QStringList result;
+    const auto add = [&result](QString tag) {
+        tag.replace(QLatin1Char('_'), QLatin1Char('-'));
+        if (!tag.isEmpty() && !result.contains(tag, Qt::CaseInsensitive))
+            result.append(tag);
+    };
+    for (const QString& tag : preferred)
+        add(tag);
+    add(QStringLiteral("ru-RU"));
+    add(QStringLiteral("en-US"));
+    return result;
+}
+
+QString TesseractReader::engineLanguages(const QStringList& languages, const QStringList& installed)
+{
+    QStringList codes;
+    for (const QString& tag : languages) {
+        const QString code = engineCode(tag);
+        if (!code.isEmpty() && installed.contains(code) && !codes.contains(code))
+            codes.append(code);
+    }
+    return codes.join(QLatin1Char('+'));
+}
+
+QString TesseractReader::dataFolder()
+{
+    const QString candidates[] = {
+        qEnvironmentVariable("TESSDATA_PREFIX"),
+        QStringLiteral("/usr/share/tesseract-ocr/5/tessdata"),
+        QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata"),
+        QStringLiteral("/usr/share/tessdata"),
+        QStringLiteral("/usr/local/share/tessdata"),
+    };
+    for (const QString& folder : candidates) {
+        if (!folder.isEmpty() && !installedLanguages(folder).isEmpty())
+            return QDir(folder).absolutePath();
+    }
+    return {};
+}
+
+QStringList TesseractReader::installedLanguages(const QString& folder)
+{
+    QStringList languages;
+    if (folder.isEmpty())
+        return languages;
+    const QString suffix = QStringLiteral(".traineddata");
+    for (const QString& file : QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files)) {
+        const QString language = file.chopped(suffix.size());
+        if (language != QLatin1String("osd"))
+            languages.append(language);
+    }
+    return languages;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Tarnwick/Core/CancellationToken.h"
+#include "Tarnwick/Core/RecognizedLine.h"
+#include "Tarnwick/Platform/Text/TextRecognizing.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tarnwick {
+
+// Reads text with Tesseract's LSTM engine. Creating an engine and loading its languages
+// costs a good part of a second, so each worker thread keeps one initialised engine for the
+// whole run and reuses it; the workers start, and load their languages, with the first
+// reading. An image is cut into horizontal bands (TextPage) that the workers read side by
+// side; that is where the speed comes from.
+//
+// Tesseract's own OpenMP threads are switched off in every worker before its engine is
+// made: they gain nothing on top of our bands and, on a busy machine, spin for seconds.
+// Setting OMP_THREAD_LIMIT=1 from inside the process would not do it: the OpenMP runtime
+// reads its environment once, when the library is loaded at start-up, so each worker
+// caps the runtime through its API instead (omp_set_max_active_levels(0)).
+//
+// Answers arrive on a worker thread; stopping a reading (its token) abandons it between
+// words, and it then answers with an error. Thread-safe.
+class TesseractReader {
+public:
+    explicit TesseractReader(int engines = defaultEngineCount());
+    ~TesseractReader();
+    TesseractReader(const TesseractReader&) = delete;
+    TesseractReader& operator=(const TesseractReader&) = delete;
+
+    // The lines of text in the image, each with its box in normalised image coordinates
+    // (origin at the lower-left corner, y up), band by band from the top. No text: no lines.
+    QFuture<ReaderAnswer<QList<RecognizedLine>>> lines(const QImage& image, const CancellationToken& stop);
+
+    // The image's text as one plain transcript, line by line in reading order: the text of
+    // the reading of this same image (the same QImage data) that is under way or has just
+    // ended, so that nothing is read twice; when there is none, or it failed, the image read
+    // again by one engine.
+    QFuture<ReaderAnswer<QString>> transcript(const QImage& image, const CancellationToken& stop);
+
+    // Two: each engine with two languages holds about 30 MB, and two bring a 1920 x 1080
+    // screenshot well under a second; one on a single-core machine.
+    static int defaultEngineCount();
+
+    // The languages to read, as BCP 47 tags: the user's preferred ones in order, then "ru-RU"
+    // and "en-US", each only when the list does not hold it yet.
+    static QStringList recognitionLanguages(const QStringList& preferred);
+    // Tesseract's language list ("rus+deu+eng") for those of the languages that are
+    // installed, in their order, each once; empty when none is.
+    static QString engineLanguages(const QStringList& languages, const QStringList& installed);
+    // The folder with the *.traineddata files: $TESSDATA_PREFIX when it holds any, else the
+    // first standard place that does; empty when there is none.
+    static QString dataFolder();
+    // The languages with data in the folder ("osd", page orientation, is none).
+    static QStringList installedLanguages(const QString& folder);
+
+private:
+    class Pool;
+    std::shared_ptr<Pool> m_pool;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,88 @@
+#include "Tarnwick/Platform/X11/ImageGrabber.h"
+
+#include "Tarnwick/Platform/X11/ShmSegment.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+
+#include <xcb/shm.h>
+
+#include <system_error>
+
+namespace tarnwick {
+
+namespace {
+
+kestrin::PlatformError generic(std::errc condition)
+{
+    return kestrin::PlatformError::from(std::make_error_code(condition));
+}
+
+Result<QImage, kestrin::PlatformError> converted(const uchar* data, const QRect& rect, const PixelFormat& format)
+{
+    QImage image = XcbPixels::toImage(data, rect.width(), rect.height(), format);
+    if (image.isNull())
+        return generic(std::errc::not_enough_memory);
+    return image;
+}
+
+} // namespace
+
+ImageGrabber::ImageGrabber(const XcbConnection& x)
+    : m_x(x)
+{
+}
+
+ImageGrabber::~ImageGrabber() = default;
+
+Result<QImage, kestrin::PlatformError> ImageGrabber::grab(xcb_drawable_t drawable, const QRect& rect,
+                                                         const PixelFormat& format)
+{
+    if (const auto broken = m_x.connectionError())
+        return *broken;
+    // The protocol's coordinates are 16-bit: anything wider would wrap to another place.
+    if (rect.isEmpty() || rect.x() < -32768 || rect.y() < -32768 || rect.x() > 32767 || rect.y() > 32767
+        || rect.width() > 65535 || rect.height() > 65535)
+        return generic(std::errc::invalid_argument);
+    const size_t needed = size_t(format.bytesPerLine(rect.width())) * size_t(rect.height());
+    if (!m_sharingFailed && (!m_segment || m_segment->size() < needed)) {
+        m_segment.reset();
+        m_segment = ShmSegment::create(m_x, needed);
+        // A server that cannot attach one segment (a remote display) cannot attach any.
+        m_sharingFailed = !m_segment;
+    }
+    return m_segment ? grabShared(drawable, rect, format) : grabPlain(drawable, rect, format);
+}
+
+Result<QImage, kestrin::PlatformError> ImageGrabber::grabShared(xcb_drawable_t drawable, const QRect& rect,
+                                                               const PixelFormat& format)
+{
+    std::optional<kestrin::PlatformError> error;
+    const auto reply = m_x.reply(xcb_shm_get_image_reply,
+                                 xcb_shm_get_image(m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()),
+                                                   uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
+                                                   XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment->id(), 0),
+                                 &error);
+    if (!reply)
+        return error.value_or(m_x.connectionError().value_or(generic(std::errc::io_error)));
+    const size_t needed = size_t(format.bytesPerLine(rect.width())) * size_t(rect.height());
+    if (reply->depth != format.depth || reply->size < needed)
+        return generic(std::errc::not_supported);
+    return converted(m_segment->data(), rect, format);
+}
+
+Result<QImage, kestrin::PlatformError> ImageGrabber::grabPlain(xcb_drawable_t drawable, const QRect& rect,
+                                                              const PixelFormat& format)
+{
+    std::optional<kestrin::PlatformError> error;
+    const auto reply = m_x.reply(xcb_get_image_reply,
+                                 xcb_get_image(m_x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()),
+                                               int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+                                 &error);
+    if (!reply)
+        return error.value_or(m_x.connectionError().value_or(generic(std::errc::io_error)));
+    const size_t needed = size_t(format.bytesPerLine(rect.width())) * size_t(rect.height());
+    if (reply->depth != format.depth || size_t(xcb_get_image_data_length(reply.get())) < needed)
+        return generic(std::errc::not_supported);
+    return converted(xcb_get_image_data(reply.get()), rect, format);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "KestrinKit/KestrinDiagnostics/PlatformError.h"
+#include "Tarnwick/Platform/Result.h"
+#include "Tarnwick/Platform/X11/XcbPixels.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+namespace tarnwick {
+
+class ShmSegment;
+class XcbConnection;
+
+// Reads the pixels of a window or pixmap into a standard bitmap: through one MIT-SHM
+// segment kept from one read to the next (a fresh segment costs its first read dearly), or
+// with a plain GetImage where the server cannot share memory with us.
+class ImageGrabber {
+public:
+    explicit ImageGrabber(const XcbConnection& x);
+    ~ImageGrabber();
+    ImageGrabber(const ImageGrabber&) = delete;
+    ImageGrabber& operator=(const ImageGrabber&) = delete;
+
+    // The rectangle must lie inside the drawable (the server answers BadMatch otherwise).
+    // X errors come as received; a pixel format we cannot read or a bitmap that cannot be
+    // made as the generic "not supported" and "not enough memory".
+    Result<QImage, kestrin::PlatformError> grab(xcb_drawable_t drawable, const QRect& rect, const PixelFormat& format);
+
+    bool usesSharedMemory() const { return m_segment != nullptr; }
+
+private:
+    Result<QImage, kestrin::PlatformError> grabShared(xcb_drawable_t drawable, const QRect& rect,
+                                                      const PixelFormat& format);
+    Result<QImage, kestrin::PlatformError> grabPlain(xcb_drawable_t drawable, const QRect& rect,
+                                                     const PixelFormat& format);
+
+    const XcbConnection& m_x;
+    std::unique_ptr<ShmSegment> m_segment;
+    bool m_sharingFailed = false;
+};
+
+} // namespace tarnwick

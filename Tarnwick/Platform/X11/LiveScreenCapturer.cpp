@@ -1,0 +1,338 @@
+#include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
+
+#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Platform/X11/CursorDrawing.h"
+#include "Tarnwick/Platform/X11/ScreenLayout.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+
+#include <QElapsedTimer>
+#include <QRegion>
+
+#include <QCoro/QCoroTimer>
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+
+#include <system_error>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<xcb_window_t> topLevel(const XcbConnection& x, xcb_window_t window)
+{
+    for (int depth = 0; depth < 64; ++depth) {
+        const auto tree = x.reply(xcb_query_tree_reply, xcb_query_tree(x.get(), window));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+bool viewable(const XcbConnection& x, xcb_window_t window)
+{
+    const auto attributes = x.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(x.get(), window));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// In root pixels, border included.
+std::optional<QRect> outerRect(const XcbConnection& x, xcb_window_t window)
+{
+    const auto geometry = x.reply(xcb_get_geometry_reply, xcb_get_geometry(x.get(), window));
+    const auto position = x.reply(xcb_translate_coordinates_reply,
+                                  xcb_translate_coordinates(x.get(), window, x.root(), 0, 0));
+    if (!geometry || !position)
+        return std::nullopt;
+    const int border = geometry->border_width;
+    return QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
+                 geometry->height + 2 * border);
+}
+
+QRect screenRect(const XcbConnection& x)
+{
+    return x.screen() ? QRect(0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels) : QRect();
+}
+
+// A compositing manager keeps every window redirected and its picture current.
+bool compositorRunning(const XcbConnection& x)
+{
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber());
+    const auto owner = x.reply(xcb_get_selection_owner_reply, xcb_get_selection_owner(x.get(), x.atom(selection)));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+// The parts of the top-level window that the screen does not show now, in the window's own
+// coordinates: under windows stacked above it or outside the root. Once it is redirected
+// its clients must repaint them.
+QRegion hiddenRegion(const XcbConnection& x, xcb_window_t topLevel, const QRect& outer)
+{
+    QRegion hidden = QRegion(outer) - QRegion(screenRect(x));
+    const auto tree = x.reply(xcb_query_tree_reply, xcb_query_tree(x.get(), x.root()));
+    if (!tree)
+        return QRegion(outer).translated(-outer.topLeft());
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    int index = 0;
+    while (index < count && children[index] != topLevel)
+        ++index;
+    // Children run bottom to top: those after the window lie above it.
+    std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> above;
+    for (int i = index + 1; i < count; ++i)
+        above.emplace_back(xcb_get_window_attributes(x.get(), children[i]), xcb_get_geometry(x.get(), children[i]));
+    for (const auto& [attributesCookie, geometryCookie] : above) {
+        const auto attributes = x.reply(xcb_get_window_attributes_reply, attributesCookie);
+        const auto geometry = x.reply(xcb_get_geometry_reply, geometryCookie);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+            || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        hidden += QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                        geometry->height + 2 * geometry->border_width)
+                      .intersected(outer);
+    }
+    return hidden.translated(-outer.topLeft());
+}
+
+} // namespace
+
+// The drawing done to a window from now on, as damage reports of the server.
+class LiveScreenCapturer::DamageWatch {
+public:
+    DamageWatch(XcbConnection& x, xcb_window_t window)
+        : m_x(x)
+    {
+        m_clock.start();
+        if (!x.has(XcbExtension::damage))
+            return;
+        m_damage = xcb_generate_id(x.get());
+        xcb_damage_create(x.get(), m_damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        const uint8_t notify = x.firstEvent(XcbExtension::damage) + XCB_DAMAGE_NOTIFY;
+        m_handler = x.addEventHandler([this, notify](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) != notify)
+                return;
+            const auto& damage = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
+            if (damage.damage != m_damage)
+                return;
+            m_damaged += QRect(damage.area.x, damage.area.y, damage.area.width, damage.area.height);
+            m_lastDamage = m_clock.elapsed();
+        });
+    }
+    ~DamageWatch()
+    {
+        if (!m_damage)
+            return;
+        m_x.removeEventHandler(m_handler);
+        xcb_damage_destroy(m_x.get(), m_damage);
+        m_x.flush();
+    }
+    DamageWatch(const DamageWatch&) = delete;
+    DamageWatch& operator=(const DamageWatch&) = delete;
+
+    bool isWatching() const { return m_damage != 0; }
+    // In the window's coordinates.
+    const QRegion& damaged() const { return m_damaged; }
+    std::chrono::milliseconds elapsed() const { return std::chrono::milliseconds(m_clock.elapsed()); }
+    // Nothing while no damage has come.
+    std::optional<std::chrono::milliseconds> sinceLastDamage() const
+    {
+        if (m_lastDamage < 0)
+            return std::nullopt;
+        return std::chrono::milliseconds(m_clock.elapsed() - m_lastDamage);
+    }
+
+private:
+    XcbConnection& m_x;
+    xcb_damage_damage_t m_damage = 0;
+    int m_handler = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastDamage = -1;
+    QRegion m_damaged;
+};
+
+LiveScreenCapturer::LiveScreenCapturer(XcbConnection& x)
+    : m_x(x), m_grabber(x), m_activity(x)
+{
+}
+
+LiveScreenCapturer::~LiveScreenCapturer() = default;
+
+QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> LiveScreenCapturer::captureDisplays(QList<DisplayInfo> displays,
+                                                                                       bool showsCursor)
+{
+    co_return snapshots(displays, showsCursor);
+}
+
+CaptureResult<QList<DisplaySnapshot>> LiveScreenCapturer::snapshots(const QList<DisplayInfo>& displays,
+                                                                    bool showsCursor)
+{
+    if (displays.isEmpty())
+        return CaptureError::displayNotFound();
+    const ScreenLayout layout = ScreenLayout::current(m_x);
+    std::optional<CursorDrawing::Cursor> cursor;
+    if (showsCursor) {
+        cursor = CursorDrawing::current(m_x);
+        // Typing hides the pointer's relevance: no cursor in pictures taken by a key press.
+        if (m_activity.typedSinceMouseMoved())
+            cursor.reset();
+    }
+    QList<DisplaySnapshot> result;
+    result.reserve(displays.size());
+    for (const DisplayInfo& display : displays) {
+        auto shot = screenImage(display, layout);
+        if (!shot)
+            return shot.error();
+        QImage image = std::move(shot.value().image);
+        if (cursor) {
+            if (auto drawn = CursorDrawing::drawn(image, shot->area, *cursor))
+                image = std::move(*drawn);
+        }
+        result.append(DisplaySnapshot{display, std::move(image)});
+    }
+    return result;
+}
+
+CaptureResult<LiveScreenCapturer::Shot> LiveScreenCapturer::screenImage(const DisplayInfo& display,
+                                                                       const ScreenLayout& layout)
+{
+    const QRect area = layout.rootRect(display);
+    auto grabbed = grabRoot(area);
+    if (!grabbed) {
+        const CaptureError error = mapped(grabbed.error());
+        if (error.kind() == CaptureError::Kind::permissionDenied)
+            return error;
+        m_log.error(QStringLiteral("Rect capture failed, using a display filter: ") + AppLog::describe(grabbed.error()),
+                    kestrin::ReportPolicy::always);
+        return filterImage(display, layout);
+    }
+    QImage image = std::move(grabbed).value();
+    const int width = display.pixelWidth();
+    const int height = display.pixelHeight();
+    if (image.width() != width || image.height() != height) {
+        m_log.error(QStringLiteral("Display %1 came as %2\u00d7%3 instead of %4\u00d7%5: redrawn")
+                        .arg(display.id).arg(image.width()).arg(image.height()).arg(width).arg(height),
+                    kestrin::ReportPolicy::oncePerLaunch);
+        image = fitted(image, width, height);
+    }
+    return Shot{std::move(image), area};
+}
+
+CaptureResult<LiveScreenCapturer::Shot> LiveScreenCapturer::filterImage(const DisplayInfo& display,
+                                                                       const ScreenLayout& layout)
+{
+    // The monitor itself, wherever the caller believed it to be.
+    const auto monitor = layout.monitor(display.id);
+    if (!monitor) {
+        m_log.error(QStringLiteral("Display %1 not found in shareable content").arg(display.id),
+                    kestrin::ReportPolicy::always);
+        return CaptureError::displayNotFound();
+    }
+    auto grabbed = grabRoot(monitor->rootRect);
+    if (!grabbed)
+        return mapped(grabbed.error());
+    return Shot{std::move(grabbed).value(), monitor->rootRect};
+}
+
+Result<QImage, kestrin::PlatformError> LiveScreenCapturer::grabRoot(const QRect& rect)
+{
+    const xcb_screen_t* screen = m_x.screen();
+    const auto format = screen ? XcbPixels::format(m_x, screen->root_visual, screen->root_depth) : std::nullopt;
+    if (!format)
+        return m_x.connectionError().value_or(kestrin::PlatformError::from(std::make_error_code(std::errc::not_supported)));
+    return m_grabber.grab(m_x.root(), rect, *format);
+}
+
+QCoro::Task<CaptureResult<WindowCapture>> LiveScreenCapturer::captureWindow(quint32 windowID)
+{
+    const auto top = topLevel(m_x, windowID);
+    const auto outer = top ? outerRect(m_x, *top) : std::nullopt;
+    if (!outer || !viewable(m_x, windowID))
+        co_return CaptureError::windowNotFound();
+    const double scale = ScreenLayout::current(m_x).scaleAt(QRectF(*outer).center());
+    if (m_x.has(XcbExtension::composite)) {
+        if (auto image = co_await composited(*top, *outer))
+            co_return WindowCapture{std::move(*image), scale};
+        if (!viewable(m_x, windowID))
+            co_return CaptureError::windowNotFound();
+    }
+    // Without its own picture, what the screen shows of it.
+    const QRect visible = outer->intersected(screenRect(m_x));
+    if (visible.isEmpty())
+        co_return CaptureError::windowNotFound();
+    auto grabbed = grabRoot(visible);
+    if (!grabbed)
+        co_return mapped(grabbed.error());
+    co_return WindowCapture{std::move(grabbed).value(), scale};
+}
+
+QCoro::Task<std::optional<QImage>> LiveScreenCapturer::composited(xcb_window_t topLevel, QRect outer)
+{
+    xcb_connection_t* c = m_x.get();
+    const QRegion hidden = compositorRunning(m_x) ? QRegion() : hiddenRegion(m_x, topLevel, outer);
+    const auto redirect = xcb_composite_redirect_window_checked(c, topLevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    // Watching starts right behind the redirection, before the clients can answer its exposures.
+    std::optional<DamageWatch> damage;
+    if (!hidden.isEmpty())
+        damage.emplace(m_x, topLevel);
+    if (m_x.check(redirect))
+        co_return std::nullopt;
+    if (damage) {
+        // Made apart from the co_await: g++ 12 can destroy a temporary inside it twice.
+        auto settling = settle(*damage, hidden);
+        co_await std::move(settling);
+    }
+    std::optional<QImage> image;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    if (!m_x.check(xcb_composite_name_window_pixmap_checked(c, topLevel, pixmap))) {
+        const auto attributesCookie = xcb_get_window_attributes(c, topLevel);
+        const auto geometryCookie = xcb_get_geometry(c, topLevel);
+        const auto attributes = m_x.reply(xcb_get_window_attributes_reply, attributesCookie);
+        const auto geometry = m_x.reply(xcb_get_geometry_reply, geometryCookie);
+        const auto format = attributes && geometry ? XcbPixels::format(m_x, attributes->visual, geometry->depth)
+                                                   : std::nullopt;
+        if (format) {
+            auto grabbed = m_grabber.grab(pixmap, QRect(QPoint(), outer.size()), *format);
+            if (grabbed)
+                image = std::move(grabbed).value();
+        }
+        xcb_free_pixmap(c, pixmap);
+    }
+    xcb_composite_unredirect_window(c, topLevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    m_x.flush();
+    co_return image;
+}
+
+QCoro::Task<> LiveScreenCapturer::settle(const DamageWatch& damage, QRegion hidden)
+{
+    if (!damage.isWatching()) {
+        co_await QCoro::sleepFor(settleLimit / 4);
+        co_return;
+    }
+    while (damage.elapsed() < settleLimit) {
+        co_await QCoro::sleepFor(5ms);
+        m_x.dispatchEvents();
+        const auto quiet = damage.sinceLastDamage();
+        if (quiet && *quiet >= quietTime && (hidden - damage.damaged()).isEmpty())
+            co_return;
+    }
+}
+
+CaptureError LiveScreenCapturer::mapped(const kestrin::PlatformError& error)
+{
+    if (error.domain == QLatin1String("X11") && error.code == XError::badAccess)
+        return CaptureError::permissionDenied();
+    return CaptureError::captureFailed(AppLog::describe(error));
+}
+
+QImage LiveScreenCapturer::fitted(const QImage& image, int width, int height)
+{
+    if (image.width() == width && image.height() == height)
+        return image;
+    return ImageProcessing::resize(image, width, height).value_or(image);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "KestrinKit/KestrinDiagnostics/PlatformError.h"
+#include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/X11/ImageGrabber.h"
+#include "Tarnwick/Platform/X11/InputActivity.h"
+#include "Tarnwick/Platform/X11/ScreenCapturing.h"
+
+#include <QRect>
+
+#include <chrono>
+#include <optional>
+
+namespace tarnwick {
+
+class ScreenLayout;
+class XcbConnection;
+
+// Still capture on X11: displays and areas from the root window (MIT-SHM), windows through
+// XComposite so that what covers them does not matter, the cursor through XFixes.
+class LiveScreenCapturer : public ScreenCapturing {
+public:
+    // A window that other windows covered is repainted by its own clients once it is
+    // redirected; its picture is taken when the repainting has reached every hidden part
+    // and been quiet for quietTime, or at the latest after settleLimit (a client that does
+    // not repaint).
+    static constexpr std::chrono::milliseconds quietTime{20};
+    static constexpr std::chrono::milliseconds settleLimit{500};
+
+    explicit LiveScreenCapturer(XcbConnection& x);
+    ~LiveScreenCapturer() override;
+
+    QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
+                                                                       bool showsCursor) override;
+    QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
+
+    // The one mapping of X errors onto CaptureError: an access the server refused is
+    // permissionDenied, everything else captureFailed with the error's log text.
+    static CaptureError mapped(const kestrin::PlatformError& error);
+    // The very image when it has that size; otherwise redrawn to fill it.
+    static QImage fitted(const QImage& image, int width, int height);
+
+private:
+    class DamageWatch;
+    struct Shot {
+        QImage image;
+        QRect area;  // the root pixels it shows
+    };
+
+    CaptureResult<QList<DisplaySnapshot>> snapshots(const QList<DisplayInfo>& displays, bool showsCursor);
+    CaptureResult<Shot> screenImage(const DisplayInfo& display, const ScreenLayout& layout);
+    CaptureResult<Shot> filterImage(const DisplayInfo& display, const ScreenLayout& layout);
+    Result<QImage, kestrin::PlatformError> grabRoot(const QRect& rect);
+    QCoro::Task<std::optional<QImage>> composited(xcb_window_t topLevel, QRect outer);
+    QCoro::Task<> settle(const DamageWatch& damage, QRegion hidden);
+
+    XcbConnection& m_x;
+    AppLog m_log{LogCategory::capture};
+    ImageGrabber m_grabber;
+    InputActivity m_activity;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tarnwick/Platform/X11/ScreenCapturing.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace tarnwick {
+
+// Serves one picture file in place of the screen, for tests and demonstrations.
+class MockScreenCapturer : public ScreenCapturing {
+public:
+    // Nothing when the file cannot be read as a picture.
+    static std::unique_ptr<MockScreenCapturer> load(const QString& filePath);
+    explicit MockScreenCapturer(QImage image) : m_image(std::move(image)) { }
+
+    const QImage& image() const { return m_image; }
+
+    // The picture resized to each display's pixel size; showsCursor is ignored and no
+    // displays give no snapshots.
+    QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
+                                                                       bool showsCursor) override;
+    // The picture itself at scale 2, whatever the window.
+    QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
+
+private:
+    QImage m_image;
+};
+
+} // namespace tarnwick

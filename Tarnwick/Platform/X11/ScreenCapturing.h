@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Tarnwick/Core/DisplayInfo.h"
+#include "Tarnwick/Platform/X11/DisplaySnapshot.h"
+#include "Tarnwick/Platform/Result.h"
+
+#include <QImage>
+#include <QList>
+
+#include <QCoro/QCoroTask>
+
+namespace tarnwick {
+
+// A window captured by itself.
+struct WindowCapture {
+    QImage image;
+    double scale = 1;  // pixels per point
+};
+
+// Still pictures of the screen. Main thread; each call suspends the calling task while the
+// pictures are taken.
+class ScreenCapturing {
+public:
+    virtual ~ScreenCapturing() = default;
+
+    // One snapshot per display, in the order given; the first failure ends the call.
+    virtual QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
+                                                                               bool showsCursor) = 0;
+    // The window alone, by its id (WindowInfo::id).
+    virtual QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) = 0;
+};
+
+} // namespace tarnwick

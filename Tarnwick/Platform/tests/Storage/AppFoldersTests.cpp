@@ -1,0 +1,131 @@
+#include "Tarnwick/Platform/Storage/AppFolders.h"
+
+#include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
+#include "Tarnwick/Platform/tests/Storage/CaptureStoreTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarnwick;
+using tarnwick::testing::SavedVariable;
+
+namespace {
+
+kestrin::AppInfo appInfo(const char* identifier)
+{
+    kestrin::AppInfo info;
+    info.bundleIdentifier = QString::fromLatin1(identifier);
+    return info;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status { };
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(AppFoldersTest, ApplicationFolderNameFollowsTheBundleIdentifier)
+{
+    const struct {
+        const char* identifier;
+        const char* name;
+    } cases[] = {
+        {"com.fenwold.quillmere", "quillmere"},
+        {"com.fenwold.quillmere.dev", "quillmere Dev"},
+        {"com.fenwold.quillmere.DEV", "quillmere"},
+        {"com.fenwold.quillmere.devx", "quillmere"},
+        {"com.dev.quillmere", "quillmere"},
+        {".dev", "quillmere Dev"},
+        {"", "quillmere"},
+    };
+    for (const auto& c : cases) {
+        AppFolders folders;
+        folders.bundleIdentifier = QString::fromLatin1(c.identifier);
+        EXPECT_EQ(folders.applicationFolderName(), QLatin1String(c.name)) << c.identifier;
+    }
+}
+
+TEST(AppFoldersTest, HistoryAndRecordingsLieInTheDataHome)
+{
+    qputenv("XDG_DATA_HOME", "/srv/data//home/");
+    const AppFolders dev = AppFolders::current(appInfo("com.fenwold.quillmere.dev"));
+    EXPECT_EQ(dev.historyRoot(), QStringLiteral("/srv/data/home/quillmere Dev/History"));
+    EXPECT_EQ(dev.recordingsInProgress(), QStringLiteral("/srv/data/home/quillmere Dev/Recordings in progress"));
+
+    // A relative value is no XDG folder.
+    qputenv("XDG_DATA_HOME", "relative/share");
+    const AppFolders release = AppFolders::current(appInfo("com.fenwold.quillmere"));
+    EXPECT_EQ(release.historyRoot(), QDir::homePath() + QStringLiteral("/.local/share/quillmere/History"));
+}
+
+TEST(AppFoldersTest, StoreRootIsTheHistoryRootOfTheRunningApplication)
+{
+    const QString expected = AppFolders::current().historyRoot();
+    EXPECT_EQ(LiveCaptureStore::historyRoot(), expected);
+    EXPECT_EQ(LiveCaptureStore(expected).recordingsFolder(), AppFolders::current().recordingsInProgress());
+    EXPECT_TRUE(expected.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + u'/')) << expected.toStdString();
+}
+
+TEST(AppFoldersTest, TemporaryRootIsPerUser)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    EXPECT_EQ(AppFolders::current().sharedCaptures(), runtime + QStringLiteral("/quillmere/Shared Captures"));
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    const AppFolders folders = AppFolders::current();
+    EXPECT_EQ(folders.temporaryRoot(), QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid()));
+}
+
+TEST(AppFoldersTest, SharedCapturesAreMadePrivate)
+{
+    const AppFolders folders = AppFolders::current();
+    const auto shared = folders.makeSharedCaptures();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(*shared, folders.sharedCaptures());
+    EXPECT_TRUE(QFileInfo(*shared).isDir());
+    EXPECT_EQ(modeOf(folders.temporaryRoot()), 0700u);
+
+    // A root left open to others by someone (ourselves) is narrowed again.
+    ::chmod(QFile::encodeName(folders.temporaryRoot()).constData(), 0755);
+    ASSERT_TRUE(folders.makeSharedCaptures());
+    EXPECT_EQ(modeOf(folders.temporaryRoot()), 0700u);
+}
+
+TEST(AppFoldersTest, SharedCapturesRefuseALinkedRoot)
+{
+    AppFolders folders = AppFolders::current();
+    const QString elsewhere = qEnvironmentVariable("HOME") + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    ASSERT_TRUE(QFile::link(elsewhere, folders.temporaryRoot()));
+
+    EXPECT_EQ(folders.makeSharedCaptures(), std::nullopt);
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/Shared Captures")));
+}
+
+TEST(AppFoldersTest, DefaultSaveFolderIsScreenshotsInPictures)
+{
+    const SavedVariable saved("XDG_PICTURES_DIR");
+    qputenv("XDG_PICTURES_DIR", "/media/pictures");
+    EXPECT_EQ(AppFolders::current().defaultSaveFolder(), QStringLiteral("/media/pictures/Screenshots"));
+
+    qunsetenv("XDG_PICTURES_DIR");
+    const QString home = qEnvironmentVariable("HOME");
+    EXPECT_EQ(AppFolders::current().defaultSaveFolder(), home + QStringLiteral("/Pictures/Screenshots"));
+
+    QFile userDirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    userDirs.close();
+    EXPECT_EQ(AppFolders::current().defaultSaveFolder(), home + QStringLiteral("/Bilder/Screenshots"));
+}

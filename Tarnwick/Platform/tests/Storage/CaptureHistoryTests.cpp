@@ -1,0 +1,407 @@
+#include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
+#include "Tarnwick/Platform/tests/Storage/CaptureStoreTestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <utility>
+#include <sys/stat.h>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+class CaptureHistoryTest : public ::testing::Test {
+protected:
+    QString dataHome() const { return qEnvironmentVariable("XDG_DATA_HOME"); }
+    QString root() const { return store.root(); }
+    QString trashFiles() const { return dataHome() + QStringLiteral("/Trash/files"); }
+
+    // A capture folder written by hand, as an older version or another program may leave it.
+    QString writeEntry(const QString& month, const QString& name, const QJsonObject& meta) const
+    {
+        const QString folder = root() + u'/' + month + u'/' + name;
+        EXPECT_TRUE(writeFile(folder + QStringLiteral("/meta.json"), QJsonDocument(meta).toJson()));
+        return folder;
+    }
+
+    QSet<QUuid> listedIDs() const
+    {
+        QSet<QUuid> ids;
+        for (const HistoryEntry& entry : store.listHistory())
+            ids.insert(entry.record.id);
+        return ids;
+    }
+
+    LiveCaptureStore store {LiveCaptureStore::historyRoot()};
+};
+
+const QByteArray pngBytes = QByteArrayLiteral("\x89PNG\r\n\x1a\nnot really a picture");
+
+} // namespace
+
+TEST_F(CaptureHistoryTest, SavesIntoTheUtcMonthFolderNamedByTheUpperCaseID)
+{
+    const struct {
+        QDateTime date;
+        const char* month;
+    } cases[] = {
+        {utc("2025-03-31T23:30:00Z"), "2025-03"},
+        {QDateTime(QDate(2025, 3, 31), QTime(22, 0), QTimeZone(-5 * 3600)), "2025-04"},
+        {utc("2026-01-01T00:30:00+01:00"), "2025-12"},
+    };
+    for (const auto& c : cases) {
+        CaptureRecord record = makeRecord();
+        record.date = c.date;
+        const QUrl url = store.saveToHistory(pngBytes, record);
+
+        const QString id = record.id.toString(QUuid::WithoutBraces).toUpper();
+        const QString folder = root() + u'/' + QLatin1String(c.month) + u'/' + id;
+        EXPECT_EQ(path(url), folder + QStringLiteral("/capture.png")) << c.month;
+        EXPECT_EQ(readFile(path(url)), pngBytes) << c.month;
+        EXPECT_EQ(treeOf(folder), QStringList({"capture.png", "meta.json"})) << c.month;
+    }
+}
+
+TEST_F(CaptureHistoryTest, MetaJsonIsIndentedWithSortedKeysAndMilliseconds)
+{
+    const struct {
+        const char* date;
+        const char* written;
+    } cases[] = {
+        {"2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z"},
+        {"2025-03-14T09:26:53Z", "2025-03-14T09:26:53.000Z"},
+        {"2025-03-14T11:26:53.5+02:00", "2025-03-14T09:26:53.500Z"},
+    };
+    for (const auto& c : cases) {
+        CaptureRecord record = makeRecord(c.date);
+        record.appName = QStringLiteral("Files");
+        record.windowTitle = QStringLiteral("a/b \"quoted\"");
+        record.duration = 12.5;
+        const QUrl url = store.saveToHistory(pngBytes, record);
+        const QByteArray text = *readFile(store.historyFolder(record) + QStringLiteral("/meta.json"));
+
+        EXPECT_TRUE(text.startsWith("{\n")) << text.constData();
+        EXPECT_TRUE(text.contains(QByteArray("\"date\": \"") + c.written + '"')) << text.constData();
+        QStringList keysInText;
+        const QRegularExpression keyLine(QStringLiteral("^ +\"(\\w+)\": "), QRegularExpression::MultilineOption);
+        for (auto match = keyLine.globalMatch(QString::fromUtf8(text)); match.hasNext();)
+            keysInText.append(match.next().captured(1));
+        QStringList sorted = keysInText;
+        sorted.sort();
+        EXPECT_EQ(keysInText, sorted) << text.constData();
+        EXPECT_EQ(keysInText.size(), 9) << text.constData();
+        EXPECT_EQ(LiveCaptureStore::decodedRecord(text), record) << text.constData();
+    }
+}
+
+TEST_F(CaptureHistoryTest, ListingPointsAtEachCaptureFile)
+{
+    const CaptureRecord image = makeRecord();
+    const QUrl imageURL = store.saveToHistory(pngBytes, image);
+
+    // Written by hand: a recording whose date has no fractional seconds.
+    CaptureRecord movie = makeRecord("2025-04-02T10:00:00.000Z", QStringLiteral("capture.mp4"));
+    QJsonObject meta = movie.toJson();
+    meta.insert(QLatin1StringView("date"), QStringLiteral("2025-04-02T10:00:00Z"));
+    const QString movieFolder
+        = writeEntry(QStringLiteral("2025-04"), movie.id.toString(QUuid::WithoutBraces).toUpper(), meta);
+
+    QList<HistoryEntry> listed = store.listHistory();
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.record.date < b.record.date; });
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0], (HistoryEntry {image, imageURL}));
+    EXPECT_EQ(listed[1], (HistoryEntry {movie, QUrl::fromLocalFile(movieFolder + QStringLiteral("/capture.mp4"))}));
+}
+
+TEST_F(CaptureHistoryTest, ListingOfAMissingRootIsEmpty)
+{
+    EXPECT_TRUE(store.listHistory().isEmpty());
+    EXPECT_EQ(store.removeHistory(utc("2100-01-01T00:00:00Z")), 0);
+    EXPECT_FALSE(exists(root()));
+}
+
+// Broken and hostile folders: the listing skips them, removal by age never touches them,
+// and nothing outside the history is ever listed, followed or removed.
+TEST_F(CaptureHistoryTest, BrokenAndHostileEntriesAreSkippedAndNeverRemoved)
+{
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    const CaptureRecord outsideRecord = makeRecord("2020-01-05T00:00:00.000Z");
+    writeFile(outside + QStringLiteral("/keep.txt"), "keep");
+    writeFile(outside + QStringLiteral("/meta.json"), QJsonDocument(outsideRecord.toJson()).toJson());
+    writeFile(outside + QStringLiteral("/month/") + outsideRecord.id.toString(QUuid::WithoutBraces).toUpper()
+                  + QStringLiteral("/meta.json"),
+              QJsonDocument(outsideRecord.toJson()).toJson());
+    writeFile(root() + QStringLiteral("/x"), "beside the month folders");
+    const QStringList outsideBefore = treeOf(outside);
+
+    const QString month = QStringLiteral("2020-01");
+    const CaptureRecord good = makeRecord("2020-01-10T00:00:00.000Z");
+    const QString goodFolder = writeEntry(month, good.id.toString(QUuid::WithoutBraces).toUpper(), good.toJson());
+    writeFile(goodFolder + QStringLiteral("/sub/inner.txt"), "inner");
+    ASSERT_TRUE(QFile::link(outside, goodFolder + QStringLiteral("/link-out")));
+
+    QStringList skipped;
+    const auto addSkipped = [&](const char* name, const QJsonObject& meta) {
+        skipped.append(writeEntry(month, QString::fromLatin1(name), meta));
+    };
+    QDir().mkpath(root() + u'/' + month + QStringLiteral("/no-meta"));
+    skipped.append(root() + u'/' + month + QStringLiteral("/no-meta"));
+    writeFile(root() + u'/' + month + QStringLiteral("/not-a-record/meta.json"), "[1, 2, 3]");
+    skipped.append(root() + u'/' + month + QStringLiteral("/not-a-record"));
+    writeFile(root() + u'/' + month + QStringLiteral("/garbage/meta.json"), "{\"id\": ");
+    skipped.append(root() + u'/' + month + QStringLiteral("/garbage"));
+    QJsonObject badDate = makeRecord().toJson();
+    badDate.insert(QLatin1StringView("date"), QStringLiteral("14.03.2020 09:26"));
+    addSkipped("bad-date", badDate);
+    QJsonObject noMode = makeRecord("2020-01-01T00:00:00Z").toJson();
+    noMode.remove(QLatin1StringView("mode"));
+    addSkipped("no-mode", noMode);
+    const char* hostileNames[] = {"../../x", "/etc/passwd", "", ".", "..", "a/b", "../keep.txt"};
+    int n = 0;
+    for (const char* name : hostileNames) {
+        QJsonObject meta = makeRecord("2020-01-01T00:00:00Z").toJson();
+        meta.insert(QLatin1StringView("fileName"), QString::fromLatin1(name));
+        addSkipped(QByteArray("hostile-" + QByteArray::number(n++)).constData(), meta);
+    }
+    QJsonObject withNul = makeRecord("2020-01-01T00:00:00Z").toJson();
+    withNul.insert(QLatin1StringView("fileName"), QStringLiteral("capture") + QChar(0) + QStringLiteral(".png"));
+    addSkipped("hostile-nul", withNul);
+    // A "meta.json" that is a pipe nobody writes to must not hold up the listing.
+    QDir().mkpath(root() + u'/' + month + QStringLiteral("/fifo-meta"));
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(root() + u'/' + month + QStringLiteral("/fifo-meta/meta.json")).constData(), 0600),
+        0);
+    skipped.append(root() + u'/' + month + QStringLiteral("/fifo-meta"));
+    // A capture folder and a "meta.json" that are links to a valid record outside.
+    ASSERT_TRUE(QFile::link(outside, root() + u'/' + month + QStringLiteral("/linked-folder")));
+    QDir().mkpath(root() + u'/' + month + QStringLiteral("/linked-meta"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/meta.json"),
+                            root() + u'/' + month + QStringLiteral("/linked-meta/meta.json")));
+    // A month folder that is a link, and stray files at both levels.
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/month"), root() + QStringLiteral("/2020-02")));
+    writeFile(root() + QStringLiteral("/stray.txt"), "stray");
+    writeFile(root() + u'/' + month + QStringLiteral("/stray.txt"), "stray");
+
+    EXPECT_EQ(listedIDs(), QSet<QUuid>({good.id}));
+    EXPECT_EQ(store.removeHistory(utc("2100-01-01T00:00:00Z")), 1);
+
+    EXPECT_FALSE(exists(goodFolder));
+    for (const QString& folder : skipped)
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << text(folder);
+    EXPECT_EQ(treeOf(outside), outsideBefore);
+    EXPECT_EQ(readFile(root() + QStringLiteral("/x")), QByteArray("beside the month folders"));
+    EXPECT_TRUE(QFileInfo(root() + u'/' + month + QStringLiteral("/linked-folder")).isSymLink());
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("/2020-02")).isSymLink());
+    EXPECT_TRUE(exists(root() + QStringLiteral("/stray.txt")));
+}
+
+TEST_F(CaptureHistoryTest, RemovalByAgeKeepsTheBoundaryAndDropsEmptyMonths)
+{
+    const CaptureRecord march = makeRecord("2025-03-14T09:26:53.589Z");
+    const CaptureRecord april = makeRecord("2025-04-02T08:00:00.000Z");
+    store.saveToHistory(pngBytes, march);
+    store.saveToHistory(pngBytes, april);
+    QDir().mkpath(root() + QStringLiteral("/2019-07"));
+    writeFile(root() + QStringLiteral("/2019-08/.hidden"), "");
+
+    EXPECT_EQ(store.removeHistory(march.date), 0);
+    EXPECT_EQ(listedIDs(), QSet<QUuid>({march.id, april.id}));
+
+    EXPECT_EQ(store.removeHistory(march.date.addMSecs(1)), 1);
+    EXPECT_EQ(listedIDs(), QSet<QUuid>({april.id}));
+    EXPECT_EQ(treeOf(root()).filter(QRegularExpression(QStringLiteral("^[^/]+$"))),
+              QStringList({"2019-08", "2025-04"}));
+}
+
+TEST_F(CaptureHistoryTest, UpdateRecordRewritesOnlyMetaJson)
+{
+    CaptureRecord record = makeRecord();
+    const QUrl url = store.saveToHistory(pngBytes, record);
+    record.savedFile = QStringLiteral("/home/someone/Pictures/Screenshots/Shot.png");
+    store.updateRecord(record, url);
+
+    EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{record, url}}));
+    EXPECT_EQ(readFile(path(url)), pngBytes);
+
+    const QUrl elsewhere = QUrl::fromLocalFile(root() + QStringLiteral("/2025-03/missing/capture.png"));
+    EXPECT_EQ(errorOf([&] { store.updateRecord(record, elsewhere); }),
+              CaptureError::writeFailed(QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_FALSE(exists(root() + QStringLiteral("/2025-03/missing")));
+}
+
+TEST_F(CaptureHistoryTest, FailedFirstSaveLeavesNoFolderBehind)
+{
+    auto layer = std::make_shared<ScriptedLayer>();
+    layer->failure = [](const QString& call, const QString& path) {
+        return call == u"writeAtomically" && path.endsWith(u"/meta.json") ? posix(EIO) : std::error_code();
+    };
+    const LiveCaptureStore failing(root(), layer);
+
+    const auto error = errorOf([&] { failing.saveToHistory(pngBytes, makeRecord()); });
+    EXPECT_EQ(error, CaptureError::writeFailed(QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_FALSE(exists(root()));
+}
+
+// A second save of the same capture that fails must not take the first one with it.
+TEST_F(CaptureHistoryTest, FailedResaveRemovesOnlyWhatItWrote)
+{
+    const CaptureRecord record = makeRecord();
+    const QUrl url = store.saveToHistory(pngBytes, record);
+    const QString folder = store.historyFolder(record);
+    writeFile(folder + QStringLiteral("/document.json"), "{\"marks\": []}");
+    const auto metaBefore = readFile(folder + QStringLiteral("/meta.json"));
+
+    auto layer = std::make_shared<ScriptedLayer>();
+    layer->failure = [](const QString& call, const QString& path) {
+        return call == u"writeAtomically" && path.endsWith(u"/meta.json") ? posix(ENOSPC) : std::error_code();
+    };
+    const LiveCaptureStore failing(root(), layer);
+    EXPECT_EQ(errorOf([&] { failing.saveToHistory("second picture", record); }), CaptureError::diskFull());
+
+    EXPECT_EQ(treeOf(folder), QStringList({"capture.png", "document.json", "meta.json"}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/meta.json")), metaBefore);
+    EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{record, url}}));
+}
+
+TEST_F(CaptureHistoryTest, SaveNeverWritesThroughALinkedCaptureFolder)
+{
+    const CaptureRecord record = makeRecord();
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QString folder = store.historyFolder(record);
+    QDir().mkpath(QFileInfo(folder).path());
+    ASSERT_TRUE(QFile::link(outside, folder));
+
+    const auto error = errorOf([&] { store.saveToHistory(pngBytes, record); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), CaptureError::Kind::writeFailed);
+    EXPECT_TRUE(treeOf(outside).isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
+}
+
+// Another program swaps a month folder for a link to a copy of it elsewhere between the
+// listing and the removal.
+TEST_F(CaptureHistoryTest, RemovalByAgeNeverFollowsAMonthFolderSwappedForALink)
+{
+    class SwappingLayer : public FileLayer {
+    public:
+        mutable std::function<void()> beforeRemoval;
+        std::error_code removeTree(const QString& folder) const override
+        {
+            if (beforeRemoval)
+                std::exchange(beforeRemoval, nullptr)();
+            return FileLayer::removeTree(folder);
+        }
+    };
+    const CaptureRecord record = makeRecord("2020-01-10T00:00:00.000Z");
+    store.saveToHistory(pngBytes, record);
+    const QString month = QFileInfo(store.historyFolder(record)).path();
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    auto layer = std::make_shared<SwappingLayer>();
+    layer->beforeRemoval = [&] {
+        ASSERT_TRUE(QDir().rename(month, outside));
+        ASSERT_TRUE(QFile::link(outside, month));
+    };
+    const QStringList outsideBefore = treeOf(month);
+
+    EXPECT_EQ(LiveCaptureStore(root(), layer).removeHistory(utc("2100-01-01T00:00:00Z")), 0);
+    EXPECT_EQ(treeOf(outside), outsideBefore);
+    EXPECT_TRUE(QFileInfo(month).isSymLink());
+}
+
+TEST_F(CaptureHistoryTest, SaveNeverMakesAFolderThroughALinkedMonthFolder)
+{
+    const CaptureRecord record = makeRecord();
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QString month = QFileInfo(store.historyFolder(record)).path();
+    QDir().mkpath(root());
+    ASSERT_TRUE(QFile::link(outside, month));
+
+    const auto error = errorOf([&] { store.saveToHistory(pngBytes, record); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), CaptureError::Kind::writeFailed);
+    EXPECT_TRUE(treeOf(outside).isEmpty()) << text(treeOf(outside));
+    EXPECT_TRUE(QFileInfo(month).isSymLink());
+}
+
+TEST_F(CaptureHistoryTest, TrashMovesTheFolderAndTheSavedRegularFile)
+{
+    const CaptureRecord record = makeRecord();
+    const QUrl url = store.saveToHistory(pngBytes, record);
+    const QString pictures = qEnvironmentVariable("HOME") + QStringLiteral("/Pictures");
+    writeFile(pictures + QStringLiteral("/Shot.png"), "saved copy");
+    QDir().mkpath(pictures + QStringLiteral("/A folder.png"));
+    ASSERT_TRUE(QFile::link(pictures + QStringLiteral("/A folder.png"), pictures + QStringLiteral("/Link.png")));
+
+    const QList<QUrl> extras = {
+        QUrl::fromLocalFile(pictures + QStringLiteral("/Gone.png")),
+        QUrl::fromLocalFile(pictures + QStringLiteral("/A folder.png")),
+        QUrl::fromLocalFile(pictures + QStringLiteral("/Link.png")),
+        QUrl::fromLocalFile(pictures + QStringLiteral("/Shot.png")),
+    };
+    store.trash(url, extras);
+
+    const QString id = record.id.toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_EQ(treeOf(trashFiles()),
+              QStringList({id, id + QStringLiteral("/capture.png"), id + QStringLiteral("/meta.json"), "Shot.png"}));
+    EXPECT_TRUE(store.listHistory().isEmpty());
+    EXPECT_TRUE(QFileInfo(pictures + QStringLiteral("/A folder.png")).isDir());
+    EXPECT_TRUE(QFileInfo(pictures + QStringLiteral("/Link.png")).isSymLink());
+}
+
+TEST_F(CaptureHistoryTest, TrashStopsAtTheFirstFailure)
+{
+    const QUrl url = store.saveToHistory(pngBytes, makeRecord());
+    const QString first = qEnvironmentVariable("HOME") + QStringLiteral("/first.png");
+    const QString second = qEnvironmentVariable("HOME") + QStringLiteral("/second.png");
+    writeFile(first, "1");
+    writeFile(second, "2");
+    auto layer = std::make_shared<ScriptedLayer>();
+    layer->failure = [&](const QString& call, const QString& path) {
+        return call == u"moveToTrash" && path == first ? posix(EACCES) : std::error_code();
+    };
+
+    const auto error = errorOf([&] {
+        LiveCaptureStore(root(), layer).trash(url, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    });
+    EXPECT_EQ(error, CaptureError::writeNotPermitted());
+    EXPECT_TRUE(store.listHistory().isEmpty());
+    EXPECT_TRUE(exists(first));
+    EXPECT_TRUE(exists(second));
+}
+
+TEST_F(CaptureHistoryTest, TrashRefusesWhatIsNoCaptureFolderOfTheHistory)
+{
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    writeFile(outside + QStringLiteral("/capture.png"), "not ours");
+    const QString linked = root() + QStringLiteral("/2025-03/linked");
+    QDir().mkpath(root() + QStringLiteral("/2025-03"));
+    ASSERT_TRUE(QFile::link(outside, linked));
+    QDir().mkpath(outside + QStringLiteral("/month/ABC"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/month"), root() + QStringLiteral("/2025-04")));
+
+    const QString urls[] = {
+        outside + QStringLiteral("/capture.png"),
+        root() + QStringLiteral("/2025-03/../../../outside/capture.png"),
+        linked + QStringLiteral("/capture.png"),
+        root() + QStringLiteral("/capture.png"),
+        root() + QStringLiteral("/2025-04/ABC/capture.png"),
+    };
+    for (const QString& url : urls) {
+        const auto error = errorOf([&] { store.trash(QUrl::fromLocalFile(url), {}); });
+        ASSERT_TRUE(error) << text(url);
+        EXPECT_EQ(error->kind(), CaptureError::Kind::writeFailed) << text(url);
+    }
+    EXPECT_EQ(treeOf(outside), QStringList({"capture.png", "month", "month/ABC"}));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_FALSE(exists(trashFiles()));
+}

@@ -1,0 +1,96 @@
+#include "Tarnwick/Platform/tests/System/SinkMonitor.h"
+
+#include <QProcess>
+#include <QUuid>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::size_t window = SinkMonitor::rate / 10;
+
+QByteArray pactl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().trimmed();
+}
+
+double rms(const float* samples, std::size_t count)
+{
+    double energy = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        energy += double(samples[i]) * samples[i];
+    return std::sqrt(energy / double(count));
+}
+
+} // namespace
+
+PrivateSink::PrivateSink()
+{
+    const QByteArray name = "brackwen_test_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                      QStringLiteral("sink_name=") + QString::fromLatin1(name)});
+    if (m_module.isEmpty())
+        return;
+    m_name = name;
+    m_hadSink = qEnvironmentVariableIsSet("PULSE_SINK");
+    m_savedSink = qgetenv("PULSE_SINK");
+    qputenv("PULSE_SINK", m_name);
+}
+
+PrivateSink::~PrivateSink()
+{
+    if (m_module.isEmpty())
+        return;
+    if (m_hadSink)
+        qputenv("PULSE_SINK", m_savedSink);
+    else
+        qunsetenv("PULSE_SINK");
+    pactl({QStringLiteral("unload-module"), QString::fromLatin1(m_module)});
+}
+
+SinkMonitor::SinkMonitor(const QByteArray& source)
+{
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 1};
+    // Small fragments, so that the stream starts at once.
+    pa_buffer_attr buffer{};
+    buffer.maxlength = uint32_t(-1);
+    buffer.fragsize = rate * sizeof(float) / 50;
+    int code = 0;
+    m_stream = pa_simple_new(nullptr, "brackwen-tests", PA_STREAM_RECORD, source.constData(), "speakers", &spec,
+                             nullptr, &buffer, &code);
+    if (!m_stream)
+        m_error = QString::fromUtf8(pa_strerror(code));
+}
+
+SinkMonitor::~SinkMonitor()
+{
+    if (m_stream)
+        pa_simple_free(m_stream);
+}
+
+std::vector<float> SinkMonitor::record(std::chrono::milliseconds length)
+{
+    std::vector<float> samples(std::size_t(length.count()) * rate / 1000);
+    int code = 0;
+    if (!m_stream || pa_simple_read(m_stream, samples.data(), samples.size() * sizeof(float), &code) < 0) {
+        m_error = QString::fromUtf8(pa_strerror(code));
+        return {};
+    }
+    return samples;
+}
+
+double SinkMonitor::loudness(const std::vector<float>& samples)
+{
+    double loudest = 0;
+    for (std::size_t start = 0; start + window <= samples.size(); start += window)
+        loudest = std::max(loudest, rms(samples.data() + start, window));
+    return loudest;
+}

@@ -1,0 +1,375 @@
+#include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
+
+#include "AwaitTask.h"
+#include "PrivateDisplay.h"
+#include "ScreenPattern.h"
+#include "X11TestWindows.h"
+#include "KestrinKit/KestrinDiagnostics/Log.h"
+#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/CoordinateSpace.h"
+#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Platform/X11/CursorPosition.h"
+#include "Tarnwick/Platform/X11/ImageGrabber.h"
+#include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
+#include "Tarnwick/Platform/X11/LiveWindowLister.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+QString logText()
+{
+    kestrin::Log::flush();
+    QFile file(kestrin::Log::fileURL());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QImage solidImage(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+std::string text(const CaptureError& error)
+{
+    return logDescription(error).toStdString();
+}
+
+// A cursor of one colour all over, made the core way (two bitmaps), set on the root.
+void setRootCursor(const XcbConnection& x, QSize size, QPoint hotSpot)
+{
+    xcb_connection_t* c = x.get();
+    const xcb_pixmap_t bitmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, 1, bitmap, x.root(), uint16_t(size.width()), uint16_t(size.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t one = 1;
+    xcb_create_gc(c, gc, bitmap, XCB_GC_FOREGROUND, &one);
+    const xcb_rectangle_t all{0, 0, uint16_t(size.width()), uint16_t(size.height())};
+    xcb_poly_fill_rectangle(c, bitmap, gc, 1, &all);
+    const xcb_cursor_t cursor = xcb_generate_id(c);
+    xcb_create_cursor(c, cursor, bitmap, bitmap, 0xffff, 0, 0, 0, 0, 0, uint16_t(hotSpot.x()), uint16_t(hotSpot.y()));
+    xcb_change_window_attributes(c, x.root(), XCB_CW_CURSOR, &cursor);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, bitmap);
+    sync(x);
+}
+
+QList<DisplaySnapshot> capture(LiveScreenCapturer& capturer, const QList<DisplayInfo>& displays, bool showsCursor)
+{
+    auto result = awaitTask(capturer.captureDisplays(displays, showsCursor));
+    EXPECT_TRUE(result) << text(result.error());
+    return result ? result.value() : QList<DisplaySnapshot>();
+}
+
+} // namespace
+
+TEST(LiveScreenCapturerTest, OnlyARefusedAccessMeansNoPermission)
+{
+    struct Case {
+        kestrin::PlatformError error;
+        CaptureError expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("X11"), 10, kestrin::PlatformError::Underlying{QStringLiteral("X11.request"), 73}},
+         CaptureError::permissionDenied()},
+        {{QStringLiteral("X11"), 8, kestrin::PlatformError::Underlying{QStringLiteral("X11.request"), 130}},
+         CaptureError::captureFailed(QStringLiteral("X11#8 (X11.request#130)"))},
+        {{QStringLiteral("xcb.connection"), 1, std::nullopt}, CaptureError::captureFailed(QStringLiteral("xcb.connection#1"))},
+        {{QStringLiteral("generic"), 10, std::nullopt}, CaptureError::captureFailed(QStringLiteral("generic#10"))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LiveScreenCapturer::mapped(c.error), c.expected) << kestrin::Log::describe(c.error).toStdString();
+}
+
+TEST(LiveScreenCapturerTest, FittingRedrawsOnlyAnImageOfAnotherSize)
+{
+    const QImage image = patternImage({40, 30});
+    EXPECT_EQ(LiveScreenCapturer::fitted(image, 40, 30).constBits(), image.constBits());
+    const QImage fitted = LiveScreenCapturer::fitted(image, 80, 60);
+    EXPECT_EQ(fitted.size(), QSize(80, 60));
+}
+
+TEST(LiveScreenCapturerTest, RootCaptureEqualsTheServersOwnDumpWithAndWithoutSharedMemory)
+{
+    for (const bool sharedMemory : {true, false}) {
+        SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "plain GetImage");
+        const QStringList arguments = sharedMemory ? QStringList() : QStringList{QStringLiteral("-extension"), QStringLiteral("MIT-SHM")};
+        PrivateDisplay display({QSize(1920, 1080), false, arguments});
+        ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+        XcbConnection x(display.name());
+        paintPattern(x, x.root(), QRect(0, 0, 1920, 1080));
+        LiveScreenCapturer capturer(x);
+
+        const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
+        ASSERT_EQ(displays.size(), 1);
+        const QList<DisplaySnapshot> snapshots = capture(capturer, displays, false);
+        ASSERT_EQ(snapshots.size(), 1);
+        const QImage& image = snapshots[0].image;
+        EXPECT_EQ(snapshots[0].display, displays[0]);
+        EXPECT_EQ(image.format(), Bitmap::standardFormat);
+        EXPECT_EQ(image.pixel(5, 5) >> 24, 0xffu) << "opaque";
+        EXPECT_EQ(firstDifference(patternImage({1920, 1080}), image), std::string());
+
+        QByteArray dump;
+        ASSERT_EQ(display.run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &dump), 0);
+        const auto reference = readXwd(dump);
+        ASSERT_TRUE(reference) << "xwd gave no readable dump";
+        EXPECT_EQ(firstDifference(*reference, image), std::string());
+
+        ImageGrabber grabber(x);
+        const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+        ASSERT_TRUE(format);
+        const auto part = grabber.grab(x.root(), QRect(300, 200, 64, 48), *format);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(firstDifference(patternImage({64, 48}, {300, 200}), part.value()), std::string());
+        EXPECT_EQ(grabber.usesSharedMemory(), sharedMemory);
+    }
+}
+
+// A display of our own with the pattern on its root.
+class LiveScreenCapturerDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_display.failure().isEmpty()) << m_display.failure().toStdString();
+        m_x = std::make_unique<XcbConnection>(m_display.name());
+        paintPattern(*m_x, m_x->root(), QRect(0, 0, 1920, 1080));
+        m_capturer = std::make_unique<LiveScreenCapturer>(*m_x);
+    }
+
+    PrivateDisplay m_display{{QSize(1920, 1080), false, {}}};
+    std::unique_ptr<XcbConnection> m_x;
+    std::unique_ptr<LiveScreenCapturer> m_capturer;
+};
+
+TEST_F(LiveScreenCapturerDesktop, AreasAreCutFromTheSnapshotAtScaleOneAndTwo)
+{
+    const quint32 id = LiveDisplayProvider(*m_x).displays().value(0).id;
+    struct Case {
+        const char* name;
+        DisplayInfo display;
+        GlobalRect area;
+        PixelRect pixels;
+    };
+    const Case cases[] = {
+        {"scale 1", {id, GlobalRect(0, 0, 1920, 1080), 1, 0}, GlobalRect(100, 50, 200, 100), {100, 50, 200, 100}},
+        {"scale 2", {id, GlobalRect(0, 0, 960, 540), 2, 0}, GlobalRect(100.5, 50.25, 200, 100), {201, 100, 400, 201}},
+        {"scale 2, clipped at the edge", {id, GlobalRect(0, 0, 960, 540), 2, 0}, GlobalRect(900, 500, 100, 100),
+         {1800, 1000, 120, 80}},
+    };
+    for (const Case& c : cases) {
+        const QList<DisplaySnapshot> snapshots = capture(*m_capturer, {c.display}, false);
+        ASSERT_EQ(snapshots.size(), 1) << c.name;
+        EXPECT_EQ(snapshots[0].image.size(), QSize(1920, 1080)) << c.name;
+        const auto pixels = CoordinateSpace::pixelRect(c.area, c.display);
+        ASSERT_EQ(pixels, c.pixels) << c.name;
+        const auto area = ImageProcessing::crop(snapshots[0].image, *pixels);
+        ASSERT_TRUE(area) << c.name;
+        EXPECT_EQ(firstDifference(patternImage({c.pixels.width, c.pixels.height}, {c.pixels.x, c.pixels.y}), *area),
+                  std::string())
+            << c.name;
+    }
+}
+
+// X coordinates are 16-bit: a rectangle out of their range must not wrap round to a real place.
+TEST_F(LiveScreenCapturerDesktop, RectanglesBeyondTheProtocolsRangeAreRefused)
+{
+    ImageGrabber grabber(*m_x);
+    const auto format = XcbPixels::format(*m_x, m_x->screen()->root_visual, m_x->screen()->root_depth);
+    ASSERT_TRUE(format);
+    ASSERT_TRUE(grabber.grab(m_x->root(), QRect(300, 200, 64, 48), *format));
+    const QRect cases[] = {
+        QRect(65536 + 300, 200, 64, 48),
+        QRect(300, 65536 + 200, 64, 48),
+        QRect(-65536 + 300, 200, 64, 48),
+        QRect(300, 200, 65536 + 64, 48),
+    };
+    for (const QRect& rect : cases) {
+        const auto grabbed = grabber.grab(m_x->root(), rect, *format);
+        EXPECT_FALSE(grabbed) << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+    }
+}
+
+TEST_F(LiveScreenCapturerDesktop, ADisplayThatMovedIsTakenFromItsMonitorAndAMissingOneFails)
+{
+    const quint32 id = LiveDisplayProvider(*m_x).displays().value(0).id;
+    // Where the display was believed to be, the root has nothing: the rectangle fails.
+    const DisplayInfo moved{id, GlobalRect(4000, 0, 1920, 1080), 1, 0};
+    const auto taken = awaitTask(m_capturer->captureDisplays({moved}, false));
+    ASSERT_TRUE(taken) << text(taken.error());
+    EXPECT_EQ(firstDifference(patternImage({1920, 1080}), taken.value()[0].image), std::string());
+    const QString failedRect = QStringLiteral("[capture] Rect capture failed, using a display filter: X11#8");
+    EXPECT_TRUE(logText().contains(failedRect)) << logText().toStdString();
+
+    const DisplayInfo missing{999, GlobalRect(4000, 0, 1920, 1080), 1, 0};
+    const auto failed = awaitTask(m_capturer->captureDisplays({DisplayInfo{id, GlobalRect(0, 0, 1920, 1080), 1, 0},
+                                                                    missing},
+                                                                   false));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), CaptureError::displayNotFound());
+    const QString log = logText();
+    const qsizetype lastRect = log.lastIndexOf(failedRect);
+    const qsizetype notFound = log.indexOf(QStringLiteral("[capture] Display 999 not found in shareable content"));
+    EXPECT_GT(notFound, lastRect) << log.toStdString();
+    EXPECT_GT(lastRect, log.indexOf(failedRect)) << "both captures logged their failed rectangle";
+
+    const auto none = awaitTask(m_capturer->captureDisplays({}, false));
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), CaptureError::displayNotFound());
+}
+
+TEST_F(LiveScreenCapturerDesktop, CursorLandsAtItsHotSpotOnTheDisplayUnderTheMouseUnlessTheUserTyped)
+{
+    const QSize cursorSize(16, 16);
+    const QPoint hotSpot(3, 5);
+    setRootCursor(*m_x, cursorSize, hotSpot);
+    XcbConnection input(m_display.name());
+    ASSERT_TRUE(input.has(XcbExtension::xtest));
+    const auto press = [&](uint8_t type, uint8_t detail, QPoint at = {}) {
+        xcb_test_fake_input(input.get(), type, detail, XCB_CURRENT_TIME, input.root(), int16_t(at.x()), int16_t(at.y()), 0);
+        sync(input);
+    };
+    // Two half-screen displays; the pointer on the right one.
+    const quint32 id = LiveDisplayProvider(*m_x).displays().value(0).id;
+    const DisplayInfo left{id, GlobalRect(0, 0, 960, 1080), 1, 0};
+    const DisplayInfo right{id + 1, GlobalRect(960, 0, 960, 1080), 1, 0};
+    CursorPosition::move(*m_x, GlobalPoint{1100, 50});
+
+    // The snapshot as it should look with the cursor's top-left corner at `corner`.
+    const auto withCursor = [&](QPoint origin, QPoint corner) {
+        QImage expected = patternImage({960, 1080}, origin);
+        QPainter(&expected).fillRect(QRect(corner, cursorSize), QColor(255, 0, 0));
+        return expected;
+    };
+    const QImage plainLeft = patternImage({960, 1080});
+    const QImage plainRight = patternImage({960, 1080}, {960, 0});
+
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        bool showsCursor;
+        QImage right;
+    };
+    const Step steps[] = {
+        {"cursor not asked for", [] {}, false, plainRight},
+        {"cursor asked for", [] {}, true, withCursor({960, 0}, QPoint(1100 - 960, 50) - hotSpot)},
+        {"a key went down after the mouse moved",
+         [&] {
+             press(XCB_KEY_PRESS, 38);
+             press(XCB_KEY_RELEASE, 38);
+         },
+         true, plainRight},
+        {"the mouse moved again", [&] { press(XCB_MOTION_NOTIFY, 0, {1200, 70}); }, true,
+         withCursor({960, 0}, QPoint(1200 - 960, 70) - hotSpot)},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        const QList<DisplaySnapshot> snapshots = capture(*m_capturer, {left, right}, step.showsCursor);
+        ASSERT_EQ(snapshots.size(), 2) << step.name;
+        EXPECT_EQ(firstDifference(plainLeft, snapshots[0].image), std::string()) << step.name;
+        EXPECT_EQ(firstDifference(step.right, snapshots[1].image), std::string()) << step.name;
+    }
+}
+
+TEST(LiveScreenCapturerWindows, ACoveredWindowIsCapturedWholeThroughComposite)
+{
+    for (const bool composite : {true, false}) {
+        SCOPED_TRACE(composite ? "Composite" : "no Composite: the screen's part");
+        const QStringList arguments = composite ? QStringList() : QStringList{QStringLiteral("-extension"), QStringLiteral("Composite")};
+        PrivateDisplay display({QSize(1280, 720), false, arguments});
+        ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+        XcbConnection app(display.name());
+        // The server repaints these from their background: no client needs to draw them.
+        const xcb_window_t window = createWindow(app, {.rect = QRect(100, 100, 300, 200), .backgroundPixel = 0x0000ff});
+        createWindow(app, {.rect = QRect(200, 150, 100, 100), .backgroundPixel = 0xff0000});  // above it
+        const xcb_window_t gone = createWindow(app, {.rect = QRect(600, 100, 100, 100), .backgroundPixel = 0x00ff00});
+        const xcb_window_t unmapped = createWindow(app, {.rect = QRect(600, 300, 100, 100), .map = false});
+        xcb_destroy_window(app.get(), gone);
+        sync(app);
+
+        XcbConnection x(display.name());
+        LiveScreenCapturer capturer(x);
+        const auto result = awaitTask(capturer.captureWindow(window));
+        ASSERT_TRUE(result) << text(result.error());
+        QImage expected = solidImage({300, 200}, qRgb(0, 0, 255));
+        if (!composite)
+            QPainter(&expected).fillRect(QRect(100, 50, 100, 100), QColor(255, 0, 0));
+        EXPECT_EQ(firstDifference(expected, result->image), std::string());
+        EXPECT_EQ(result->scale, 1);
+
+        for (const xcb_window_t missing : {gone, unmapped}) {
+            const auto failed = awaitTask(capturer.captureWindow(missing));
+            ASSERT_FALSE(failed);
+            EXPECT_EQ(failed.error(), CaptureError::windowNotFound());
+        }
+    }
+}
+
+namespace {
+
+// A top-level window showing the pattern, painted by Qt whenever asked.
+class PatternWidget : public QWidget {
+public:
+    PatternWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, patternImage(size())); }
+};
+
+} // namespace
+
+TEST(LiveScreenCapturerWindows, AWindowPartlyCoveredOnTheDesktopComesWholeWithItsFrame)
+{
+    PatternWidget window;
+    window.setWindowTitle(QStringLiteral("Pattern"));
+    window.setGeometry(200, 200, 320, 240);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setAutoFillBackground(true);
+    QPalette palette = cover.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    cover.setPalette(palette);
+    const QPoint client = window.mapToGlobal(QPoint(0, 0));
+    cover.setGeometry(client.x() + 100, client.y() + 80, 160, 120);
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+
+    XcbConnection x;
+    const auto windowID = quint32(window.winId());
+    const auto frame = LiveWindowLister(x).frame(windowID);
+    ASSERT_TRUE(frame);
+    const auto position = x.reply(xcb_translate_coordinates_reply,
+                                  xcb_translate_coordinates(x.get(), windowID, x.root(), 0, 0));
+    ASSERT_TRUE(position);
+    const QPoint clientInFrame(position->dst_x - int(frame->minX()), position->dst_y - int(frame->minY()));
+
+    // The screen really shows the cover over the window.
+    ImageGrabber grabber(x);
+    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+    ASSERT_TRUE(format);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto spot = grabber.grab(x.root(), QRect(position->dst_x + 150, position->dst_y + 120, 1, 1), *format);
+        return spot && spot->pixel(0, 0) == qRgb(255, 0, 255);
+    }));
+
+    LiveScreenCapturer capturer(x);
+    const auto result = awaitTask(capturer.captureWindow(windowID));
+    ASSERT_TRUE(result) << text(result.error());
+    EXPECT_EQ(result->image.size(), QSize(int(frame->width()), int(frame->height())));
+    EXPECT_GT(clientInFrame.y(), 0) << "a title bar above the window's own area";
+    EXPECT_EQ(firstDifference(patternImage({320, 240}), result->image.copy(QRect(clientInFrame, QSize(320, 240)))),
+              std::string());
+}
