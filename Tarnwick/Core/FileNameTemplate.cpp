@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/Graphemes.h"
 
+#include <QFile>
 #include <QUuid>
 
 #include <vector>
@@ -71,11 +72,11 @@ bool isNewline(QChar c)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-// NUL, C0, DEL and C1: never wanted in a file name.
+// NUL, C0, DEL and C1: never wanted in a file name. A tab is white space like any other and stays.
 bool isControl(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F);
 }
 
 QString withoutControls(QString text)
@@ -84,9 +85,10 @@ QString withoutControls(QString text)
     return text;
 }
 
-qsizetype utf8Size(const QString& text)
+// Limits are those of the file system, so names are measured as they are handed to it.
+qsizetype diskSize(const QString& text)
 {
-    return text.toUtf8().size();
+    return QFile::encodeName(text).size();
 }
 
 bool isSpaceOrDot(const QString& character)
@@ -123,7 +125,7 @@ QStringList prefixCharacters(const QStringList& characters, qsizetype maxBytes)
     QStringList result;
     qsizetype total = 0;
     for (const QString& character : characters) {
-        total += utf8Size(character);
+        total += diskSize(character);
         if (total > maxBytes)
             break;
         result.append(character);
@@ -131,44 +133,45 @@ QStringList prefixCharacters(const QStringList& characters, qsizetype maxBytes)
     return result;
 }
 
-// Like prefix, but falls back to whole code points when even the first character does not fit
-// (a huge cluster of combining marks), so that the result is never empty for a non-empty text.
-QString prefixNeverEmpty(const QString& text, qsizetype maxBytes)
+QString joined(const QStringList& characters)
 {
-    const QString byCharacters = prefix(text, maxBytes);
-    if (!byCharacters.isEmpty() || text.isEmpty())
-        return byCharacters;
-    QString result;
-    qsizetype total = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const bool pair = i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate();
-        const qsizetype length = pair ? 2 : 1;
-        const QString scalar = text.mid(i, length);
-        total += utf8Size(scalar);
-        if (total > maxBytes)
-            break;
-        result += scalar;
-        i += length;
-    }
-    return result;
+    return characters.join(QString());
 }
 
-// base + tail within the file-name limit: the base gives way first, and what is left of it
-// loses the spaces and dots a cut may leave behind.
-QString fitted(const QString& base, const QString& tail)
+// base + mark + ending within the file-name limit. The base gives way first; an ending that alone
+// passes the limit (an absurd suffix or extension) is cut too, but the mark stays, so that names
+// counted apart still differ.
+QString fitted(const QString& base, const QString& mark, const QString& ending)
 {
-    if (utf8Size(base) + utf8Size(tail) <= maxNameBytes)
+    const QString tail = mark + ending;
+    const qsizetype room = maxNameBytes - diskSize(tail);
+    if (diskSize(base) <= room)
         return base + tail;
-    const qsizetype room = maxNameBytes - utf8Size(tail);
-    if (room < 0)
-        return prefixNeverEmpty(base + tail, maxNameBytes);
-    return trimmedSpacesAndDots(graphemes(prefix(base, room))).join(QString()) + tail;
+    if (room >= 0)
+        return joined(trimmedSpacesAndDots(graphemes(prefix(base, room)))) + tail;
+    return mark + prefix(ending, maxNameBytes - diskSize(mark));
+}
+
+// "", "." and ".." name no file of their own.
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u"..";
+}
+
+// A name that would be "", "." or ".." takes the default base, beside as much of the ending as fits.
+QString candidate(const QString& base, const QString& mark, const QString& ending)
+{
+    const QString name = fitted(base, mark, ending);
+    if (isPlainName(name))
+        return name;
+    const QString fallback = QStringLiteral("Screenshot");
+    return fitted(fallback, mark, prefix(ending, maxNameBytes - diskSize(fallback)));
 }
 
 // One plain path component: a "/" would make it a path, a control character is never wanted.
 QString component(const QString& part)
 {
-    return withoutControls(QString(part).replace(u'/', u'-'));
+    return withoutControls(withLoneSurrogatesReplaced(part).replace(u'/', u'-'));
 }
 
 } // namespace
@@ -232,7 +235,7 @@ QString substitute(const QString& templateText, const QHash<QString, QString>& v
 
 QString sanitize(const QString& name)
 {
-    QString text = name;
+    QString text = withLoneSurrogatesReplaced(name);
     text.replace(u'/', u'-').replace(u':', u'-');
     for (QChar& c : text) {
         if (isNewline(c))
@@ -244,32 +247,30 @@ QString sanitize(const QString& name)
     characters = trimmedSpacesAndDots(prefixCharacters(characters, maxRenderedBytes));
     if (characters.isEmpty())
         return QStringLiteral("Screenshot");
-    return characters.join(QString());
+    return joined(characters);
 }
 
 QString prefix(const QString& text, qsizetype maxBytes)
 {
-    return prefixCharacters(graphemes(text), maxBytes).join(QString());
+    return joined(prefixCharacters(graphemes(withLoneSurrogatesReplaced(text)), maxBytes));
 }
 
 QString uniqueFileName(const QString& base, const QString& suffix, const QString& ext,
                        const std::function<bool(const QString&)>& exists)
 {
-    QString cleanBase = component(base);
-    const QString end = component(suffix) + u'.' + component(ext);
-    if (cleanBase + end == u"." || cleanBase + end == u"..")
-        cleanBase = QStringLiteral("Screenshot");
+    const QString cleanBase = component(base);
+    const QString ending = component(suffix) + u'.' + component(ext);
 
-    const QString first = fitted(cleanBase, end);
+    const QString first = candidate(cleanBase, QString(), ending);
     if (!exists(first))
         return first;
     for (int n = 2; n <= 9999; ++n) {
-        const QString candidate = fitted(cleanBase, QStringLiteral(" (%1)").arg(n) + end);
-        if (!exists(candidate))
-            return candidate;
+        const QString counted = candidate(cleanBase, QStringLiteral(" (%1)").arg(n), ending);
+        if (!exists(counted))
+            return counted;
     }
     const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
-    return fitted(cleanBase, u' ' + tag + end);
+    return candidate(cleanBase, u' ' + tag, ending);
 }
 
 } // namespace tarnwick::FileNameTemplate

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <utility>
+
 namespace tarnwick {
 
 QStringList graphemes(const QString& text)
@@ -15,6 +17,20 @@ QStringList graphemes(const QString& text)
         start = end;
     }
     return result;
+}
+
+QString withLoneSurrogatesReplaced(QString text)
+{
+    if (text.isValidUtf16())
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = std::as_const(text)[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && std::as_const(text)[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 char32_t firstScalar(QStringView text)

@@ -56,6 +56,48 @@ QString repeated(const QString& piece, int times)
     return piece.repeated(times);
 }
 
+QString lone(char16_t surrogate, int times = 1)
+{
+    return QString(times, QChar(surrogate));
+}
+
+const QString fffd(QChar::ReplacementCharacter);
+
+// A name the file system takes as one file of its own, written exactly as it reads.
+testing::AssertionResult isPlainName(const QString& name, qsizetype maxBytes)
+{
+    const QByteArray onDisk = QFile::encodeName(name);
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return testing::AssertionFailure() << "names no file of its own: \"" << onDisk.toStdString() << '"';
+    if (onDisk.contains('/') || onDisk.contains('\0'))
+        return testing::AssertionFailure() << "not one path component: " << onDisk.toStdString();
+    if (onDisk.size() > maxBytes)
+        return testing::AssertionFailure() << onDisk.size() << " bytes on disk, more than " << maxBytes;
+    if (QString::fromUtf8(onDisk) != name)
+        return testing::AssertionFailure() << "written otherwise than it reads: " << onDisk.toStdString();
+    return testing::AssertionSuccess();
+}
+
+// Inputs that have broken names before: paths, dots, lone surrogates, huge characters, controls.
+QStringList hostilePieces()
+{
+    return {
+        QString(),
+        QStringLiteral("."),
+        QStringLiteral(".."),
+        QStringLiteral("a/../b"),
+        lone(0xDCDC),
+        lone(0xDCDC, 200),
+        QStringLiteral("x") + lone(0xD83D, 90),
+        QStringLiteral(".") + repeated(QStringLiteral("\u0301"), 200),
+        QStringLiteral("x") + repeated(QStringLiteral("\u0301"), 300),
+        repeated(QStringLiteral("語"), 100),
+        repeated(QStringLiteral(". "), 150),
+        QString::fromLatin1("\0\t\n\x7f", 4),
+        QStringLiteral("{n}{window}{app}{"),
+    };
+}
+
 } // namespace
 
 TEST(FileNameTemplate, RendersTheTable)
@@ -147,7 +189,9 @@ TEST(FileNameTemplate, SanitizeMakesOnePlainComponent)
         {QStringLiteral("a\u2028b\u2029c\u0085d\vf\fg"), "a b c d f g"},
         {"  many   spaces  ", "many spaces"},
         {QStringLiteral("no\u00A0break"), QStringLiteral("no\u00A0break")},
-        {"a\tb", "ab"},
+        {"a\tb", "a\tb"},
+        {" \ta\t\t ", "\ta\t\t"},
+        {QStringLiteral("a\u0001\tb"), "a\tb"},
         {QString::fromLatin1("a\0b", 3), "ab"},
         {QStringLiteral("x\u0001\u001F\u007F\u0080\u009Fy"), "xy"},
         {QStringLiteral("\u0001 \u007F"), "Screenshot"},
@@ -308,6 +352,9 @@ TEST(FileNameTemplate, UniqueNameIsAlwaysOnePlainComponent)
         {"", "", "", "Screenshot."},
         {".", "", "", "Screenshot."},
         {"", "", "png", ".png"},
+        {"a\tb", "", "png", "a\tb.png"},
+        {"", ".", "", "Screenshot.."},
+        {"", "", ".", "Screenshot.."},
     };
     for (const Case& c : cases) {
         const QString name = FNT::uniqueFileName(c.base, c.suffix, c.ext, [](const QString&) { return false; });
@@ -340,4 +387,112 @@ TEST(FileNameTemplate, UniqueNameAgainstARealFolder)
         EXPECT_TRUE(create(name)) << name.toStdString();
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 4);
+}
+
+TEST(FileNameTemplate, LoneSurrogatesAreMeasuredAsTheyAreWritten)
+{
+    // A settings file can carry "\udcdc"; the disk gets three bytes (U+FFFD) for each.
+    const QString rendered = FNT::render(lone(0xDCDC, 200), context("2024-03-05T10:00:00"));
+    EXPECT_TRUE(isPlainName(rendered, FNT::maxRenderedBytes));
+    EXPECT_EQ(u8(rendered), u8(fffd.repeated(66)));
+
+    FNT::Context titled = context("2024-03-05T10:00:00");
+    titled.windowTitle = lone(0xD800, 150) + QStringLiteral("tail");
+    EXPECT_TRUE(isPlainName(FNT::render(QStringLiteral("{window}"), titled), FNT::maxRenderedBytes));
+
+    const QString unique = FNT::uniqueFileName(lone(0xDCDC, 200), QString(), QStringLiteral("png"),
+                                               [](const QString&) { return false; });
+    EXPECT_TRUE(isPlainName(unique, FNT::maxNameBytes));
+    EXPECT_EQ(u8(unique), u8(fffd.repeated(83) + QStringLiteral(".png")));
+
+    struct Case {
+        QString text;
+        qsizetype maxBytes;
+        QString expected;
+    };
+    const Case cases[] = {
+        {lone(0xDCDC, 10), 7, fffd + fffd},
+        {QStringLiteral("a") + lone(0xD83D) + QStringLiteral("b"), 5, QStringLiteral("a") + fffd + QStringLiteral("b")},
+        {lone(0xDE00) + QStringLiteral("😀"), 7, fffd + QStringLiteral("😀")},
+        {QStringLiteral("😀") + lone(0xD83D), 6, QStringLiteral("😀")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(u8(FNT::prefix(c.text, c.maxBytes)), u8(c.expected)) << c.maxBytes;
+}
+
+TEST(FileNameTemplate, UniqueNameIsNeverEmptyOrDotsAlone)
+{
+    struct Case {
+        QString base;
+        QString suffix;
+        QString ext;
+        QString expected;
+    };
+    const QString accents = repeated(QStringLiteral("\u0301"), 200);
+    const Case cases[] = {
+        // The dot's accents pass the limit: nothing of the ending but a dot would fit.
+        {"", "", QStringLiteral(".") + accents, "Screenshot."},
+        // The base's first character alone is too long for the room the ending leaves.
+        {QStringLiteral("x") + accents, "", "", "Screenshot."},
+        {QStringLiteral("x") + accents, ".", "", "Screenshot.."},
+    };
+    for (const Case& c : cases) {
+        const QString name = FNT::uniqueFileName(c.base, c.suffix, c.ext, [](const QString&) { return false; });
+        EXPECT_TRUE(isPlainName(name, FNT::maxNameBytes));
+        EXPECT_EQ(u8(name), u8(c.expected)) << u8(c.base.left(2)) << " / " << u8(c.suffix) << " / " << u8(c.ext.left(2));
+    }
+}
+
+TEST(FileNameTemplate, UniqueNameKeepsItsCounterWhenTheEndingAloneIsTooLong)
+{
+    const QString ext = repeated(QStringLiteral("e"), 300);
+    for (const QString& base : {QStringLiteral("Shot"), repeated(QStringLiteral("a"), 254)}) {
+        SCOPED_TRACE(base.size());
+        QSet<QString> taken;
+        for (int round = 0; round < 3; ++round) {
+            const QString name = FNT::uniqueFileName(base, QStringLiteral("@2x"), ext,
+                                                     [&](const QString& n) { return taken.contains(n); });
+            EXPECT_TRUE(isPlainName(name, FNT::maxNameBytes));
+            EXPECT_FALSE(taken.contains(name)) << name.toStdString();
+            taken.insert(name);
+        }
+        QStringList asked;
+        const QString tagged = FNT::uniqueFileName(base, QString(), ext, [&](const QString& n) {
+            asked.append(n);
+            return true;
+        });
+        EXPECT_TRUE(isPlainName(tagged, FNT::maxNameBytes));
+        EXPECT_FALSE(asked.contains(tagged)) << "the random tag is kept too";
+    }
+}
+
+TEST(FileNameTemplate, AnyInputGivesOnePlainName)
+{
+    const QStringList pieces = hostilePieces();
+    for (const QString& templatePiece : pieces) {
+        for (const QString& value : pieces) {
+            FNT::Context ctx = context("2024-03-05T10:00:00", 1, 7);
+            ctx.appName = value;
+            ctx.windowTitle = value + value;
+            const QString templateText = templatePiece + QStringLiteral("{window}") + templatePiece;
+            EXPECT_TRUE(isPlainName(FNT::render(templateText, ctx), FNT::maxRenderedBytes))
+                << "template " << templatePiece.toStdString() << " value " << value.toStdString();
+        }
+    }
+    for (const QString& base : pieces) {
+        for (const QString& suffix : pieces) {
+            for (const QString& ext : pieces) {
+                QString first;
+                const QString second = FNT::uniqueFileName(base, suffix, ext, [&](const QString& n) {
+                    if (first.isNull())
+                        first = n;
+                    return n == first;
+                });
+                SCOPED_TRACE(base.toStdString() + " | " + suffix.toStdString() + " | " + ext.toStdString());
+                EXPECT_TRUE(isPlainName(first, FNT::maxNameBytes));
+                EXPECT_TRUE(isPlainName(second, FNT::maxNameBytes));
+                EXPECT_NE(u8(first), u8(second));
+            }
+        }
+    }
 }
