@@ -4,8 +4,6 @@
 
 #include <QJsonArray>
 
-#include <algorithm>
-
 namespace tarnwick {
 
 namespace {
@@ -47,8 +45,7 @@ std::optional<GeneralSettings> GeneralSettings::fromJson(const QJsonValue& store
     GeneralSettings s;
     s.showMenuBarIcon = json.value(u"showMenuBarIcon", s.showMenuBarIcon);
     s.hiddenMenuItems = readMenuItems(json, u"hiddenMenuItems").value_or(s.hiddenMenuItems);
-    // The tour uses the step as an index: a negative one is never valid.
-    s.onboardingStep = std::max<qint64>(json.value(u"onboardingStep", s.onboardingStep), 0);
+    s.onboardingStep = json.value(u"onboardingStep", s.onboardingStep);
     s.onboardingFinished = json.value(u"onboardingFinished", s.onboardingFinished);
     s.sendErrorReports = json.value(u"sendErrorReports", s.sendErrorReports);
     s.errorReportsAsked = json.value(u"errorReportsAsked", s.errorReportsAsked);

@@ -14,6 +14,7 @@ namespace tarnwick {
 struct GeneralSettings {
     bool showMenuBarIcon = true;
     MenuItemSet hiddenMenuItems = defaultHiddenMenuItems();
+    // Any stored integer is taken: the tour starts afresh from a step it does not know.
     qint64 onboardingStep = 0;
     bool onboardingFinished = false;
     bool sendErrorReports = false;

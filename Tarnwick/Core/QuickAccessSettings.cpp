@@ -2,8 +2,6 @@
 
 #include "Tarnwick/Core/JsonReader.h"
 
-#include <algorithm>
-
 namespace tarnwick {
 
 std::optional<QuickAccessSettings> QuickAccessSettings::fromJson(const QJsonValue& stored)
@@ -14,8 +12,7 @@ std::optional<QuickAccessSettings> QuickAccessSettings::fromJson(const QJsonValu
     QuickAccessSettings s;
     s.corner = json.value(u"corner", s.corner);
     s.isLarge = json.value(u"isLarge", s.isLarge);
-    // A negative delay would close a card the moment it appears.
-    s.autoCloseSeconds = std::max<qint64>(json.value(u"autoCloseSeconds", s.autoCloseSeconds), 0);
+    s.autoCloseSeconds = json.value(u"autoCloseSeconds", s.autoCloseSeconds);
     s.legacyTurnedOff = json.optionalBool(u"isEnabled") == false;
     return s;
 }

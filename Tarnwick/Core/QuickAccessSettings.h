@@ -19,7 +19,8 @@ struct QuickAccessSettings {
 
     Corner corner = Corner::bottomLeft;
     bool isLarge = false;
-    qint64 autoCloseSeconds = 0; // 0: the cards stay until closed
+    // Any stored integer is taken: below 1, the cards stay until closed.
+    qint64 autoCloseSeconds = 0;
     // Older versions stored an on/off switch "isEnabled"; true when it said off. Never written.
     bool legacyTurnedOff = false;
 

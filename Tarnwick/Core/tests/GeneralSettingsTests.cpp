@@ -60,12 +60,13 @@ TEST(GeneralSettings, HiddenMenuItemsReading)
     }
 }
 
-TEST(GeneralSettings, OnboardingStepTakesAnyIndexButNoNegativeOne)
+TEST(GeneralSettings, OnboardingStepTakesAnyInteger)
 {
     expectReads<G>({
         {{{"onboardingStep", 4}}, withField(&G::onboardingStep, 4)},
-        {{{"onboardingStep", -3}}, G()},
-        {{{"onboardingStep", std::numeric_limits<qint64>::min()}}, G()},
+        {{{"onboardingStep", -3}}, withField(&G::onboardingStep, -3)},
+        {{{"onboardingStep", std::numeric_limits<qint64>::min()}},
+         withField(&G::onboardingStep, std::numeric_limits<qint64>::min())},
         {{{"onboardingStep", 2.5}}, G()},
         {{{"onboardingStep", "4"}}, G()},
         {{{"onboardingStep", QJsonValue::Null}}, G()},

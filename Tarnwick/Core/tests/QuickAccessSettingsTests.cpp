@@ -27,7 +27,7 @@ TEST(QuickAccessSettings, BadKeysResetOnlyTheirOwnField)
         {{{"corner", "bottomRight"}}, withField(&Q::corner, Q::Corner::bottomRight)},
         {{{"autoCloseSeconds", 45}}, withField(&Q::autoCloseSeconds, 45)},
         {{{"autoCloseSeconds", 600}}, withField(&Q::autoCloseSeconds, 600)},
-        {{{"autoCloseSeconds", -5}}, Q()},
+        {{{"autoCloseSeconds", -5}}, withField(&Q::autoCloseSeconds, -5)},
         {{{"autoCloseSeconds", 2.5}}, Q()},
         {{{"autoCloseSeconds", "10"}}, Q()},
         {{{"autoCloseSeconds", QJsonValue::Null}}, Q()},
