@@ -15,6 +15,18 @@ int hexDigitValue(QChar c)
     return -1;
 }
 
+std::optional<quint32> hexDigitsValue(QStringView digits)
+{
+    quint32 value = 0;
+    for (const QChar c : digits) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value << 4 | quint32(digit);
+    }
+    return value;
+}
+
 } // namespace
 
 QString RGBColor::hex() const
@@ -26,22 +38,21 @@ QString RGBColor::hex() const
         .toUpper();
 }
 
-// Digits only, by hand: general integer parsing would also take a sign ("+1E1E1", "-00000"),
-// which is no colour.
+// Read by hand, so that no space or "0x" slips through. A leading sign counts as one of the six
+// characters and is taken as unsigned integer parsing takes it: "+" before five digits, "-" only
+// before zero, the one negative value an unsigned number can have.
 std::optional<RGBColor> RGBColor::fromHex(QStringView text)
 {
     if (text.startsWith(u'#'))
         text = text.sliced(1);
     if (text.size() != 6)
         return std::nullopt;
-    quint32 value = 0;
-    for (const QChar c : text) {
-        const int digit = hexDigitValue(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = value << 4 | quint32(digit);
-    }
-    return RGBColor{quint8(value >> 16), quint8(value >> 8), quint8(value)};
+    const QChar sign = text.front();
+    const bool hasSign = sign == u'+' || sign == u'-';
+    const std::optional<quint32> value = hexDigitsValue(hasSign ? text.sliced(1) : text);
+    if (!value || (sign == u'-' && *value != 0))
+        return std::nullopt;
+    return RGBColor{quint8(*value >> 16), quint8(*value >> 8), quint8(*value)};
 }
 
 } // namespace tarnwick

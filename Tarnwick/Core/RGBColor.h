@@ -16,7 +16,8 @@ struct RGBColor {
 
     // "#" and two upper-case hexadecimal digits per component: always 7 characters.
     QString hex() const;
-    // An optional single "#", then exactly six hexadecimal digits of either case; nothing otherwise.
+    // An optional single "#", then exactly six characters: hexadecimal digits of either case, the
+    // first of which may be a "+" (five digits follow) or a "-" before five zeros; nothing otherwise.
     static std::optional<RGBColor> fromHex(QStringView text);
 
     bool operator==(const RGBColor&) const = default;

@@ -23,7 +23,7 @@ TEST(RGBColor, HexIsSevenUpperCaseCharacters)
     }
 }
 
-TEST(RGBColor, FromHexReadsSixDigitsWithAnOptionalNumberSign)
+TEST(RGBColor, FromHexReadsSixCharactersWithAnOptionalNumberSign)
 {
     struct Case {
         const char* text;
@@ -46,12 +46,23 @@ TEST(RGBColor, FromHexReadsSixDigitsWithAnOptionalNumberSign)
         {"", std::nullopt},
         {"#", std::nullopt},
         {"0x1E1E", std::nullopt},
-        // A sign is no digit, even where integer parsing would take it.
-        {"+1E1E1", std::nullopt},
-        {"#+1E1E1", std::nullopt},
-        {"-00000", std::nullopt},
-        {"#-00000", std::nullopt},
+        // A leading sign counts as one of the six characters.
+        {"+1E1E1", RGBColor{1, 225, 225}},
+        {"#+1E1E1", RGBColor{1, 225, 225}},
+        {"+00000", RGBColor{0, 0, 0}},
+        {"-00000", RGBColor{0, 0, 0}},
+        {"#-00000", RGBColor{0, 0, 0}},
         {"-1E1E1", std::nullopt},
+        {"-00001", std::nullopt},
+        {"+1E1E1E", std::nullopt},
+        {"1E1E1+", std::nullopt},
+        {"1E+1E1", std::nullopt},
+        {"++1E1E", std::nullopt},
+        {"+-0000", std::nullopt},
+        {"--0000", std::nullopt},
+        {"-+0000", std::nullopt},
+        {"+ 1E1E", std::nullopt},
+        {"#+", std::nullopt},
         {"#１E1E1E", std::nullopt}, // a full-width digit
     };
     for (const auto& c : cases)
