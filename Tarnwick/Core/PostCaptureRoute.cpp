@@ -8,36 +8,36 @@ PostCaptureRoute routeAfterCapture(AfterCaptureAction afterCapture)
 {
     switch (afterCapture) {
     case AfterCaptureAction::showThumbnail:
-        return PostCaptureRoute::thumbnail;
+        return PostCaptureRoute::thumbnail();
     case AfterCaptureAction::openEditor:
-        return PostCaptureRoute::editor;
+        return PostCaptureRoute::editor();
     case AfterCaptureAction::nothing:
-        return PostCaptureRoute::nothing;
+        return PostCaptureRoute::nothing();
     }
-    return PostCaptureRoute::nothing;
+    return PostCaptureRoute::nothing();
 }
 
 } // namespace
 
-std::optional<PostCaptureRoute> resolvePostCaptureRoute(CaptureFollowUp followUp, AfterCaptureAction afterCapture)
+std::optional<PostCaptureRoute> PostCaptureRoute::resolve(CaptureFollowUp followUp, AfterCaptureAction afterCapture)
 {
     switch (followUp) {
     case CaptureFollowUp::standard:
         return routeAfterCapture(afterCapture);
     case CaptureFollowUp::pin:
-        return PostCaptureRoute::pin;
+        return pin();
     case CaptureFollowUp::recognizeText:
         return std::nullopt;
     case CaptureFollowUp::copy:
     case CaptureFollowUp::save:
-        return PostCaptureRoute::nothing;
+        return nothing();
     case CaptureFollowUp::annotate:
-        return PostCaptureRoute::editor;
+        return editor();
     }
     return std::nullopt;
 }
 
-CaptureStorage postCaptureStorage(CaptureFollowUp followUp, bool copy, bool save)
+CaptureStorage PostCaptureRoute::storage(CaptureFollowUp followUp, bool copy, bool save)
 {
     switch (followUp) {
     case CaptureFollowUp::copy:
@@ -47,6 +47,11 @@ CaptureStorage postCaptureStorage(CaptureFollowUp followUp, bool copy, bool save
     default:
         return {copy, save};
     }
+}
+
+QString PostCaptureRoute::caseName() const
+{
+    return rawValue(m_kind);
 }
 
 } // namespace tarnwick

@@ -8,19 +8,19 @@ namespace {
 
 std::string name(std::optional<PostCaptureRoute> route)
 {
-    return route ? rawValue(*route).toStdString() : std::string("no route");
+    return route ? route->caseName().toStdString() : std::string("no route");
 }
 
 } // namespace
 
 TEST(PostCaptureRoute, StandardFollowsTheAfterCaptureAction)
 {
-    EXPECT_EQ(resolvePostCaptureRoute(CaptureFollowUp::standard, AfterCaptureAction::showThumbnail),
-              PostCaptureRoute::thumbnail);
-    EXPECT_EQ(resolvePostCaptureRoute(CaptureFollowUp::standard, AfterCaptureAction::openEditor),
-              PostCaptureRoute::editor);
-    EXPECT_EQ(resolvePostCaptureRoute(CaptureFollowUp::standard, AfterCaptureAction::nothing),
-              PostCaptureRoute::nothing);
+    EXPECT_EQ(PostCaptureRoute::resolve(CaptureFollowUp::standard, AfterCaptureAction::showThumbnail),
+              PostCaptureRoute::thumbnail());
+    EXPECT_EQ(PostCaptureRoute::resolve(CaptureFollowUp::standard, AfterCaptureAction::openEditor),
+              PostCaptureRoute::editor());
+    EXPECT_EQ(PostCaptureRoute::resolve(CaptureFollowUp::standard, AfterCaptureAction::nothing),
+              PostCaptureRoute::nothing());
 }
 
 TEST(PostCaptureRoute, OtherFollowUpsIgnoreTheAfterCaptureAction)
@@ -30,15 +30,15 @@ TEST(PostCaptureRoute, OtherFollowUpsIgnoreTheAfterCaptureAction)
         std::optional<PostCaptureRoute> route;
     };
     const Case cases[] = {
-        {CaptureFollowUp::pin, PostCaptureRoute::pin},
+        {CaptureFollowUp::pin, PostCaptureRoute::pin()},
         {CaptureFollowUp::recognizeText, std::nullopt},
-        {CaptureFollowUp::copy, PostCaptureRoute::nothing},
-        {CaptureFollowUp::save, PostCaptureRoute::nothing},
-        {CaptureFollowUp::annotate, PostCaptureRoute::editor},
+        {CaptureFollowUp::copy, PostCaptureRoute::nothing()},
+        {CaptureFollowUp::save, PostCaptureRoute::nothing()},
+        {CaptureFollowUp::annotate, PostCaptureRoute::editor()},
     };
     for (const auto& c : cases) {
         for (const AfterCaptureAction after : allCases<AfterCaptureAction>()) {
-            const auto route = resolvePostCaptureRoute(c.followUp, after);
+            const auto route = PostCaptureRoute::resolve(c.followUp, after);
             EXPECT_EQ(route, c.route) << rawValue(c.followUp).toStdString() << " with "
                                       << rawValue(after).toStdString() << " gave " << name(route);
         }
@@ -65,7 +65,7 @@ TEST(PostCaptureRoute, StorageTable)
         {CaptureFollowUp::recognizeText, false, true, {false, true}},
     };
     for (const auto& c : cases) {
-        const CaptureStorage storage = postCaptureStorage(c.followUp, c.copy, c.save);
+        const CaptureStorage storage = PostCaptureRoute::storage(c.followUp, c.copy, c.save);
         EXPECT_EQ(storage, c.expected) << rawValue(c.followUp).toStdString() << " copy=" << c.copy
                                        << " save=" << c.save << " gave copy=" << storage.copy
                                        << " save=" << storage.save;
