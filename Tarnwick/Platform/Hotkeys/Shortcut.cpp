@@ -1,5 +1,7 @@
 #include "Tarnwick/Platform/Hotkeys/Shortcut.h"
 
+#include "Tarnwick/Platform/Hotkeys/X11KeyMapping.h"
+
 namespace tarnwick {
 
 namespace {
@@ -25,11 +27,23 @@ bool isModifierKey(int key)
     }
 }
 
+bool isFunctionKey(Qt::Key key)
+{
+    return key >= Qt::Key_F1 && key <= Qt::Key_F35;
+}
+
 } // namespace
 
 QKeySequence Shortcut::keySequence() const
 {
     return QKeySequence(QKeyCombination(modifiers & chordModifiers, key));
+}
+
+bool Shortcut::isAcceptable() const
+{
+    if (keysymForKey(key) == 0)
+        return false;
+    return isFunctionKey(key) || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 QString Shortcut::displayText() const

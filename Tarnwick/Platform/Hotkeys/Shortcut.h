@@ -24,6 +24,10 @@ struct Shortcut {
     // None unless the text is exactly one chord with a key that is not a modifier.
     static std::optional<Shortcut> fromPortableText(const QString& text);
     QKeySequence keySequence() const;
+    // Whether the chord may serve as a hot key: a key that one can grab, held with Ctrl, Alt
+    // or Meta (F1-F35 may stand alone), since a plain or shifted key would be taken from
+    // every program's typing. The recorder and the stored choices both go by it.
+    bool isAcceptable() const;
 
     friend bool operator==(const Shortcut& a, const Shortcut& b)
     {

@@ -1,7 +1,6 @@
 #include "Tarnwick/Platform/Hotkeys/ShortcutRecorder.h"
 
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
-#include "Tarnwick/Platform/Hotkeys/X11KeyMapping.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -16,11 +15,6 @@ namespace {
 QString localized(const char* text)
 {
     return QCoreApplication::translate("Tarnwick_Platform", text);
-}
-
-bool isFunctionKey(Qt::Key key)
-{
-    return key >= Qt::Key_F1 && key <= Qt::Key_F35;
 }
 
 } // namespace
@@ -69,14 +63,6 @@ void ShortcutRecorder::cancelRecording()
 {
     if (m_recording)
         finishRecording();
-}
-
-bool ShortcutRecorder::isAcceptable(const Shortcut& shortcut)
-{
-    if (keysymForKey(shortcut.key) == 0)
-        return false;
-    return isFunctionKey(shortcut.key)
-        || (shortcut.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 bool ShortcutRecorder::event(QEvent* event)
@@ -128,7 +114,7 @@ void ShortcutRecorder::record(QKeyEvent* event)
     const Qt::Key unmodified = m_registry.grabber().unmodifiedKey(event->nativeScanCode());
     const Shortcut shortcut{unmodified != Qt::Key_unknown ? unmodified : key, modifiers};
     // Modifiers alone, or a chord that would take ordinary typing: keep listening.
-    if (!isAcceptable(shortcut))
+    if (!shortcut.isAcceptable())
         return;
     finishRecording();
     m_registry.setShortcut(m_name, shortcut);

@@ -12,9 +12,9 @@ namespace tarnwick {
 class HotkeyRegistry;
 
 // Shows a name's shortcut and lets the user record a new one: a click starts recording,
-// the next chord of a key with Ctrl, Alt or Meta (any chord for F1-F35) is stored, Esc
-// cancels, Backspace or Delete clears. Every recorder of the same name shows the same
-// shortcut, whichever of them changed it.
+// the next chord that Shortcut::isAcceptable() allows is stored, Esc cancels, Backspace or
+// Delete clears. Every recorder of the same name shows the same shortcut, whichever of
+// them changed it.
 class ShortcutRecorder : public QWidget {
     Q_OBJECT
 
@@ -28,10 +28,6 @@ public:
 
     void startRecording();
     void cancelRecording();
-
-    // Whether a chord may serve as a hot key: a key that one can grab, held with Ctrl, Alt or
-    // Meta, since a plain or shifted key would be taken from every program's typing.
-    static bool isAcceptable(const Shortcut& shortcut);
 
 protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "FakeKeyGrabber.h"
 #include "HotkeyTestSupport.h"
+#include "tests/support/CapturedLog.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -51,6 +52,62 @@ TEST_F(HotkeyRegistryTest, AnUnreadableStoredChoiceIsNoShortcutAndNotReplaced)
     defaults().setValue(QStringLiteral("hotkey.area"), QJsonValue(42));
     EXPECT_EQ(registry().shortcut(kArea), std::nullopt);
     EXPECT_EQ(defaults().value(QStringLiteral("hotkey.area")), QJsonValue(42));
+}
+
+TEST_F(HotkeyRegistryTest, AStoredChordThatTheRecorderWouldRefuseIsNeverGrabbed)
+{
+    const struct {
+        const char* stored;
+        std::optional<Shortcut> grabbed;
+    } cases[] = {
+        {"D", std::nullopt},
+        {"Return", std::nullopt},
+        {"Space", std::nullopt},
+        {"Shift+D", std::nullopt},
+        {"Shift+Return", std::nullopt},
+        {"Alt+Shift+D", kAltShiftD},
+        {"Ctrl+Return", Shortcut{Qt::Key_Return, Qt::ControlModifier}},
+        {"Meta+D", Shortcut{Qt::Key_D, Qt::MetaModifier}},
+        {"F5", Shortcut{Qt::Key_F5, {}}},
+        {"Shift+F5", Shortcut{Qt::Key_F5, Qt::ShiftModifier}},
+    };
+    for (const auto& c : cases) {
+        DefaultsFile file;
+        file.defaults().setValue(QStringLiteral("hotkey.area"), QJsonValue(QLatin1String(c.stored)));
+        FakeKeyGrabber keys;
+        HotkeyRegistry hotkeys(file.defaults(), keys);
+        int presses = 0;
+        hotkeys.onKeyDown(kArea, [&] { ++presses; });
+
+        EXPECT_EQ(hotkeys.shortcut(kArea), c.grabbed) << c.stored;
+        EXPECT_EQ(keys.grabbed, c.grabbed ? QSet<Shortcut>{*c.grabbed} : QSet<Shortcut>{}) << c.stored;
+        keys.press(Shortcut::fromPortableText(QLatin1String(c.stored)).value());
+        EXPECT_EQ(presses, c.grabbed ? 1 : 0) << c.stored;
+        EXPECT_EQ(file.defaults().value(QStringLiteral("hotkey.area")), QJsonValue(QLatin1String(c.stored)))
+            << "the stored value is left as it was, and the initial shortcut does not take its place";
+    }
+}
+
+TEST_F(HotkeyRegistryTest, ARefusedStoredChordIsLoggedOnceNotAtEveryRead)
+{
+    CapturedLog log;
+    defaults().setValue(QStringLiteral("hotkey.area"), QJsonValue(QStringLiteral("Return")));
+    defaults().setValue(QStringLiteral("hotkey.window"), QJsonValue(42));
+    registry().onKeyDown(kArea, [] {});
+    registry().onKeyDown(kWindow, [] {});
+    const ShortcutName names[] = {kArea, kWindow};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(registry().shortcut(kArea), std::nullopt);
+        EXPECT_EQ(registry().shortcut(kWindow), std::nullopt);
+        registry().disable(names);
+        registry().enable(names);
+    }
+    EXPECT_EQ(log.lines(),
+              (QStringList{
+                  QStringLiteral("WARN [app] Hot key area: the stored shortcut \"Return\" is not used: a hot key needs "
+                                 "Ctrl, Alt or Meta and a key that can be grabbed"),
+                  QStringLiteral("WARN [app] Hot key window: the stored shortcut 42 is not used: it cannot be read"),
+              }));
 }
 
 TEST_F(HotkeyRegistryTest, OnlyNamesWithHandlersAreGrabbedAndEveryHandlerRuns)

@@ -73,6 +73,10 @@ TEST(ShortcutStoreTest, UnreadableStoredValuesGiveNoShortcut)
         {QJsonObject{{QStringLiteral("key"), QStringLiteral("D")}}, "object"},
         {QJsonValue(QStringLiteral("Alt+Shift")), "modifiers only"},
         {QJsonValue(QStringLiteral("Ctrl+C, Ctrl+V")), "two chords"},
+        {QJsonValue(QStringLiteral("D")), "a plain letter would take typing"},
+        {QJsonValue(QStringLiteral("Shift+D")), "so would a shifted one"},
+        {QJsonValue(QStringLiteral("Return")), "and Return"},
+        {QJsonValue(QStringLiteral("Alt+Volume Up")), "a key that cannot be grabbed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShortcutStore::decode(c.value), std::nullopt) << c.what;
