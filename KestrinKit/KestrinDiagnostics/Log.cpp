@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 
 #include "KestrinKit/KestrinDiagnostics/LogWriter.h"
+#include "KestrinKit/KestrinDiagnostics/RegularFile.h"
 #include "KestrinKit/KestrinDiagnostics/SystemLog.h"
 
 #include <QCoreApplication>
@@ -129,12 +130,32 @@ QStringList makeHomeFolders(const QString& home)
     return folders;
 }
 
-// A folder name in a path ends at "/", white space or the end of the text.
-bool endsFolderName(const QString& text, qsizetype at)
+// The characters a user's folder name is made of. In running text a name ends at anything
+// else (white space, "/", quotes, commas, colons, brackets), and dots that end a sentence
+// are not part of it: "'/home/bob'," and "saved in /home/bob." both name /home/bob.
+const QLatin1String kNameCharacters("\\p{L}\\p{M}\\p{N}_.@$+\\-");
+
+// Matches, without taking anything, where a name may end.
+QString nameEnd()
 {
-    return at >= text.size() || text.at(at) == QLatin1Char('/') || text.at(at).isSpace();
+    return QStringLiteral("(?=\\.*(?:[^%1]|$))").arg(kNameCharacters);
 }
 
+// A user's folder name under /home or /Users: it does not begin with a dot.
+QString userName()
+{
+    return QStringLiteral("(?!\\.)[%1]+?%2").arg(kNameCharacters, nameEnd());
+}
+
+bool endsFolderName(const QString& text, qsizetype at)
+{
+    static const QRegularExpression end(nameEnd());
+    return end.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
+}
+
+// Every occurrence of the folder that is not the start of a longer name ("/home/bob" in
+// "/home/bobby" is another user's folder), with the text around it kept.
 QString replacingFolder(const QString& text, const QString& folder)
 {
     QString result;
@@ -256,16 +277,13 @@ std::optional<QString> Log::tail(int lines)
 
 std::optional<QString> Log::tail(const QString& file, int lines, quint64 window)
 {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 end = std::max<qint64>(input.size(), 0);
+    const RegularFile input = RegularFile::openForReading(file);
+    const qint64 end = input.size();
     const qint64 start = quint64(end) < window ? 0 : end - qint64(window);
-    if (!input.seek(start))
+    const std::optional<QByteArray> read = input.read(start, end - start);
+    if (!read)
         return std::nullopt;
-    QByteArray bytes = input.read(end - start);
-    if (input.error() != QFileDevice::NoError)
-        return std::nullopt;
+    QByteArray bytes = *read;
     if (start != 0) {
         // The first line read is usually cut.
         const qsizetype feed = bytes.indexOf('\n');
@@ -284,8 +302,8 @@ QString Log::redactingUserPaths(const QString& text)
 
 QString Log::redactingUserPaths(const QString& text, const QStringList& homeFolders)
 {
-    static const QRegularExpression homeUser(QStringLiteral("/home/[^/\\s]+"));
-    static const QRegularExpression usersUser(QStringLiteral("/Users/(?!Shared(?:/|\\s|$))[^/\\s]+"));
+    static const QRegularExpression homeUser(QStringLiteral("/home/") + userName());
+    static const QRegularExpression usersUser(QStringLiteral("/Users/(?!Shared%1)%2").arg(nameEnd(), userName()));
 
     const bool holdsHome = std::any_of(homeFolders.begin(), homeFolders.end(),
                                        [&](const QString& home) { return text.contains(home); });

@@ -76,8 +76,10 @@ public:
     static std::optional<QString> tail(const QString& file, int lines, quint64 window);
 
     // The text with the user's home folder, every "/home/<name>" and every "/Users/<name>"
-    // (but "/Users/Shared") replaced by "~". Every text that leaves the machine goes
-    // through it.
+    // (but "/Users/Shared") replaced by "~", whatever follows the name ("'/home/bob',"
+    // becomes "'~',"). A name runs on through letters, digits and "_.@$+-", so "/home/bob"
+    // is not taken out of "/home/bobby", which goes whole. Every text that leaves the
+    // machine goes through it.
     static QString redactingUserPaths(const QString& text);
     static QString redactingUserPaths(const QString& text, const QStringList& homeFolders);
     // This process's home folders ($HOME, the user database's entry, their canonical

@@ -35,8 +35,10 @@ ReportEvent ReportScrubber::scrub(ReportEvent event)
 
 Stacktrace ReportScrubber::scrub(Stacktrace trace)
 {
-    for (StackFrame& frame : trace.frames)
+    for (StackFrame& frame : trace.frames) {
+        frame.function = Log::redactingUserPaths(frame.function);
         frame.package = Log::redactingUserPaths(frame.package);
+    }
     return trace;
 }
 

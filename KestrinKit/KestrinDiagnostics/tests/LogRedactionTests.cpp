@@ -47,6 +47,46 @@ TEST(LogRedactionTest, ReplacesUserFoldersByTilde)
         EXPECT_EQ(Log::redactingUserPaths(c.text, c.homes), c.expected) << qPrintable(c.text);
 }
 
+TEST(LogRedactionTest, ANameEndsWhereTheTextAroundItGoesOn)
+{
+    struct Case {
+        QStringList homes;
+        QString text;
+        QString expected;
+    };
+    const QStringList bob{QStringLiteral("/home/bob")};
+    const QStringList elsewhere{QStringLiteral("/srv/people/bob")};
+    const Case cases[] = {
+        {bob, QStringLiteral("'/home/bob',"), QStringLiteral("'~',")},
+        {bob, QStringLiteral("\"/home/bob\""), QStringLiteral("\"~\"")},
+        {bob, QStringLiteral("saved in /home/bob."), QStringLiteral("saved in ~.")},
+        {bob, QStringLiteral("see /home/bob..."), QStringLiteral("see ~...")},
+        {bob, QStringLiteral("/home/bob: denied"), QStringLiteral("~: denied")},
+        {bob, QStringLiteral("(/home/bob), [/home/bob]; <x>/home/bob</x>"), QStringLiteral("(~), [~]; <x>~</x>")},
+        {bob, QStringLiteral("PATH=/home/bob/bin:/home/bob/.local/bin"), QStringLiteral("PATH=~/bin:~/.local/bin")},
+        {bob, QStringLiteral("/home/bob/a.png, /home/bob/b.png"), QStringLiteral("~/a.png, ~/b.png")},
+        // Another user whose name begins with this one's: never "~by", always the whole name.
+        {bob, QStringLiteral("/home/bobby/x"), QStringLiteral("~/x")},
+        {bob, QStringLiteral("'/home/bobby',"), QStringLiteral("'~',")},
+        {bob, QStringLiteral("/home/bob-old/x /home/bob_2 /home/bob.old/x"), QStringLiteral("~/x ~ ~/x")},
+        // Dots and other name characters inside a name belong to it.
+        {bob, QStringLiteral("'/home/john.doe/x'"), QStringLiteral("'~/x'")},
+        {bob, QStringLiteral("/home/ann@corp.example/x."), QStringLiteral("~/x.")},
+        {bob, QStringLiteral("\u201c/home/j\u00fcrgen\u201d"), QStringLiteral("\u201c~\u201d")},
+        {bob, QStringLiteral("/home/.cache and /home/../etc"), QStringLiteral("/home/.cache and /home/../etc")},
+        {bob, QStringLiteral("'/Users/anna',"), QStringLiteral("'~',")},
+        {bob, QStringLiteral("'/Users/Shared', /Users/Shared."), QStringLiteral("'/Users/Shared', /Users/Shared.")},
+        // A home outside /home is known only as itself.
+        {elsewhere, QStringLiteral("'/srv/people/bob',"), QStringLiteral("'~',")},
+        {elsewhere, QStringLiteral("in /srv/people/bob."), QStringLiteral("in ~.")},
+        {elsewhere, QStringLiteral("/srv/people/bob:/srv/people/bob/bin"), QStringLiteral("~:~/bin")},
+        {elsewhere, QStringLiteral("/srv/people/bobby/x"), QStringLiteral("/srv/people/bobby/x")},
+        {elsewhere, QStringLiteral("'/srv/people/bobby',"), QStringLiteral("'/srv/people/bobby',")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Log::redactingUserPaths(c.text, c.homes), c.expected) << qPrintable(c.text);
+}
+
 TEST(LogRedactionTest, UsesThisProcesssHomeFolder)
 {
     // The test's home lies in the temporary folder, not under /home.
@@ -55,6 +95,8 @@ TEST(LogRedactionTest, UsesThisProcesssHomeFolder)
     EXPECT_TRUE(Log::homeFolders().contains(home));
     EXPECT_EQ(Log::redactingUserPaths(home + QStringLiteral("/Pictures/a.png")), QStringLiteral("~/Pictures/a.png"));
     EXPECT_EQ(Log::redactingUserPaths(home + QStringLiteral("x/a.png")), home + QStringLiteral("x/a.png"));
+    EXPECT_EQ(Log::redactingUserPaths(QStringLiteral("cannot write '") + home + QStringLiteral("'.")),
+              QStringLiteral("cannot write '~'."));
 }
 
 TEST(LogRedactionTest, HomeFoldersAreCleanAndLongestFirst)

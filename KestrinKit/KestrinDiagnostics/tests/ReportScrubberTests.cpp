@@ -51,6 +51,26 @@ TEST(ReportScrubberTests, RedactsEveryTextThatLeavesButTagsAndFingerprint)
     EXPECT_EQ(scrubbed.tags, event.tags);
 }
 
+TEST(ReportScrubberTests, AHomeFolderGoesWhateverFollowsItAndTheTextAroundStays)
+{
+    ReportEvent event = ReportEvent::make(ReportLevel::error);
+    event.message = QStringLiteral("cannot write to '") + home() + QStringLiteral("',");
+    event.exceptions.push_back({QStringLiteral("T"), QStringLiteral("in \"") + home() + QStringLiteral("\"."),
+                                QStringLiteral("signal"), false,
+                                Stacktrace{{StackFrame{QStringLiteral("lambda at ") + home() + QStringLiteral(":3"),
+                                                       home() + QStringLiteral(":x"), 1}}}});
+    event.breadcrumbs.push_back({{}, ReportLevel::info, QStringLiteral("log"), QStringLiteral("(") + home() + QStringLiteral(")")});
+    event.extra.insert(QStringLiteral("folders"), QJsonArray{home() + QStringLiteral(","), QStringLiteral("/home/bob;")});
+
+    const ReportEvent scrubbed = ReportScrubber::scrub(event);
+    EXPECT_EQ(*scrubbed.message, QStringLiteral("cannot write to '~',"));
+    EXPECT_EQ(scrubbed.exceptions[0].value, QStringLiteral("in \"~\"."));
+    EXPECT_EQ(scrubbed.exceptions[0].stacktrace->frames[0].function, QStringLiteral("lambda at ~:3"));
+    EXPECT_EQ(scrubbed.exceptions[0].stacktrace->frames[0].package, QStringLiteral("~:x"));
+    EXPECT_EQ(scrubbed.breadcrumbs[0].message, QStringLiteral("(~)"));
+    EXPECT_EQ(scrubbed.extra[QStringLiteral("folders")].toArray(), (QJsonArray{QStringLiteral("~,"), QStringLiteral("~;")}));
+}
+
 TEST(ReportScrubberTests, OnlyAHangDuringAModalWaitIsAModalWaitHang)
 {
     ReportEvent hang = ReportEvent::make(ReportLevel::error);
