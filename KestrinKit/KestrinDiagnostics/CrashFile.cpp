@@ -1,6 +1,8 @@
 #include "KestrinKit/KestrinDiagnostics/CrashFile.h"
 
-#include <QList>
+#include <QByteArrayView>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdlib>
@@ -86,24 +88,29 @@ StackFrame CrashFile::parseFrame(const QByteArray& line)
 
 std::optional<ReportEvent> CrashFile::parse(const QByteArray& contents)
 {
-    QList<QByteArray> lines = contents.split('\n');
-    if (lines.isEmpty() || lines.first() != kMagic)
+    const QByteArrayView text(contents);
+    qsizetype at = 0;
+    // The next line, without its line feed; none after the last one.
+    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
+        if (at > text.size())
+            return std::nullopt;
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.sliced(at, end - at);
+        at = end + 1;
+        return line;
+    };
+    if (nextLine() != QByteArrayView(kMagic))
         return std::nullopt;
     ReportEvent event = ReportEvent::make(ReportLevel::fatal);
     ReportException exception;
     exception.handled = false;
     Stacktrace trace;
-    bool inBacktrace = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        if (inBacktrace) {
-            if (!line.trimmed().isEmpty())
-                trace.frames.insert(trace.frames.begin(), parseFrame(line));
-            continue;
-        }
-        const qsizetype blank = line.indexOf(' ');
-        const QByteArray key = blank < 0 ? line : line.left(blank);
-        const QByteArray value = blank < 0 ? QByteArray() : line.mid(blank + 1);
+    while (const std::optional<QByteArrayView> line = nextLine()) {
+        const qsizetype blank = line->indexOf(' ');
+        const QByteArrayView key = blank < 0 ? *line : line->first(blank);
+        const QByteArray value = blank < 0 ? QByteArray() : line->sliced(blank + 1).toByteArray();
         if (key == "signal") {
             const int signal = value.toInt();
             exception.type = signalName(signal);
@@ -119,13 +126,23 @@ std::optional<ReportEvent> CrashFile::parse(const QByteArray& contents)
         } else if (key == "time") {
             event.timestamp = QDateTime::fromSecsSinceEpoch(value.toLongLong(), Qt::UTC);
         } else if (key == "backtrace") {
-            inBacktrace = true;
+            // The rest of the record: the crashing frame first.
+            while (trace.frames.size() < std::size_t(maxFrames)) {
+                const std::optional<QByteArrayView> frame = nextLine();
+                if (!frame)
+                    break;
+                if (!frame->trimmed().isEmpty())
+                    trace.frames.push_back(parseFrame(frame->toByteArray()));
+            }
+            break;
         }
     }
     if (exception.type.isEmpty())
         return std::nullopt;
-    if (!trace.frames.empty())
+    if (!trace.frames.empty()) {
+        std::reverse(trace.frames.begin(), trace.frames.end());
         exception.stacktrace = std::move(trace);
+    }
     event.exceptions.push_back(std::move(exception));
     return event;
 }

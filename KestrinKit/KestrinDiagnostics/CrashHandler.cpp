@@ -181,8 +181,13 @@ std::unique_ptr<CrashHandler> CrashHandler::install(const QString& crashFilePath
 {
     if (g_installed.exchange(true))
         return nullptr;
-    const int fd = ::open(QFile::encodeName(crashFilePath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // Never through a link, and never held up by a FIFO or a device in the file's place.
+    const int fd = ::open(QFile::encodeName(crashFilePath).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info{};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         g_installed = false;
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "KestrinKit/KestrinDiagnostics/LogWriter.h"
 
+#include "KestrinKit/KestrinDiagnostics/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,12 +37,10 @@ namespace {
 // time is not kept by every file system, and the first line cannot be lost to a copy.
 QDateTime fileStart(const QString& filePath, const QFileInfo& info, const QDateTime& now)
 {
-    QFile file(filePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray head = file.read(64);
-        const qsizetype blank = head.indexOf(' ');
+    if (const std::optional<QByteArray> head = RegularFile::openForReading(filePath).read(0, 64)) {
+        const qsizetype blank = head->indexOf(' ');
         if (blank > 0) {
-            const QDateTime stamp = QDateTime::fromString(QString::fromLatin1(head.left(blank)), Qt::ISODateWithMs);
+            const QDateTime stamp = QDateTime::fromString(QString::fromLatin1(head->left(blank)), Qt::ISODateWithMs);
             if (stamp.isValid())
                 return stamp;
         }
@@ -51,14 +51,9 @@ QDateTime fileStart(const QString& filePath, const QFileInfo& info, const QDateT
 
 void append(const QString& filePath, const QByteArray& bytes)
 {
-    QFile file(filePath);
     // Opened and closed for every line, so that a file moved or deleted from outside never
-    // leaves the log writing to a stale handle. Append mode creates a missing file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return;
-    file.write(bytes);
-    file.close();
+    // leaves the log writing to a stale handle. A FIFO or a device in its place takes no line.
+    RegularFile::openForAppending(filePath).append(bytes);
 }
 
 void ensureFolder(const QString& folder)

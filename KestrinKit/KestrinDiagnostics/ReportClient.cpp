@@ -4,6 +4,7 @@
 #include "KestrinKit/KestrinDiagnostics/CrashHandler.h"
 #include "KestrinKit/KestrinDiagnostics/Envelope.h"
 #include "KestrinKit/KestrinDiagnostics/HangWatchdog.h"
+#include "KestrinKit/KestrinDiagnostics/RegularFile.h"
 #include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
 #include "KestrinKit/KestrinDiagnostics/ReportTransport.h"
 
@@ -22,6 +23,16 @@ QJsonObject tagsJson(const QMap<QString, QString>& tags)
     for (auto it = tags.cbegin(); it != tags.cend(); ++it)
         json[it.key()] = it.value();
     return json;
+}
+
+// Empty when there is no snapshot to be had; the crash then goes out with this launch's.
+QJsonObject readScopeSnapshot(const QString& path)
+{
+    // Far more than tags and contexts ever take.
+    constexpr qint64 maxBytes = 1024 * 1024;
+    const RegularFile file = RegularFile::openForReading(path);
+    const std::optional<QByteArray> bytes = file.size() <= maxBytes ? file.read(0, maxBytes) : std::nullopt;
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
 }
 
 } // namespace
@@ -136,17 +147,22 @@ void ReportClient::writeScopeSnapshot() const
 void ReportClient::sendLeftoverCrash()
 {
     const QDir folder(m_options.crashFolder);
-    QFile crashFile(folder.filePath(QLatin1String(crashFileName)));
-    if (!crashFile.open(QIODevice::ReadOnly))
+    const QString crashPath = folder.filePath(QLatin1String(crashFileName));
+    const RegularFile crashFile = RegularFile::openForReading(crashPath);
+    if (crashFile.error() == RegularFile::Error::missing)
         return;
-    auto event = CrashFile::parse(crashFile.readAll());
-    crashFile.close();
-    crashFile.remove();
+    std::optional<QByteArray> record = crashFile.read(0, CrashFile::maxBytes);
+    // A cut record ends with a whole line.
+    if (record && crashFile.size() > CrashFile::maxBytes)
+        record->truncate(record->lastIndexOf('\n') + 1);
+    // A FIFO, a device or a link in the record's place goes too: the crash handler writes
+    // its new record there.
+    if (record || crashFile.error() == RegularFile::Error::notRegular)
+        QFile::remove(crashPath);
+    auto event = record ? CrashFile::parse(*record) : std::nullopt;
     if (!event)
         return;
-    QFile scopeFile(folder.filePath(QLatin1String(scopeFileName)));
-    const QJsonObject snapshot = scopeFile.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(scopeFile.readAll()).object()
-                                                                      : QJsonObject();
+    const QJsonObject snapshot = readScopeSnapshot(folder.filePath(QLatin1String(scopeFileName)));
     event->environment = snapshot.value(QStringLiteral("environment")).toString(m_options.environment);
     event->release = snapshot.value(QStringLiteral("release")).toString(m_options.release);
     const QJsonObject tags = snapshot.value(QStringLiteral("tags")).toObject();

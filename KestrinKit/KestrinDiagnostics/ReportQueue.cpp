@@ -1,5 +1,7 @@
 #include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
 
+#include "KestrinKit/KestrinDiagnostics/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,10 +58,14 @@ std::optional<ReportQueue::Item> ReportQueue::oldest() const
 {
     const std::lock_guard lock(m_lock);
     for (const QString& name : namesLocked()) {
-        QFile file(QDir(m_folder).filePath(name));
-        if (file.open(QIODevice::ReadOnly) && file.size() <= maxEnvelopeBytes)
-            return Item{file.fileName(), file.readAll()};
-        QFile::remove(file.fileName()); // unreadable or oversized: it would block the queue for good
+        const QString path = QDir(m_folder).filePath(name);
+        const RegularFile file = RegularFile::openForReading(path);
+        if (file.size() <= maxEnvelopeBytes) {
+            if (std::optional<QByteArray> envelope = file.read(0, maxEnvelopeBytes))
+                return Item{path, std::move(*envelope)};
+        }
+        // Unreadable, oversized, or a link, FIFO or device: it would block the queue for good.
+        QFile::remove(path);
     }
     return std::nullopt;
 }

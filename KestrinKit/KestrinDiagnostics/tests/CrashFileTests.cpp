@@ -69,3 +69,25 @@ TEST(CrashFileTests, EmptyOrForeignFilesAreNoCrash)
     EXPECT_FALSE(CrashFile::parse("core dumped\nsignal 11\n"));
     EXPECT_FALSE(CrashFile::parse("kestrin-crash 1\ntime 5\n")) << "a record cut before its cause";
 }
+
+TEST(CrashFileTests, AnEndlessBacktraceKeepsTheFramesNearestTheCrash)
+{
+    QByteArray record = "kestrin-crash 1\nsignal 11\naddress 0x0\ntime 5\nbacktrace\n";
+    constexpr int lines = 100'000;
+    for (int i = 0; i < lines; ++i)
+        record += "/usr/bin/brackwen(f" + QByteArray::number(i) + "+0x10) [0x" + QByteArray::number(i + 1, 16) + "]\n";
+
+    const auto event = CrashFile::parse(record);
+    ASSERT_TRUE(event);
+    ASSERT_TRUE(event->exceptions.at(0).stacktrace);
+    const std::vector<StackFrame>& frames = event->exceptions[0].stacktrace->frames;
+    ASSERT_EQ(frames.size(), std::size_t(CrashFile::maxFrames));
+    EXPECT_GE(CrashFile::maxFrames, 128) << "every frame the handler writes";
+    // The file names the crashing frame first; the trace names it last.
+    EXPECT_EQ(frames.back().function, QStringLiteral("f0"));
+    EXPECT_EQ(frames.back().instructionAddress, 1u);
+    EXPECT_EQ(frames.front().function, QStringLiteral("f%1").arg(CrashFile::maxFrames - 1));
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i - 1].instructionAddress, frames[i].instructionAddress + 1) << "in order, none left out";
+}
+

@@ -1,9 +1,12 @@
+#include "KestrinKit/KestrinDiagnostics/CrashFile.h"
 #include "KestrinKit/KestrinDiagnostics/CrashHandler.h"
 #include "KestrinKit/KestrinDiagnostics/ReportClient.h"
 
+#include "FifoInPlace.h"
 #include "LoopbackReportServer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +38,26 @@ protected:
         if (!child.waitForFinished(60000))
             return false;
         return child.exitStatus() == QProcess::CrashExit;
+    }
+
+    ReportOptions nextLaunch(const LoopbackReportServer& server) const
+    {
+        ReportOptions options;
+        options.dsn = server.dsn();
+        options.queueFolder = queueFolder();
+        options.crashFolder = crashFolder();
+        options.environment = QStringLiteral("production");
+        options.release = QStringLiteral("later@2");
+        options.hangTimeout.reset();
+        return options;
+    }
+
+    void writeCrashRecord(const QByteArray& record) const
+    {
+        QDir().mkpath(crashFolder());
+        QFile file(crashFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(record), record.size());
     }
 
     QByteArray crashRecord() const
@@ -127,3 +150,86 @@ TEST(CrashHandlerInstallTests, OneAtATimeAndNoFileLeftAfterACleanEnd)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(CrashHandler::install(path)) << "free again once the first is gone";
 }
+
+TEST_F(CrashHandlerTest, AFifoInPlaceOfTheCrashRecordHoldsUpNoLaunch)
+{
+    LoopbackReportServer server;
+    ASSERT_TRUE(QDir().mkpath(crashFolder()));
+    FifoInPlace fifo(crashFile());
+    ASSERT_TRUE(fifo.made());
+
+    std::unique_ptr<ReportClient> client;
+    EXPECT_TRUE(fifo.getsPast([&] { client = ReportClient::start(nextLaunch(server)); }));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->flush(10s));
+    EXPECT_TRUE(server.requests().empty()) << "no record, nothing to send";
+    EXPECT_TRUE(QFileInfo(crashFile()).isFile()) << "the FIFO made way for the new launch's record";
+    EXPECT_FALSE(QFileInfo(crashFile()).isSymLink());
+}
+
+TEST_F(CrashHandlerTest, AFifoInPlaceOfTheScopeSendsTheCrashWithThisLaunchsScope)
+{
+    LoopbackReportServer server;
+    writeCrashRecord("kestrin-crash 1\nsignal 11\naddress 0x0\ntime 5\nbacktrace\n/usr/bin/brackwen(main+0x1) [0x10]\n");
+    FifoInPlace fifo(QDir(crashFolder()).filePath(QLatin1String(ReportClient::scopeFileName)));
+    ASSERT_TRUE(fifo.made());
+
+    std::unique_ptr<ReportClient> client;
+    EXPECT_TRUE(fifo.getsPast([&] { client = ReportClient::start(nextLaunch(server)); }));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->flush(10s));
+    const auto envelopes = server.envelopes();
+    ASSERT_EQ(envelopes.size(), 1u);
+    EXPECT_EQ(envelopes[0].event()[QStringLiteral("release")].toString(), QStringLiteral("later@2"));
+    EXPECT_EQ(envelopes[0].event()[QStringLiteral("level")].toString(), QStringLiteral("fatal"));
+}
+
+TEST_F(CrashHandlerTest, AnEndlessCrashRecordIsSentWithTheFramesNearestTheCrash)
+{
+    LoopbackReportServer server;
+    QByteArray record = "kestrin-crash 1\nsignal 11\naddress 0x0\ntime 5\nbacktrace\n";
+    for (int i = 0; i < 100'000; ++i)
+        record += "/usr/lib/libsomething-rather-long-to-fill-the-file.so.1(f" + QByteArray::number(i) + "+0x10) [0x10]\n";
+    ASSERT_GT(record.size(), CrashFile::maxBytes) << "longer than what is read of it";
+    writeCrashRecord(record);
+
+    auto client = ReportClient::start(nextLaunch(server));
+    ASSERT_TRUE(client->flush(10s));
+    const auto envelopes = server.envelopes();
+    ASSERT_EQ(envelopes.size(), 1u);
+    const QJsonArray frames = envelopes[0]
+                                  .event()[QStringLiteral("exception")][QStringLiteral("values")]
+                                  .toArray()
+                                  .first()[QStringLiteral("stacktrace")][QStringLiteral("frames")]
+                                  .toArray();
+    ASSERT_EQ(frames.size(), CrashFile::maxFrames);
+    EXPECT_EQ(frames.last()[QStringLiteral("function")].toString(), QStringLiteral("f0"));
+    EXPECT_EQ(frames.first()[QStringLiteral("function")].toString(), QStringLiteral("f%1").arg(CrashFile::maxFrames - 1));
+    EXPECT_TRUE(QFileInfo(crashFile()).isFile() && QFileInfo(crashFile()).size() == 0) << "sent once, a new record begins";
+}
+
+TEST(CrashHandlerInstallTests, AFifoOrALinkInPlaceOfTheRecordIsRefused)
+{
+    QTemporaryDir dir;
+    FifoInPlace fifo(dir.filePath(QStringLiteral("pending.crash")));
+    ASSERT_TRUE(fifo.made());
+    std::unique_ptr<CrashHandler> handler;
+    EXPECT_TRUE(fifo.getsPast([&] { handler = CrashHandler::install(fifo.path()); }));
+    EXPECT_FALSE(handler);
+    handler.reset();
+
+    // A link would have the handler truncate and write whatever it points at.
+    const QString target = dir.filePath(QStringLiteral("precious.txt"));
+    QFile precious(target);
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("keep me");
+    precious.close();
+    const QString link = dir.filePath(QStringLiteral("linked.crash"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_FALSE(CrashHandler::install(link));
+    ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+    EXPECT_EQ(precious.readAll(), QByteArray("keep me"));
+
+    EXPECT_TRUE(CrashHandler::install(dir.filePath(QStringLiteral("plain.crash")))) << "a plain file still serves";
+}
+

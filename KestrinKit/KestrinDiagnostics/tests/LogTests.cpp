@@ -1,6 +1,8 @@
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "tests/support/CapturedLog.h"
 
+#include "FifoInPlace.h"
+
 #include "KestrinKit/KestrinDiagnostics/OperationCancelled.h"
 
 #include <QDir>
@@ -234,6 +236,16 @@ TEST(LogTailTest, RedactsUserPathsAndAnswersNoneForAMissingFile)
     writeFile(path, (QStringLiteral("saved ") + QDir::homePath() + QStringLiteral("/Pictures/a.png\nopened /home/bob/b.png\n")).toUtf8());
     EXPECT_EQ(Log::tail(path, 10, 96'000), QStringLiteral("saved ~/Pictures/a.png\nopened ~/b.png\n"));
     EXPECT_EQ(Log::tail(dir.filePath(QStringLiteral("missing.log")), 10, 96'000), std::nullopt);
+}
+
+TEST(LogTailTest, AFifoInPlaceOfTheFileGivesNoTailAndHoldsUpNothing)
+{
+    QTemporaryDir dir;
+    kestrin::testing::FifoInPlace fifo(dir.filePath(QStringLiteral("t.log")));
+    ASSERT_TRUE(fifo.made());
+    std::optional<QString> tail = QStringLiteral("not read");
+    EXPECT_TRUE(fifo.getsPast([&] { tail = Log::tail(fifo.path(), 10, 96'000); }));
+    EXPECT_EQ(tail, std::nullopt);
 }
 
 // The worker that appends lines is never joined, so what it still holds when the process

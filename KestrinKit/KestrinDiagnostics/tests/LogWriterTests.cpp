@@ -1,5 +1,7 @@
 #include "KestrinKit/KestrinDiagnostics/LogWriter.h"
 
+#include "FifoInPlace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -328,3 +330,17 @@ TEST_F(LogWriterTest, ALineGoesToTheFileMeantWhenItWasLogged)
     EXPECT_TRUE(readAll(second).endsWith("[INFO] b\n"));
     EXPECT_EQ(readAll(first).count('\n'), 1);
 }
+
+TEST_F(LogWriterTest, AFifoInPlaceOfTheFileTakesNoLineAndHoldsUpNothing)
+{
+    kestrin::testing::FifoInPlace fifo(path());
+    ASSERT_TRUE(fifo.made());
+    LogWriter writer(filePath(), m_clock.function());
+    EXPECT_TRUE(fifo.getsPast([&] {
+        writer.write(LogLevel::info, QStringLiteral("one"));
+        writer.flush();
+    }));
+    EXPECT_FALSE(QFileInfo(path()).isFile()) << "the FIFO is left alone";
+    EXPECT_FALSE(QFile::exists(oldPath()));
+}
+

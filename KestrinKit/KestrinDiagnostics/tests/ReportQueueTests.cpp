@@ -1,7 +1,10 @@
 #include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
 
+#include "FifoInPlace.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,29 @@ TEST(ReportQueueTests, AnOversizedFileIsDroppedUnread)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->envelope, QByteArray("real"));
     EXPECT_FALSE(QFile::exists(huge.fileName()));
+}
+
+TEST(ReportQueueTests, ALinkToAFifoOrADeviceIsDroppedUnread)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("queue"));
+    ReportQueue queue(folder, 100);
+    ASSERT_TRUE(queue.push("real"));
+    kestrin::testing::FifoInPlace fifo(dir.filePath(QStringLiteral("fifo")));
+    ASSERT_TRUE(fifo.made());
+    // Named to sort first.
+    const QString toFifo = QDir(folder).filePath(QStringLiteral("0-fifo.envelope"));
+    const QString toDevice = QDir(folder).filePath(QStringLiteral("0-null.envelope"));
+    ASSERT_TRUE(QFile::link(fifo.path(), toFifo));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), toDevice));
+
+    std::optional<ReportQueue::Item> item;
+    EXPECT_TRUE(fifo.getsPast([&] { item = queue.oldest(); }));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->envelope, QByteArray("real"));
+    EXPECT_FALSE(QFileInfo::exists(toFifo) || QFileInfo(toFifo).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(toDevice) || QFileInfo(toDevice).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(fifo.path())) << "only the queue's own entries go";
 }
 
 TEST(ReportQueueTests, EnvelopesArePrivateToTheUser)
