@@ -6,6 +6,8 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -208,7 +210,11 @@ std::optional<QDateTime> captureDateFromText(QStringView text)
     const QDateTime date = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!date.isValid())
         return std::nullopt;
-    return date.toUTC();
+    // An offset can carry a date in years 1 or 9999 out of the range the date form can
+    // write; read as is, the capture would be lost at its next rewrite.
+    static const QDateTime first(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    return std::clamp(date.toUTC(), first, last);
 }
 
 } // namespace tarnwick

@@ -54,6 +54,8 @@ size_t qHash(const CaptureRecord& record, size_t seed = 0);
 // The date form of "meta.json": ISO-8601 in UTC with milliseconds ("2026-12-12T10:27:28.123Z").
 QString captureDateText(const QDateTime& date);
 // ISO-8601 with or without fractional seconds, with "Z" or a numeric offset; nothing otherwise.
+// A date before year 1 or after year 9999 in UTC reads as the nearest one inside, so that
+// whatever is read can be written back.
 std::optional<QDateTime> captureDateFromText(QStringView text);
 
 } // namespace tarnwick

@@ -279,3 +279,39 @@ TEST(CaptureRecord, DateTextForms)
     EXPECT_EQ(captureDateFromText(u"2026-12-12T10:27:28.123Z "), std::nullopt);
     EXPECT_EQ(captureDateFromText(u"2026-12-12T10:27:28.1234567890Z"), std::nullopt);
 }
+
+// An offset can carry a date across year 1 or year 9999 in UTC, where the date form cannot
+// write it: it reads as the nearest date that can be written, and survives a rewrite.
+TEST(CaptureRecord, DatesBeyondTheWritableYearsReadAsTheNearestWritableOne)
+{
+    const struct {
+        const char* file;
+        QDateTime date;
+    } cases[] = {
+        {R"({"id":"0F7C3A8E-1B2D-4E5F-8A9B-0C1D2E3F4A5B","date":"0001-01-01T00:00:00+14:00",)"
+         R"("mode":"area","pixelWidth":1,"pixelHeight":1,"scale":1})",
+         QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
+        {R"({"id":"0F7C3A8E-1B2D-4E5F-8A9B-0C1D2E3F4A5B","date":"9999-12-31T20:00:00-0500",)"
+         R"("mode":"area","pixelWidth":1,"pixelHeight":1,"scale":1})",
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)},
+        {R"({"id":"0F7C3A8E-1B2D-4E5F-8A9B-0C1D2E3F4A5B","date":"0001-01-01T13:59:59.999+14:00",)"
+         R"("mode":"area","pixelWidth":1,"pixelHeight":1,"scale":1})",
+         QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
+        {R"({"id":"0F7C3A8E-1B2D-4E5F-8A9B-0C1D2E3F4A5B","date":"0001-01-01T14:00:00+14:00",)"
+         R"("mode":"area","pixelWidth":1,"pixelHeight":1,"scale":1})",
+         QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
+        {R"({"id":"0F7C3A8E-1B2D-4E5F-8A9B-0C1D2E3F4A5B","date":"9999-12-31T18:59:59.999-05:00",)"
+         R"("mode":"area","pixelWidth":1,"pixelHeight":1,"scale":1})",
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)},
+    };
+    for (const auto& c : cases) {
+        const auto read = CaptureRecord::fromJson(QJsonDocument::fromJson(c.file).object());
+        ASSERT_TRUE(read.has_value()) << c.file;
+        EXPECT_EQ(read->date, c.date) << c.file;
+
+        const QJsonObject written = read->toJson();
+        EXPECT_EQ(written.value(u"date").toString(), captureDateText(c.date)) << c.file;
+        EXPECT_FALSE(written.value(u"date").toString().isEmpty()) << c.file;
+        EXPECT_EQ(decodeViaFile(written), read) << text(written);
+    }
+}
