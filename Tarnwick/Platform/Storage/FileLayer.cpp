@@ -359,6 +359,15 @@ std::error_code FileLayer::renameNoReplace(const QString& from, const QString& t
     return error;
 }
 
+std::error_code FileLayer::exchange(const QString& first, const QString& second) const
+{
+    const QByteArray target = encoded(second);
+    if (::renameat2(AT_FDCWD, encoded(first).constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0)
+        return lastError();
+    syncFolderOf(target);
+    return {};
+}
+
 std::error_code FileLayer::removeFile(const QString& path) const
 {
     return ::unlink(encoded(path).constData()) == 0 ? std::error_code() : lastError();

@@ -52,6 +52,9 @@ public:
     virtual std::error_code rename(const QString& from, const QString& to) const;
     // EEXIST when anything is at the target; an existing file is never replaced.
     virtual std::error_code renameNoReplace(const QString& from, const QString& to) const;
+    // Swaps two existing entries in one step, so that neither name is ever missing. File
+    // systems without the swap answer EINVAL (or ENOTSUP, ENOSYS) and leave both as they were.
+    virtual std::error_code exchange(const QString& first, const QString& second) const;
     virtual std::error_code removeFile(const QString& path) const;
     // Only an empty folder.
     virtual std::error_code removeEmptyFolder(const QString& folder) const;

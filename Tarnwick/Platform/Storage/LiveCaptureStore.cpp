@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/FileNameTemplate.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
+#include "Tarnwick/Platform/Storage/StagedFiles.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/Media/VideoFiles.h"
 
@@ -90,8 +91,8 @@ QString extensionOf(const QString& name)
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
-// What one save adds to the disk, so that a failed save takes away exactly that and
-// never what an earlier save of the same capture left there.
+// The folders one save adds to the disk, so that a failed save takes away exactly those
+// and never what an earlier save of the same capture left there.
 class SaveScope {
 public:
     explicit SaveScope(const FileLayer& files) : m_layer(files) { }
@@ -112,18 +113,11 @@ public:
         }
         check(m_layer.makePath(folder));
     }
-    void willWrite(const QString& file)
-    {
-        if (m_layer.kind(file) == Kind::missing)
-            m_createdFiles.append(file);
-    }
     void commit() { m_done = true; }
 
 private:
     void rollBack() const
     {
-        for (const QString& file : m_createdFiles)
-            m_layer.removeFile(file);
         // Innermost first; only the capture folder can hold anything of ours.
         for (auto folder = m_folders.crbegin(); folder != m_folders.crend(); ++folder) {
             if (folder == m_folders.crbegin())
@@ -135,7 +129,6 @@ private:
 
     const FileLayer& m_layer;
     QStringList m_folders;
-    QStringList m_createdFiles;
     bool m_done = false;
 };
 
@@ -221,23 +214,30 @@ void LiveCaptureStore::checkCaptureFolder(const QString& folder) const
         fail(std::make_error_code(std::errc::not_a_directory));
 }
 
-void LiveCaptureStore::writeRecord(const CaptureRecord& record, const QString& folder) const
+// A record that the listing would not read back (a date the file cannot hold, a file name
+// that is no plain name) is refused: written, it would drop the capture from the history.
+QByteArray LiveCaptureStore::writableRecord(const CaptureRecord& record)
 {
-    check(m_files->writeAtomically(metaFile(folder), encodedRecord(record)));
+    QByteArray bytes = encodedRecord(record);
+    if (!decodedRecord(bytes))
+        fail(std::make_error_code(std::errc::invalid_argument));
+    return bytes;
 }
 
+// The new picture and record are both on the disk before either replaces the old one.
 QUrl LiveCaptureStore::saveToHistory(const QByteArray& pngData, const CaptureRecord& record) const
 {
     return mapped([&] {
+        const QByteArray meta = writableRecord(record);
         SaveScope scope(*m_files);
         const QString folder = newCaptureFolder(record);
         scope.makeFolder(folder);
         checkCaptureFolder(folder);
         const QString picture = folder + QStringLiteral("/capture.png");
-        scope.willWrite(picture);
-        check(m_files->writeAtomically(picture, pngData));
-        scope.willWrite(metaFile(folder));
-        writeRecord(record, folder);
+        StagedFiles staged(*m_files);
+        check(staged.write(picture, pngData));
+        check(staged.write(metaFile(folder), meta));
+        check(staged.commit());
         scope.commit();
         return QUrl::fromLocalFile(picture);
     });
@@ -245,7 +245,10 @@ QUrl LiveCaptureStore::saveToHistory(const QByteArray& pngData, const CaptureRec
 
 void LiveCaptureStore::updateRecord(const CaptureRecord& record, const QUrl& historyURL) const
 {
-    mapped([&] { writeRecord(record, parentOf(localPath(historyURL))); });
+    mapped([&] {
+        const QString folder = parentOf(localPath(historyURL));
+        check(m_files->writeAtomically(metaFile(folder), writableRecord(record)));
+    });
 }
 
 QList<LiveCaptureStore::FoundCapture> LiveCaptureStore::findCaptures() const
@@ -372,12 +375,14 @@ void LiveCaptureStore::write(const QByteArray& data, const QUrl& file) const
 }
 
 // A source that was moved aside goes back where it was; when even that fails it stays
-// under its hidden name rather than being thrown away.
-void LiveCaptureStore::undoSetAside(const QString& setAside, const QString& original) const
+// under its new name rather than being thrown away. Answers whether it went back.
+bool LiveCaptureStore::undoSetAside(const QString& setAside, const QString& original) const
 {
-    if (const auto error = m_files->renameNoReplace(setAside, original))
+    const std::error_code error = m_files->renameNoReplace(setAside, original);
+    if (error)
         captureLog().error(QStringLiteral("A moved file could not be put back: ") + AppLog::describe(error),
                            AppLog::reportPolicy(error));
+    return !error;
 }
 
 void LiveCaptureStore::place(const QUrl& sourceURL, const QUrl& destinationURL, bool copying) const
@@ -433,14 +438,15 @@ QList<QUrl> LiveCaptureStore::unfinishedRecordings() const
     return movies;
 }
 
-// Across file systems the movie is copied under a hidden name first, so the history never
-// shows half a movie, and the original goes only once the copy is in place.
-void LiveCaptureStore::moveNoReplace(const QString& from, const QString& to) const
+// Puts a file at a name that must not exist yet. Across file systems it is copied under a
+// hidden name first, so the history never shows half a movie; the original then stays
+// until the caller is done. Answers whether it was copied.
+bool LiveCaptureStore::moveNoReplace(const QString& from, const QString& to) const
 {
     const std::error_code error = m_files->renameNoReplace(from, to);
     if (error != std::errc::cross_device_link) {
         check(error);
-        return;
+        return false;
     }
     const QString temporary = parentOf(to) + QStringLiteral("/.") + upperUuid() + QStringLiteral(".tmp");
     check(m_files->copyNew(from, temporary));
@@ -448,23 +454,35 @@ void LiveCaptureStore::moveNoReplace(const QString& from, const QString& to) con
         m_files->removeFile(temporary);
         fail(moved);
     }
-    m_files->removeFile(from);
+    return true;
 }
 
+// The new record is on the disk before the movie moves, and replaces the old record only
+// once the movie is in; a movie already at the destination is never replaced.
 QUrl LiveCaptureStore::saveRecordingToHistory(const QUrl& movie, const CaptureRecord& record) const
 {
     return mapped([&] {
         const QString source = localPath(movie);
         if (!isPlainFileName(record.historyFileName()))
             fail(std::make_error_code(std::errc::invalid_argument));
+        const QByteArray meta = writableRecord(record);
         SaveScope scope(*m_files);
         const QString folder = newCaptureFolder(record);
         scope.makeFolder(folder);
         checkCaptureFolder(folder);
         const QString destination = folder + u'/' + record.historyFileName();
-        scope.willWrite(metaFile(folder));
-        writeRecord(record, folder);
-        moveNoReplace(source, destination);
+        StagedFiles staged(*m_files);
+        check(staged.write(metaFile(folder), meta));
+        const bool copied = moveNoReplace(source, destination);
+        if (const auto error = staged.commit()) {
+            if (copied)
+                m_files->removeFile(destination);
+            else if (!undoSetAside(destination, source))
+                scope.commit(); // The folder now holds the only copy of the movie.
+            fail(error);
+        }
+        if (copied)
+            m_files->removeFile(source);
         scope.commit();
         return QUrl::fromLocalFile(destination);
     });

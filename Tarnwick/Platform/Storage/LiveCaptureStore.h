@@ -15,6 +15,9 @@ namespace tarnwick {
 // name), "meta.json" and the edit data "document.json". No cache, no index: the folders are
 // the history. Holds nothing mutable and takes no locks; any member may run on any thread.
 //
+// A save that fails leaves the capture folder as it was: new files are written beside the
+// old ones and swapped in last.
+//
 // Names and paths read from "meta.json" are untrusted: a record whose file name is not one
 // plain name is not listed, and removal and trash act only on capture folders below the
 // root, never through a symbolic link.
@@ -70,12 +73,13 @@ private:
         QString folder;
     };
 
+    // encodedRecord, refused when it would not decode again.
+    static QByteArray writableRecord(const CaptureRecord& record);
     QList<FoundCapture> findCaptures() const;
     QString newCaptureFolder(const CaptureRecord& record) const;
     void checkCaptureFolder(const QString& folder) const;
-    void writeRecord(const CaptureRecord& record, const QString& folder) const;
-    void moveNoReplace(const QString& from, const QString& to) const;
-    void undoSetAside(const QString& setAside, const QString& original) const;
+    bool moveNoReplace(const QString& from, const QString& to) const;
+    bool undoSetAside(const QString& setAside, const QString& original) const;
     QUrl placeUnderUniqueName(const QString& baseName, const QString& suffix, const QString& ext, const QUrl& folder,
                               const std::function<std::error_code(const QString& partial)>& write) const;
 

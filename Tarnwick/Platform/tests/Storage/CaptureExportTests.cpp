@@ -261,6 +261,56 @@ TEST_F(CaptureExportTest, FailedRecordingMoveKeepsTheMovieAndNoFolder)
     EXPECT_EQ(store.unfinishedRecordings(), QList<QUrl>({movie}));
 }
 
+// A second recording stored under the same id: a movie already at its name is never
+// replaced, and a failure at any step leaves the capture and the new movie as they were.
+TEST_F(CaptureExportTest, FailedRecordingResaveLeavesTheCaptureAsItWas)
+{
+    const CaptureRecord first = makeRecord("2025-03-14T09:26:53Z", QStringLiteral("capture.mov"));
+    const QUrl firstMovie = store.newRecordingFile();
+    writeFile(path(firstMovie), "first movie");
+    store.saveRecordingToHistory(firstMovie, first);
+    const QString appFolder = QFileInfo(store.root()).path();
+
+    CaptureRecord sameName = first;
+    sameName.duration = 3;
+    const QUrl movie = store.newRecordingFile();
+    writeFile(path(movie), "second movie");
+    const auto before = contentsOf(appFolder);
+    EXPECT_EQ(errorOf([&] { store.saveRecordingToHistory(movie, sameName); }),
+              CaptureError::writeFailed(describe(EEXIST)));
+    EXPECT_EQ(contentsOf(appFolder), before);
+
+    CaptureRecord otherName = sameName;
+    otherName.fileName = QStringLiteral("capture.mp4");
+    const QString destination = store.historyFolder(first) + QStringLiteral("/capture.mp4");
+    for (const bool acrossFileSystems : {false, true}) {
+        // The first move of the movie meets another file system.
+        const ScriptedLayer::Failure crossDevice = [&destination, acrossFileSystems,
+                                                    tried = false](const QString& call, const QString& to) mutable {
+            const bool exdev = acrossFileSystems && !tried && call == u"renameNoReplace" && to == destination;
+            tried = tried || exdev;
+            return exdev ? posix(EXDEV) : std::error_code();
+        };
+        int failing = 1;
+        for (; failing < 20; ++failing) {
+            const LiveCaptureStore failingStore(store.root(), layerFailingCall(failing, crossDevice));
+            if (!errorOf([&] { failingStore.saveRecordingToHistory(movie, otherName); }))
+                break;
+            EXPECT_EQ(contentsOf(appFolder), before) << acrossFileSystems << " " << failing;
+        }
+        EXPECT_GE(failing, 4) << acrossFileSystems;
+        EXPECT_LT(failing, 20) << acrossFileSystems;
+        EXPECT_EQ(readFile(destination), QByteArray("second movie")) << acrossFileSystems;
+        EXPECT_FALSE(exists(path(movie))) << acrossFileSystems;
+        EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{otherName, QUrl::fromLocalFile(destination)}}))
+            << acrossFileSystems;
+        // Back to the first recording for the next round.
+        ASSERT_TRUE(QFile::rename(destination, path(movie)));
+        store.updateRecord(first, QUrl::fromLocalFile(destination));
+        ASSERT_EQ(contentsOf(appFolder), before);
+    }
+}
+
 TEST_F(CaptureExportTest, RecordingWithAnUnsafeFileNameIsRefused)
 {
     const QUrl movie = store.newRecordingFile();

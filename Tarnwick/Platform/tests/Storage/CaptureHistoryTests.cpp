@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <sys/stat.h>
@@ -44,6 +46,15 @@ protected:
 };
 
 const QByteArray pngBytes = QByteArrayLiteral("\x89PNG\r\n\x1a\nnot really a picture");
+
+// A save writes the picture, then the record: the second write of a file fails.
+ScriptedLayer::Failure recordWriteFails(std::error_code error)
+{
+    return [error, writes = 0](const QString& call, const QString&) mutable {
+        const bool isWrite = call == u"writeAtomically" || call == u"writeNew";
+        return isWrite && ++writes == 2 ? error : std::error_code();
+    };
+}
 
 } // namespace
 
@@ -240,9 +251,7 @@ TEST_F(CaptureHistoryTest, UpdateRecordRewritesOnlyMetaJson)
 TEST_F(CaptureHistoryTest, FailedFirstSaveLeavesNoFolderBehind)
 {
     auto layer = std::make_shared<ScriptedLayer>();
-    layer->failure = [](const QString& call, const QString& path) {
-        return call == u"writeAtomically" && path.endsWith(u"/meta.json") ? posix(EIO) : std::error_code();
-    };
+    layer->failure = recordWriteFails(posix(EIO));
     const LiveCaptureStore failing(root(), layer);
 
     const auto error = errorOf([&] { failing.saveToHistory(pngBytes, makeRecord()); });
@@ -260,15 +269,118 @@ TEST_F(CaptureHistoryTest, FailedResaveRemovesOnlyWhatItWrote)
     const auto metaBefore = readFile(folder + QStringLiteral("/meta.json"));
 
     auto layer = std::make_shared<ScriptedLayer>();
-    layer->failure = [](const QString& call, const QString& path) {
-        return call == u"writeAtomically" && path.endsWith(u"/meta.json") ? posix(ENOSPC) : std::error_code();
-    };
+    layer->failure = recordWriteFails(posix(ENOSPC));
     const LiveCaptureStore failing(root(), layer);
     EXPECT_EQ(errorOf([&] { failing.saveToHistory("second picture", record); }), CaptureError::diskFull());
 
     EXPECT_EQ(treeOf(folder), QStringList({"capture.png", "document.json", "meta.json"}));
     EXPECT_EQ(readFile(folder + QStringLiteral("/meta.json")), metaBefore);
+    EXPECT_EQ(readFile(path(url)), pngBytes);
     EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{record, url}}));
+}
+
+// Each write and move of a second save of a capture fails in turn, on file systems with and
+// without an atomic swap: every failure leaves the capture as it was, and the save that gets
+// through replaces picture and record together.
+TEST_F(CaptureHistoryTest, FailedResaveLeavesTheCaptureAsItWas)
+{
+    for (const bool canSwap : {true, false}) {
+        const CaptureRecord first = makeRecord();
+        const QUrl url = store.saveToHistory(pngBytes, first);
+        writeFile(store.historyFolder(first) + QStringLiteral("/document.json"), "{\"marks\": []}");
+        CaptureRecord second = first;
+        second.pixelWidth = 640;
+        second.savedFile = QStringLiteral("/home/someone/Pictures/Shot.png");
+        const auto before = contentsOf(root());
+        const ScriptedLayer::Failure noSwap = [canSwap](const QString& call, const QString&) {
+            return !canSwap && call == u"exchange" ? posix(EINVAL) : std::error_code();
+        };
+
+        int failing = 1;
+        for (; failing < 20; ++failing) {
+            const LiveCaptureStore failingStore(root(), layerFailingCall(failing, noSwap));
+            const auto error = errorOf([&] { failingStore.saveToHistory("second picture", second); });
+            if (!error)
+                break;
+            EXPECT_EQ(error, CaptureError::writeFailed(QString::fromLocal8Bit(std::strerror(EIO))))
+                << canSwap << " " << failing;
+            EXPECT_EQ(contentsOf(root()), before) << canSwap << " " << failing;
+            EXPECT_EQ(store.listHistory().count(HistoryEntry {first, url}), 1) << canSwap << " " << failing;
+        }
+        EXPECT_GE(failing, 5) << canSwap;
+        EXPECT_LT(failing, 20) << canSwap;
+        EXPECT_EQ(readFile(path(url)), QByteArray("second picture")) << canSwap;
+        EXPECT_EQ(store.listHistory().count(HistoryEntry {second, url}), 1) << canSwap;
+        EXPECT_EQ(treeOf(store.historyFolder(first)), QStringList({"capture.png", "document.json", "meta.json"}))
+            << canSwap;
+    }
+}
+
+// What would not read back is never written: the capture keeps its record and stays listed.
+TEST_F(CaptureHistoryTest, UpdateRecordRefusesWhatTheListingCouldNotReadBack)
+{
+    const CaptureRecord record = makeRecord();
+    const QUrl url = store.saveToHistory(pngBytes, record);
+    const auto before = contentsOf(root());
+
+    const auto changed = [&](const std::function<void(CaptureRecord&)>& change) {
+        CaptureRecord copy = record;
+        change(copy);
+        return copy;
+    };
+    const struct {
+        const char* name;
+        CaptureRecord record;
+    } cases[] = {
+        {"no date", changed([](CaptureRecord& r) { r.date = QDateTime(); })},
+        {"before year 1", changed([](CaptureRecord& r) { r.date = utc("0001-01-01T00:00:00.000Z").addMSecs(-1); })},
+        {"after year 9999", changed([](CaptureRecord& r) { r.date = utc("9999-12-31T23:59:59.999Z").addMSecs(1); })},
+        {"scale not a number", changed([](CaptureRecord& r) { r.scale = std::nan(""); })},
+        {"file name leading out", changed([](CaptureRecord& r) { r.fileName = QStringLiteral("../x.png"); })},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { store.updateRecord(c.record, url); }),
+                  CaptureError::writeFailed(QString::fromLocal8Bit(std::strerror(EINVAL))))
+            << c.name;
+        EXPECT_EQ(errorOf([&] { store.saveToHistory("other picture", c.record); }),
+                  CaptureError::writeFailed(QString::fromLocal8Bit(std::strerror(EINVAL))))
+            << c.name;
+        EXPECT_EQ(contentsOf(root()), before) << c.name;
+    }
+    EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{record, url}}));
+}
+
+// Records whose offset puts the date before year 1 or after year 9999 in UTC: listed, they
+// are rewritten, and are listed again with what was written.
+TEST_F(CaptureHistoryTest, DatesBeyondTheWritableYearsSurviveARewrite)
+{
+    const char* dates[] = {"0001-01-01T00:00:00+14:00", "9999-12-31T20:00:00-0500"};
+    for (const char* date : dates) {
+        const CaptureRecord record = makeRecord();
+        QJsonObject meta = record.toJson();
+        meta.insert(QLatin1StringView("date"), QString::fromLatin1(date));
+        const QString folder
+            = writeEntry(QStringLiteral("2025-03"), record.id.toString(QUuid::WithoutBraces).toUpper(), meta);
+        writeFile(folder + QStringLiteral("/capture.png"), pngBytes);
+        const auto find = [&]() -> std::optional<HistoryEntry> {
+            for (const HistoryEntry& entry : store.listHistory()) {
+                if (entry.record.id == record.id)
+                    return entry;
+            }
+            return std::nullopt;
+        };
+
+        const auto listed = find();
+        ASSERT_TRUE(listed) << date;
+        CaptureRecord renamed = listed->record;
+        renamed.windowTitle = QStringLiteral("renamed");
+        store.updateRecord(renamed, listed->historyURL);
+
+        EXPECT_EQ(find(), (HistoryEntry {renamed, listed->historyURL})) << date;
+        const auto written = QJsonDocument::fromJson(*readFile(folder + QStringLiteral("/meta.json"))).object();
+        EXPECT_EQ(captureDateFromText(written.value(QLatin1StringView("date")).toString()), listed->record.date)
+            << date;
+    }
 }
 
 TEST_F(CaptureHistoryTest, SaveNeverWritesThroughALinkedCaptureFolder)

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <optional>
 
 namespace tarnwick {
@@ -93,6 +97,24 @@ inline QStringList treeOf(const QString& folder)
     return entries;
 }
 
+// Every entry below the folder with what it holds: a file's bytes, or a mark for a folder
+// or a link. Two equal snapshots mean nothing was added, removed or changed.
+inline std::map<std::string, std::string> contentsOf(const QString& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const QString& entry : treeOf(folder)) {
+        const QFileInfo info(folder + u'/' + entry);
+        std::string& held = contents[entry.toStdString()];
+        if (info.isSymLink())
+            held = "<link>";
+        else if (info.isDir())
+            held = "<folder>";
+        else
+            held = readFile(info.filePath()).value_or("<unreadable>").toStdString();
+    }
+    return contents;
+}
+
 inline QString path(const QUrl& url)
 {
     return url.toLocalFile();
@@ -144,6 +166,10 @@ public:
         ++renameNoReplaceCalls;
         return fail(u"renameNoReplace", to, [&] { return FileLayer::renameNoReplace(from, to); });
     }
+    std::error_code exchange(const QString& first, const QString& second) const override
+    {
+        return fail(u"exchange", second, [&] { return FileLayer::exchange(first, second); });
+    }
     std::error_code moveToTrash(const QString& path) const override
     {
         return fail(u"moveToTrash", path, [&] { return FileLayer::moveToTrash(path); });
@@ -159,6 +185,22 @@ private:
         return real();
     }
 };
+
+// A layer on which the n-th call that makes, writes or moves anything fails (counted from
+// 1). `first` is asked before the count and may answer a failure of its own, uncounted:
+// a condition of the file system rather than a fault.
+inline std::shared_ptr<ScriptedLayer> layerFailingCall(int n, ScriptedLayer::Failure first = nullptr)
+{
+    auto layer = std::make_shared<ScriptedLayer>();
+    layer->failure = [n, first, calls = 0](const QString& call, const QString& path) mutable {
+        if (first) {
+            if (const auto error = first(call, path))
+                return error;
+        }
+        return ++calls == n ? std::error_code(EIO, std::generic_category()) : std::error_code();
+    };
+    return layer;
+}
 
 // Gives an environment variable back its value (or its absence) when the test ends.
 class SavedVariable {
