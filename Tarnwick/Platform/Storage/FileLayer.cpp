@@ -200,6 +200,32 @@ std::error_code walkFolder(DIR* dir, Visit&& visit)
     return error;
 }
 
+// Whether removeTreeAt can take the whole tree: every folder within the depth limit, readable,
+// and open to changes. Changes nothing.
+std::error_code checkTreeAt(int parent, const char* name, int depth)
+{
+    DIR* dir = openFolderAt(parent, name, O_NOFOLLOW);
+    if (!dir) {
+        if (depth > 0 && (errno == ENOTDIR || errno == ELOOP))
+            return {};
+        return lastError();
+    }
+    if (depth >= maxTreeDepth) {
+        ::closedir(dir);
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    }
+    if (::faccessat(::dirfd(dir), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        const std::error_code error = lastError();
+        ::closedir(dir);
+        return error;
+    }
+    return walkFolder(dir, [depth](int folder, const dirent& entry) {
+        if (entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN)
+            return checkTreeAt(folder, entry.d_name, depth + 1);
+        return std::error_code();
+    });
+}
+
 std::error_code removeTreeAt(int parent, const char* name, int depth)
 {
     DIR* dir = openFolderAt(parent, name, O_NOFOLLOW);
@@ -385,7 +411,13 @@ std::error_code FileLayer::removeTree(const QString& folder) const
     Descriptor parent(::open(encoded(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!parent.isValid())
         return lastError();
-    return removeTreeAt(parent.get(), encoded(info.fileName()).constData(), 0);
+    const QByteArray name = encoded(info.fileName());
+    // Checked first: a removal that stops half-way leaves a tree neither whole nor gone.
+    if (::faccessat(parent.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return lastError();
+    if (const auto error = checkTreeAt(parent.get(), name.constData(), 0))
+        return error;
+    return removeTreeAt(parent.get(), name.constData(), 0);
 }
 
 std::error_code FileLayer::moveToTrash(const QString& path) const

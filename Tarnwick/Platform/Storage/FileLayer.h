@@ -58,9 +58,10 @@ public:
     virtual std::error_code removeFile(const QString& path) const;
     // Only an empty folder.
     virtual std::error_code removeEmptyFolder(const QString& folder) const;
-    // The folder and everything in it. Symbolic links inside are removed, never followed; a
-    // path that is itself a link, or whose parent is one, is refused, so nothing outside is
-    // ever touched.
+    // The folder and everything in it, or nothing: a tree nested too deep, or holding a folder
+    // that cannot be read or changed, is refused before anything goes. Symbolic links inside
+    // are removed, never followed; a path that is itself a link, or whose parent is one, is
+    // refused, so nothing outside is ever touched.
     virtual std::error_code removeTree(const QString& folder) const;
     // Into the user's Trash.
     virtual std::error_code moveToTrash(const QString& path) const;

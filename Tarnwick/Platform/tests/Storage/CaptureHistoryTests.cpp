@@ -232,6 +232,27 @@ TEST_F(CaptureHistoryTest, RemovalByAgeKeepsTheBoundaryAndDropsEmptyMonths)
               QStringList({"2019-08", "2025-04"}));
 }
 
+// A capture folder that removal would have to stop in half-way is left whole, and listed.
+TEST_F(CaptureHistoryTest, RemovalByAgeTakesACaptureWhollyOrNotAtAll)
+{
+    const CaptureRecord deep = makeRecord("2020-01-10T00:00:00.000Z");
+    const CaptureRecord plain = makeRecord("2020-01-11T00:00:00.000Z");
+    const QUrl deepURL = store.saveToHistory(pngBytes, deep);
+    store.saveToHistory(pngBytes, plain);
+    QString nested = store.historyFolder(deep);
+    for (int level = 0; level < 40; ++level) {
+        nested += QStringLiteral("/d");
+        writeFile(nested + QStringLiteral("/f"), "level");
+    }
+    ASSERT_TRUE(writeFile(nested + QStringLiteral("/inner.txt"), "inner"));
+    const auto before = contentsOf(store.historyFolder(deep));
+
+    EXPECT_EQ(store.removeHistory(utc("2100-01-01T00:00:00Z")), 1);
+    EXPECT_EQ(contentsOf(store.historyFolder(deep)), before);
+    EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{deep, deepURL}}));
+    EXPECT_FALSE(exists(store.historyFolder(plain)));
+}
+
 TEST_F(CaptureHistoryTest, UpdateRecordRewritesOnlyMetaJson)
 {
     CaptureRecord record = makeRecord();

@@ -127,22 +127,10 @@ TEST(CaptureStoreErrorTest, MissingPermissionGivesWriteNotPermitted)
 {
     bool real = ::geteuid() != 0;
     if (!real) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(environment);
-        child.start(QStringLiteral("setpriv"),
-                    {"--reuid=65534", "--regid=65534", "--clear-groups", "--", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=CaptureStoreErrorTest.MissingPermissionGivesWriteNotPermitted"});
-        child.waitForFinished(60'000);
-        const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-        if (output.contains("[ RUN      ] CaptureStoreErrorTest.MissingPermissionGivesWriteNotPermitted")) {
-            EXPECT_EQ(child.exitCode(), 0) << output.constData();
-            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        if (runAsNobody(QStringLiteral("CaptureStoreErrorTest.MissingPermissionGivesWriteNotPermitted")))
             return;
-        }
-        std::cout << "[   NOTE   ] the case could not run as an unprivileged user; the missing permission is injected\n"
-                  << output.constData();
+        std::cout << "[   NOTE   ] the case could not run as an unprivileged user; "
+                     "the missing permission is injected\n";
     }
     RecordProperty("missingPermission", real ? "unprivileged" : "injected");
 

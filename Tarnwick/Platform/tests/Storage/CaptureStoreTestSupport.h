@@ -3,9 +3,11 @@
 #include "Tarnwick/Platform/Storage/FileLayer.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -200,6 +202,25 @@ inline std::shared_ptr<ScriptedLayer> layerFailingCall(int n, ScriptedLayer::Fai
         return ++calls == n ? std::error_code(EIO, std::generic_category()) : std::error_code();
     };
     return layer;
+}
+
+// Root may change anything, so a case about missing permissions runs again as "nobody" in
+// a child process. Answers the child's output when it ran the case, nothing when it could not.
+inline std::optional<QByteArray> runAsNobody(const QString& testName)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                            QCoreApplication::applicationFilePath(), "--gtest_filter=" + testName});
+    child.waitForFinished(60'000);
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    if (!output.contains("[ RUN      ] " + testName.toUtf8()))
+        return std::nullopt;
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    return output;
 }
 
 // Gives an environment variable back its value (or its absence) when the test ends.

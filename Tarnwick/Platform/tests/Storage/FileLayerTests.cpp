@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -72,4 +74,63 @@ TEST(FileLayerTest, FailedAtomicWriteLeavesNoTemporaryFile)
     EXPECT_EQ(files.writeAtomically(folder + QStringLiteral("/target"), "bytes"), posix(EISDIR));
     EXPECT_EQ(files.writeAtomically(folder + QStringLiteral("/missing/file"), "bytes"), posix(ENOENT));
     EXPECT_EQ(treeOf(folder), QStringList({"target"}));
+}
+
+// A removal that stopped half-way would leave a folder neither whole nor gone: a tree too
+// deep to take is refused before anything in it goes.
+TEST(FileLayerTest, RemoveTreeTakesAllOrNothing)
+{
+    const struct {
+        int levels;
+        bool removed;
+    } cases[] = {{31, true}, {32, false}, {40, false}};
+    const FileLayer files;
+    for (const auto& c : cases) {
+        const QString folder = home() + QStringLiteral("/capture-") + QString::number(c.levels);
+        writeFile(folder + QStringLiteral("/meta.json"), "{}");
+        writeFile(folder + QStringLiteral("/capture.png"), "png");
+        QString nested = folder;
+        for (int level = 0; level < c.levels; ++level) {
+            nested += QStringLiteral("/d");
+            writeFile(nested + QStringLiteral("/f"), "level");
+        }
+        ASSERT_TRUE(writeFile(nested + QStringLiteral("/inner.txt"), "inner"));
+        const auto before = contentsOf(folder);
+
+        const std::error_code error = files.removeTree(folder);
+        EXPECT_EQ(!error, c.removed) << c.levels << ": " << error.message();
+        EXPECT_EQ(contentsOf(folder), c.removed ? decltype(before)() : before) << c.levels;
+        EXPECT_EQ(exists(folder), !c.removed) << c.levels;
+    }
+}
+
+// A folder that cannot be read or emptied, or a parent the folder cannot leave, would stop
+// the removal half-way: the tree is refused before anything goes.
+TEST(FileLayerTest, RemoveTreeRefusesATreeItCannotTakeWhole)
+{
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(runAsNobody(QStringLiteral("FileLayerTest.RemoveTreeRefusesATreeItCannotTakeWhole")))
+            << "the case could not run as an unprivileged user";
+        return;
+    }
+    const struct {
+        const char* locked;
+        mode_t mode;
+    } cases[] = {{"/sub/unwritable", 0555}, {"/sub/unreadable", 0333}, {"", 0555}};
+    const FileLayer files;
+    for (const auto& c : cases) {
+        const QString parent = home() + QStringLiteral("/month");
+        const QString folder = parent + QStringLiteral("/capture");
+        for (const char* name : {"/meta.json", "/capture.png", "/document.json", "/sub/a", "/sub/unwritable/b",
+                                 "/sub/unreadable/c", "/sub/z"})
+            writeFile(folder + QLatin1String(name), name);
+        // Inside the tree, or else its parent.
+        const QString locked = c.locked[0] ? folder + QLatin1String(c.locked) : parent;
+        const auto before = contentsOf(parent);
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), c.mode), 0);
+
+        EXPECT_EQ(files.removeTree(folder), posix(EACCES)) << c.locked;
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        EXPECT_EQ(contentsOf(parent), before) << c.locked;
+    }
 }
