@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QStringList>
+
+#include <memory>
+
+namespace brackwen::testing {
+
+// An X server of the test's own (Xvfb on a display number it picks itself) with openbox
+// and, when asked, a compositing manager (xcompmgr); all stopped again when the object
+// goes. Tests that move the pointer, take the focus or need a compositor run their
+// programs here, so that tests running beside them on the shared display do not see it.
+class PrivateDesktop {
+public:
+    struct Options {
+        QSize size{1280, 800};
+        bool compositor = false;
+    };
+
+    explicit PrivateDesktop(const Options& options);
+    ~PrivateDesktop();
+    PrivateDesktop(const PrivateDesktop&) = delete;
+    PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+    // Empty when everything came up; otherwise what did not.
+    QString failure() const { return m_failure; }
+    QByteArray name() const { return m_name; }
+    // The test's environment with DISPLAY pointing here (and the xcb platform).
+    QProcessEnvironment environment() const;
+
+    // Starts a program against this display; it is stopped with the test process.
+    std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const;
+    // Runs a program against this display and waits for it; its exit code, or -1.
+    int run(const QString& program, const QStringList& arguments) const;
+
+private:
+    bool waitForWindowManager() const;
+    bool waitForCompositor() const;
+
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QProcess> m_compositor;
+    QByteArray m_name;
+    QString m_failure;
+};
+
+} // namespace brackwen::testing
