@@ -1,0 +1,192 @@
+// Panels and toasts seen from outside, as another application and the user see them, on a
+// desktop of the test's own: with and without a compositing manager.
+#include "tests/support/PrivateDesktop.h"
+#include "tests/support/ProbeProcess.h"
+#include "tests/support/X11Client.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <xcb/shape.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace brackwen::testing;
+
+namespace {
+
+const QString probe = QStringLiteral(KESTRIN_PANEL_PROBE_PATH);
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+xcb_window_t windowId(const QByteArray& text)
+{
+    return xcb_window_t(text.toULongLong());
+}
+
+// A red window of another application under where the panels appear.
+struct Backdrop {
+    explicit Backdrop(const X11Client& x) : window(x.createWindow(QRect(0, 300, 1280, 500), 0xFF0000)) { }
+    xcb_window_t window;
+};
+
+int xdotool(const PrivateDesktop& desktop, const QStringList& arguments)
+{
+    return desktop.run(QStringLiteral("xdotool"), arguments);
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+TEST(PanelsOnAPrivateDesktop, ClicksFallThroughOnlyPanelsThatAreNotClickable)
+{
+    PrivateDesktop desktop({});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    X11Client x(desktop.name());
+    const Backdrop below(x);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+
+    for (const bool clickable : {false, true}) {
+        ProbeProcess panel(desktop, probe,
+                           {QStringLiteral("panel"), QStringLiteral("400"), QStringLiteral("400"), QStringLiteral("300"),
+                            QStringLiteral("200"), clickable ? QStringLiteral("1") : QStringLiteral("0"),
+                            QStringLiteral("0")});
+        const auto id = panel.waitFor("window ");
+        ASSERT_TRUE(id) << panel.errors().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return x.isViewable(windowId(*id)); }));
+        x.drainEvents();
+
+        ASSERT_EQ(xdotool(desktop, {QStringLiteral("mousemove"), number(550), number(500), QStringLiteral("click"),
+                                    QStringLiteral("1")}),
+                  0);
+        const bool reachedBelow = x.waitForEvent(XCB_BUTTON_PRESS, below.window, clickable ? 700 : 3000);
+        EXPECT_EQ(reachedBelow, !clickable) << (clickable ? "a clickable panel takes the click"
+                                                          : "the click reaches the window below");
+        EXPECT_EQ(panel.waitFor("press", clickable ? 3000 : 300).has_value(), clickable);
+    }
+}
+
+TEST(PanelsOnAPrivateDesktop, OnlyAFocusablePanelTakesTheKeyboard)
+{
+    PrivateDesktop desktop({});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    X11Client x(desktop.name());
+    const Backdrop below(x);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+
+    for (const bool focusable : {false, true}) {
+        ASSERT_EQ(xdotool(desktop, {QStringLiteral("mousemove"), number(100), number(350), QStringLiteral("click"),
+                                    QStringLiteral("1")}),
+                  0);
+        ASSERT_TRUE(waitUntil([&] { return x.inputFocus() == below.window; })) << "the other application has the keys";
+
+        ProbeProcess panel(desktop, probe,
+                           {QStringLiteral("panel"), QStringLiteral("400"), QStringLiteral("400"), QStringLiteral("300"),
+                            QStringLiteral("200"), QStringLiteral("1"), focusable ? QStringLiteral("1") : QStringLiteral("0")});
+        const auto id = panel.waitFor("window ");
+        ASSERT_TRUE(id) << panel.errors().toStdString();
+        const xcb_window_t window = windowId(*id);
+        ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+        EXPECT_EQ(x.inputFocus(), below.window) << "appearing takes nothing";
+
+        ASSERT_EQ(xdotool(desktop, {QStringLiteral("mousemove"), number(550), number(500), QStringLiteral("click"),
+                                    QStringLiteral("1")}),
+                  0);
+        ASSERT_TRUE(panel.waitFor("press")) << "the panel takes clicks";
+        if (focusable)
+            EXPECT_TRUE(waitUntil([&] { return x.inputFocus() == window; })) << "a click gives it the keyboard";
+        else
+            EXPECT_FALSE(waitUntil([&] { return x.inputFocus() != below.window; }, 700)) << "the keys stay below";
+
+        x.drainEvents();
+        ASSERT_EQ(xdotool(desktop, {QStringLiteral("key"), QStringLiteral("a")}), 0);
+        if (focusable) {
+            EXPECT_TRUE(panel.waitFor("key", 3000));
+        } else {
+            EXPECT_TRUE(x.waitForEvent(XCB_KEY_PRESS, below.window, 3000)) << "keys go to the application underneath";
+            EXPECT_FALSE(panel.said("key"));
+        }
+    }
+}
+
+TEST(PanelsOnAPrivateDesktop, AToastWithoutACompositorIsShapedOpaqueAndAppearsAtOnce)
+{
+    PrivateDesktop desktop({});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    X11Client x(desktop.name());
+    const Backdrop below(x);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+
+    ProbeProcess toast(desktop, QStringLiteral("dbus-run-session"), {QStringLiteral("--"), probe, QStringLiteral("toast"), QStringLiteral("Copied"), QStringLiteral("to the clipboard")});
+    const auto id = toast.waitFor("window ");
+    ASSERT_TRUE(id) << toast.errors().toStdString();
+    const xcb_window_t window = windowId(*id);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+    EXPECT_EQ(toast.waitFor("announce "), QByteArray("Copied. to the clipboard")) << "title and detail are read out";
+    EXPECT_EQ(x.depth(window), 24);
+    EXPECT_EQ(x.cardinal(window, "_NET_WM_WINDOW_OPACITY"), std::nullopt) << "no fading";
+
+    const QRegion shape = x.shapeRegion(window, XCB_SHAPE_SK_BOUNDING);
+    const QRect bounds = shape.boundingRect();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "rounded by its shape";
+    EXPECT_TRUE(shape.contains(bounds.center()));
+    EXPECT_TRUE(x.shape(window, XCB_SHAPE_SK_INPUT).isEmpty()) << "clicks pass through";
+
+    const QPoint origin = *x.rootPosition(window);
+    EXPECT_EQ(origin.y() + bounds.height(), 800 - 60) << "60 above the bottom of the screen";
+    EXPECT_NEAR(origin.x() + bounds.width() / 2, 640, 1) << "centred";
+    waitUntil([] { return false; }, 100);
+    const QRgb glass = x.pixel(origin + QPoint(bounds.width() / 2, 3));
+    EXPECT_LE(std::abs(qRed(glass) - qGreen(glass)), 3) << "opaque: nothing of the red window shows through";
+    EXPECT_EQ(x.pixel(origin + QPoint(0, 0)), qRgb(255, 0, 0)) << "the corner is cut away";
+
+    EXPECT_TRUE(toast.waitFor("gone", 6000)) << "a toast with a detail of 16 characters lives 2.76 s";
+    EXPECT_FALSE(x.isViewable(window));
+    EXPECT_EQ(toast.lines().count("announce Copied. to the clipboard"), 1) << "announced once";
+}
+
+TEST(PanelsOnAPrivateDesktop, AToastWithACompositorIsTranslucentAndFades)
+{
+    PrivateDesktop desktop({.compositor = true});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    X11Client x(desktop.name());
+    const Backdrop below(x);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+
+    ProbeProcess toast(desktop, QStringLiteral("dbus-run-session"), {QStringLiteral("--"), probe, QStringLiteral("toast"), QStringLiteral("Copied"), QString()});
+    const auto id = toast.waitFor("window ");
+    ASSERT_TRUE(id) << toast.errors().toStdString();
+    const xcb_window_t window = windowId(*id);
+    const auto opacity = [&] { return x.cardinal(window, "_NET_WM_WINDOW_OPACITY").value_or(0xFFFFFFFF); };
+    EXPECT_LT(opacity(), 0xFFFFFFFFu) << "it fades in";
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(window) && opacity() == 0xFFFFFFFFu; }, 3000));
+    EXPECT_EQ(x.depth(window), 32) << "an ARGB window";
+    const QList<QRect> shape = x.shape(window, XCB_SHAPE_SK_BOUNDING);
+    ASSERT_EQ(shape.size(), 1) << "no shape mask: the corners are transparent";
+
+    const QPoint origin = *x.rootPosition(window);
+    waitUntil([] { return false; }, 200);
+    const QRgb glass = x.pixel(origin + QPoint(shape.first().width() / 2, 3));
+    EXPECT_GT(qRed(glass) - qGreen(glass), 10) << "the red window shows through the glass";
+    EXPECT_EQ(x.pixel(origin + QPoint(0, 0)), qRgb(255, 0, 0)) << "the corner is transparent";
+
+    EXPECT_TRUE(waitUntil([&] { return x.isViewable(window) && opacity() < 0xFFFFFFFFu; }, 4000)) << "it fades out";
+    EXPECT_TRUE(toast.waitFor("gone", 3000));
+    EXPECT_EQ(toast.lines().count("announce Copied"), 1) << "a toast without detail announces its title once";
+}

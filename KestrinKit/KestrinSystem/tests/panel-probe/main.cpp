@@ -1,0 +1,135 @@
+// Shows one floating panel or toast on the display it is started on, so that a test can
+// look at it from outside (another X client) on a private desktop. Writes "window <id>"
+// once the panel is up, "press" and "key" for what reaches the panel, "announce <text>"
+// for what a toast tells assistive technologies and "gone" when a toast has ended. Quits when its standard input closes or a toast has gone.
+//
+//   kestrin_panel_probe panel <x> <y> <width> <height> <clickable 0|1> <focusable 0|1>
+//   dbus-run-session -- kestrin_panel_probe toast <title> <detail>
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/Toast.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Solid content that reports what reaches it.
+class Recorder : public QWidget {
+public:
+    Recorder() { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x33, 0x66, 0xcc)); }
+    void mousePressEvent(QMouseEvent*) override { say("press"); }
+    void keyPressEvent(QKeyEvent*) override { say("key"); }
+};
+
+QIcon checkmark()
+{
+    QPixmap image(40, 40);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(image.rect());
+    return QIcon(image);
+}
+
+int showPanel(const QStringList& arguments)
+{
+    if (arguments.size() != 6)
+        return 2;
+    const QRect frame(arguments[0].toInt(), arguments[1].toInt(), arguments[2].toInt(), arguments[3].toInt());
+    kestrin::FloatingPanel panel(frame, kestrin::WindowLevel::floating,
+                                 {.focusable = arguments[5] == u"1", .clickable = arguments[4] == u"1"});
+    auto* recorder = new Recorder;
+    panel.setContent(recorder);
+    recorder->setFocus();
+    panel.orderFront();
+    say("window " + QByteArray::number(quint64(panel.winId())));
+    return QApplication::exec();
+}
+
+// Stands in for a desktop session's accessibility bus launcher: Qt asks it where the
+// accessibility bus is, and it names the probe's own session bus (dbus-run-session).
+class AccessibilityBus : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+public slots:
+    QString GetAddress() { return qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"); }
+};
+
+void announced(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::Alert && event->accessibleInterface())
+        say("announce " + event->accessibleInterface()->text(QAccessible::Name).toUtf8());
+}
+
+int showToast(const QStringList& arguments)
+{
+    if (arguments.size() != 2)
+        return 2;
+    // Qt posts accessibility events only while assistive technologies listen: with the
+    // launcher above and QT_LINUX_ACCESSIBILITY_ALWAYS_ON it believes they do. The handler
+    // stands in for them.
+    AccessibilityBus bus;
+    QDBusConnection session = QDBusConnection::sessionBus();
+    session.registerObject(QStringLiteral("/org/a11y/bus"), &bus, QDBusConnection::ExportAllSlots);
+    session.registerService(QStringLiteral("org.a11y.Bus"));
+    QAccessible::installUpdateHandler(announced);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QAccessible::isActive() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kestrin::Toast::show(arguments[0], arguments[1], QStringLiteral("checkmark.circle.fill"), checkmark());
+    say("window " + QByteArray::number(quint64(kestrin::Toast::current()->panel().winId())));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (!kestrin::Toast::current()) {
+            say("gone");
+            QApplication::quit();
+        }
+    });
+    poll.start(10);
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[64];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QApplication::quit();
+        }
+    });
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == u"panel")
+        return showPanel(arguments.mid(1));
+    if (arguments.value(0) == u"toast")
+        return showToast(arguments.mid(1));
+    return 2;
+}
+
+#include "main.moc"
