@@ -1,20 +1,19 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 
 #include "KestrinKit/KestrinSystem/Pause.h"
+#include "KestrinKit/KestrinSystem/X11Session.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
-#include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <map>
 #include <memory>
-#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -22,16 +21,57 @@ namespace kestrin {
 
 namespace {
 
+void closed(const QWidget* identity);
+
+// Follows one tracked window until it closes or goes. Qt has no "will close" signal: a
+// close event is followed by a hide when the window accepts it; a close of a window that
+// was not on screen is settled once the event has been handled.
+class CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(QWidget* window) : m_window(window), m_identity(window)
+    {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [identity = m_identity] { closed(identity); });
+    }
+
+    void stopWatching()
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Close) {
+            m_closing = true;
+            QTimer::singleShot(0, this, [this] { settleClose(); });
+        } else if (event->type() == QEvent::Hide && m_closing) {
+            closed(m_identity);
+        }
+        return false;
+    }
+
+private:
+    void settleClose()
+    {
+        m_closing = false;
+        if (!m_window || !m_window->isVisible())
+            closed(m_identity);
+    }
+
+    QPointer<QWidget> m_window;
+    const QWidget* m_identity;
+    bool m_closing = false;
+};
+
 struct Presence {
-    // Destroyed windows drop out by themselves: a destroyed window is a closed one.
-    std::vector<QPointer<QWidget>> tracked;
+    // The tracked windows by identity, each with the watcher that sees it close.
+    std::map<const QWidget*, std::unique_ptr<CloseWatcher>> observers;
     int holdCount = 0;
     ActivationPolicy policy = ActivationPolicy::accessory;
-
-    void prune()
-    {
-        std::erase_if(tracked, [](const QPointer<QWidget>& window) { return window.isNull(); });
-    }
 };
 
 Presence& presence()
@@ -62,36 +102,15 @@ QWidget* frontCandidate(QWidget* window)
     return found == windows.end() ? nullptr : *found;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // The window manager honours an activation that a pager asks for even when it would
 // refuse the application's own request (focus-stealing prevention).
 void activateAsPager(QWidget* window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle())
+    if (!window->windowHandle())
         return;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
     constexpr uint32_t sourcePager = 2;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window->winId());
-    message.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = sourcePager;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    X11Session::sendToRoot(xcb_window_t(window->winId()), "_NET_ACTIVE_WINDOW",
+                           {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
 void raiseAndFocus(QWidget* window)
@@ -100,7 +119,50 @@ void raiseAndFocus(QWidget* window)
     window->activateWindow();
 }
 
+void hideApplication()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (isOrdinaryWindow(window) && !window->isMinimized())
+            window->showMinimized();
+    }
+}
+
+void fallBackToMenuBar()
+{
+    presence().policy = ActivationPolicy::accessory;
+    if (AppWindows::hidesAppWhenLastCloses)
+        hideApplication();
+}
+
+void closed(const QWidget* identity)
+{
+    auto& observers = presence().observers;
+    const auto found = observers.find(identity);
+    if (found == observers.end())
+        return;
+    // The watcher may be the caller (its event filter): let it go once it has returned.
+    std::unique_ptr<CloseWatcher> watcher = std::move(found->second);
+    observers.erase(found);
+    watcher->stopWatching();
+    watcher.release()->deleteLater();
+    if (observers.empty() && presence().holdCount == 0)
+        fallBackToMenuBar();
+}
+
 } // namespace
+
+void AppWindows::show(QWidget* window)
+{
+    if (!window)
+        return;
+    track(window);
+    presence().policy = ActivationPolicy::regular;
+    window->show();
+    raiseAndFocus(window);
+    // Runs on by itself: a task that is let go finishes its sequence all the same.
+    [[maybe_unused]] const auto activation = activate(window);
+}
 
 QCoro::Task<> AppWindows::activate(QWidget* window)
 {
@@ -129,18 +191,14 @@ void AppWindows::returnToMenuBarIfIdle()
 
 void AppWindows::track(QWidget* window)
 {
-    const auto isWindow = [window](const QPointer<QWidget>& tracked) { return tracked == window; };
-    if (!window || std::ranges::any_of(presence().tracked, isWindow))
+    if (!window || presence().observers.contains(window))
         return;
-    presence().tracked.emplace_back(window);
+    presence().observers.emplace(window, std::make_unique<CloseWatcher>(window));
 }
 
 void AppWindows::untrack(QWidget* window)
 {
-    const auto removed =
-        std::erase_if(presence().tracked, [window](const QPointer<QWidget>& tracked) { return tracked == window; });
-    if (removed > 0 && isIdle())
-        presence().policy = ActivationPolicy::accessory;
+    closed(window);
 }
 
 void AppWindows::hold()
@@ -154,14 +212,13 @@ void AppWindows::release()
     if (presence().holdCount < 1)
         return;
     --presence().holdCount;
-    if (isIdle())
-        presence().policy = ActivationPolicy::accessory;
+    if (presence().holdCount == 0 && presence().observers.empty())
+        fallBackToMenuBar();
 }
 
 bool AppWindows::hasOpenWindows()
 {
-    presence().prune();
-    return !presence().tracked.empty();
+    return !presence().observers.empty();
 }
 
 bool AppWindows::isIdle()

@@ -20,14 +20,25 @@ class AppWindows {
 public:
     AppWindows() = delete;
 
+    // When the application falls back to the tray because its last window closed or its
+    // last hold was released, its remaining ordinary windows are minimised as well (the
+    // nearest thing X11 has to hiding an application). Floating panels stay.
+    static inline bool hidesAppWhenLastCloses = true;
+
+    // Tracks the window, shows, raises and focuses it, then brings the application to the
+    // front in the background.
+    static void show(QWidget* window);
     // Brings the application to the front, then raises and focuses the window when one was
     // given and it still exists. The window is not kept alive by the sequence.
     static QCoro::Task<> activate(QWidget* window = nullptr);
-    // Back to the accessory policy when no window is tracked and no hold is taken.
+    // Back to the accessory policy when no window is tracked and no hold is taken. Never
+    // hides anything.
     static void returnToMenuBarIfIdle();
 
-    // Counts the window as open until it is untracked or destroyed.
+    // Counts the window as open until it closes (a close that its window accepts, not a
+    // mere hide), is destroyed or is untracked.
     static void track(QWidget* window);
+    // Forgets the window at once, exactly as if it had closed.
     static void untrack(QWidget* window);
     // Keeps the regular policy without a window of one's own; every hold is released once.
     static void hold();

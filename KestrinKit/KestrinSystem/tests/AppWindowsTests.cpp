@@ -1,6 +1,8 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +37,7 @@ protected:
             AppWindows::release();
         for (const auto& window : m_windows)
             AppWindows::untrack(window.get());
+        AppWindows::hidesAppWhenLastCloses = true;
     }
 
     QWidget* window()
@@ -46,6 +49,21 @@ protected:
     }
 
     void makeRegular() { QCoro::waitFor(AppWindows::activate()); }
+
+    // A window that turns its close down while `refuse` is set.
+    class StubbornWindow : public QWidget {
+    public:
+        bool refuse = true;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            if (refuse)
+                event->ignore();
+            else
+                QWidget::closeEvent(event);
+        }
+    };
 
     std::vector<std::unique_ptr<QWidget>> m_windows;
 };
@@ -159,4 +177,120 @@ TEST_F(AppWindowsTest, WindowDestroyedDuringTheWaitsIsLeftAlone)
     QTimer::singleShot(50, [this] { m_windows.clear(); });
     QCoro::waitFor(AppWindows::activate(shown));
     EXPECT_TRUE(m_windows.empty());
+}
+
+TEST_F(AppWindowsTest, ShowTracksTheWindowAndItsCloseReturnsToTheTray)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QWidget* shown = window();
+    AppWindows::show(shown);
+    AppWindows::show(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(AppWindows::hasOpenWindows());
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::regular);
+
+    shown->close();
+    EXPECT_FALSE(AppWindows::hasOpenWindows()) << "one close forgets the window, however often it was shown";
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::accessory);
+    // The activation that show() started runs to its end without bringing the window back.
+    runUntil([] { return false; }, 500);
+    EXPECT_FALSE(shown->isVisible());
+}
+
+TEST_F(AppWindowsTest, TheLastCloseHidesTheApplicationButNotItsPanels)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QWidget* first = window();
+    QWidget* second = window();
+    QWidget* untracked = window();
+    FloatingPanel panel(QRect(40, 40, 120, 60), WindowLevel::floating, PanelBehaviour{});
+    for (QWidget* each : {first, second, untracked})
+        each->show();
+    panel.orderFront();
+    AppWindows::track(first);
+    AppWindows::track(second);
+    makeRegular();
+
+    first->close();
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::regular) << "one window is still open";
+    EXPECT_FALSE(untracked->isMinimized());
+
+    second->close();
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_TRUE(untracked->isMinimized()) << "the application's other windows are hidden";
+    EXPECT_TRUE(panel.isVisible()) << "panels stay on screen";
+    EXPECT_FALSE(panel.isMinimized());
+}
+
+TEST_F(AppWindowsTest, NothingIsHiddenWhenTheApplicationIsToldNotTo)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    AppWindows::hidesAppWhenLastCloses = false;
+    QWidget* tracked = window();
+    QWidget* untracked = window();
+    tracked->show();
+    untracked->show();
+    AppWindows::track(tracked);
+    tracked->close();
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_FALSE(untracked->isMinimized());
+}
+
+TEST_F(AppWindowsTest, AHoldOutlastsTheLastWindowAndItsReleaseHides)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QWidget* tracked = window();
+    QWidget* untracked = window();
+    tracked->show();
+    untracked->show();
+    AppWindows::track(tracked);
+    AppWindows::hold();
+    tracked->close();
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::regular) << "the hold keeps the application regular";
+    EXPECT_FALSE(untracked->isMinimized());
+
+    AppWindows::release();
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_TRUE(untracked->isMinimized());
+}
+
+TEST_F(AppWindowsTest, OnlyAnAcceptedCloseEndsTracking)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QWidget* hidden = window();
+    hidden->show();
+    AppWindows::track(hidden);
+    hidden->hide();
+    runUntil([] { return false; }, 100);
+    EXPECT_TRUE(AppWindows::hasOpenWindows()) << "a window put out of sight without closing keeps counting";
+    AppWindows::untrack(hidden);
+
+    auto* stubborn = new StubbornWindow;
+    m_windows.emplace_back(stubborn);
+    stubborn->show();
+    AppWindows::track(stubborn);
+    stubborn->close();
+    runUntil([] { return false; }, 100);
+    EXPECT_TRUE(AppWindows::hasOpenWindows()) << "a refused close leaves the window open";
+
+    stubborn->refuse = false;
+    stubborn->close();
+    EXPECT_FALSE(AppWindows::hasOpenWindows());
+
+    QWidget* neverShown = window();
+    AppWindows::track(neverShown);
+    neverShown->close();
+    runUntil([] { return !AppWindows::hasOpenWindows(); }, 1000);
+    EXPECT_FALSE(AppWindows::hasOpenWindows()) << "closing a window that was not on screen closes it too";
+}
+
+TEST_F(AppWindowsTest, ReturningToTheTrayNeverHides)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QWidget* untracked = window();
+    untracked->show();
+    makeRegular();
+    AppWindows::returnToMenuBarIfIdle();
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_FALSE(untracked->isMinimized());
 }
