@@ -28,7 +28,7 @@ public:
         tell(message, detail);
     }
 
-    // The warning sign: the desktop theme's, else a drawn one.
+    // The warning sign: the desktop theme's, else our own glyph.
     static QIcon warningIcon();
 
 private:

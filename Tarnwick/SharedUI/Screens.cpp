@@ -1,5 +1,7 @@
 #include "Tarnwick/SharedUI/Screens.h"
 
+#include "KestrinKit/KestrinSystem/ScreenLookup.h"
+
 #include "Tarnwick/Platform/X11/DisplayProviding.h"
 
 #include <QCursor>
@@ -56,15 +58,8 @@ GlobalRect Screens::visibleFrame(std::optional<quint32> displayID) const
 {
     const QScreen* screen = with(displayID);
     if (!screen)
-        screen = underMouse();
+        screen = kestrin::ScreenLookup::underMouse();
     return screen ? global(screen->availableGeometry()) : GlobalRect();
-}
-
-QScreen* Screens::underMouse()
-{
-    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
-        return screen;
-    return QGuiApplication::primaryScreen();
 }
 
 GlobalRect Screens::global(const QRect& screenRect)

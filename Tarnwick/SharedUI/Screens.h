@@ -30,8 +30,6 @@ public:
     // the screen under the mouse when the id has no screen; the zero rectangle without any.
     GlobalRect visibleFrame(std::optional<quint32> displayID) const;
 
-    // The screen that holds the pointer, else the primary; null without screens.
-    static QScreen* underMouse();
     // A screen rectangle in global points.
     static GlobalRect global(const QRect& screenRect);
 

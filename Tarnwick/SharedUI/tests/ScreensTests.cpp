@@ -1,5 +1,7 @@
 #include "Tarnwick/SharedUI/Screens.h"
 
+#include "KestrinKit/KestrinSystem/ScreenLookup.h"
+
 #include "Tarnwick/Platform/X11/DisplayProviding.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
@@ -107,7 +109,7 @@ TEST(ScreensTest, AnIdWithoutScreenFallsBackToTheScreenUnderTheMouse)
     EXPECT_EQ(screens.with(10), primary);
 
     QCursor::setPos(primary, primary->geometry().center());
-    ASSERT_EQ(Screens::underMouse(), primary);
+    ASSERT_EQ(kestrin::ScreenLookup::underMouse(), primary);
     const GlobalRect available = Screens::global(primary->availableGeometry());
     EXPECT_GT(available.width(), 0);
     EXPECT_EQ(screens.visibleFrame(20), available);
