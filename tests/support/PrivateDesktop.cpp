@@ -30,9 +30,10 @@ PrivateDesktop::PrivateDesktop(const Options& options)
 {
     const QString screen = QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
     // -displayfd 1: the server picks a free display and writes its number to our pipe.
-    m_server = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    const QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                QStringLiteral("-noreset")};
+    m_server = start(QStringLiteral("Xvfb"), arguments + options.serverArguments);
     QDeadlineTimer deadline(10000);
     while (!m_server->canReadLine() && !deadline.hasExpired() && m_server->state() != QProcess::NotRunning)
         m_server->waitForReadyRead(100);
@@ -42,6 +43,8 @@ PrivateDesktop::PrivateDesktop(const Options& options)
         return;
     }
     m_name = ':' + number;
+    if (!options.windowManager)
+        return;
     m_windowManager = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!waitForWindowManager()) {
         m_failure = QStringLiteral("openbox did not start on ") + QString::fromLatin1(m_name);
@@ -81,11 +84,13 @@ std::unique_ptr<QProcess> PrivateDesktop::start(const QString& program, const QS
     return process;
 }
 
-int PrivateDesktop::run(const QString& program, const QStringList& arguments) const
+int PrivateDesktop::run(const QString& program, const QStringList& arguments, QByteArray* output) const
 {
     auto process = start(program, arguments);
     if (!process->waitForFinished(30000) || process->exitStatus() != QProcess::NormalExit)
         return -1;
+    if (output)
+        *output = process->readAllStandardOutput();
     return process->exitCode();
 }
 

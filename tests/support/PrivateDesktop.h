@@ -10,15 +10,17 @@
 
 namespace brackwen::testing {
 
-// An X server of the test's own (Xvfb on a display number it picks itself) with openbox
-// and, when asked, a compositing manager (xcompmgr); all stopped again when the object
-// goes. Tests that move the pointer, take the focus or need a compositor run their
+// An X server of the test's own (Xvfb on a display number it picks itself), with openbox
+// unless told otherwise and, when asked, a compositing manager (xcompmgr); all stopped
+// again when the object goes. Tests that move the pointer, take the focus or need a compositor run their
 // programs here, so that tests running beside them on the shared display do not see it.
 class PrivateDesktop {
 public:
     struct Options {
         QSize size{1280, 800};
         bool compositor = false;
+        bool windowManager = true;
+        QStringList serverArguments = {};  // such as {"-extension", "MIT-SHM"}
     };
 
     explicit PrivateDesktop(const Options& options);
@@ -34,8 +36,9 @@ public:
 
     // Starts a program against this display; it is stopped with the test process.
     std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const;
-    // Runs a program against this display and waits for it; its exit code, or -1.
-    int run(const QString& program, const QStringList& arguments) const;
+    // Runs a program against this display and waits for it; its exit code, or -1. Its
+    // standard output goes to `output` when given.
+    int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) const;
 
 private:
     bool waitForWindowManager() const;
