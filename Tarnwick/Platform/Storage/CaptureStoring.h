@@ -25,8 +25,9 @@ size_t qHash(const HistoryEntry& entry, size_t seed = 0);
 
 // Every file operation on captures. All URLs are file URLs.
 //
-// Members that can fail throw a CaptureError (and only that), except loadProject, which
-// throws the system's own error as std::system_error and leaves the decision to the caller.
+// Members that can fail throw a CaptureError (and only that), except loadProject and
+// loadPicture, which throw the system's own error as std::system_error and leave the
+// decision to the caller.
 // Members that never fail say so.
 class CaptureStoring {
 public:
@@ -55,6 +56,9 @@ public:
     virtual void place(const QUrl& source, const QUrl& destination, bool copying) const = 0;
     // "document.json" beside the capture, or nothing when there is none.
     virtual std::optional<QByteArray> loadProject(const QUrl& historyURL) const = 0;
+    // The bytes of the capture's picture, for ImageDecoder::decode or decodeThumbnail: the
+    // history's files are read only this way, never through a symbolic link.
+    virtual QByteArray loadPicture(const QUrl& historyURL) const = 0;
     virtual void saveProject(const QByteArray& data, const QUrl& historyURL) const = 0;
     // Moves "document.json" aside so that the capture opens without its edit data.
     virtual void setAsideProject(const QUrl& historyURL) const = 0;

@@ -494,7 +494,14 @@ std::optional<QByteArray> LiveCaptureStore::loadProject(const QUrl& historyURL) 
     if (m_files->kind(file) == Kind::missing)
         return std::nullopt;
     QByteArray bytes;
-    check(m_files->read(file, bytes));
+    check(m_files->read(file, bytes, maxProjectBytes));
+    return bytes;
+}
+
+QByteArray LiveCaptureStore::loadPicture(const QUrl& historyURL) const
+{
+    QByteArray bytes;
+    check(m_files->read(localPath(historyURL), bytes, maxPictureBytes));
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/ImageDecoder.h"
 #include "Tarnwick/Platform/Storage/CaptureStoring.h"
 #include "Tarnwick/Platform/Storage/FileLayer.h"
 
@@ -20,7 +21,8 @@ namespace tarnwick {
 //
 // Names and paths read from "meta.json" are untrusted: a record whose file name is not one
 // plain name is not listed, and removal and trash act only on capture folders below the
-// root, never through a symbolic link.
+// root, never through a symbolic link. The files of a capture are read only when they are
+// regular files (no link is followed) of a sane size.
 class LiveCaptureStore final : public CaptureStoring {
 public:
     explicit LiveCaptureStore(QString root, std::shared_ptr<const FileLayer> files = std::make_shared<FileLayer>());
@@ -56,6 +58,7 @@ public:
     void write(const QByteArray& data, const QUrl& file) const override;
     void place(const QUrl& source, const QUrl& destination, bool copying) const override;
     std::optional<QByteArray> loadProject(const QUrl& historyURL) const override;
+    QByteArray loadPicture(const QUrl& historyURL) const override;
     void saveProject(const QByteArray& data, const QUrl& historyURL) const override;
     void setAsideProject(const QUrl& historyURL) const override;
     void trash(const QUrl& historyURL, const QList<QUrl>& files) const override;
@@ -64,6 +67,12 @@ public:
 
     // The largest "meta.json" the listing reads; a record is a few hundred bytes.
     static constexpr qint64 maxRecordBytes = 1 << 20;
+    // The largest "document.json" loadProject reads; pictures pasted into a capture are kept
+    // in it as PNG, so it can grow well beyond its text.
+    static constexpr qint64 maxProjectBytes = 256 << 20;
+    // The largest picture loadPicture reads: more than a PNG of any picture the decoder
+    // takes can need (four bytes a pixel, and a byte a row, before compression).
+    static constexpr qint64 maxPictureBytes = 5 * ImageDecoder::maxPixelCount;
     // Clashes with other writers an export or a set-aside survives before it gives up.
     static constexpr int maxMoveAttempts = 5;
 
