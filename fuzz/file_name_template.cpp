@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString suffix = input.text();
     const QString ext = input.text();
     const uint8_t taken = input.integer<uint8_t>();
-    const bool allTaken = taken == 0xff;
+    // Every name taken: 9999 names are asked for before the random tag, so only with short
+    // parts, or the fuzzer spends its time there.
+    const bool allTaken = taken == 0xff && (base + suffix + ext).size() <= 64;
     QSet<QString> existing;
     const QString unique = FileNameTemplate::uniqueFileName(base, suffix, ext, [&](const QString& name) {
         checkPlainName(name, FileNameTemplate::maxNameBytes);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -107,5 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "brackwen-fuzz";
     static char* argv[] = {name, nullptr};
     process->application = std::make_unique<QCoreApplication>(argc, argv);
+    // Qt's readers warn about every corrupt input; fuzz inputs are corrupt by design.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.*=false"));
     return 0;
 }
