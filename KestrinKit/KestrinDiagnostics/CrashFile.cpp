@@ -124,7 +124,10 @@ std::optional<ReportEvent> CrashFile::parse(const QByteArray& contents)
         } else if (key == "message") {
             exception.value = QString::fromUtf8(value);
         } else if (key == "time") {
-            event.timestamp = QDateTime::fromSecsSinceEpoch(value.toLongLong(), Qt::UTC);
+            // A time no date can hold leaves the event's own.
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(value.toLongLong(), Qt::UTC);
+            if (time.isValid())
+                event.timestamp = time;
         } else if (key == "backtrace") {
             // The rest of the record: the crashing frame first.
             while (trace.frames.size() < std::size_t(maxFrames)) {

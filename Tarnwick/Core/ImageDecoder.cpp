@@ -11,6 +11,7 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
@@ -555,6 +556,10 @@ std::optional<Picture> decodeWithQt(QByteArrayView data)
     QImage image;
     if (!size.isValid() || !withinPixelCap(size.width(), size.height()) || !reader.read(&image))
         return std::nullopt;
+    // A file that comes out at another size than it declares contradicts itself (a GIF whose
+    // screen is wider than its frame): our cap was checked against the wrong size.
+    if (image.size() != size)
+        return std::nullopt;
     const std::optional<double> dotsPerInch = storedDotsPerInch(image, data);
     standardize(image);
     return Picture{image, dotsPerInch};
@@ -571,10 +576,17 @@ std::optional<QImage> thumbnailWithQt(QByteArrayView data, int maxPixels)
     if (!size.isValid() || !withinPixelCap(size.width(), size.height()))
         return std::nullopt;
     reader.setAutoTransform(true);
-    reader.setScaledSize(fitted(size, maxPixels));
+    // Where the format cannot decode small, the whole picture comes out anyway: it is reduced
+    // here after the same size check as a full decode, so both agree on every file.
+    const bool readsSmall = reader.supportsOption(QImageIOHandler::ScaledSize);
+    const QSize expected = readsSmall ? fitted(size, maxPixels) : size;
+    if (readsSmall)
+        reader.setScaledSize(expected);
     QImage image;
-    if (!reader.read(&image))
+    if (!reader.read(&image) || (image.size() != expected && image.size() != expected.transposed()))
         return std::nullopt;
+    if (!readsSmall)
+        image = image.scaled(fitted(image.size(), maxPixels), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     standardize(image);
     return image;
 }

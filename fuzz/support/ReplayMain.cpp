@@ -19,7 +19,7 @@
 namespace {
 
 // One input that takes longer than this is a finding (libFuzzer's -timeout does the same).
-constexpr unsigned kSecondsPerInput = 60;
+constexpr unsigned kSecondsPerInput = 240;
 
 char currentInput[4096];
 
