@@ -3,7 +3,9 @@
 #include "Tarnwick/Core/OptionalHash.h"
 #include "Tarnwick/EditorModel/Geometry/PathSmoothing.h"
 #include "Tarnwick/EditorModel/Geometry/VectorPath.h"
+#include "Tarnwick/EditorModel/Model/DrawableRange.h"
 #include "Tarnwick/EditorModel/Model/ModelJson.h"
+#include "Tarnwick/EditorModel/Model/ModelLog.h"
 
 #include <cmath>
 
@@ -80,14 +82,21 @@ ModelResult<Annotation> Annotation::fromJson(const QJsonValue& value)
         return ModelError{QStringLiteral("A mark is not an object")};
     const QJsonObject object = value.toObject();
     TARNWICK_TRY(id, ModelJson::uuid(object, L("id")));
-    TARNWICK_TRY(shape, Shape::fromJson(object.value(L("shape"))));
+    QStringList clamped;
+    TARNWICK_TRY(shape, Shape::fromJson(object.value(L("shape")), &clamped));
     TARNWICK_TRY(color, RGBA::fromJson(object.value(L("color"))));
     TARNWICK_TRY(lineWidth, ModelJson::number(object, L("lineWidth")));
 
-    Annotation mark{id, std::move(shape), color, lineWidth, lineStyleOf(object), pointerOf(object), std::nullopt};
+    Annotation mark{id, std::move(shape), color, DrawableRange::size(lineWidth, L("lineWidth"), clamped),
+                    lineStyleOf(object), pointerOf(object), std::nullopt};
+    if (mark.pointer)
+        mark.pointer->tip = DrawableRange::point(mark.pointer->tip, L("pointer"), clamped);
     const QJsonValue smoothing = object.value(L("smoothing"));
     if (smoothing.isString())
         mark.smoothing = readStyle<StrokeSmoothing>(smoothing);
+    if (!clamped.isEmpty())
+        qCWarning(editorModelLog, "Mark %s held values beyond the drawable range (%s); they were clamped",
+                  qPrintable(ModelJson::uuidText(id)), qPrintable(clamped.join(QLatin1StringView(", "))));
     return mark;
 }
 

@@ -2,7 +2,9 @@
 
 #include "Tarnwick/Core/OptionalHash.h"
 #include "Tarnwick/Core/Overloaded.h"
+#include "Tarnwick/EditorModel/Model/DrawableRange.h"
 #include "Tarnwick/EditorModel/Model/ModelJson.h"
+#include "Tarnwick/EditorModel/Model/ModelLog.h"
 
 #include <array>
 
@@ -150,23 +152,7 @@ constexpr std::array<CaseReader, caseNames.size()> caseReaders{
     arrow, line, rectangle, ellipse, pencil, highlighter, text, counter, redact, spotlight, magnifier,
 };
 
-} // namespace
-
-QLatin1StringView Shape::caseName() const
-{
-    return caseNames[m_value.index()];
-}
-
-ModelResult<QJsonObject> Shape::toJson() const
-{
-    ModelJson::Writer out;
-    QJsonObject inner = payload(m_value, out);
-    if (!out.allFinite())
-        return ModelJson::notFinite(QLatin1StringView("The shape"));
-    return QJsonObject{{caseName(), inner}};
-}
-
-ModelResult<Shape> Shape::fromJson(const QJsonValue& value)
+ModelResult<Shape> readShape(const QJsonValue& value)
 {
     if (!value.isObject())
         return ModelError{QStringLiteral("A shape is not an object")};
@@ -185,6 +171,37 @@ ModelResult<Shape> Shape::fromJson(const QJsonValue& value)
     if (!inner.isObject())
         return ModelJson::missing(caseNames[*found], QLatin1StringView("an object"));
     return caseReaders[*found](inner.toObject());
+}
+
+} // namespace
+
+QLatin1StringView Shape::caseName() const
+{
+    return caseNames[m_value.index()];
+}
+
+ModelResult<QJsonObject> Shape::toJson() const
+{
+    ModelJson::Writer out;
+    QJsonObject inner = payload(m_value, out);
+    if (!out.allFinite())
+        return ModelJson::notFinite(QLatin1StringView("The shape"));
+    return QJsonObject{{caseName(), inner}};
+}
+
+ModelResult<Shape> Shape::fromJson(const QJsonValue& value, QStringList* clamped)
+{
+    auto read = readShape(value);
+    if (!read)
+        return read;
+    QStringList changed;
+    Shape shape = DrawableRange::shape(std::move(read).value(), changed);
+    if (clamped)
+        clamped->append(changed);
+    else if (!changed.isEmpty())
+        qCWarning(editorModelLog, "A %s shape held values beyond the drawable range (%s); they were clamped",
+                  shape.caseName().data(), qPrintable(changed.join(QLatin1StringView(", "))));
+    return shape;
 }
 
 size_t qHash(const Shape& shape, size_t seed)

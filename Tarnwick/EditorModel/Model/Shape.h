@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
@@ -115,8 +116,10 @@ public:
     // An object with exactly one key, the case name, holding the payload; fails when a number
     // is not finite.
     ModelResult<QJsonObject> toJson() const;
-    // Exactly one of the eleven case names must be present; other keys are ignored.
-    static ModelResult<Shape> fromJson(const QJsonValue& value);
+    // Exactly one of the eleven case names must be present; other keys are ignored. Values
+    // beyond the drawable range are clamped (DrawableRange); the fields are added to
+    // `clamped`, or logged when it is null.
+    static ModelResult<Shape> fromJson(const QJsonValue& value, QStringList* clamped = nullptr);
 
     friend bool operator==(const Shape&, const Shape&) = default;
 
