@@ -77,10 +77,15 @@ Rect AnnotationGeometry::boundingBox(const QList<Point>& points)
 {
     if (points.isEmpty())
         return {};
-    Rect box = rects::at(points.front());
-    for (const Point& p : points)
-        box = rects::united(box, rects::at(p));
-    return box;
+    double left = points.front().x, right = left;
+    double top = points.front().y, bottom = top;
+    for (const Point& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return {left, top, right - left, bottom - top};
 }
 
 Rect AnnotationGeometry::inkBounds(const Annotation& mark, double pad)

@@ -14,15 +14,17 @@ double distance(Point a, Point b)
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-// From p to the nearest point of the segment; to a when the segment has no length.
+// From p to the nearest point of the segment; to a when the segment has no length. This runs
+// for every point of a stroke on every hit test, so the plain square root rather than hypot().
 double segmentDistance(Point p, Point a, Point b)
 {
     const Point ab = b - a;
+    const Point ap = p - a;
     const double len2 = ab.x * ab.x + ab.y * ab.y;
-    if (len2 == 0)
-        return distance(p, a);
-    const double t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0, 1.0);
-    return distance(p, {a.x + ab.x * t, a.y + ab.y * t});
+    const double t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0, 1.0) : 0;
+    const double dx = ap.x - ab.x * t;
+    const double dy = ap.y - ab.y * t;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 Point mix(Point a, Point b, double wa, double wb)

@@ -69,26 +69,6 @@ int winding(Point p, Point a, Point b)
 
 } // namespace
 
-Point VectorPath::current() const
-{
-    if (m_verbs.empty())
-        return {};
-    if (m_verbs.back() != Verb::close)
-        return m_points.back();
-    // After a close the current point is the start of the closed subpath.
-    std::size_t pointIndex = m_points.size();
-    for (std::size_t i = m_verbs.size(); i-- > 0;) {
-        switch (m_verbs[i]) {
-        case Verb::move: return m_points[pointIndex - 1];
-        case Verb::line: pointIndex -= 1; break;
-        case Verb::quad: pointIndex -= 2; break;
-        case Verb::cubic: pointIndex -= 3; break;
-        case Verb::close: break;
-        }
-    }
-    return {};
-}
-
 void VectorPath::moveTo(Point p)
 {
     m_verbs.push_back(Verb::move);
@@ -233,78 +213,95 @@ std::vector<std::vector<Point>> VectorPath::flattenedPieces() const
     return pieces;
 }
 
-std::vector<VectorPath::Polyline> VectorPath::polylines() const
+template <typename Segment, typename CurveUseOf>
+bool VectorPath::walk(bool closeAll, Segment&& segment, CurveUseOf&& curveUse) const
 {
-    std::vector<Polyline> result;
-    Polyline line;
     Point start;
     Point at;
-    std::size_t i = 0;
-    const auto finish = [&] {
-        if (line.points.size() > 1)
-            result.push_back(std::move(line));
-        line = {};
+    bool open = false; // the subpath has a segment that a close would join up
+    const auto close = [&] {
+        const bool stop = open && segment(at, start);
+        open = false;
+        at = start;
+        return stop;
     };
+    std::size_t i = 0;
     for (const Verb verb : m_verbs) {
         switch (verb) {
         case Verb::move:
-            finish();
+            if (closeAll && close())
+                return true;
             start = at = m_points[i++];
-            line.points = {at};
+            open = false;
             break;
         case Verb::line:
-            if (line.points.empty())
-                line.points = {at};
+            if (segment(at, m_points[i]))
+                return true;
             at = m_points[i++];
-            line.points.push_back(at);
+            open = true;
             break;
-        case Verb::quad: {
-            if (line.points.empty())
-                line.points = {at};
-            const Point c = m_points[i], e = m_points[i + 1];
-            const Point dd = at - c - c + e;
-            const int n = steps(length(dd), 2);
-            for (int step = 1; step <= n; ++step)
-                line.points.push_back(quadAt(at, c, e, double(step) / n));
-            at = e;
-            i += 2;
-            break;
-        }
+        case Verb::quad:
         case Verb::cubic: {
-            if (line.points.empty())
-                line.points = {at};
-            const Point c1 = m_points[i], c2 = m_points[i + 1], e = m_points[i + 2];
-            const double dd = std::max(length(at - c1 - c1 + c2), length(c1 - c2 - c2 + e));
-            const int n = steps(dd, 6);
-            for (int step = 1; step <= n; ++step)
-                line.points.push_back(cubicAt(at, c1, c2, e, double(step) / n));
-            at = e;
-            i += 3;
+            const bool quad = verb == Verb::quad;
+            const Point* c = &m_points[i];
+            const Point end = quad ? c[1] : c[2];
+            Rect box = rects::at(at);
+            for (int k = 0; k < (quad ? 2 : 3); ++k)
+                box = rects::united(box, rects::at(c[k]));
+            switch (curveUse(box)) {
+            case CurveUse::skip: break;
+            case CurveUse::chord:
+                if (segment(at, end))
+                    return true;
+                break;
+            case CurveUse::flatten: {
+                const double dd = quad ? length(at - c[0] - c[0] + c[1])
+                                       : std::max(length(at - c[0] - c[0] + c[1]), length(c[0] - c[1] - c[1] + c[2]));
+                const int n = steps(dd, quad ? 2 : 6);
+                Point previous = at;
+                for (int step = 1; step <= n; ++step) {
+                    const double t = double(step) / n;
+                    const Point next = quad ? quadAt(at, c[0], c[1], t) : cubicAt(at, c[0], c[1], c[2], t);
+                    if (segment(previous, next))
+                        return true;
+                    previous = next;
+                }
+                break;
+            }
+            }
+            at = end;
+            open = true;
+            i += quad ? 2 : 3;
             break;
         }
         case Verb::close:
-            line.closed = true;
-            finish();
-            at = start;
+            if (close())
+                return true;
             break;
         }
     }
-    finish();
-    return result;
+    return closeAll && close();
 }
 
 bool VectorPath::contains(Point p, Qt::FillRule rule) const
 {
     int windingNumber = 0;
     int crossings = 0;
-    for (const Polyline& line : polylines()) {
-        const auto& pts = line.points;
-        for (std::size_t k = 0; k < pts.size(); ++k) {
-            const int w = winding(p, pts[k], pts[(k + 1) % pts.size()]);
+    walk(
+        true,
+        [&](Point a, Point b) {
+            const int w = winding(p, a, b);
             windingNumber += w;
             crossings += w != 0;
-        }
-    }
+            return false;
+        },
+        [&p](const Rect& box) {
+            // A curve that stays above, below or left of p crosses the ray to its right as
+            // often as it ever will: not at all; one wholly to its right as its chord does.
+            if (box.maxY() < p.y || box.minY() > p.y || box.maxX() < p.x)
+                return CurveUse::skip;
+            return box.minX() > p.x ? CurveUse::chord : CurveUse::flatten;
+        });
     return rule == Qt::WindingFill ? windingNumber != 0 : (crossings % 2) != 0;
 }
 
@@ -312,17 +309,13 @@ bool VectorPath::strokeContains(Point p, double width) const
 {
     if (!(width > 0))
         return false;
-    const double reach = width * width / 4;
-    for (const Polyline& line : polylines()) {
-        const auto& pts = line.points;
-        for (std::size_t k = 1; k < pts.size(); ++k) {
-            if (segmentDistanceSquared(p, pts[k - 1], pts[k]) <= reach)
-                return true;
-        }
-        if (line.closed && segmentDistanceSquared(p, pts.back(), pts.front()) <= reach)
-            return true;
-    }
-    return false;
+    const double half = width / 2;
+    const double reach = half * half;
+    return walk(
+        false, [&](Point a, Point b) { return segmentDistanceSquared(p, a, b) <= reach; },
+        [&](const Rect& box) {
+            return rects::containsClosed(rects::grown(box, half), p) ? CurveUse::flatten : CurveUse::skip;
+        });
 }
 
 QPainterPath VectorPath::toPainterPath(Qt::FillRule rule) const

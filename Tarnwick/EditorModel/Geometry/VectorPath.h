@@ -57,13 +57,13 @@ public:
     friend bool operator==(const VectorPath&, const VectorPath&) = default;
 
 private:
-    struct Polyline {
-        std::vector<Point> points;
-        bool closed = false;
-    };
-    // Curves cut finely enough that the chords stay within a hundredth of a pixel.
-    std::vector<Polyline> polylines() const;
-    Point current() const;
+    enum class CurveUse { skip, chord, flatten };
+    // Calls segment(a, b) for every straight piece, curves cut finely enough that the chords
+    // stay within a hundredth of a pixel. A curve is first shown to curveUse(box) with the box of
+    // its control points, which may skip it or take its chord instead. Subpaths are closed as
+    // they were built, or all of them with closeAll (filling). Stops when segment() says true.
+    template <typename Segment, typename CurveUseOf>
+    bool walk(bool closeAll, Segment&& segment, CurveUseOf&& curveUse) const;
 
     std::vector<Verb> m_verbs;
     std::vector<Point> m_points;
