@@ -1,0 +1,132 @@
+// Marks and shapes of the edit data: whatever is read must hold only values within the
+// drawable range, be written back and read again as the same mark, or the editor would lose
+// it (or draw something different) at its next save.
+
+#include "Tarnwick/EditorModel/Model/Annotation.h"
+#include "Tarnwick/EditorModel/Model/DrawableRange.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tarnwick;
+
+namespace {
+
+// Not assert(): it must hold in release builds too.
+void check(bool condition, const char* what)
+{
+    if (condition)
+        return;
+    std::fprintf(stderr, "annotation_reader: %s does not hold\n", what);
+    std::abort();
+}
+
+bool within(double value, double limit)
+{
+    return std::isfinite(value) && std::abs(value) <= limit;
+}
+
+bool drawable(Point p)
+{
+    return within(p.x, DrawableRange::coordinateLimit) && within(p.y, DrawableRange::coordinateLimit);
+}
+
+bool drawable(const Rect& r)
+{
+    return drawable(r.origin()) && drawable(Point{r.width, r.height});
+}
+
+bool drawable(const Shape& shape)
+{
+    if (const auto* a = shape.as<Shape::Arrow>())
+        return drawable(a->from) && drawable(a->to) && (!a->control || drawable(*a->control));
+    if (const auto* l = shape.as<Shape::Line>())
+        return drawable(l->from) && drawable(l->to);
+    if (const auto* r = shape.as<Shape::Rectangle>())
+        return drawable(r->rect);
+    if (const auto* e = shape.as<Shape::Ellipse>())
+        return drawable(e->rect);
+    if (const auto* p = shape.as<Shape::Pencil>())
+        return std::all_of(p->points.begin(), p->points.end(), [](Point q) { return drawable(q); });
+    if (const auto* h = shape.as<Shape::Highlighter>())
+        return std::all_of(h->points.begin(), h->points.end(), [](Point q) { return drawable(q); });
+    if (const auto* t = shape.as<Shape::Text>())
+        return drawable(t->origin) && within(t->fontSize, DrawableRange::sizeLimit);
+    if (const auto* c = shape.as<Shape::Counter>())
+        return drawable(c->center);
+    if (const auto* r = shape.as<Shape::Redact>())
+        return drawable(r->rect);
+    if (const auto* s = shape.as<Shape::Spotlight>())
+        return drawable(s->rect);
+    const auto* m = shape.as<Shape::Magnifier>();
+    return drawable(m->source) && drawable(m->lens);
+}
+
+QJsonValue throughText(const QJsonObject& object)
+{
+    return QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object();
+}
+
+void readMark(const QJsonValue& value)
+{
+    const auto mark = Annotation::fromJson(value);
+    if (!mark) {
+        check(!mark.error().description.isEmpty(), "an unreadable mark says why");
+        return;
+    }
+    check(drawable(mark->shape), "a read shape is drawable");
+    check(within(mark->lineWidth, DrawableRange::sizeLimit), "a read line width is drawable");
+    check(!mark->pointer || drawable(mark->pointer->tip), "a read pointer tip is drawable");
+
+    const auto written = mark->toJson();
+    check(written.hasValue(), "a read mark can be written");
+    const auto reread = Annotation::fromJson(throughText(written.value()));
+    check(reread.hasValue(), "a written mark reads again");
+    check(reread.value() == mark.value(), "a written mark reads as the same mark");
+    check(qHash(reread.value()) == qHash(mark.value()), "equal marks hash alike");
+}
+
+void readShape(const QJsonValue& value)
+{
+    const auto shape = Shape::fromJson(value);
+    if (!shape) {
+        check(!shape.error().description.isEmpty(), "an unreadable shape says why");
+        return;
+    }
+    check(drawable(shape.value()), "a read shape is drawable");
+    const auto written = shape->toJson();
+    check(written.hasValue() && written->size() == 1, "a read shape is written under one key");
+    const auto reread = Shape::fromJson(throughText(written.value()));
+    check(reread.hasValue() && reread.value() == shape.value(), "a written shape reads as the same shape");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Clamped values are logged; millions of such lines would only slow the search.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("tarnwick.editormodel.warning=false"));
+        return true;
+    }();
+    Q_UNUSED(quiet);
+
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // A document's list of marks, or one mark; every object is also tried as a shape and as
+    // the shape it holds.
+    const QJsonArray values = document.isArray() ? document.array() : QJsonArray{document.object()};
+    for (const QJsonValue& value : values) {
+        readMark(value);
+        readShape(value);
+        readShape(value.toObject().value(QLatin1StringView("shape")));
+    }
+    return 0;
+}
