@@ -24,7 +24,9 @@ std::optional<VectorPath> lineInk(Point from, Point to, double width, SeededRand
 
 PathCache::Shared InkStrokes::path(const Annotation& mark)
 {
-    if (mark.lineStyle != LineStyle::pencil)
+    // Rectangles and ellipses keep their hand-drawn ring under the same cache key.
+    const bool hasInk = mark.shape.is<Shape::Arrow>() || mark.shape.is<Shape::Line>() || mark.shape.is<Shape::Pencil>();
+    if (mark.lineStyle != LineStyle::pencil || !hasInk)
         return nullptr;
     return PathCache::path(mark, [&mark] { return make(mark); });
 }

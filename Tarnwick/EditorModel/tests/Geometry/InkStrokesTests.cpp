@@ -1,5 +1,6 @@
 #include "Tarnwick/EditorModel/Geometry/HandDrawn.h"
 #include "Tarnwick/EditorModel/Geometry/InkStrokes.h"
+#include "Tarnwick/EditorModel/Geometry/OutlinePaths.h"
 #include "Tarnwick/EditorModel/Geometry/PencilPaths.h"
 #include "Tarnwick/EditorModel/Geometry/ShapePaths.h"
 
@@ -105,6 +106,17 @@ TEST(InkStrokes, DifferentIdsGiveDifferentInkAndTheSameIdTheSame)
     solid.lineStyle = LineStyle::solid;
     EXPECT_FALSE(InkStrokes::path(solid));
     EXPECT_EQ(*InkStrokes::path(a), *InkStrokes::make(a));
+}
+
+TEST(InkStrokes, OnlyLinesArrowsAndStrokesHaveInk)
+{
+    // The ring of a hand-drawn ellipse sits in the path cache under the mark's key; it is no ink.
+    const Annotation ellipse{seed, Shape::Ellipse{{0, 0, 80, 40}}, rgba::red, 2, LineStyle::pencil};
+    ASSERT_TRUE(OutlinePaths::shape(ellipse));
+    EXPECT_FALSE(InkStrokes::path(ellipse));
+    EXPECT_FALSE(InkStrokes::make(ellipse));
+    const Annotation counter{seed, Shape::Counter{{5, 5}, 1}, rgba::red, 2, LineStyle::pencil};
+    EXPECT_FALSE(InkStrokes::path(counter));
 }
 
 TEST(InkStrokes, ArrowBarbsAreBetweenPointEightFiveAndOnePointZeroFiveHeadLengths)

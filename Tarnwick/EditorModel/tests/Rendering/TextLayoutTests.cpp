@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <cmath>
 
 using namespace tarnwick;
@@ -106,4 +110,28 @@ TEST(TextLayout, TextColourByStyle)
     EXPECT_EQ(TextLayout::textColor(TextStyle::plain, darkBlue.withAlpha(0.5)), darkBlue.withAlpha(0.5));
     EXPECT_EQ(TextLayout::textColor(TextStyle::outlined, rgba::yellow), rgba::yellow);
     EXPECT_EQ(TextLayout::textColor(TextStyle::framed, rgba::white), rgba::white);
+}
+
+TEST(TextLayout, SizesAreMeasuredAlikeOnEveryThread)
+{
+    QList<Size> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.append(TextLayout::size(QStringLiteral("Thread %1").arg(i), 10 + i, TextStyle::pill));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                for (int i = 0; i < 40; ++i) {
+                    const QString text = QStringLiteral("Thread %1").arg(i);
+                    const auto fresh = TextLayout::measure(text, 10 + i, TextStyle::pill);
+                    wrong += TextLayout::size(text, 10 + i, TextStyle::pill) != expected[i];
+                    wrong += Size{fresh.boxWidth, fresh.boxHeight} != expected[i];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
