@@ -2,6 +2,8 @@
 // drawable range, be written back and read again as the same mark, or the editor would lose
 // it (or draw something different) at its next save.
 
+#include "fuzz/support/FuzzSupport.h"
+
 #include "Tarnwick/EditorModel/Model/Annotation.h"
 #include "Tarnwick/EditorModel/Model/DrawableRange.h"
 
@@ -12,21 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+using namespace brackwen::fuzz;
 using namespace tarnwick;
 
 namespace {
-
-// Not assert(): it must hold in release builds too.
-void check(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "annotation_reader: %s does not hold\n", what);
-    std::abort();
-}
 
 bool within(double value, double limit)
 {
@@ -78,33 +70,33 @@ void readMark(const QJsonValue& value)
 {
     const auto mark = Annotation::fromJson(value);
     if (!mark) {
-        check(!mark.error().description.isEmpty(), "an unreadable mark says why");
+        FUZZ_CHECK(!mark.error().description.isEmpty());
         return;
     }
-    check(drawable(mark->shape), "a read shape is drawable");
-    check(within(mark->lineWidth, DrawableRange::sizeLimit), "a read line width is drawable");
-    check(!mark->pointer || drawable(mark->pointer->tip), "a read pointer tip is drawable");
+    FUZZ_CHECK(drawable(mark->shape));
+    FUZZ_CHECK(within(mark->lineWidth, DrawableRange::sizeLimit));
+    FUZZ_CHECK(!mark->pointer || drawable(mark->pointer->tip));
 
     const auto written = mark->toJson();
-    check(written.hasValue(), "a read mark can be written");
+    FUZZ_CHECK(written.hasValue());
     const auto reread = Annotation::fromJson(throughText(written.value()));
-    check(reread.hasValue(), "a written mark reads again");
-    check(reread.value() == mark.value(), "a written mark reads as the same mark");
-    check(qHash(reread.value()) == qHash(mark.value()), "equal marks hash alike");
+    FUZZ_CHECK(reread.hasValue());
+    FUZZ_CHECK(reread.value() == mark.value());
+    FUZZ_CHECK(qHash(reread.value()) == qHash(mark.value()));
 }
 
 void readShape(const QJsonValue& value)
 {
     const auto shape = Shape::fromJson(value);
     if (!shape) {
-        check(!shape.error().description.isEmpty(), "an unreadable shape says why");
+        FUZZ_CHECK(!shape.error().description.isEmpty());
         return;
     }
-    check(drawable(shape.value()), "a read shape is drawable");
+    FUZZ_CHECK(drawable(shape.value()));
     const auto written = shape->toJson();
-    check(written.hasValue() && written->size() == 1, "a read shape is written under one key");
+    FUZZ_CHECK(written.hasValue() && written->size() == 1);
     const auto reread = Shape::fromJson(throughText(written.value()));
-    check(reread.hasValue() && reread.value() == shape.value(), "a written shape reads as the same shape");
+    FUZZ_CHECK(reread.hasValue() && reread.value() == shape.value());
 }
 
 } // namespace
