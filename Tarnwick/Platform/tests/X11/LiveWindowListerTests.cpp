@@ -206,6 +206,9 @@ TEST_F(LiveWindowListerDesktop, FrontmostApplicationIsTheActiveWindowsClass)
     for (const auto& [window, name] : cases) {
         sendToWindowManager(*m_app, window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
         ASSERT_TRUE(waitUntil([&] { return activeWindow(*m_app) == window; })) << window;
+        // Under load openbox can still be settling the focus it moved away from the gone
+        // window: the answer counts once the activation has stayed.
+        waitUntil([&] { return activeWindow(*m_app) == window && lister.frontmostAppName() == name; });
         EXPECT_EQ(lister.frontmostAppName(), name);
     }
 }
