@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Tarnwick/Platform/Media/AudioSamples.h"
+#include "Tarnwick/Platform/Media/MediaFormats.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct AVAudioFifo;
+struct AVCodecContext;
+struct AVFrame;
+struct AVFormatContext;
+struct AVStream;
+struct SwrContext;
+
+namespace tarnwick {
+
+// One AAC track of a movie. Sound arrives as float buffers stamped with their movie time;
+// the track stays continuous: a gap becomes silence, an overlap is cut off, and the sound
+// is resampled to the AAC rate when the two differ.
+class AudioTrack {
+public:
+    // Smaller differences between a buffer's stamp and where the sound before it ended are
+    // the sound clock's own pace (or jitter), left alone.
+    static constexpr qint64 toleranceMicroseconds = 40'000;
+
+    // Adds the track to the movie; the movie's header is written after.
+    static std::unique_ptr<AudioTrack> create(AVFormatContext* movie, int inputChannels, int inputRate,
+                                              const MediaFormats::Aac& output, QString* error);
+    ~AudioTrack();
+    AudioTrack(const AudioTrack&) = delete;
+    AudioTrack& operator=(const AudioTrack&) = delete;
+
+    // Float samples of the input's channel count and rate; `time` in microseconds of the
+    // movie (negative: partly before its start, that part is dropped).
+    std::optional<QString> write(const AudioSamples& samples, qint64 time);
+    // Silence up to `end`, then everything still held is encoded.
+    std::optional<QString> finish(qint64 end);
+
+    // How far the last buffer's stamp was from the sound's own count, in milliseconds.
+    double driftMilliseconds() const { return m_driftMilliseconds; }
+
+private:
+    AudioTrack(AVFormatContext* movie, int inputChannels, int inputRate);
+    // A decoder puts this many input frames' worth of priming before the first sound it
+    // decodes: the sound is written that much late in its own count, so that it plays at
+    // its time (the sound of the movie's first moments is lost in the priming).
+    qint64 primingFrames() const;
+    std::optional<QString> append(const float* interleaved, qint64 frames);
+    std::optional<QString> appendSilence(qint64 frames);
+    std::optional<QString> encode(bool draining);
+    std::optional<QString> send(const AVFrame* frame);
+
+    AVFormatContext* m_movie;
+    AVStream* m_stream = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    SwrContext* m_resampler = nullptr;
+    AVAudioFifo* m_fifo = nullptr;
+    int m_inputChannels;
+    int m_inputRate;
+    qint64 m_inputFrames = 0;  // input frames taken so far, silence included
+    qint64 m_encodedFrames = 0;  // output frames handed to the encoder
+    double m_driftMilliseconds = 0;
+    std::vector<uint8_t*> m_planes;  // the resampler's output, one plane per channel
+    int m_planeCapacity = 0;  // frames
+};
+
+} // namespace tarnwick

@@ -1,0 +1,235 @@
+#include "Tarnwick/Platform/Media/MovieFile.h"
+
+#include "Tarnwick/Platform/Media/AudioTrack.h"
+#include "Tarnwick/Platform/Media/LibavError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <mutex>
+
+namespace tarnwick {
+
+namespace {
+
+// The video track's clock: 90 kHz, as MPEG streams count.
+constexpr AVRational videoTimeBase{1, 90000};
+
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+struct DictionaryOwner {
+    AVDictionary* dictionary = nullptr;
+    ~DictionaryOwner() { av_dict_free(&dictionary); }
+};
+
+void quietEncoders()
+{
+    // x264 and x265 report every stream they open and close at the information level.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (av_log_get_level() > AV_LOG_WARNING)
+            av_log_set_level(AV_LOG_WARNING);
+    });
+}
+
+// Speed before size: a recording must keep up with the screen on an ordinary machine.
+const char* presetFor(const VideoEncoderSettings& video)
+{
+    return video.encoder == "libx265" ? "ultrafast" : "veryfast";
+}
+
+} // namespace
+
+std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEncoderSettings& video,
+                                             const std::vector<SoundInput>& sound, QString* error)
+{
+    quietEncoders();
+    std::unique_ptr<MovieFile> file(new MovieFile);
+    const QByteArray encodedPath = QFile::encodeName(path);
+    const bool quickTime = QFileInfo(path).suffix().compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0;
+    if (const int code = avformat_alloc_output_context2(&file->m_movie, nullptr, quickTime ? "mov" : "mp4",
+                                                        encodedPath.constData());
+        code < 0) {
+        *error = libavError("Making the movie", code);
+        return nullptr;
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name(video.encoder.constData());
+    if (!codec) {
+        *error = QStringLiteral("No %1 encoder").arg(QString::fromLatin1(video.encoder));
+        return nullptr;
+    }
+    file->m_videoStream = avformat_new_stream(file->m_movie, nullptr);
+    file->m_video = avcodec_alloc_context3(codec);
+    if (!file->m_videoStream || !file->m_video) {
+        *error = QStringLiteral("Not enough memory for the movie");
+        return nullptr;
+    }
+    AVCodecContext* c = file->m_video;
+    c->width = video.width;
+    c->height = video.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = videoTimeBase;
+    c->framerate = AVRational{video.framesPerSecond, 1};
+    c->bit_rate = video.bitRate;
+    c->gop_size = video.maxKeyFrameInterval;
+    // B-frames would hold pictures back and reorder them; a recording writes as it goes.
+    c->max_b_frames = 0;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (file->m_movie->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(c->priv_data, "preset", presetFor(video), 0);
+    if (video.profile)
+        av_opt_set(c->priv_data, "profile", video.profile->constData(), 0);
+    if (video.encoder == "libx265")
+        av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
+    if (const int code = avcodec_open2(c, codec, nullptr); code < 0) {
+        *error = libavError("Opening the video encoder", code);
+        return nullptr;
+    }
+    avcodec_parameters_from_context(file->m_videoStream->codecpar, c);
+    file->m_videoStream->time_base = c->time_base;
+    file->m_frameTicks = std::max<qint64>(1, videoTimeBase.den / std::max(1, video.framesPerSecond));
+    for (const SoundInput& input : sound) {
+        auto track = AudioTrack::create(file->m_movie, input.channels, input.sampleRate, input.output, error);
+        if (!track)
+            return nullptr;
+        file->m_sound.push_back(std::move(track));
+    }
+    if (const int code = avio_open(&file->m_movie->pb, encodedPath.constData(), AVIO_FLAG_WRITE); code < 0) {
+        *error = libavError("Creating the movie file", code);
+        return nullptr;
+    }
+    DictionaryOwner options;
+    // The header carries no sample tables; each fragment carries its own, written as it is done.
+    av_dict_set(&options.dictionary, "movflags", "+empty_moov+default_base_moof", 0);
+    av_dict_set_int(&options.dictionary, "frag_duration", fragmentMicroseconds, 0);
+    if (const int code = avformat_write_header(file->m_movie, &options.dictionary); code < 0) {
+        *error = libavError("Writing the movie", code);
+        return nullptr;
+    }
+    return file;
+}
+
+MovieFile::~MovieFile()
+{
+    if (m_movie && m_movie->pb)
+        avio_closep(&m_movie->pb);
+    avcodec_free_context(&m_video);
+    m_sound.clear();
+    avformat_free_context(m_movie);
+}
+
+std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time, Outcome* outcome)
+{
+    const qint64 pts = av_rescale_q(time, AVRational{1, 1'000'000}, videoTimeBase);
+    if (m_closed || pts <= m_lastPts) {
+        if (outcome)
+            *outcome = Outcome::dropped;
+        return std::nullopt;
+    }
+    std::shared_ptr<AVFrame> frame(av_frame_clone(&picture), [](AVFrame* f) { av_frame_free(&f); });
+    if (!frame)
+        return QStringLiteral("Not enough memory for the movie");
+    frame->pts = pts;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    QElapsedTimer clock;
+    clock.start();
+    if (auto failed = encodeVideo(frame.get()))
+        return failed;
+    m_encodeMilliseconds.push_back(double(clock.nsecsElapsed()) / 1e6);
+    m_lastPts = pts;
+    m_lastVideoTime = time;
+    m_lastPicture = std::move(frame);
+    ++m_framesWritten;
+    if (outcome)
+        *outcome = Outcome::written;
+    return std::nullopt;
+}
+
+std::optional<QString> MovieFile::writeSound(size_t track, const AudioSamples& samples, qint64 time)
+{
+    if (m_closed || track >= m_sound.size())
+        return std::nullopt;
+    return m_sound[track]->write(samples, time);
+}
+
+std::optional<QString> MovieFile::finish(qint64 end)
+{
+    if (m_closed)
+        return QStringLiteral("The movie was already finished");
+    // The last picture stays up to the end: shown once more one frame before it.
+    const qint64 endPts = av_rescale_q(end, AVRational{1, 1'000'000}, videoTimeBase);
+    if (m_lastPicture && endPts - m_frameTicks > m_lastPts) {
+        std::shared_ptr<AVFrame> again(av_frame_clone(m_lastPicture.get()), [](AVFrame* f) { av_frame_free(&f); });
+        if (again) {
+            again->pts = endPts - m_frameTicks;
+            if (auto failed = encodeVideo(again.get()))
+                return failed;
+            m_lastPts = again->pts;
+        }
+    }
+    if (auto failed = encodeVideo(nullptr))
+        return failed;
+    for (auto& track : m_sound) {
+        if (auto failed = track->finish(end))
+            return failed;
+    }
+    return close();
+}
+
+std::optional<QString> MovieFile::close()
+{
+    m_closed = true;
+    if (const int code = av_write_trailer(m_movie); code < 0)
+        return libavError("Finishing the movie", code);
+    if (const int code = avio_closep(&m_movie->pb); code < 0)
+        return libavError("Closing the movie", code);
+    return std::nullopt;
+}
+
+double MovieFile::soundDriftMilliseconds() const
+{
+    double largest = 0;
+    for (const auto& track : m_sound)
+        largest = std::max(largest, std::fabs(track->driftMilliseconds()));
+    return largest;
+}
+
+std::optional<QString> MovieFile::encodeVideo(const AVFrame* picture)
+{
+    if (const int code = avcodec_send_frame(m_video, picture); code < 0)
+        return libavError("Encoding the video", code);
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet)
+        return QStringLiteral("Not enough memory for the movie");
+    for (;;) {
+        const int code = avcodec_receive_packet(m_video, packet.get());
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+            return std::nullopt;
+        if (code < 0)
+            return libavError("Encoding the video", code);
+        // Each picture lasts a frame; the muxer takes the gaps between them from the stamps.
+        packet->duration = m_frameTicks;
+        av_packet_rescale_ts(packet.get(), videoTimeBase, m_videoStream->time_base);
+        packet->stream_index = m_videoStream->index;
+        if (const int written = av_write_frame(m_movie, packet.get()); written < 0)
+            return libavError("Writing the movie", written);
+    }
+}
+
+} // namespace tarnwick

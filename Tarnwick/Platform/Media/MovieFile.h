@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Tarnwick/Platform/Media/AudioSamples.h"
+#include "Tarnwick/Platform/Media/MediaFormats.h"
+#include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVStream;
+
+namespace tarnwick {
+
+class AudioTrack;
+
+// A movie file being written with FFmpeg: one video track and any number of AAC tracks, as a
+// fragmented MP4/QuickTime file (a fragment every two seconds), so that a recording cut
+// short by a crash or a power loss plays up to its last fragment. Times are microseconds
+// from the movie's start. One thread at a time.
+class MovieFile {
+public:
+    static constexpr qint64 fragmentMicroseconds = 2'000'000;
+
+    struct SoundInput {
+        int channels = 2;
+        int sampleRate = 48000;
+        MediaFormats::Aac output;
+    };
+
+    // The container follows the file's extension (".mov" QuickTime, anything else MP4).
+    static std::unique_ptr<MovieFile> create(const QString& path, const VideoEncoderSettings& video,
+                                             const std::vector<SoundInput>& sound, QString* error);
+    // A movie not finished keeps what its fragments hold.
+    ~MovieFile();
+    MovieFile(const MovieFile&) = delete;
+    MovieFile& operator=(const MovieFile&) = delete;
+
+    enum class Outcome { written, dropped };
+    // A picture not later than the last one written is dropped; an encoder or disk failure is
+    // the error.
+    std::optional<QString> writeVideo(const AVFrame& picture, qint64 time, Outcome* outcome = nullptr);
+    std::optional<QString> writeSound(size_t track, const AudioSamples& samples, qint64 time);
+    // The last picture is shown until `end`, the sound tracks are filled up to it, and the
+    // movie is closed.
+    std::optional<QString> finish(qint64 end);
+
+    std::optional<qint64> lastVideoTime() const { return m_lastVideoTime; }
+    qint64 framesWritten() const { return m_framesWritten; }
+    // Per frame, as measured.
+    const std::vector<double>& encodeMilliseconds() const { return m_encodeMilliseconds; }
+    double soundDriftMilliseconds() const;
+
+private:
+    MovieFile() = default;
+    std::optional<QString> encodeVideo(const AVFrame* picture);
+    std::optional<QString> close();
+
+    AVFormatContext* m_movie = nullptr;
+    AVCodecContext* m_video = nullptr;
+    AVStream* m_videoStream = nullptr;
+    std::vector<std::unique_ptr<AudioTrack>> m_sound;
+    std::shared_ptr<AVFrame> m_lastPicture;
+    std::optional<qint64> m_lastVideoTime;
+    qint64 m_lastPts = -1;
+    qint64 m_frameTicks = 1;  // one frame's duration in the video time base
+    qint64 m_framesWritten = 0;
+    std::vector<double> m_encodeMilliseconds;
+    bool m_closed = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <variant>
+
+namespace tarnwick {
+
+// What a running recording tells its owner, from the recording's own threads.
+struct RecordingEvent {
+    // The microphone's peak level, 0 to 1; at most ten times per second of sound, also
+    // while paused.
+    struct MicrophoneLevel {
+        float level = 0;
+        friend bool operator==(const MicrophoneLevel&, const MicrophoneLevel&) = default;
+    };
+    // Capture stopped by itself, or the movie could not be made or written.
+    struct Interrupted {
+        QString reason;
+        friend bool operator==(const Interrupted&, const Interrupted&) = default;
+    };
+    // The movie file was begun at the first frame, and again after each restart.
+    struct Started {
+        friend bool operator==(const Started&, const Started&) = default;
+    };
+
+    std::variant<MicrophoneLevel, Interrupted, Started> value;
+
+    QString caseName() const;
+
+    friend bool operator==(const RecordingEvent&, const RecordingEvent&) = default;
+};
+
+} // namespace tarnwick

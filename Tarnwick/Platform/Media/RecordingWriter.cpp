@@ -1,0 +1,189 @@
+#include "Tarnwick/Platform/Media/RecordingWriter.h"
+
+#include "Tarnwick/Platform/Media/MovieFile.h"
+#include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + qsizetype(index), values.end());
+    return values[index];
+}
+
+} // namespace
+
+RecordingWriter::RecordingWriter(QString path, int width, int height, RecordingSettings settings, int soundRate,
+                                 Events events)
+    : m_path(std::move(path)), m_width(width), m_height(height), m_settings(std::move(settings)),
+      m_soundRate(soundRate), m_events(std::move(events))
+{
+}
+
+RecordingWriter::~RecordingWriter() = default;
+
+bool RecordingWriter::offerVideo(VideoFrame frame)
+{
+    ++m_framesCaptured;
+    if (m_pendingFrames.fetch_add(1) >= maxPendingFrames) {
+        --m_pendingFrames;
+        ++m_framesDropped;
+        return false;
+    }
+    m_queue.post([this, frame = std::move(frame)] {
+        writeVideo(frame);
+        --m_pendingFrames;
+    });
+    return true;
+}
+
+void RecordingWriter::offerSound(SoundSource source, AudioSamples samples)
+{
+    m_queue.post([this, source, samples = std::move(samples)] { writeSound(source, samples); });
+}
+
+void RecordingWriter::setPaused(bool paused, qint64 at)
+{
+    m_queue.post([this, paused, at] {
+        if (paused)
+            m_timeline.pause(at);
+        else
+            m_timeline.resume(at);
+    });
+}
+
+void RecordingWriter::reset(std::function<void()> done)
+{
+    m_queue.post([this, done = std::move(done)] {
+        doReset();
+        if (done)
+            done();
+    });
+}
+
+void RecordingWriter::finish(qint64 at, Completion completion)
+{
+    m_queue.post([this, at, completion = std::move(completion)] { doFinish(at, completion); });
+}
+
+void RecordingWriter::captureStopped(const QString& reason)
+{
+    m_events(RecordingEvent{RecordingEvent::Interrupted{reason}});
+}
+
+void RecordingWriter::writeVideo(const VideoFrame& frame)
+{
+    const auto shifted = m_timeline.shifted(frame.time);
+    if (!shifted || m_failure || m_finished || !frame.picture)
+        return;
+    if (!m_file)
+        begin(*shifted);
+    if (!m_file)
+        return;
+    if (auto failed = m_file->writeVideo(*frame.picture, *shifted - *m_startTime))
+        fail(*failed);
+}
+
+void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples)
+{
+    // Levels flow before the movie begins and while paused: the user sees the microphone live.
+    if (source == SoundSource::microphone && m_meter.shouldReport(samples.time))
+        m_events(RecordingEvent{RecordingEvent::MicrophoneLevel{AudioLevelMeter::peak(samples)}});
+    // Sound never opens a movie.
+    if (!m_file || m_failure || m_finished)
+        return;
+    const auto shifted = m_timeline.shifted(samples.time);
+    if (!shifted)
+        return;
+    size_t track = 0;
+    if (source == SoundSource::microphone) {
+        if (!m_settings.recordsMicrophone)
+            return;
+        track = m_settings.recordsSystemAudio ? 1 : 0;
+    } else if (!m_settings.recordsSystemAudio) {
+        return;
+    }
+    if (auto failed = m_file->writeSound(track, samples, *shifted - *m_startTime))
+        fail(*failed);
+}
+
+void RecordingWriter::begin(qint64 time)
+{
+    std::vector<MovieFile::SoundInput> sound;
+    if (m_settings.recordsSystemAudio) {
+        const int channels = systemSoundChannels();
+        sound.push_back({channels, m_soundRate, MediaFormats::aac(channels, m_soundRate)});
+    }
+    if (m_settings.recordsMicrophone)
+        sound.push_back({1, m_soundRate, MediaFormats::aac(1, m_soundRate)});
+    QString error;
+    m_file = MovieFile::create(m_path, VideoEncoderSettings::make(m_width, m_height, m_settings), sound, &error);
+    if (!m_file) {
+        // No further beginning is tried until a reset.
+        fail(error);
+        return;
+    }
+    m_startTime = time;
+    m_events(RecordingEvent{RecordingEvent::Started{}});
+}
+
+void RecordingWriter::fail(const QString& reason)
+{
+    if (m_failure)
+        return;
+    m_failure = reason.isEmpty() ? QStringLiteral("The recording could not be written") : reason;
+    m_events(RecordingEvent{RecordingEvent::Interrupted{*m_failure}});
+}
+
+void RecordingWriter::doFinish(qint64 at, const Completion& completion)
+{
+    if (m_finished)
+        return completion(CaptureError::captureFailed(QStringLiteral("The recording could not be finished")));
+    if (!m_file || !m_startTime)
+        return completion(CaptureError::captureFailed(QStringLiteral("No frames were recorded")));
+    if (m_failure)
+        return completion(CaptureError::captureFailed(*m_failure));
+    m_finished = true;
+    // A pause that lasts until the stop is cut out like any other.
+    m_timeline.resume(at);
+    const qint64 shiftedEnd = m_timeline.shifted(at).value_or(at - m_timeline.offset());
+    const qint64 end = std::max<qint64>(shiftedEnd - *m_startTime, m_file->lastVideoTime().value_or(0));
+    if (auto failed = m_file->finish(end))
+        return completion(CaptureError::captureFailed(*failed));
+    completion(RecordedVideo{m_path, double(end) / 1e6, m_width, m_height, statistics()});
+}
+
+void RecordingWriter::doReset()
+{
+    m_file.reset();
+    QFile::remove(m_path);
+    m_startTime.reset();
+    m_timeline = {};
+    m_failure.reset();
+    m_finished = false;
+}
+
+RecordingStatistics RecordingWriter::statistics() const
+{
+    RecordingStatistics result;
+    result.framesCaptured = m_framesCaptured;
+    result.framesDropped = m_framesDropped;
+    if (m_file) {
+        result.framesWritten = m_file->framesWritten();
+        result.encodeMillisecondsMedian = percentile(m_file->encodeMilliseconds(), 0.5);
+        result.encodeMilliseconds95 = percentile(m_file->encodeMilliseconds(), 0.95);
+        result.audioDriftMilliseconds = m_file->soundDriftMilliseconds();
+    }
+    return result;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/RecordingSettings.h"
+#include "Tarnwick/Platform/Media/AudioLevelMeter.h"
+#include "Tarnwick/Platform/Media/AudioSamples.h"
+#include "Tarnwick/Platform/Media/PauseTimeline.h"
+#include "Tarnwick/Platform/Media/RecordedVideo.h"
+#include "Tarnwick/Platform/Media/RecordingEvent.h"
+#include "Tarnwick/Platform/Media/SerialQueue.h"
+#include "Tarnwick/Platform/Media/VideoFrame.h"
+#include "Tarnwick/Platform/Result.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class MovieFile;
+
+// Writes the samples of one recording into its movie, on the recording queue: it begins the
+// movie at the first frame, cuts out paused spans, ends the movie at the moment of stopping,
+// and reports the microphone's level and failures as events. Every call may come from any
+// thread; the work runs on the queue in the order of the calls.
+class RecordingWriter {
+public:
+    static constexpr auto queueLabel = "com.fenwold.quillmere.recording";
+    // Frames waiting to be encoded at most; a frame beyond them is dropped, not queued.
+    static constexpr int maxPendingFrames = 6;
+
+    enum class SoundSource { system, microphone };
+    using Events = std::function<void(const RecordingEvent&)>;
+    using Completion = std::function<void(Result<RecordedVideo, CaptureError>)>;
+
+    // `settings.recordsSystemAudio` and `recordsMicrophone` say which sound tracks the movie
+    // gets (the recorder turns off what it could not open); both arrive at `soundRate` Hz,
+    // system sound in one channel when `settings.mono`, else two; the microphone in one.
+    RecordingWriter(QString path, int width, int height, RecordingSettings settings, int soundRate, Events events);
+    // Runs what is still queued first.
+    ~RecordingWriter();
+    RecordingWriter(const RecordingWriter&) = delete;
+    RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+    // False when the frame was dropped because the encoder is behind; it is counted.
+    bool offerVideo(VideoFrame frame);
+    void offerSound(SoundSource source, AudioSamples samples);
+    // A frame the screen could not give in time.
+    void countDroppedFrame() { ++m_framesDropped; }
+
+    // `at` is the host time the user asked at; samples are judged against it by their own time.
+    void setPaused(bool paused, qint64 at);
+    // Deletes the movie begun so far; the next frame begins a new one at the same path.
+    void reset(std::function<void()> done = {});
+    void finish(qint64 at, Completion completion);
+    // Capture ended by itself.
+    void captureStopped(const QString& reason);
+
+    int systemSoundChannels() const { return m_settings.mono ? 1 : 2; }
+    // Frames handed over and not yet written.
+    int pendingFrames() const { return m_pendingFrames; }
+
+private:
+    void writeVideo(const VideoFrame& frame);
+    void writeSound(SoundSource source, const AudioSamples& samples);
+    void begin(qint64 time);
+    void fail(const QString& reason);
+    void doFinish(qint64 at, const Completion& completion);
+    void doReset();
+    RecordingStatistics statistics() const;
+
+    const QString m_path;
+    const int m_width;
+    const int m_height;
+    const RecordingSettings m_settings;
+    const int m_soundRate;
+    const Events m_events;
+
+    // Queue only.
+    std::unique_ptr<MovieFile> m_file;
+    std::optional<qint64> m_startTime;  // shifted host time of the movie's first frame
+    PauseTimeline m_timeline;
+    AudioLevelMeter m_meter;
+    std::optional<QString> m_failure;
+    bool m_finished = false;
+
+    std::atomic<int> m_pendingFrames{0};
+    std::atomic<qint64> m_framesCaptured{0};
+    std::atomic<qint64> m_framesDropped{0};
+
+    SerialQueue m_queue{QString::fromLatin1(queueLabel)};  // last: it ends before the rest goes
+};
+
+} // namespace tarnwick

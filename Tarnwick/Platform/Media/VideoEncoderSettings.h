@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Tarnwick/Core/RecordingSettings.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tarnwick {
+
+// How the screen is encoded: the codec, the bit rate and the key-frame spacing that the
+// recording settings ask for. Colours are always tagged BT.709 (primaries, transfer and
+// matrix) with video range.
+struct VideoEncoderSettings {
+    static constexpr double maxKeyFrameIntervalDuration = 0.5;  // seconds
+
+    QByteArray encoder;  // FFmpeg's encoder name: "libx264" or "libx265"
+    int width = 0;
+    int height = 0;
+    int framesPerSecond = 30;
+    qint64 bitRate = 0;  // average, bits per second
+    int maxKeyFrameInterval = 1;  // frames
+    std::optional<QByteArray> profile;  // H.264 only: High, level chosen by the encoder
+
+    static VideoEncoderSettings make(int width, int height, const RecordingSettings& settings);
+
+    friend bool operator==(const VideoEncoderSettings&, const VideoEncoderSettings&) = default;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tarnwick::testing {
+
+// What ffprobe and ffmpeg read from a movie file.
+struct MovieProbe {
+    struct Frame {
+        double time = 0;  // presentation time, seconds
+        bool key = false;
+    };
+
+    // Streams and format as ffprobe's JSON; empty when ffprobe cannot read the file.
+    static QJsonObject describe(const QString& path);
+    // The video stream's frames in presentation order.
+    static std::vector<Frame> videoFrames(const QString& path);
+    // The loudest sample of the n-th sound track in dB (0 is full scale); nothing when unreadable.
+    static std::optional<double> maxVolume(const QString& path, int soundTrack);
+    // How many movie fragments (moof boxes) the file holds.
+    static int fragmentCount(const QString& path);
+    // The encoder's option text that x264 writes into the stream ("... keyint=15 ... bitrate=...").
+    static QString x264Options(const QString& path);
+    // The n-th stream of describe()'s streams of that kind ("video", "audio").
+    static QJsonObject stream(const QJsonObject& description, const QString& kind, int n = 0);
+};
+
+} // namespace tarnwick::testing

@@ -1,0 +1,357 @@
+#include "Tarnwick/Platform/Media/RecordingWriter.h"
+
+#include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+using namespace tarnwick;
+using tarnwick::testing::MovieProbe;
+
+namespace {
+
+constexpr qint64 second = 1'000'000;
+// Host times in these tests are made up: the writer goes by each sample's own stamp.
+constexpr qint64 origin = 1'000 * second;
+
+VideoFrame picture(int width, int height, int n, qint64 time)
+{
+    VideoFrame frame{VideoFrame::allocate(width, height), time};
+    AVFrame* f = frame.picture.get();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            f->data[0][y * f->linesize[0] + x] = uint8_t((x + y + n * 7) & 0xff);
+    }
+    for (int plane = 1; plane < 3; ++plane) {
+        for (int y = 0; y < height / 2; ++y)
+            std::fill_n(f->data[plane] + y * f->linesize[plane], width / 2, uint8_t(128));
+    }
+    return frame;
+}
+
+AudioSamples sine(int channels, int rate, qint64 time, qint64 microseconds, double frequency)
+{
+    AudioSamples samples;
+    samples.channels = channels;
+    samples.sampleRate = rate;
+    samples.time = time;
+    const qint64 frames = microseconds * rate / second;
+    samples.data.resize(frames * channels * qsizetype(sizeof(float)));
+    auto* out = reinterpret_cast<float*>(samples.data.data());
+    for (qint64 i = 0; i < frames; ++i) {
+        const double t = double(time) / second + double(i) / rate;
+        for (int c = 0; c < channels; ++c)
+            out[i * channels + c] = float(0.5 * std::sin(2 * std::numbers::pi * frequency * t));
+    }
+    return samples;
+}
+
+struct Events {
+    std::mutex mutex;
+    std::vector<RecordingEvent> list;
+    RecordingWriter::Events sink()
+    {
+        return [this](const RecordingEvent& e) {
+            std::lock_guard guard(mutex);
+            list.push_back(e);
+        };
+    }
+    int count(size_t kind)
+    {
+        std::lock_guard guard(mutex);
+        return int(std::count_if(list.begin(), list.end(), [kind](const auto& e) { return e.value.index() == kind; }));
+    }
+};
+constexpr size_t levelKind = 0, interruptedKind = 1, startedKind = 2;
+
+class RecordingWriterTest : public ::testing::Test {
+protected:
+    QString path(const char* name = "movie.mp4") const { return m_folder.filePath(QLatin1String(name)); }
+
+    static RecordingSettings settings(bool sound = true)
+    {
+        RecordingSettings s;
+        s.framesPerSecond = 30;
+        s.quality = RecordingSettings::Quality::standard;
+        s.recordsSystemAudio = sound;
+        s.recordsMicrophone = sound;
+        return s;
+    }
+
+    // Faster than real time, but never faster than the encoder takes the frames.
+    static void offer(RecordingWriter& writer, VideoFrame frame)
+    {
+        while (writer.pendingFrames() >= RecordingWriter::maxPendingFrames)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        writer.offerVideo(std::move(frame));
+    }
+
+    // Frames at the frame rate and sound in 20 ms buffers, from `from` to `to` (host times).
+    static void feed(RecordingWriter& writer, qint64 from, qint64 to, int fps = 30, bool sound = true,
+                     int micRate = 48000)
+    {
+        qint64 nextSound = from;
+        for (qint64 n = 0;; ++n) {
+            const qint64 t = from + n * second / fps;
+            if (t >= to)
+                break;
+            offer(writer, picture(320, 240, int(t / (second / fps)), t));
+            while (sound && nextSound < t + second / fps && nextSound < to) {
+                writer.offerSound(RecordingWriter::SoundSource::system,
+                                  sine(writer.systemSoundChannels(), 48000, nextSound, 20'000, 440));
+                writer.offerSound(RecordingWriter::SoundSource::microphone, sine(1, micRate, nextSound, 20'000, 880));
+                nextSound += 20'000;
+            }
+        }
+    }
+
+    static Result<RecordedVideo, CaptureError> finish(RecordingWriter& writer, qint64 at)
+    {
+        std::promise<Result<RecordedVideo, CaptureError>> promise;
+        auto future = promise.get_future();
+        writer.finish(at, [&promise](Result<RecordedVideo, CaptureError> r) { promise.set_value(std::move(r)); });
+        return future.get();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
+{
+    Events events;
+    {
+        RecordingWriter writer(path(), 320, 240, settings(), 48000, events.sink());
+        feed(writer, origin, origin + 5 * second);
+        const auto video = finish(writer, origin + 5 * second);
+        ASSERT_TRUE(video.hasValue()) << video.error().caseName().toStdString();
+        EXPECT_DOUBLE_EQ(video->duration, 5.0);
+        EXPECT_EQ(video->pixelWidth, 320);
+        EXPECT_EQ(video->statistics.framesWritten, 150);
+        EXPECT_EQ(video->statistics.framesDropped, 0);
+    }
+    EXPECT_EQ(events.count(startedKind), 1);
+    EXPECT_EQ(events.count(interruptedKind), 0);
+
+    const QJsonObject movie = MovieProbe::describe(path());
+    EXPECT_NEAR(movie[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(), 5.0, 0.1);
+    const QJsonObject video = MovieProbe::stream(movie, QStringLiteral("video"));
+    EXPECT_EQ(video[QLatin1String("codec_name")].toString(), QLatin1String("h264"));
+    EXPECT_EQ(video[QLatin1String("profile")].toString(), QLatin1String("High"));
+    EXPECT_EQ(video[QLatin1String("pix_fmt")].toString(), QLatin1String("yuv420p"));
+    EXPECT_EQ(video[QLatin1String("color_primaries")].toString(), QLatin1String("bt709"));
+    EXPECT_EQ(video[QLatin1String("color_transfer")].toString(), QLatin1String("bt709"));
+    EXPECT_EQ(video[QLatin1String("color_space")].toString(), QLatin1String("bt709"));
+    EXPECT_EQ(video[QLatin1String("color_range")].toString(), QLatin1String("tv"));
+    // 320 x 240 at 30 fps, standard quality: 184,320 bits per second, raised to 1,000,000.
+    const QString options = MovieProbe::x264Options(path());
+    EXPECT_TRUE(options.contains(QLatin1String("bitrate=1000 "))) << options.toStdString();
+    EXPECT_TRUE(options.contains(QLatin1String("keyint=15 "))) << options.toStdString();
+
+    const auto frames = MovieProbe::videoFrames(path());
+    ASSERT_EQ(frames.size(), 150u);
+    double lastKey = -1;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(frames[i].time, frames[i - 1].time) << i;
+        }
+        if (frames[i].key) {
+            if (lastKey >= 0) {
+                EXPECT_LE(frames[i].time - lastKey, 0.5 + 1e-6);
+            }
+            lastKey = frames[i].time;
+        }
+    }
+    // A fragment every two seconds.
+    EXPECT_GE(MovieProbe::fragmentCount(path()), 2);
+
+    const QJsonObject system = MovieProbe::stream(movie, QStringLiteral("audio"), 0);
+    const QJsonObject microphone = MovieProbe::stream(movie, QStringLiteral("audio"), 1);
+    EXPECT_EQ(system[QLatin1String("codec_name")].toString(), QLatin1String("aac"));
+    EXPECT_EQ(system[QLatin1String("channels")].toInt(), 2);
+    EXPECT_EQ(system[QLatin1String("sample_rate")].toString(), QLatin1String("48000"));
+    EXPECT_EQ(microphone[QLatin1String("channels")].toInt(), 1);
+    for (int track : {0, 1}) {
+        const auto loudest = MovieProbe::maxVolume(path(), track);
+        ASSERT_TRUE(loudest) << track;
+        EXPECT_GT(*loudest, -10.0) << track;
+    }
+}
+
+TEST_F(RecordingWriterTest, MonoPutsSystemSoundInOneChannel)
+{
+    auto s = settings();
+    s.mono = true;
+    s.recordsMicrophone = false;
+    {
+        RecordingWriter writer(path(), 320, 240, s, 48000, [](const RecordingEvent&) {});
+        feed(writer, origin, origin + second);
+        ASSERT_TRUE(finish(writer, origin + second).hasValue());
+    }
+    const QJsonObject movie = MovieProbe::describe(path());
+    EXPECT_EQ(MovieProbe::stream(movie, QStringLiteral("audio"), 0)[QLatin1String("channels")].toInt(), 1);
+    EXPECT_TRUE(MovieProbe::stream(movie, QStringLiteral("audio"), 1).isEmpty());
+}
+
+// The pause is asked for at 2 s and the resume at 4 s; the frames reach the writer out of
+// step with those calls, as they do from a busy capture thread.
+TEST_F(RecordingWriterTest, APauseIsCutOutByEachSamplesOwnTime)
+{
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, [](const RecordingEvent&) {});
+    feed(writer, origin, origin + 1'950'000, 30, false);
+    writer.setPaused(true, origin + 2 * second);
+    // Taken before the pause, handled after it: kept.
+    offer(writer, picture(320, 240, 59, origin + 59 * second / 30));
+    writer.setPaused(false, origin + 4 * second);
+    // Taken during the pause, handled after the resume: dropped.
+    offer(writer, picture(320, 240, 80, origin + 2'500'000));
+    feed(writer, origin + 4 * second, origin + 6 * second, 30, false);
+    const auto video = finish(writer, origin + 6 * second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_DOUBLE_EQ(video->duration, 4.0);
+    EXPECT_EQ(video->statistics.framesWritten, 59 + 1 + 60);
+    const auto frames = MovieProbe::videoFrames(path());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(frames.back().time, 4.0 - 1.0 / 30, 0.01);
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_LT(frames[i].time - frames[i - 1].time, 0.06) << "a gap at " << frames[i].time;
+    EXPECT_NEAR(MovieProbe::describe(path())[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(),
+                4.0, 0.1);
+}
+
+TEST_F(RecordingWriterTest, StoppedWhilePausedEndsAtThePause)
+{
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, [](const RecordingEvent&) {});
+    feed(writer, origin, origin + 2 * second, 30, false);
+    writer.setPaused(true, origin + 2 * second);
+    feed(writer, origin + 2 * second, origin + 3 * second, 30, false);
+    const auto video = finish(writer, origin + 5 * second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_DOUBLE_EQ(video->duration, 2.0);
+}
+
+// The last picture stays up until the stop, however long ago it came.
+TEST_F(RecordingWriterTest, TheLastPictureLastsUntilTheStop)
+{
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, [](const RecordingEvent&) {});
+    feed(writer, origin, origin + second, 30, false);
+    const auto video = finish(writer, origin + 3 * second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_DOUBLE_EQ(video->duration, 3.0);
+    const auto frames = MovieProbe::videoFrames(path());
+    ASSERT_EQ(frames.size(), 31u);
+    EXPECT_NEAR(frames.back().time, 3.0 - 1.0 / 30, 0.001);
+    EXPECT_NEAR(MovieProbe::describe(path())[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(),
+                3.0, 0.05);
+}
+
+// A frame no later than the last one written (a clock step, a duplicate) is dropped and the
+// recording goes on.
+TEST_F(RecordingWriterTest, AFrameNotLaterThanTheLastIsDroppedWithoutFailing)
+{
+    Events events;
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
+    feed(writer, origin, origin + second, 30, false);
+    offer(writer, picture(320, 240, 1, origin + second / 2));  // back in time
+    offer(writer, picture(320, 240, 1, origin + second - second / 30));  // the very last stamp again
+    feed(writer, origin + second, origin + 2 * second, 30, false);
+    const auto video = finish(writer, origin + 2 * second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_EQ(video->statistics.framesWritten, 60);
+    EXPECT_EQ(events.count(interruptedKind), 0);
+}
+
+// A device rate that AAC cannot carry is resampled instead of failing the movie.
+TEST_F(RecordingWriterTest, AnUnusualMicrophoneRateStillMakesAMovie)
+{
+    Events events;
+    auto s = settings();
+    s.recordsSystemAudio = false;
+    {
+        RecordingWriter writer(path(), 320, 240, s, 37800, events.sink());
+        feed(writer, origin, origin + 2 * second, 30, true, 37800);
+        const auto video = finish(writer, origin + 2 * second);
+        ASSERT_TRUE(video.hasValue()) << video.error().caseName().toStdString();
+    }
+    EXPECT_EQ(events.count(interruptedKind), 0);
+    const QJsonObject mic = MovieProbe::stream(MovieProbe::describe(path()), QStringLiteral("audio"));
+    EXPECT_EQ(mic[QLatin1String("sample_rate")].toString(), QLatin1String("44100"));
+    const auto loudest = MovieProbe::maxVolume(path(), 0);
+    ASSERT_TRUE(loudest);
+    EXPECT_GT(*loudest, -10.0);
+}
+
+TEST_F(RecordingWriterTest, SoundAloneNeverOpensAMovie)
+{
+    Events events;
+    RecordingWriter writer(path(), 320, 240, settings(), 48000, events.sink());
+    for (int i = 0; i < 20; ++i)
+        writer.offerSound(RecordingWriter::SoundSource::microphone, sine(1, 48000, origin + i * 50'000, 50'000, 880));
+    const auto video = finish(writer, origin + second);
+    ASSERT_FALSE(video.hasValue());
+    EXPECT_EQ(video.error(), CaptureError::captureFailed(QStringLiteral("No frames were recorded")));
+    EXPECT_FALSE(QFile::exists(path()));
+    // Levels flow all the same, one per 0.1 s of sound: buffers 0.05 s apart give every other.
+    EXPECT_EQ(events.count(levelKind), 10);
+}
+
+TEST_F(RecordingWriterTest, RestartDeletesTheMovieAndBeginsAnew)
+{
+    Events events;
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
+    feed(writer, origin, origin + 2 * second, 30, false);
+    writer.setPaused(true, origin + 2 * second);
+    std::promise<bool> reset;
+    writer.reset([&] { reset.set_value(QFile::exists(path())); });
+    EXPECT_FALSE(reset.get_future().get());
+    // The pause went with the old movie.
+    feed(writer, origin + 10 * second, origin + 11 * second, 30, false);
+    const auto video = finish(writer, origin + 11 * second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_DOUBLE_EQ(video->duration, 1.0);
+    EXPECT_EQ(events.count(startedKind), 2);
+}
+
+TEST_F(RecordingWriterTest, AMovieThatCannotBeMadeInterruptsOnce)
+{
+    Events events;
+    RecordingWriter writer(m_folder.filePath(QStringLiteral("missing/folder/movie.mp4")), 320, 240, settings(false),
+                           48000, events.sink());
+    feed(writer, origin, origin + second, 30, false);
+    const auto video = finish(writer, origin + second);
+    ASSERT_FALSE(video.hasValue());
+    EXPECT_EQ(events.count(interruptedKind), 1);
+    EXPECT_EQ(events.count(startedKind), 0);
+}
+
+// A busy encoder loses frames instead of queueing them without bound; they are counted.
+TEST_F(RecordingWriterTest, FramesBeyondTheQueueDepthAreDroppedAndCounted)
+{
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, [](const RecordingEvent&) {});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    writer.reset([released] { released.wait(); });  // holds the queue
+    int accepted = 0;
+    for (int n = 0; n < 10; ++n)
+        accepted += writer.offerVideo(picture(320, 240, n, origin + n * second / 30)) ? 1 : 0;
+    release.set_value();
+    EXPECT_EQ(accepted, RecordingWriter::maxPendingFrames);
+    const auto video = finish(writer, origin + second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_EQ(video->statistics.framesDropped, 10 - RecordingWriter::maxPendingFrames);
+    EXPECT_EQ(video->statistics.framesCaptured, 10);
+}

@@ -1,0 +1,39 @@
+#include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+
+TEST(VideoEncoderSettingsTest, BitRateAndKeyFramesFollowTheSettings)
+{
+    struct Case {
+        int width, height;
+        qint64 fps;
+        RecordingSettings::Quality quality;
+        RecordingSettings::Codec codec;
+        qint64 bitRate;
+        int keyInterval;
+    };
+    using Q = RecordingSettings::Quality;
+    using C = RecordingSettings::Codec;
+    const Case cases[]{
+        {2880, 1800, 30, Q::high, C::h264, 23'328'000, 15},
+        {320, 240, 24, Q::standard, C::h264, 1'000'000, 12},  // 147,456 raised to the floor
+        {1920, 1080, 60, Q::standard, C::h264, 9'953'280, 30},
+        {1920, 1080, 30, Q::maximum, C::hevc, 18'662'400, 15},
+        {640, 480, 1, Q::standard, C::h264, 1'000'000, 1},
+    };
+    for (const Case& c : cases) {
+        RecordingSettings settings;
+        settings.framesPerSecond = c.fps;
+        settings.quality = c.quality;
+        settings.codec = c.codec;
+        const auto made = VideoEncoderSettings::make(c.width, c.height, settings);
+        EXPECT_EQ(made.bitRate, c.bitRate) << c.width;
+        EXPECT_EQ(made.maxKeyFrameInterval, c.keyInterval) << c.width;
+        EXPECT_EQ(made.framesPerSecond, int(c.fps));
+        EXPECT_EQ(made.encoder, c.codec == C::hevc ? "libx265" : "libx264");
+        // High profile for H.264; HEVC carries none.
+        EXPECT_EQ(made.profile, c.codec == C::hevc ? std::nullopt : std::optional<QByteArray>("high"));
+    }
+}
