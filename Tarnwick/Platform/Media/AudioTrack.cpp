@@ -216,8 +216,10 @@ std::optional<QString> AudioTrack::send(const AVFrame* frame)
             return libavError("Encoding the sound", code);
         // The decoder's priming samples take the place of the sound's first moments (see
         // primingFrames), so the packets start at 0 and need no edit list.
-        packet->pts += m_codec->initial_padding;
-        packet->dts += m_codec->initial_padding;
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts += m_codec->initial_padding;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += m_codec->initial_padding;
         av_packet_rescale_ts(packet.get(), m_codec->time_base, m_stream->time_base);
         packet->stream_index = m_stream->index;
         if (const int written = av_write_frame(m_movie, packet.get()); written < 0)

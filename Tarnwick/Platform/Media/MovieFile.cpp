@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -24,10 +25,6 @@ namespace {
 
 // The video track's clock: 90 kHz, as MPEG streams count.
 constexpr AVRational videoTimeBase{1, 90000};
-
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 struct DictionaryOwner {
     AVDictionary* dictionary = nullptr;
@@ -95,8 +92,16 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
     av_opt_set(c->priv_data, "preset", presetFor(video), 0);
     if (video.profile)
         av_opt_set(c->priv_data, "profile", video.profile->constData(), 0);
-    if (video.encoder == "libx265")
-        av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
+    // Pictures held inside the encoder are lost with a crash: a short look-ahead (a third of a
+    // second) and no extra threaded one keep the last fragment close to the moment of the crash.
+    const int lookahead = std::clamp(video.framesPerSecond / 3, 1, 10);
+    if (video.encoder == "libx265") {
+        av_opt_set(c->priv_data, "x265-params",
+                   QByteArray("log-level=error:rc-lookahead=" + QByteArray::number(lookahead)).constData(), 0);
+    } else {
+        av_opt_set(c->priv_data, "x264-params",
+                   QByteArray("rc-lookahead=" + QByteArray::number(lookahead) + ":sync-lookahead=0").constData(), 0);
+    }
     if (const int code = avcodec_open2(c, codec, nullptr); code < 0) {
         *error = libavError("Opening the video encoder", code);
         return nullptr;
@@ -114,6 +119,8 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
         *error = libavError("Creating the movie file", code);
         return nullptr;
     }
+    // Each fragment reaches the file as soon as it is complete, not when a buffer fills.
+    file->m_movie->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     DictionaryOwner options;
     // The header carries no sample tables; each fragment carries its own, written as it is done.
     av_dict_set(&options.dictionary, "movflags", "+empty_moov+default_base_moof", 0);
@@ -127,6 +134,7 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
 
 MovieFile::~MovieFile()
 {
+    m_heldPacket.reset();
     if (m_movie && m_movie->pb)
         avio_closep(&m_movie->pb);
     avcodec_free_context(&m_video);
@@ -214,22 +222,43 @@ std::optional<QString> MovieFile::encodeVideo(const AVFrame* picture)
 {
     if (const int code = avcodec_send_frame(m_video, picture); code < 0)
         return libavError("Encoding the video", code);
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    if (!packet)
-        return QStringLiteral("Not enough memory for the movie");
     for (;;) {
+        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+        if (!packet)
+            return QStringLiteral("Not enough memory for the movie");
         const int code = avcodec_receive_packet(m_video, packet.get());
-        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+        if (code == AVERROR(EAGAIN))
             return std::nullopt;
+        if (code == AVERROR_EOF)
+            return writeHeldPacket(m_frameTicks);
         if (code < 0)
             return libavError("Encoding the video", code);
-        // Each picture lasts a frame; the muxer takes the gaps between them from the stamps.
-        packet->duration = m_frameTicks;
-        av_packet_rescale_ts(packet.get(), videoTimeBase, m_videoStream->time_base);
-        packet->stream_index = m_videoStream->index;
-        if (const int written = av_write_frame(m_movie, packet.get()); written < 0)
-            return libavError("Writing the movie", written);
+        // A picture lasts until the next one: the packet is held until then. (A declared
+        // duration longer than the real gap would overlap the next fragment's first picture.)
+        if (m_heldPacket) {
+            if (auto failed = writeHeldPacket(packet->dts - m_heldPacket->dts))
+                return failed;
+        }
+        m_heldPacket.reset(packet.release());
     }
+}
+
+std::optional<QString> MovieFile::writeHeldPacket(qint64 duration)
+{
+    if (!m_heldPacket)
+        return std::nullopt;
+    std::unique_ptr<AVPacket, PacketDeleter> packet(m_heldPacket.release());
+    packet->duration = std::max<qint64>(1, duration);
+    av_packet_rescale_ts(packet.get(), videoTimeBase, m_videoStream->time_base);
+    packet->stream_index = m_videoStream->index;
+    if (const int written = av_write_frame(m_movie, packet.get()); written < 0)
+        return libavError("Writing the movie", written);
+    return std::nullopt;
+}
+
+void MovieFile::PacketDeleter::operator()(AVPacket* packet) const
+{
+    av_packet_free(&packet);
 }
 
 } // namespace tarnwick

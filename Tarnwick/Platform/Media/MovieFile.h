@@ -13,6 +13,7 @@
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 struct AVStream;
 
 namespace tarnwick {
@@ -59,6 +60,11 @@ public:
 private:
     MovieFile() = default;
     std::optional<QString> encodeVideo(const AVFrame* picture);
+    std::optional<QString> writeHeldPacket(qint64 duration);
+
+    struct PacketDeleter {
+        void operator()(AVPacket* packet) const;
+    };
     std::optional<QString> close();
 
     AVFormatContext* m_movie = nullptr;
@@ -66,6 +72,7 @@ private:
     AVStream* m_videoStream = nullptr;
     std::vector<std::unique_ptr<AudioTrack>> m_sound;
     std::shared_ptr<AVFrame> m_lastPicture;
+    std::unique_ptr<AVPacket, PacketDeleter> m_heldPacket;
     std::optional<qint64> m_lastVideoTime;
     qint64 m_lastPts = -1;
     qint64 m_frameTicks = 1;  // one frame's duration in the video time base

@@ -22,19 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::optional<xcb_window_t> topLevel(const XcbConnection& x, xcb_window_t window)
-{
-    for (int depth = 0; depth < 64; ++depth) {
-        const auto tree = x.reply(xcb_query_tree_reply, xcb_query_tree(x.get(), window));
-        if (!tree)
-            return std::nullopt;
-        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
-            return window;
-        window = tree->parent;
-    }
-    return std::nullopt;
-}
-
 bool viewable(const XcbConnection& x, xcb_window_t window)
 {
     const auto attributes = x.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(x.get(), window));
@@ -319,6 +306,19 @@ QCoro::Task<> LiveScreenCapturer::settle(const DamageWatch& damage, QRegion hidd
         if (quiet && *quiet >= quietTime && (hidden - damage.damaged()).isEmpty())
             co_return;
     }
+}
+
+std::optional<xcb_window_t> LiveScreenCapturer::topLevel(const XcbConnection& x, xcb_window_t window)
+{
+    for (int depth = 0; depth < 64; ++depth) {
+        const auto tree = x.reply(xcb_query_tree_reply, xcb_query_tree(x.get(), window));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+    return std::nullopt;
 }
 
 CaptureError LiveScreenCapturer::mapped(const kestrin::PlatformError& error)

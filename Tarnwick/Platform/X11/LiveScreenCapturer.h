@@ -37,6 +37,8 @@ public:
     // The one mapping of X errors onto CaptureError: an access the server refused is
     // permissionDenied, everything else captureFailed with the error's log text.
     static CaptureError mapped(const kestrin::PlatformError& error);
+    // The window's outermost ancestor below the root: its window manager's frame, or itself.
+    static std::optional<xcb_window_t> topLevel(const XcbConnection& x, xcb_window_t window);
     // The very image when it has that size; otherwise redrawn to fill it.
     static QImage fitted(const QImage& image, int width, int height);
 

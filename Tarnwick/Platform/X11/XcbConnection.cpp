@@ -61,6 +61,7 @@ kestrin::PlatformError platformError(const xcb_generic_error_t& error)
 }
 
 XcbConnection::XcbConnection(const QByteArray& displayName)
+    : m_displayName(displayName)
 {
     m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &m_screenNumber);
     m_applicationDisplay = displayName.isEmpty() || displayName == qgetenv("DISPLAY");

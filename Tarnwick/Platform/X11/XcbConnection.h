@@ -67,6 +67,8 @@ public:
     std::optional<kestrin::PlatformError> connectionError() const;
     // Whether this is the display the application's own windows are on (same name as $DISPLAY).
     bool isApplicationDisplay() const { return m_applicationDisplay; }
+    // The name it was opened with; empty for $DISPLAY.
+    QByteArray displayName() const { return m_displayName; }
 
     // Interned once and cached; XCB_ATOM_NONE when the server does not answer.
     xcb_atom_t atom(const char* name) const;
@@ -115,6 +117,7 @@ private:
     const xcb_screen_t* m_screen = nullptr;
     int m_screenNumber = 0;
     bool m_applicationDisplay = false;
+    QByteArray m_displayName;
     mutable QHash<QByteArray, xcb_atom_t> m_atoms;
     mutable std::array<std::optional<bool>, 7> m_extensions;
     uint32_t m_rootInputMask = 0;

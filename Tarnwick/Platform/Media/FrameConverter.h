@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace tarnwick {
+
+// Turns screen pictures (standard bitmaps of any size) into encoder frames of one fixed
+// size: planar YUV 4:2:0 with BT.709 coefficients in video range. A picture of another
+// shape is scaled to fit and centred on black, as a window that was resized is shown.
+class FrameConverter {
+public:
+    explicit FrameConverter(QSize output);
+    ~FrameConverter();
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+
+    // Null when the picture is empty or memory ran out.
+    std::shared_ptr<AVFrame> convert(const QImage& picture);
+
+    // Where a picture of that size lands in the output: as large as fits, centred, on even
+    // pixels (the colour planes have half the resolution).
+    static QRect placement(QSize picture, QSize output);
+
+private:
+    QSize m_output;
+    SwsContext* m_scaler = nullptr;
+};
+
+} // namespace tarnwick

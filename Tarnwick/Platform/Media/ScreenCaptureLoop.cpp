@@ -1,0 +1,243 @@
+#include "Tarnwick/Platform/Media/ScreenCaptureLoop.h"
+
+#include "Tarnwick/Platform/Media/ClickRings.h"
+#include "Tarnwick/Platform/Media/FrameConverter.h"
+#include "Tarnwick/Platform/Media/HostClock.h"
+#include "Tarnwick/Platform/Media/RecordingWriter.h"
+#include "Tarnwick/Platform/X11/CursorDrawing.h"
+#include "Tarnwick/Platform/X11/ImageGrabber.h"
+#include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+
+#include <QPainter>
+#include <QThread>
+
+#include <xcb/composite.h>
+#include <xcb/xinput.h>
+
+#include <future>
+#include <thread>
+
+namespace tarnwick {
+
+namespace {
+
+// After this long without a picture of the window, the recording is told that it is gone.
+constexpr qint64 lostWindowMicroseconds = 1'000'000;
+
+} // namespace
+
+// Everything that lives on the capture thread.
+class ScreenCaptureLoop::Grabbing {
+public:
+    Grabbing(const QByteArray& displayName, const CaptureRegion& region, std::shared_ptr<RecordingWriter> writer)
+        : m_x(displayName), m_region(region), m_grabber(m_x), m_converter(region.output), m_writer(std::move(writer))
+    {
+    }
+
+    ~Grabbing()
+    {
+        if (m_pixmap != XCB_PIXMAP_NONE)
+            xcb_free_pixmap(m_x.get(), m_pixmap);
+        if (m_redirected)
+            xcb_composite_unredirect_window(m_x.get(), m_region.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        if (m_handler)
+            m_x.removeEventHandler(m_handler);
+        m_x.flush();
+    }
+
+    // Nothing when a first picture can be had; otherwise why not.
+    std::optional<QString> prepare()
+    {
+        if (const auto broken = m_x.connectionError())
+            return QStringLiteral("No connection to the display: ") + AppLog::describe(*broken);
+        if (m_region.window != XCB_WINDOW_NONE) {
+            if (!m_x.has(XcbExtension::composite))
+                return QStringLiteral("The X server cannot record a window by itself (no XComposite)");
+            m_redirected = !m_x.check(xcb_composite_redirect_window_checked(m_x.get(), m_region.window,
+                                                                           XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+            if (!m_redirected)
+                return QStringLiteral("The window cannot be recorded");
+        } else {
+            const xcb_screen_t* screen = m_x.screen();
+            m_format = screen ? XcbPixels::format(m_x, screen->root_visual, screen->root_depth) : std::nullopt;
+            if (!m_format)
+                return QStringLiteral("The screen's pixel format is not supported");
+        }
+        if (m_region.showsClicks) {
+            m_handler = m_x.addEventHandler([this](const xcb_generic_event_t& event) { take(event); });
+            m_x.selectRootInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
+        }
+        QPoint origin;
+        if (!grab(&origin))
+            return QStringLiteral("The screen cannot be read");
+        return std::nullopt;
+    }
+
+    void run(const std::atomic<bool>& running)
+    {
+        const qint64 period = HostClock::second / std::max(1, m_region.framesPerSecond);
+        qint64 due = HostClock::now();
+        qint64 lastPicture = due;
+        bool reportedLoss = false;
+        while (running) {
+            std::this_thread::sleep_for(std::chrono::microseconds(std::max<qint64>(0, due - HostClock::now())));
+            if (!running)
+                break;
+            const qint64 time = HostClock::now();
+            if (frame(time)) {
+                lastPicture = time;
+            } else if (!reportedLoss && time - lastPicture > lostWindowMicroseconds) {
+                reportedLoss = true;
+                m_writer->captureStopped(QStringLiteral("The recorded window is gone"));
+            }
+            // Ticks that passed while this frame was taken are lost, not caught up on.
+            due += period;
+            for (const qint64 now = HostClock::now(); due <= now; due += period)
+                m_writer->countDroppedFrame();
+        }
+    }
+
+private:
+    bool frame(qint64 time)
+    {
+        m_x.dispatchEvents();
+        QPoint origin;
+        auto picture = grab(&origin);
+        if (!picture)
+            return false;
+        decorate(*picture, origin, time);
+        auto converted = m_converter.convert(*picture);
+        if (!converted)
+            return false;
+        m_writer->offerVideo(VideoFrame{std::move(converted), time});
+        return true;
+    }
+
+    std::optional<QImage> grab(QPoint* origin)
+    {
+        if (m_region.window == XCB_WINDOW_NONE) {
+            *origin = m_region.rootRect.topLeft();
+            auto grabbed = m_grabber.grab(m_x.root(), m_region.rootRect, *m_format);
+            return grabbed ? std::optional(std::move(grabbed).value()) : std::nullopt;
+        }
+        return grabWindow(origin);
+    }
+
+    // The window's own picture, whatever covers it; its pixmap is named again when its
+    // size changed (the server then made a new one).
+    std::optional<QImage> grabWindow(QPoint* origin)
+    {
+        xcb_connection_t* c = m_x.get();
+        const auto geometryCookie = xcb_get_geometry(c, m_region.window);
+        const auto positionCookie = xcb_translate_coordinates(c, m_region.window, m_x.root(), 0, 0);
+        const auto geometry = m_x.reply(xcb_get_geometry_reply, geometryCookie);
+        const auto position = m_x.reply(xcb_translate_coordinates_reply, positionCookie);
+        if (!geometry || !position)
+            return std::nullopt;
+        const int border = geometry->border_width;
+        const QSize size(geometry->width + 2 * border, geometry->height + 2 * border);
+        *origin = QPoint(position->dst_x - border, position->dst_y - border);
+        if (m_pixmap == XCB_PIXMAP_NONE || size != m_pixmapSize) {
+            if (m_pixmap != XCB_PIXMAP_NONE)
+                xcb_free_pixmap(c, m_pixmap);
+            m_pixmap = xcb_generate_id(c);
+            if (m_x.check(xcb_composite_name_window_pixmap_checked(c, m_region.window, m_pixmap))) {
+                m_pixmap = XCB_PIXMAP_NONE;
+                return std::nullopt;
+            }
+            m_pixmapSize = size;
+            const auto attributes = m_x.reply(xcb_get_window_attributes_reply,
+                                              xcb_get_window_attributes(c, m_region.window));
+            m_format = attributes ? XcbPixels::format(m_x, attributes->visual, geometry->depth) : std::nullopt;
+        }
+        if (!m_format)
+            return std::nullopt;
+        auto grabbed = m_grabber.grab(m_pixmap, QRect(QPoint(), size), *m_format);
+        if (!grabbed) {
+            // Named again next time: the window may have been unmapped and mapped anew.
+            xcb_free_pixmap(c, m_pixmap);
+            m_pixmap = XCB_PIXMAP_NONE;
+            return std::nullopt;
+        }
+        return std::move(grabbed).value();
+    }
+
+    void decorate(QImage& picture, QPoint origin, qint64 time)
+    {
+        std::optional<CursorDrawing::Cursor> cursor;
+        if (m_region.showsCursor || m_pressedAt)
+            cursor = CursorDrawing::current(m_x);
+        if (m_pressedAt && cursor) {
+            m_rings.press(cursor->position, *m_pressedAt);
+            m_pressedAt.reset();
+        }
+        if (m_rings.isEmpty() && !(m_region.showsCursor && cursor))
+            return;
+        QPainter painter(&picture);
+        m_rings.draw(painter, origin, time);
+        if (m_region.showsCursor && cursor)
+            painter.drawImage(cursor->position - origin - cursor->hotSpot, cursor->image);
+    }
+
+    void take(const xcb_generic_event_t& event)
+    {
+        if ((event.response_type & 0x7f) != XCB_GE_GENERIC)
+            return;
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (generic.extension != m_x.majorOpcode(XcbExtension::xinput)
+            || generic.event_type != XCB_INPUT_RAW_BUTTON_PRESS)
+            return;
+        const auto& press = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        // Buttons 1 to 3; 4 to 7 are the wheel.
+        if (press.detail >= 1 && press.detail <= 3)
+            m_pressedAt = HostClock::now();
+    }
+
+    XcbConnection m_x;
+    const CaptureRegion m_region;
+    ImageGrabber m_grabber;
+    FrameConverter m_converter;
+    ClickRings m_rings;
+    std::shared_ptr<RecordingWriter> m_writer;
+    std::optional<PixelFormat> m_format;
+    bool m_redirected = false;
+    xcb_pixmap_t m_pixmap = XCB_PIXMAP_NONE;
+    QSize m_pixmapSize;
+    int m_handler = 0;
+    std::optional<qint64> m_pressedAt;
+};
+
+std::unique_ptr<ScreenCaptureLoop> ScreenCaptureLoop::start(const QByteArray& displayName, const CaptureRegion& region,
+                                                            std::shared_ptr<RecordingWriter> writer, QString* error)
+{
+    std::unique_ptr<ScreenCaptureLoop> loop(new ScreenCaptureLoop);
+    std::promise<std::optional<QString>> prepared;
+    auto ready = prepared.get_future();
+    std::atomic<bool>* running = &loop->m_running;
+    loop->m_thread.reset(QThread::create(
+        [displayName, region, writer = std::move(writer), running, prepared = std::move(prepared)]() mutable {
+            // The connection is made here: its events belong to this thread.
+            Grabbing grabbing(displayName, region, std::move(writer));
+            const auto failure = grabbing.prepare();
+            prepared.set_value(failure);
+            if (!failure)
+                grabbing.run(*running);
+        }));
+    loop->m_thread->setObjectName(QStringLiteral("com.fenwold.quillmere.recording.screen"));
+    loop->m_thread->start();
+    if (const auto failure = ready.get()) {
+        *error = *failure;
+        return nullptr;  // the thread has ended on its own; the destructor waits for it
+    }
+    return loop;
+}
+
+ScreenCaptureLoop::~ScreenCaptureLoop()
+{
+    m_running = false;
+    if (m_thread)
+        m_thread->wait();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,348 @@
+#include "Tarnwick/Platform/Media/LiveScreenRecorder.h"
+
+#include "Tarnwick/Platform/Media/HostClock.h"
+#include "Tarnwick/Platform/Media/Microphones.h"
+#include "Tarnwick/Platform/tests/Media/CounterWindow.h"
+#include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+#include "Tarnwick/Platform/tests/X11/AwaitTask.h"
+#include "Tarnwick/Platform/tests/X11/X11TestWindows.h"
+#include "Tarnwick/Platform/X11/ScreenLayout.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+
+using namespace tarnwick;
+using tarnwick::testing::awaitTask;
+using tarnwick::testing::CounterWindow;
+using tarnwick::testing::MovieProbe;
+
+namespace {
+
+constexpr int width = 320;
+constexpr int height = 240;
+
+struct Events {
+    std::mutex mutex;
+    std::vector<RecordingEvent> list;
+    ScreenRecording::Events sink()
+    {
+        return [this](const RecordingEvent& e) {
+            std::lock_guard guard(mutex);
+            list.push_back(e);
+        };
+    }
+    int count(size_t kind)
+    {
+        std::lock_guard guard(mutex);
+        return int(std::count_if(list.begin(), list.end(), [kind](const auto& e) { return e.value.index() == kind; }));
+    }
+    float loudestLevel()
+    {
+        std::lock_guard guard(mutex);
+        float result = 0;
+        for (const auto& e : list) {
+            if (const auto* level = std::get_if<RecordingEvent::MicrophoneLevel>(&e.value))
+                result = std::max(result, level->level);
+        }
+        return result;
+    }
+};
+constexpr size_t levelKind = 0, interruptedKind = 1, startedKind = 2;
+
+double movieDuration(const QString& path)
+{
+    return MovieProbe::describe(path)[QLatin1String("format")][QLatin1String("duration")].toString().toDouble();
+}
+
+// Records a counter window of its own through XComposite: other tests' windows on the
+// shared display cannot get into the picture.
+class LiveScreenRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_counter.isShowing()); }
+
+    RecordingOptions options() const
+    {
+        RecordingOptions o;
+        o.target = RecordingTarget{RecordingTarget::Window{WindowInfo{m_counter.window(), {}, 0, {}, {}}, std::nullopt}};
+        o.settings.framesPerSecond = 30;
+        o.settings.quality = RecordingSettings::Quality::standard;
+        o.settings.showsCursor = false;
+        o.settings.showsClicks = false;
+        o.fileURL = path();
+        return o;
+    }
+    QString path() const { return m_folder.filePath(QStringLiteral("movie.mp4")); }
+
+    std::optional<CaptureError> start(const RecordingOptions& o, Events& events)
+    {
+        return awaitTask(m_recorder.start(o, events.sink()));
+    }
+    Result<RecordedVideo, CaptureError> stop() { return awaitTask(m_recorder.stop()); }
+    // Counts in hundredths of a second of the counter's clock.
+    int countAt(qint64 hostTime) const { return int((hostTime - m_counter.origin()) / CounterWindow::tick); }
+
+    QTemporaryDir m_folder;
+    XcbConnection m_x;
+    LiveScreenRecorder m_recorder{m_x};
+    CounterWindow m_counter{QRect(160, 160, width, height)};
+};
+
+} // namespace
+
+TEST_F(LiveScreenRecorderTest, RecordsAWindowWithSystemSoundAndMicrophone)
+{
+    Events events;
+    ASSERT_EQ(start(options(), events), std::nullopt);
+    EXPECT_TRUE(m_recorder.isRecording());
+    const qint64 began = HostClock::now();
+    QTest::qWait(3000);
+    const auto video = stop();
+    const qint64 ended = HostClock::now();
+    ASSERT_TRUE(video.hasValue()) << logDescription(video.error()).toStdString();
+    EXPECT_FALSE(m_recorder.isRecording());
+    EXPECT_NEAR(video->duration, 3.0, 0.3);
+    EXPECT_EQ(video->pixelWidth, width);
+    EXPECT_EQ(video->pixelHeight, height);
+    EXPECT_EQ(events.count(startedKind), 1);
+    EXPECT_EQ(events.count(interruptedKind), 0);
+    EXPECT_GT(events.loudestLevel(), 0.01f) << "no microphone level was reported";
+
+    const QJsonObject movie = MovieProbe::describe(path());
+    EXPECT_NEAR(movieDuration(path()), video->duration, 0.1);
+    const QJsonObject picture = MovieProbe::stream(movie, QStringLiteral("video"));
+    EXPECT_EQ(picture[QLatin1String("width")].toInt(), width);
+    EXPECT_EQ(picture[QLatin1String("height")].toInt(), height);
+    // 320 x 240 at 30 fps, standard quality: the floor of 1,000,000 bits per second.
+    EXPECT_TRUE(MovieProbe::x264Options(path()).contains(QLatin1String("bitrate=1000 ")));
+    EXPECT_LT(picture[QLatin1String("bit_rate")].toString().toDouble(), 1.5e6);
+
+    const auto frames = MovieProbe::videoFrames(path());
+    // Every tick of the frame clock is accounted for: a frame written, or one dropped when
+    // the machine was too busy (tests run side by side); most of them are written.
+    const RecordingStatistics& statistics = video->statistics;
+    EXPECT_NEAR(double(statistics.framesWritten + statistics.framesDropped), 30 * video->duration, 3.0);
+    EXPECT_GT(double(frames.size()), 0.6 * 30 * video->duration);
+    // Every frame written, and the last one once more when the stop came well after it.
+    EXPECT_GE(qint64(frames.size()), video->statistics.framesWritten);
+    EXPECT_LE(qint64(frames.size()), video->statistics.framesWritten + 1);
+    size_t sinceKey = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(frames[i].time, frames[i - 1].time) << i;
+        }
+        sinceKey = frames[i].key ? 0 : sinceKey + 1;
+        EXPECT_LT(sinceKey, 15u) << "no key frame for half a second at " << frames[i].time;
+    }
+
+    // The pictures are the counter's, in order, from the start of the recording to its end.
+    const auto counts = CounterWindow::counts(path(), width, height);
+    ASSERT_GT(counts.size(), frames.size() * 9 / 10);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_NEAR(counts.front(), countAt(began), 25);
+    EXPECT_NEAR(counts.back(), countAt(ended), 25);
+
+    const QJsonObject system = MovieProbe::stream(movie, QStringLiteral("audio"), 0);
+    const QJsonObject microphone = MovieProbe::stream(movie, QStringLiteral("audio"), 1);
+    EXPECT_EQ(system[QLatin1String("channels")].toInt(), 2);
+    EXPECT_EQ(microphone[QLatin1String("channels")].toInt(), 1);
+    for (int track : {0, 1}) {
+        const auto loudest = MovieProbe::maxVolume(path(), track);
+        ASSERT_TRUE(loudest) << track;
+        EXPECT_GT(*loudest, -30.0) << "sound track " << track << " is silent";
+    }
+}
+
+TEST_F(LiveScreenRecorderTest, AFiveSecondPauseIsLeftOutOfTheMovie)
+{
+    Events events;
+    auto o = options();
+    o.settings.mono = true;
+    o.settings.recordsMicrophone = false;
+    ASSERT_EQ(start(o, events), std::nullopt);
+    QTest::qWait(1500);
+    const qint64 paused = HostClock::now();
+    m_recorder.pause();
+    QTest::qWait(5000);
+    const qint64 resumed = HostClock::now();
+    m_recorder.resume();
+    QTest::qWait(1500);
+    const auto video = stop();
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_NEAR(video->duration, 3.0, 0.3);
+    EXPECT_NEAR(movieDuration(path()), video->duration, 0.1);
+    const auto counts = CounterWindow::counts(path(), width, height);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    // No picture from the pause: 0.1 s of leeway at either end for the frame period.
+    for (const int count : counts) {
+        EXPECT_FALSE(count > countAt(paused) + 10 && count < countAt(resumed) - 10)
+            << "a picture from the pause, at count " << count;
+    }
+    int largestStep = 0;
+    for (size_t i = 1; i < counts.size(); ++i)
+        largestStep = std::max(largestStep, counts[i] - counts[i - 1]);
+    EXPECT_GT(largestStep, 450);
+    EXPECT_EQ(MovieProbe::stream(MovieProbe::describe(path()), QStringLiteral("audio"))[QLatin1String("channels")].toInt(),
+              1);
+}
+
+TEST_F(LiveScreenRecorderTest, RestartBeginsTheMovieAgain)
+{
+    Events events;
+    auto o = options();
+    o.settings.recordsSystemAudio = o.settings.recordsMicrophone = false;
+    ASSERT_EQ(start(o, events), std::nullopt);
+    QTest::qWait(1500);
+    m_recorder.pause();
+    m_recorder.restart();
+    const qint64 restarted = HostClock::now();
+    QTest::qWait(1000);
+    const auto video = stop();
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_NEAR(video->duration, 1.0, 0.2);
+    EXPECT_EQ(events.count(startedKind), 2);
+    const auto counts = CounterWindow::counts(path(), width, height);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_GE(counts.front(), countAt(restarted) - 10);
+}
+
+TEST_F(LiveScreenRecorderTest, CancelLeavesNoFile)
+{
+    Events events;
+    ASSERT_EQ(start(options(), events), std::nullopt);
+    QTest::qWait(2500);  // past the first fragment
+    QCoro::waitFor(m_recorder.cancel());
+    EXPECT_FALSE(m_recorder.isRecording());
+    EXPECT_FALSE(QFile::exists(path()));
+    QCoro::waitFor(m_recorder.cancel());  // idle: nothing happens
+    const auto nothing = stop();
+    ASSERT_FALSE(nothing.hasValue());
+    EXPECT_EQ(nothing.error(), CaptureError::captureFailed(QStringLiteral("No recording is running")));
+}
+
+TEST_F(LiveScreenRecorderTest, ASecondStartFailsAndLeavesTheFirstRunning)
+{
+    Events events;
+    ASSERT_EQ(start(options(), events), std::nullopt);
+    auto other = options();
+    other.fileURL = m_folder.filePath(QStringLiteral("other.mp4"));
+    EXPECT_EQ(start(other, events), CaptureError::captureFailed(QStringLiteral("A recording is already running")));
+    EXPECT_TRUE(m_recorder.isRecording());
+    QTest::qWait(500);
+    EXPECT_TRUE(stop().hasValue());
+    EXPECT_FALSE(QFile::exists(other.fileURL));
+}
+
+TEST_F(LiveScreenRecorderTest, TargetsThatAreGoneAreNamed)
+{
+    Events events;
+    auto o = options();
+    o.target = RecordingTarget{RecordingTarget::Window{WindowInfo{0x7ffffff0, {}, 0, {}, {}}, std::nullopt}};
+    EXPECT_EQ(start(o, events), CaptureError::windowNotFound());
+    o.target = RecordingTarget{RecordingTarget::Display{DisplayInfo{0xdead, GlobalRect(0, 0, 100, 100), 1, 0}}};
+    EXPECT_EQ(start(o, events), CaptureError::displayNotFound());
+    EXPECT_FALSE(m_recorder.isRecording());
+}
+
+TEST_F(LiveScreenRecorderTest, PixelSizesFollowTheScaleAndTheHeightLimit)
+{
+    const auto displays = ScreenLayout::current(m_x).displays();
+    ASSERT_FALSE(displays.isEmpty());
+    struct Case {
+        RecordingTarget target;
+        qint64 maxHeight;
+        QSize size;
+    };
+    DisplayInfo retina = displays.first();
+    retina.scale = 2;
+    DisplayInfo large = retina;
+    large.frame = GlobalRect(0, 0, 1440, 900);
+    const Case cases[]{
+        {RecordingTarget{RecordingTarget::Area{GlobalRect(10, 10, 300.5, 200.25), retina}}, 0, QSize(600, 400)},
+        {RecordingTarget{RecordingTarget::Display{large}}, 720, QSize(1152, 720)},
+        {RecordingTarget{RecordingTarget::Area{GlobalRect(0, 0, 321, 241), displays.first()}}, 0, QSize(320, 240)},
+    };
+    for (const Case& c : cases) {
+        RecordingOptions o = options();
+        o.target = c.target;
+        o.settings.maxHeight = c.maxHeight;
+        const auto region = m_recorder.region(o);
+        ASSERT_TRUE(region.hasValue());
+        EXPECT_EQ(region->output, c.size) << c.target.caseName().toStdString();
+    }
+}
+
+TEST_F(LiveScreenRecorderTest, NoSoundServerRecordsThePictureAlone)
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent/brackwen-no-server");
+    Events events;
+    ASSERT_EQ(start(options(), events), std::nullopt);
+    QTest::qWait(1000);
+    const auto video = stop();
+    ASSERT_TRUE(video.hasValue());
+    const QJsonObject movie = MovieProbe::describe(path());
+    EXPECT_FALSE(MovieProbe::stream(movie, QStringLiteral("video")).isEmpty());
+    EXPECT_TRUE(MovieProbe::stream(movie, QStringLiteral("audio")).isEmpty());
+}
+
+// A sound server of the test's own with speakers and no microphone at all: the default
+// source is the speakers' monitor, which is no microphone.
+TEST_F(LiveScreenRecorderTest, NoMicrophoneLeavesItsTrackOut)
+{
+    QTemporaryDir runtime;
+    const QString socket = runtime.filePath(QStringLiteral("native"));
+    QProcess server;
+    // Away from the session bus, where the test desktop's server holds the well-known name.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral("pulseaudio"),
+                 {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                  QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+                  QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+                  QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=lonely_speakers")});
+    ASSERT_TRUE(server.waitForStarted());
+    qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(socket));
+    const bool up = tarnwick::testing::waitUntil([] { return Microphones::isAllowed(); }, 5000);
+    ASSERT_TRUE(up) << "the private sound server did not start";
+    ASSERT_FALSE(Microphones::source(std::nullopt));
+
+    Events events;
+    ASSERT_EQ(start(options(), events), std::nullopt);
+    QTest::qWait(1000);
+    const auto video = stop();
+    server.kill();
+    server.waitForFinished();
+    ASSERT_TRUE(video.hasValue());
+    const QJsonObject movie = MovieProbe::describe(path());
+    EXPECT_EQ(MovieProbe::stream(movie, QStringLiteral("audio"), 0)[QLatin1String("channels")].toInt(), 2);
+    EXPECT_TRUE(MovieProbe::stream(movie, QStringLiteral("audio"), 1).isEmpty());
+    EXPECT_EQ(events.count(levelKind), 0);
+}
+
+// Takes about ten seconds: the recording must outlive several fragments before it is killed.
+TEST(LiveScreenRecorderSlowTest, AKilledRecordingPlaysUpToItsLastFragment)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("killed.mp4"));
+    QProcess child;
+    child.start(QStringLiteral(BRACKWEN_RECORD_UNTIL_KILLED), {path});
+    ASSERT_TRUE(child.waitForReadyRead(10'000)) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(child.readAllStandardOutput().trimmed(), "recording");
+    QTest::qWait(7000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+    const auto frames = MovieProbe::videoFrames(path);
+    ASSERT_FALSE(frames.empty()) << "the killed recording does not play";
+    EXPECT_GE(frames.back().time, 5.0);
+    EXPECT_GE(movieDuration(path), 5.0);
+}
