@@ -100,7 +100,13 @@ std::optional<QString> AudioTrack::write(const AudioSamples& samples, qint64 tim
     qint64 frames = samples.frameCount();
     const qint64 position = framesAt(time, m_inputRate) - primingFrames();
     const qint64 difference = position - m_inputFrames;
-    m_driftMilliseconds = double(difference) * 1000.0 / m_inputRate;
+    // Averaged over the last buffers: sources that deliver in bursts swing either way.
+    m_recentDrift.push_back(double(difference) * 1000.0 / m_inputRate);
+    if (m_recentDrift.size() > driftWindow)
+        m_recentDrift.pop_front();
+    m_driftMilliseconds = 0;
+    for (const double d : m_recentDrift)
+        m_driftMilliseconds += d / double(m_recentDrift.size());
     const qint64 tolerance = framesAt(toleranceMicroseconds, m_inputRate);
     if (difference > tolerance) {
         if (auto failed = appendSilence(difference))

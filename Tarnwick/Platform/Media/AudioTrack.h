@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,7 +41,7 @@ public:
     // Silence up to `end`, then everything still held is encoded.
     std::optional<QString> finish(qint64 end);
 
-    // How far the last buffer's stamp was from the sound's own count, in milliseconds.
+    // How far the last buffers' stamps were from the sound's own count, in milliseconds, on average.
     double driftMilliseconds() const { return m_driftMilliseconds; }
 
 private:
@@ -63,6 +64,8 @@ private:
     int m_inputRate;
     qint64 m_inputFrames = 0;  // input frames taken so far, silence included
     qint64 m_encodedFrames = 0;  // output frames handed to the encoder
+    static constexpr size_t driftWindow = 50;
+    std::deque<double> m_recentDrift;
     double m_driftMilliseconds = 0;
     std::vector<uint8_t*> m_planes;  // the resampler's output, one plane per channel
     int m_planeCapacity = 0;  // frames

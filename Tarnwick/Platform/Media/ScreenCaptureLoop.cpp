@@ -103,30 +103,29 @@ private:
     {
         m_x.dispatchEvents();
         QPoint origin;
-        auto picture = grab(&origin);
-        if (!picture)
+        if (!grab(&origin))
             return false;
-        decorate(*picture, origin, time);
-        auto converted = m_converter.convert(*picture);
+        decorate(m_picture, origin, time);
+        auto converted = m_converter.convert(m_picture);
         if (!converted)
             return false;
         m_writer->offerVideo(VideoFrame{std::move(converted), time});
         return true;
     }
 
-    std::optional<QImage> grab(QPoint* origin)
+    // Into m_picture, whose memory serves frame after frame.
+    bool grab(QPoint* origin)
     {
         if (m_region.window == XCB_WINDOW_NONE) {
             *origin = m_region.rootRect.topLeft();
-            auto grabbed = m_grabber.grab(m_x.root(), m_region.rootRect, *m_format);
-            return grabbed ? std::optional(std::move(grabbed).value()) : std::nullopt;
+            return !m_grabber.grabInto(m_x.root(), m_region.rootRect, *m_format, m_picture);
         }
         return grabWindow(origin);
     }
 
     // The window's own picture, whatever covers it; its pixmap is named again when its
     // size changed (the server then made a new one).
-    std::optional<QImage> grabWindow(QPoint* origin)
+    bool grabWindow(QPoint* origin)
     {
         xcb_connection_t* c = m_x.get();
         const auto geometryCookie = xcb_get_geometry(c, m_region.window);
@@ -134,7 +133,7 @@ private:
         const auto geometry = m_x.reply(xcb_get_geometry_reply, geometryCookie);
         const auto position = m_x.reply(xcb_translate_coordinates_reply, positionCookie);
         if (!geometry || !position)
-            return std::nullopt;
+            return false;
         const int border = geometry->border_width;
         const QSize size(geometry->width + 2 * border, geometry->height + 2 * border);
         *origin = QPoint(position->dst_x - border, position->dst_y - border);
@@ -144,7 +143,7 @@ private:
             m_pixmap = xcb_generate_id(c);
             if (m_x.check(xcb_composite_name_window_pixmap_checked(c, m_region.window, m_pixmap))) {
                 m_pixmap = XCB_PIXMAP_NONE;
-                return std::nullopt;
+                return false;
             }
             m_pixmapSize = size;
             const auto attributes = m_x.reply(xcb_get_window_attributes_reply,
@@ -152,15 +151,14 @@ private:
             m_format = attributes ? XcbPixels::format(m_x, attributes->visual, geometry->depth) : std::nullopt;
         }
         if (!m_format)
-            return std::nullopt;
-        auto grabbed = m_grabber.grab(m_pixmap, QRect(QPoint(), size), *m_format);
-        if (!grabbed) {
+            return false;
+        if (m_grabber.grabInto(m_pixmap, QRect(QPoint(), size), *m_format, m_picture)) {
             // Named again next time: the window may have been unmapped and mapped anew.
             xcb_free_pixmap(c, m_pixmap);
             m_pixmap = XCB_PIXMAP_NONE;
-            return std::nullopt;
+            return false;
         }
-        return std::move(grabbed).value();
+        return true;
     }
 
     void decorate(QImage& picture, QPoint origin, qint64 time)
@@ -201,6 +199,7 @@ private:
     ClickRings m_rings;
     std::shared_ptr<RecordingWriter> m_writer;
     std::optional<PixelFormat> m_format;
+    QImage m_picture;
     bool m_redirected = false;
     xcb_pixmap_t m_pixmap = XCB_PIXMAP_NONE;
     QSize m_pixmapSize;

@@ -1,5 +1,6 @@
 #include "Tarnwick/Platform/X11/ImageGrabber.h"
 
+#include "Tarnwick/Core/Bitmap.h"
 #include "Tarnwick/Platform/X11/ShmSegment.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
@@ -16,12 +17,17 @@ kestrin::PlatformError generic(std::errc condition)
     return kestrin::PlatformError::from(std::make_error_code(condition));
 }
 
-Result<QImage, kestrin::PlatformError> converted(const uchar* data, const QRect& rect, const PixelFormat& format)
+std::optional<kestrin::PlatformError> converted(const uchar* data, const QRect& rect, const PixelFormat& format,
+                                                QImage& image)
 {
-    QImage image = XcbPixels::toImage(data, rect.width(), rect.height(), format);
+    if (image.size() == rect.size() && image.format() == Bitmap::standardFormat && image.isDetached()) {
+        XcbPixels::convert(data, format, image);
+        return std::nullopt;
+    }
+    image = XcbPixels::toImage(data, rect.width(), rect.height(), format);
     if (image.isNull())
         return generic(std::errc::not_enough_memory);
-    return image;
+    return std::nullopt;
 }
 
 } // namespace
@@ -36,6 +42,15 @@ ImageGrabber::~ImageGrabber() = default;
 Result<QImage, kestrin::PlatformError> ImageGrabber::grab(xcb_drawable_t drawable, const QRect& rect,
                                                          const PixelFormat& format)
 {
+    QImage image;
+    if (auto failed = grabInto(drawable, rect, format, image))
+        return *failed;
+    return image;
+}
+
+std::optional<kestrin::PlatformError> ImageGrabber::grabInto(xcb_drawable_t drawable, const QRect& rect,
+                                                             const PixelFormat& format, QImage& image)
+{
     if (const auto broken = m_x.connectionError())
         return *broken;
     // The protocol's coordinates are 16-bit: anything wider would wrap to another place.
@@ -49,11 +64,11 @@ Result<QImage, kestrin::PlatformError> ImageGrabber::grab(xcb_drawable_t drawabl
         // A server that cannot attach one segment (a remote display) cannot attach any.
         m_sharingFailed = !m_segment;
     }
-    return m_segment ? grabShared(drawable, rect, format) : grabPlain(drawable, rect, format);
+    return m_segment ? grabShared(drawable, rect, format, image) : grabPlain(drawable, rect, format, image);
 }
 
-Result<QImage, kestrin::PlatformError> ImageGrabber::grabShared(xcb_drawable_t drawable, const QRect& rect,
-                                                               const PixelFormat& format)
+std::optional<kestrin::PlatformError> ImageGrabber::grabShared(xcb_drawable_t drawable, const QRect& rect,
+                                                               const PixelFormat& format, QImage& image)
 {
     std::optional<kestrin::PlatformError> error;
     const auto reply = m_x.reply(xcb_shm_get_image_reply,
@@ -66,11 +81,11 @@ Result<QImage, kestrin::PlatformError> ImageGrabber::grabShared(xcb_drawable_t d
     const size_t needed = size_t(format.bytesPerLine(rect.width())) * size_t(rect.height());
     if (reply->depth != format.depth || reply->size < needed)
         return generic(std::errc::not_supported);
-    return converted(m_segment->data(), rect, format);
+    return converted(m_segment->data(), rect, format, image);
 }
 
-Result<QImage, kestrin::PlatformError> ImageGrabber::grabPlain(xcb_drawable_t drawable, const QRect& rect,
-                                                              const PixelFormat& format)
+std::optional<kestrin::PlatformError> ImageGrabber::grabPlain(xcb_drawable_t drawable, const QRect& rect,
+                                                              const PixelFormat& format, QImage& image)
 {
     std::optional<kestrin::PlatformError> error;
     const auto reply = m_x.reply(xcb_get_image_reply,
@@ -82,7 +97,7 @@ Result<QImage, kestrin::PlatformError> ImageGrabber::grabPlain(xcb_drawable_t dr
     const size_t needed = size_t(format.bytesPerLine(rect.width())) * size_t(rect.height());
     if (reply->depth != format.depth || size_t(xcb_get_image_data_length(reply.get())) < needed)
         return generic(std::errc::not_supported);
-    return converted(xcb_get_image_data(reply.get()), rect, format);
+    return converted(xcb_get_image_data(reply.get()), rect, format, image);
 }
 
 } // namespace tarnwick

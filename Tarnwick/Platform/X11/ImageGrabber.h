@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -31,13 +32,19 @@ public:
     // made as the generic "not supported" and "not enough memory".
     Result<QImage, kestrin::PlatformError> grab(xcb_drawable_t drawable, const QRect& rect, const PixelFormat& format);
 
+    // The same into `image`, refilling its memory when it has the size and the format and
+    // is not shared: grabs in a row (a recording) then make no new bitmap, which for a 4K
+    // screen costs more in page faults than the grab itself.
+    std::optional<kestrin::PlatformError> grabInto(xcb_drawable_t drawable, const QRect& rect,
+                                                   const PixelFormat& format, QImage& image);
+
     bool usesSharedMemory() const { return m_segment != nullptr; }
 
 private:
-    Result<QImage, kestrin::PlatformError> grabShared(xcb_drawable_t drawable, const QRect& rect,
-                                                      const PixelFormat& format);
-    Result<QImage, kestrin::PlatformError> grabPlain(xcb_drawable_t drawable, const QRect& rect,
-                                                     const PixelFormat& format);
+    std::optional<kestrin::PlatformError> grabShared(xcb_drawable_t drawable, const QRect& rect,
+                                                     const PixelFormat& format, QImage& image);
+    std::optional<kestrin::PlatformError> grabPlain(xcb_drawable_t drawable, const QRect& rect,
+                                                    const PixelFormat& format, QImage& image);
 
     const XcbConnection& m_x;
     std::unique_ptr<ShmSegment> m_segment;

@@ -129,12 +129,17 @@ QImage toImage(const uchar* data, int width, int height, const PixelFormat& form
     QImage image(width, height, Bitmap::standardFormat);
     if (image.isNull())
         return image;
-    if (isCommonLayout(format))
-        convertCommon(data, width, height, format.bytesPerLine(width), format.hasAlpha(), image);
-    else
-        convertAny(data, width, height, format, image);
+    convert(data, format, image);
     image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
+}
+
+void convert(const uchar* data, const PixelFormat& format, QImage& image)
+{
+    if (isCommonLayout(format))
+        convertCommon(data, image.width(), image.height(), format.bytesPerLine(image.width()), format.hasAlpha(), image);
+    else
+        convertAny(data, image.width(), image.height(), format, image);
 }
 
 } // namespace XcbPixels

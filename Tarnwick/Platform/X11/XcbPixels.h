@@ -40,6 +40,8 @@ std::optional<PixelFormat> format(const XcbConnection& x, xcb_visualid_t visual,
 // management; a null image when the memory cannot be had. `data` holds
 // format.bytesPerLine(width) x height bytes.
 QImage toImage(const uchar* data, int width, int height, const PixelFormat& format);
+// The same into a standard bitmap of that size that is ours alone (reused from frame to frame).
+void convert(const uchar* data, const PixelFormat& format, QImage& image);
 
 } // namespace XcbPixels
 
