@@ -10,7 +10,6 @@
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
-#include <QFutureInterface>
 #include <QPromise>
 
 #include <QCoro/QCoroFuture>

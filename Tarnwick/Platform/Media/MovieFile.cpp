@@ -142,14 +142,11 @@ MovieFile::~MovieFile()
     avformat_free_context(m_movie);
 }
 
-std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time, Outcome* outcome)
+std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time)
 {
     const qint64 pts = av_rescale_q(time, AVRational{1, 1'000'000}, videoTimeBase);
-    if (m_closed || pts <= m_lastPts) {
-        if (outcome)
-            *outcome = Outcome::dropped;
+    if (m_closed || pts <= m_lastPts)
         return std::nullopt;
-    }
     std::shared_ptr<AVFrame> frame(av_frame_clone(&picture), [](AVFrame* f) { av_frame_free(&f); });
     if (!frame)
         return QStringLiteral("Not enough memory for the movie");
@@ -164,8 +161,6 @@ std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time
     m_lastVideoTime = time;
     m_lastPicture = std::move(frame);
     ++m_framesWritten;
-    if (outcome)
-        *outcome = Outcome::written;
     return std::nullopt;
 }
 

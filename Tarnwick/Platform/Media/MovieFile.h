@@ -42,10 +42,9 @@ public:
     MovieFile(const MovieFile&) = delete;
     MovieFile& operator=(const MovieFile&) = delete;
 
-    enum class Outcome { written, dropped };
-    // A picture not later than the last one written is dropped; an encoder or disk failure is
-    // the error.
-    std::optional<QString> writeVideo(const AVFrame& picture, qint64 time, Outcome* outcome = nullptr);
+    // A picture not later than the last one written is dropped, not an error; an encoder or
+    // disk failure is.
+    std::optional<QString> writeVideo(const AVFrame& picture, qint64 time);
     std::optional<QString> writeSound(size_t track, const AudioSamples& samples, qint64 time);
     // The last picture is shown until `end`, the sound tracks are filled up to it, and the
     // movie is closed.

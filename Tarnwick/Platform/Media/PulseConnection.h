@@ -29,7 +29,6 @@ public:
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     pa_context* context() const { return m_context; }
-    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
     // False once the server went away or refused us.
     bool isUsable() const;
 

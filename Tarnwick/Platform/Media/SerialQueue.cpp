@@ -30,11 +30,6 @@ void SerialQueue::post(std::function<void()> work)
     m_wake.notify_one();
 }
 
-bool SerialQueue::isCurrent() const
-{
-    return QThread::currentThread() == m_thread.get();
-}
-
 void SerialQueue::run()
 {
     for (;;) {

@@ -23,7 +23,6 @@ public:
 
     // From any thread.
     void post(std::function<void()> work);
-    bool isCurrent() const;
 
 private:
     void run();

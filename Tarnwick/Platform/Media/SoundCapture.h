@@ -34,8 +34,6 @@ public:
     SoundCapture(const SoundCapture&) = delete;
     SoundCapture& operator=(const SoundCapture&) = delete;
 
-    int channels() const { return m_channels; }
-
 private:
     SoundCapture(std::unique_ptr<PulseConnection> connection, int channels, Receiver receiver);
     static void readable(pa_stream* stream, size_t bytes, void* userdata);
