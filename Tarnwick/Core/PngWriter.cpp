@@ -24,14 +24,26 @@ namespace tarnwick::PngWriter {
 
 namespace {
 
-// libdeflate's level 2 compresses screenshots better than zlib's level 5, several times faster.
-constexpr int kDeflateLevel = 2;
-// Only compares ways of filtering on a sample; the fastest level ranks them alike.
-constexpr int kTrialLevel = 1;
-// Below this many pixels per band, splitting costs more than it saves.
+// Rows are encoded in bands of about this many pixels, each with a fresh deflate history. The
+// bands follow from the image's size alone, so the bytes never depend on how many threads share
+// the work; a 4K screen still gives a few dozen bands to share.
 constexpr qsizetype kPixelsPerBand = 256 * 1024;
-// A band's filtered rows are held in memory while it is encoded.
-constexpr qsizetype kMaxPixelsPerBand = 8 * 1024 * 1024;
+// How hard libdeflate searches for matches in a band follows from how far its sample shrinks
+// at the fast level: the better the rows compress, the less a lazier search costs and the more
+// it gains.
+constexpr int kFastLevel = 2;
+constexpr int kCompactLevel = 4;
+constexpr int kDenseLevel = 5;
+// Unfiltered rows gain more from a harder search than filtered ones, more than the trial at the
+// fast level shows, so a sample that shrinks this well unfiltered is taken so at once: text at
+// the dense level, flat UI at the compact one.
+constexpr double kTextRatio = 0.03;
+constexpr double kFlatRatio = 0.08;
+// Any other way of filtering whose sample shrinks below this gets the compact level.
+constexpr double kCompactRatio = 0.15;
+// Above this fraction the sample held few repeats (photographs, noise), so coding runs and
+// byte frequencies alone, as zlib's run-length strategy does, is tried as well.
+constexpr double kSparseRatio = 0.25;
 constexpr qsizetype kMaxChunkData = qsizetype(1) << 30;
 
 // Where the channels of one pixel lie in memory. Every layout with alpha has 4-byte pixels.
@@ -67,7 +79,7 @@ std::optional<Layout> layoutOf(QImage::Format format)
 }
 
 // The cores this process may run on (its CPU affinity), not all the machine has.
-int threadCount()
+int defaultThreadCount()
 {
     return std::clamp(QThread::idealThreadCount(), 1, 16);
 }
@@ -101,20 +113,31 @@ struct BandRange {
     int end;
 };
 
-// Rows split evenly; no band is empty as long as there are no more bands than rows.
-BandRange bandRows(int band, int bands, int height)
-{
-    return {int(qint64(band) * height / bands), int(qint64(band + 1) * height / bands)};
-}
+// Bands of equal height from the top (the last may be shorter), at least one row each.
+class Bands {
+public:
+    Bands(int width, int height)
+        : m_height(height)
+        , m_rows(int(std::clamp<qsizetype>((kPixelsPerBand + width - 1) / width, 1, height)))
+    {
+    }
 
-bool isOpaque(const QImage& image, const Layout& layout, int bands, int workers)
+    int count() const { return (m_height + m_rows - 1) / m_rows; }
+    BandRange operator[](int band) const { return {band * m_rows, std::min(m_height, (band + 1) * m_rows)}; }
+
+private:
+    int m_height;
+    int m_rows;
+};
+
+bool isOpaque(const QImage& image, const Layout& layout, const Bands& bands, int workers)
 {
     if (layout.a < 0)
         return true;
     std::atomic<bool> opaque{true};
     const int width = image.width();
-    forEachBand(bands, workers, [&](int band, int) {
-        const auto [first, end] = bandRows(band, bands, image.height());
+    forEachBand(bands.count(), workers, [&](int band, int) {
+        const auto [first, end] = bands[band];
         for (int y = first; y < end && opaque.load(std::memory_order_relaxed); ++y) {
             // All pixels of the row and-ed together keep 255 in the alpha byte only when every one has it.
             const uchar* line = image.constScanLine(y);
@@ -133,10 +156,88 @@ bool isOpaque(const QImage& image, const Layout& layout, int bands, int workers)
     return opaque;
 }
 
+// Pixels of four bytes with red, green and blue first, as three bytes each: two pixels per
+// 64-bit word. Every store writes two bytes past its pair, so words go only while a third pixel
+// follows.
+void packRgb(const uchar* src, uchar* dst, int width)
+{
+    int x = 0;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        for (; x + 3 <= width; x += 2, src += 8, dst += 6) {
+            quint64 pair;
+            std::memcpy(&pair, src, 8);
+            const quint64 packed = (pair & 0xFFFFFF) | ((pair >> 8) & 0xFFFFFF000000);
+            std::memcpy(dst, &packed, 8);
+        }
+    }
+    for (; x < width; ++x, src += 4, dst += 3) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+    }
+}
+
+// The colour of a premultiplied channel, unpremultiplied with rounding.
+inline uint unpremultiplied(uint channel, uint alpha)
+{
+    return std::min(255u, (channel * 255 + alpha / 2) / alpha);
+}
+
+// One premultiplied RGBA pixel as straight RGBA.
+inline void unpremultiplyPixel(const uchar* src, uchar* dst)
+{
+    const uint a = src[3];
+    if (a == 255) {
+        std::memcpy(dst, src, 4);
+    } else if (a == 0) {
+        std::memset(dst, 0, 4);
+    } else {
+        dst[0] = uchar(unpremultiplied(src[0], a));
+        dst[1] = uchar(unpremultiplied(src[1], a));
+        dst[2] = uchar(unpremultiplied(src[2], a));
+        dst[3] = uchar(a);
+    }
+}
+
+// Premultiplied RGBA in PNG's order as straight RGBA: opaque pixels (most of any capture) are
+// copied as they are, four at a time where all four are.
+void unpremultiplyRgba(const uchar* src, uchar* dst, int width)
+{
+    constexpr uchar alphaBytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+    quint64 alpha;
+    std::memcpy(&alpha, alphaBytes, 8);
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 16, dst += 16) {
+        quint64 first, second;
+        std::memcpy(&first, src, 8);
+        std::memcpy(&second, src + 8, 8);
+        if ((first & second & alpha) == alpha) {
+            std::memcpy(dst, src, 16);
+            continue;
+        }
+        for (int k = 0; k < 16; k += 4)
+            unpremultiplyPixel(src + k, dst + k);
+    }
+    for (; x < width; ++x, src += 4, dst += 4)
+        unpremultiplyPixel(src, dst);
+}
+
 // One row in PNG's sample order: R, G, B (and unpremultiplied A when withAlpha).
 void rawRow(const uchar* src, uchar* dst, int width, const Layout& l, bool withAlpha)
 {
     const int step = l.bytesPerPixel;
+    const bool pngOrder = step == 4 && l.r == 0 && l.g == 1 && l.b == 2;
+    if (pngOrder && !withAlpha) {
+        packRgb(src, dst, width);
+        return;
+    }
+    if (pngOrder && l.a == 3) {
+        if (l.premultiplied)
+            unpremultiplyRgba(src, dst, width);
+        else
+            std::memcpy(dst, src, size_t(width) * 4);
+        return;
+    }
     if (!withAlpha) {
         for (int x = 0; x < width; ++x, src += step, dst += 3) {
             dst[0] = src[l.r];
@@ -152,9 +253,9 @@ void rawRow(const uchar* src, uchar* dst, int width, const Layout& l, bool withA
             if (a == 0) {
                 r = g = b = 0;
             } else {
-                r = std::min(255u, (r * 255 + a / 2) / a);
-                g = std::min(255u, (g * 255 + a / 2) / a);
-                b = std::min(255u, (b * 255 + a / 2) / a);
+                r = unpremultiplied(r, a);
+                g = unpremultiplied(g, a);
+                b = unpremultiplied(b, a);
             }
         }
         dst[0] = uchar(r);
@@ -206,42 +307,62 @@ void applyFilter(Filtering filter, const uchar* cur, const uchar* prev, uchar* o
     }
 }
 
-uint signedSum(const uchar* bytes, qsizetype n)
+// A filtered byte read as a signed number, without its sign.
+inline uchar magnitude(uchar byte)
 {
-    uint sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const int v = static_cast<signed char>(bytes[i]);
-        sum += uint(v < 0 ? -v : v);
+    return std::min<uchar>(byte, uchar(-byte));
+}
+
+inline qint16 absolute(qint16 v)
+{
+    return v < 0 ? qint16(-v) : v;
+}
+
+// The filter libpng's heuristic takes for a row: the one whose bytes, read as signed numbers,
+// add up to the least. The five sums come from one pass over the row, so that only the chosen
+// filter is written afterwards. The pass works in 16-bit numbers, in stretches short enough
+// that their sums cannot overflow, so that the compiler vectorises it well.
+Filtering adaptiveChoice(const uchar* cur, const uchar* prev, qsizetype n, int bpp)
+{
+    std::array<uint, 5> sums{};
+    for (qsizetype i = 0; i < bpp; ++i) { // the pixel left of the row counts as zeros
+        const uchar x = cur[i], b = prev[i];
+        sums[0] += magnitude(x);
+        sums[1] += magnitude(x);
+        sums[2] += magnitude(uchar(x - b));
+        sums[3] += magnitude(uchar(x - (b >> 1)));
+        sums[4] += magnitude(uchar(x - b));
     }
-    return sum;
+    constexpr qsizetype stretch = 256; // 256 bytes of at most 128 each fit in 16 bits
+    for (qsizetype i = bpp; i < n;) {
+        const qsizetype end = std::min(n, i + stretch);
+        quint16 none = 0, sub = 0, up = 0, average = 0, paeth = 0;
+        for (; i < end; ++i) {
+            const qint16 x = cur[i], a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+            const qint16 pa = absolute(qint16(b - c)), pb = absolute(qint16(a - c)), pc = absolute(qint16(a + b - 2 * c));
+            const qint16 predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            none += magnitude(uchar(x));
+            sub += magnitude(uchar(x - a));
+            up += magnitude(uchar(x - b));
+            average += magnitude(uchar(x - ((a + b) >> 1)));
+            paeth += magnitude(uchar(x - predictor));
+        }
+        sums[0] += none;
+        sums[1] += sub;
+        sums[2] += up;
+        sums[3] += average;
+        sums[4] += paeth;
+    }
+    // The first of equal sums, in PNG's order, as libpng takes it.
+    return Filtering(std::min_element(sums.begin(), sums.end()) - sums.begin());
 }
 
 // One filtered row: the filter type byte, then the row's n bytes.
-void filterRow(Filtering filtering, const uchar* cur, const uchar* prev, uchar* out, qsizetype n, int bpp,
-               std::vector<uchar>& candidate)
+void filterRow(Filtering filtering, const uchar* cur, const uchar* prev, uchar* out, qsizetype n, int bpp)
 {
-    if (filtering != Filtering::adaptive) {
-        out[0] = uchar(filtering);
-        applyFilter(filtering, cur, prev, out + 1, n, bpp);
-        return;
-    }
-    // Up first: rows equal to the one above are common in screenshots and cost nothing.
-    candidate.resize(size_t(n));
-    Filtering best = Filtering::up;
-    applyFilter(best, cur, prev, out + 1, n, bpp);
-    uint bestCost = signedSum(out + 1, n);
-    for (const Filtering f : {Filtering::sub, Filtering::none, Filtering::average, Filtering::paeth}) {
-        if (bestCost == 0)
-            break;
-        applyFilter(f, cur, prev, candidate.data(), n, bpp);
-        const uint cost = signedSum(candidate.data(), n);
-        if (cost < bestCost) {
-            std::memcpy(out + 1, candidate.data(), size_t(n));
-            best = f;
-            bestCost = cost;
-        }
-    }
-    out[0] = uchar(best);
+    const Filtering filter = filtering == Filtering::adaptive ? adaptiveChoice(cur, prev, n, bpp) : filtering;
+    out[0] = uchar(filter);
+    applyFilter(filter, cur, prev, out + 1, n, bpp);
 }
 
 // A buffer that only grows and is never cleared: every byte is written before it is read.
@@ -266,15 +387,92 @@ struct CompressorFree {
 };
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
+// zlib with its run-length strategy: matches only repeat the byte before, codes are fitted to
+// each block. It beats general matching on photographs, where few longer repeats exist.
+class RunLengthCoder {
+public:
+    RunLengthCoder() = default;
+    ~RunLengthCoder()
+    {
+        if (m_stream)
+            deflateEnd(m_stream.get());
+    }
+    RunLengthCoder(const RunLengthCoder&) = delete;
+    RunLengthCoder& operator=(const RunLengthCoder&) = delete;
+
+    // Room for any data of that size, and for the empty stored block that ends a stream another
+    // may follow (zlib's bound without a stream holds for every setting).
+    static size_t bound(size_t size) { return deflateBound(nullptr, uLong(size)) + 16; }
+
+    // A raw deflate stream of the data: a complete one when `last`, otherwise one that another
+    // may follow (no final block, ending on a byte boundary). 0 when it does not fit or zlib
+    // cannot start.
+    size_t compress(const uchar* data, size_t size, uchar* out, size_t capacity, bool last)
+    {
+        if (size > std::numeric_limits<uInt>::max() || capacity > std::numeric_limits<uInt>::max() || !ready()
+            || deflateReset(m_stream.get()) != Z_OK)
+            return 0;
+        z_stream& z = *m_stream;
+        z.next_in = const_cast<uchar*>(data);
+        z.avail_in = uInt(size);
+        z.next_out = out;
+        z.avail_out = uInt(capacity);
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool done = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+        return done ? capacity - z.avail_out : 0;
+    }
+
+private:
+    // zlib's state, made when first needed.
+    bool ready()
+    {
+        if (m_stream)
+            return true;
+        auto stream = std::make_unique<z_stream>();
+        if (deflateInit2(stream.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+            return false;
+        m_stream = std::move(stream);
+        return true;
+    }
+
+    std::unique_ptr<z_stream> m_stream; // zlib's state points back to it: it must not move
+};
+
+// How a band is encoded: its rows' filtering, and the coder that compresses them.
+struct Encoding {
+    enum class Coder { matches, runs };
+    Filtering filtering = Filtering::adaptive;
+    Coder coder = Coder::matches;
+    int level = kFastLevel; // libdeflate's, for Coder::matches
+};
+
+// The ways of filtering a band's sample is tried with, unfiltered first. Unfiltered rows suit
+// flat areas and text, Sub dithered gradients, the per-row choice photographs; a fixed Up,
+// Average or Paeth is rarely better than the last.
+constexpr std::array<Filtering, 3> kTrialFilterings{Filtering::none, Filtering::sub, Filtering::adaptive};
+
 // What one thread keeps from band to band.
 struct Scratch {
     Buffer rows; // the unfiltered row and the one above it
     Buffer filtered;
-    Buffer sample;
+    Buffer compressed;
+    Buffer sampleRows; // the sample's unfiltered rows, each run after the row above it
+    Buffer sample;     // the sample filtered one way
     Buffer trialOutput;
-    std::vector<uchar> candidate;
-    Compressor compressor{libdeflate_alloc_compressor(kDeflateLevel)};
-    Compressor trialCompressor{libdeflate_alloc_compressor(kTrialLevel)};
+    RunLengthCoder runs;
+
+    // libdeflate's compressor for a level, made when first needed (each holds about a megabyte);
+    // nothing when it cannot be made.
+    libdeflate_compressor* compressor(int level)
+    {
+        Compressor& compressor = m_compressors[size_t(level)];
+        if (!compressor)
+            compressor.reset(libdeflate_alloc_compressor(level));
+        return compressor.get();
+    }
+
+private:
+    std::array<Compressor, kDenseLevel + 1> m_compressors;
 };
 
 // One band of rows as a raw deflate stream. Every band but the last ends with a non-final
@@ -284,6 +482,29 @@ struct Band {
     quint32 adler = 1;
     qsizetype inputBytes = 0;
     bool ok = false;
+};
+
+// About one row in sixteen of a band, in runs of four or more consecutive rows (so that rows above
+// count, as they do for matches), each in the middle of its share of the band. The ways of
+// encoding the band are tried on it.
+struct Sample {
+    int runs;
+    int length;
+
+    static Sample of(BandRange band)
+    {
+        const int count = band.end - band.first;
+        const int rows = std::min(count, std::max(2, count / 16));
+        const int runs = std::max(1, rows / 4);
+        return {runs, rows / runs};
+    }
+
+    int first(BandRange band, int run) const
+    {
+        const int count = band.end - band.first;
+        const int middle = int(qint64(2 * run + 1) * count / (2 * runs));
+        return band.first + std::clamp(middle - length / 2, 0, count - length);
+    }
 };
 
 class BandEncoder {
@@ -300,26 +521,42 @@ public:
     Band encode(BandRange rows, bool last, Scratch& s) const
     {
         Band band;
-        if (!s.compressor || !s.trialCompressor)
+        const std::optional<Encoding> encoding = chooseEncoding(rows, s);
+        if (!encoding)
             return band;
-        const Filtering filtering = chooseFiltering(rows, s);
         const size_t size = size_t(rows.end - rows.first) * size_t(m_rowBytes + 1);
         uchar* filtered = s.filtered.get(size);
-        filterRows(filtering, rows, filtered, s);
-
+        filterRows(encoding->filtering, rows, filtered, s);
         band.adler = libdeflate_adler32(1, filtered, size);
         band.inputBytes = qsizetype(size);
-        band.data.resize(qsizetype(libdeflate_deflate_compress_bound(s.compressor.get(), size)));
-        const size_t written =
-            libdeflate_deflate_compress(s.compressor.get(), filtered, size, band.data.data(), size_t(band.data.size()));
+        // Compressed into memory the thread keeps, then copied to a band of its own size.
+        const size_t written = compress(*encoding, filtered, size, last, s);
         if (written == 0)
             return band;
-        band.data.truncate(qsizetype(written));
-        band.ok = last || DeflateStream::makeContinuable(band.data);
+        band.data.reserve(qsizetype(written) + 8); // room for the end of a continuable stream
+        band.data.append(reinterpret_cast<const char*>(s.compressed.get(0)), qsizetype(written));
+        // zlib ends a stream where asked; libdeflate always ends it with a final block.
+        band.ok = last || encoding->coder == Encoding::Coder::runs || DeflateStream::makeContinuable(band.data);
         return band;
     }
 
 private:
+    // The filtered rows compressed into s.compressed; their size, 0 on failure.
+    static size_t compress(const Encoding& encoding, const uchar* data, size_t size, bool last, Scratch& s)
+    {
+        if (encoding.coder == Encoding::Coder::runs) {
+            const size_t bound = RunLengthCoder::bound(size);
+            return s.runs.compress(data, size, s.compressed.get(bound), bound, last);
+        }
+        libdeflate_compressor* compressor = s.compressor(encoding.level);
+        if (!compressor)
+            return 0;
+        const size_t bound = libdeflate_deflate_compress_bound(compressor, size);
+        return libdeflate_deflate_compress(compressor, data, size, s.compressed.get(bound), bound);
+    }
+
+    void rawRowAt(int y, uchar* out) const { rawRow(m_image.constScanLine(y), out, m_image.width(), m_layout, m_withAlpha); }
+
     // Filters the rows into out, each after its filter type byte. The row above the image
     // counts as zeros.
     void filterRows(Filtering filtering, BandRange rows, uchar* out, Scratch& s) const
@@ -327,7 +564,7 @@ private:
         if (filtering == Filtering::none) {
             for (int y = rows.first; y < rows.end; ++y, out += m_rowBytes + 1) {
                 out[0] = uchar(Filtering::none);
-                rawRow(m_image.constScanLine(y), out + 1, m_image.width(), m_layout, m_withAlpha);
+                rawRowAt(y, out + 1);
             }
             return;
         }
@@ -336,48 +573,81 @@ private:
         if (rows.first == 0)
             std::memset(prev, 0, size_t(m_rowBytes));
         else
-            rawRow(m_image.constScanLine(rows.first - 1), prev, m_image.width(), m_layout, m_withAlpha);
+            rawRowAt(rows.first - 1, prev);
         for (int y = rows.first; y < rows.end; ++y, out += m_rowBytes + 1) {
-            rawRow(m_image.constScanLine(y), cur, m_image.width(), m_layout, m_withAlpha);
-            filterRow(filtering, cur, prev, out, m_rowBytes, m_bpp, s.candidate);
+            rawRowAt(y, cur);
+            filterRow(filtering, cur, prev, out, m_rowBytes, m_bpp);
             std::swap(prev, cur);
         }
     }
 
-    // The way of filtering under which a sample of the band compresses best: a few runs of
-    // consecutive rows spread over it.
-    Filtering chooseFiltering(BandRange rows, Scratch& s) const
+    // The encoding under which the band's sample compresses best, found with as few trials as
+    // the content allows: unfiltered rows that shrink very much are taken at once; otherwise the
+    // other ways of filtering are tried too, and when even the best barely shrinks, the
+    // run-length coder as well. The level follows from how far the sample shrank.
+    std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
-        constexpr int runRows = 4;
-        const int count = rows.end - rows.first;
-        const bool whole = count <= 3 * runRows;
-        const int runs = whole ? 1 : std::clamp(count / 64, 3, 8);
-        const int length = whole ? count : runRows;
-        const size_t size = size_t(runs) * size_t(length) * size_t(m_rowBytes + 1);
-        uchar* sample = s.sample.get(size);
-        const size_t bound = libdeflate_deflate_compress_bound(s.trialCompressor.get(), size);
+        libdeflate_compressor* trial = s.compressor(kFastLevel);
+        if (!trial)
+            return std::nullopt;
+        const Sample sample = Sample::of(rows);
+        const size_t size = rawSample(rows, sample, s);
+        const size_t bound = std::max(libdeflate_deflate_compress_bound(trial, size), RunLengthCoder::bound(size));
         uchar* output = s.trialOutput.get(bound);
-
-        Filtering best = Filtering::adaptive;
-        size_t bestSize = std::numeric_limits<size_t>::max();
-        // Unfiltered rows suit flat areas and text, Sub dithered gradients, the per-row choice
-        // photographs; a fixed Up, Average or Paeth is rarely better than the last.
-        for (const Filtering filtering : {Filtering::none, Filtering::sub, Filtering::adaptive}) {
-            for (int r = 0; r < runs; ++r) {
-                const int first = rows.first + (runs == 1 ? 0 : int(qint64(r) * (count - length) / (runs - 1)));
-                filterRows(filtering, {first, first + length}, sample + size_t(r) * length * size_t(m_rowBytes + 1), s);
-            }
-            size_t compressed = libdeflate_deflate_compress(s.trialCompressor.get(), sample, size, output, bound);
-            // A short sample undervalues what unfiltered screenshot rows gain from repeats farther
-            // apart than it reaches (flat areas, the same glyphs again), so they are favoured a little.
-            if (filtering == Filtering::none)
-                compressed = compressed * 10 / 11;
-            if (compressed < bestSize) {
-                best = filtering;
-                bestSize = compressed;
+        std::array<size_t, kTrialFilterings.size()> sizes{};
+        for (size_t way = 0; way < kTrialFilterings.size(); ++way) {
+            const uchar* filtered = filterSample(kTrialFilterings[way], sample, s);
+            sizes[way] = libdeflate_deflate_compress(trial, filtered, size, output, bound);
+            if (sizes[way] == 0)
+                sizes[way] = bound;
+            if (way == 0 && double(sizes[way]) < kFlatRatio * double(size)) {
+                const bool text = double(sizes[way]) < kTextRatio * double(size);
+                return Encoding{Filtering::none, Encoding::Coder::matches, text ? kDenseLevel : kCompactLevel};
             }
         }
-        return best;
+        const size_t best = size_t(std::min_element(sizes.begin(), sizes.end()) - sizes.begin());
+        const double ratio = double(sizes[best]) / double(size);
+        if (ratio < kCompactRatio)
+            return Encoding{kTrialFilterings[best], Encoding::Coder::matches, kCompactLevel};
+        if (ratio > kSparseRatio) {
+            const uchar* filtered = filterSample(Filtering::adaptive, sample, s);
+            const size_t runs = s.runs.compress(filtered, size, output, bound, true);
+            if (runs != 0 && runs < sizes[best])
+                return Encoding{Filtering::adaptive, Encoding::Coder::runs, 0};
+        }
+        return Encoding{kTrialFilterings[best], Encoding::Coder::matches, kFastLevel};
+    }
+
+    // The sample's unfiltered rows into s.sampleRows, each run after the row above it; the
+    // size of the sample once filtered.
+    size_t rawSample(BandRange rows, const Sample& sample, Scratch& s) const
+    {
+        uchar* raw = s.sampleRows.get(size_t(sample.runs) * size_t(sample.length + 1) * size_t(m_rowBytes));
+        for (int run = 0; run < sample.runs; ++run) {
+            const int first = sample.first(rows, run);
+            uchar* at = raw + size_t(run) * size_t(sample.length + 1) * size_t(m_rowBytes);
+            if (first == 0)
+                std::memset(at, 0, size_t(m_rowBytes));
+            else
+                rawRowAt(first - 1, at);
+            for (int y = first; y < first + sample.length; ++y)
+                rawRowAt(y, at + size_t(y - first + 1) * size_t(m_rowBytes));
+        }
+        return size_t(sample.runs) * size_t(sample.length) * size_t(m_rowBytes + 1);
+    }
+
+    // The sample of s.sampleRows filtered one way, into s.sample.
+    const uchar* filterSample(Filtering filtering, const Sample& sample, Scratch& s) const
+    {
+        const uchar* raw = s.sampleRows.get(0);
+        uchar* const filtered = s.sample.get(size_t(sample.runs) * size_t(sample.length) * size_t(m_rowBytes + 1));
+        uchar* out = filtered;
+        for (int run = 0; run < sample.runs; ++run) {
+            const uchar* prev = raw + size_t(run) * size_t(sample.length + 1) * size_t(m_rowBytes);
+            for (int row = 0; row < sample.length; ++row, prev += m_rowBytes, out += m_rowBytes + 1)
+                filterRow(filtering, prev + m_rowBytes, prev, out, m_rowBytes, m_bpp);
+        }
+        return filtered;
     }
 
     const QImage& m_image;
@@ -448,17 +718,14 @@ std::optional<Chunk> colourChunk(const QImage& image)
     return Chunk{"iCCP", QByteArray("ICC Profile") + QByteArray(2, '\0') + packed};
 }
 
-// A few bands per thread balance the work; each band costs a fresh deflate history.
-int bandCount(const QImage& image, int threads)
-{
-    const qsizetype pixels = qsizetype(image.width()) * image.height();
-    const qsizetype wanted = std::max<qsizetype>(4 * threads, (pixels + kMaxPixelsPerBand - 1) / kMaxPixelsPerBand);
-    return int(std::clamp<qsizetype>(pixels / kPixelsPerBand, 1, std::min<qsizetype>(wanted, image.height())));
-}
-
 } // namespace
 
-std::optional<QByteArray> write(const QImage& input, double dotsPerInch)
+std::optional<QByteArray> write(const QImage& image, double dotsPerInch)
+{
+    return write(image, dotsPerInch, defaultThreadCount());
+}
+
+std::optional<QByteArray> write(const QImage& input, double dotsPerInch, int threads)
 {
     if (input.isNull())
         return std::nullopt;
@@ -470,23 +737,28 @@ std::optional<QByteArray> write(const QImage& input, double dotsPerInch)
         if (image.isNull() || !layout)
             return std::nullopt;
     }
-    const int threads = threadCount();
-    const int bands = bandCount(image, threads);
+    threads = std::max(threads, 1);
+    const Bands bands(image.width(), image.height());
     const bool withAlpha = !isOpaque(image, *layout, bands, threads);
 
-    std::vector<Band> parts(static_cast<size_t>(bands));
-    std::vector<Scratch> scratch(static_cast<size_t>(std::min(threads, bands)));
+    std::vector<Band> parts(static_cast<size_t>(bands.count()));
+    std::vector<Scratch> scratch(static_cast<size_t>(std::min(threads, bands.count())));
     const BandEncoder encoder(image, *layout, withAlpha);
-    forEachBand(bands, threads, [&](int i, int worker) {
-        parts[size_t(i)] = encoder.encode(bandRows(i, bands, image.height()), i + 1 == bands, scratch[size_t(worker)]);
+    forEachBand(bands.count(), threads, [&](int i, int worker) {
+        parts[size_t(i)] = encoder.encode(bands[i], i + 1 == bands.count(), scratch[size_t(worker)]);
     });
     scratch.clear();
 
-    QByteArray stream("\x78\x5e", 2); // deflate, 32 KiB window, fast compression
-    uLong adler = 1;
+    qsizetype streamSize = 6;
     for (const Band& band : parts) {
         if (!band.ok)
             return std::nullopt;
+        streamSize += band.data.size();
+    }
+    QByteArray stream("\x78\x5e", 2); // deflate, 32 KiB window, fast compression
+    stream.reserve(streamSize);
+    uLong adler = 1;
+    for (const Band& band : parts) {
         stream.append(band.data);
         adler = adler32_combine(adler, band.adler, z_off_t(band.inputBytes));
     }

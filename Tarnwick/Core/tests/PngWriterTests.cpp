@@ -1,11 +1,15 @@
 #include "Tarnwick/Core/PngWriter.h"
 
 #include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/ImageProcessing.h"
 #include "Tarnwick/Core/tests/PngChunks.h"
+#include "bench/SyntheticPhoto.h"
 #include "bench/SyntheticScreenshot.h"
+#include "bench/SyntheticTerminal.h"
 
 #include <QColorSpace>
 
+#include <png.h>
 #include <spng.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +44,69 @@ std::optional<QImage> decodeWithSpng(const QByteArray& png)
     return image;
 }
 
+// Decoded by libpng alone (its simplified API): straight 8-bit RGBA, as stored.
+std::optional<QImage> decodeWithLibpng(const QByteArray& png)
+{
+    png_image info{};
+    info.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&info, png.constData(), size_t(png.size())))
+        return std::nullopt;
+    info.format = PNG_FORMAT_RGBA;
+    QImage image(int(info.width), int(info.height), QImage::Format_RGBA8888);
+    if (!png_image_finish_read(&info, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) {
+        png_image_free(&info);
+        return std::nullopt;
+    }
+    return image;
+}
+
+void appendToBytes(png_structp png, png_bytep data, size_t size)
+{
+    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+void flushNothing(png_structp) {}
+
+// libpng at level 6 with its default filters, given the rows the writer stores: RGB when
+// opaque, straight RGBA otherwise. Only C objects live between setjmp and libpng's longjmp.
+bool encodeWithLibpng(const QImage& rows, bool withAlpha, QByteArray* out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, appendToBytes, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8,
+                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    for (int y = 0; y < rows.height(); ++y)
+        png_write_row(png, rows.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+qsizetype libpngSize(const QImage& standard, bool withAlpha)
+{
+    QByteArray png;
+    const QImage rows = standard.convertToFormat(withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return encodeWithLibpng(rows, withAlpha, &png) ? png.size() : 0;
+}
+
+// A captured window: the picture on a transparent margin with the window shadow, at 2x.
+QImage windowCapture(const QImage& window)
+{
+    return ImageProcessing::addShadow(window, ImageProcessing::Shadow::window, 2)->convertToFormat(Bitmap::standardFormat);
+}
+
 // Premultiplies with exact rounding, independently of Qt.
 QImage premultiplied(const QImage& straight)
 {
@@ -72,7 +139,7 @@ uchar colourType(const QByteArray& png)
 
 } // namespace
 
-TEST(PngWriter, ScreenshotDecodesExactlyWithQtAndWithLibspng)
+TEST(PngWriter, ScreenshotDecodesExactlyWithQtLibspngAndLibpng)
 {
     // Large enough to be split into several bands on a machine with several cores.
     const QImage shot = brackwen::bench::SyntheticScreenshot::make(1280, 1600);
@@ -87,10 +154,15 @@ TEST(PngWriter, ScreenshotDecodesExactlyWithQtAndWithLibspng)
     const auto bySpng = decodeWithSpng(*png);
     ASSERT_TRUE(bySpng);
     EXPECT_EQ(firstDifferentRow(premultiplied(*bySpng), shot), -1);
+
+    const auto byLibpng = decodeWithLibpng(*png);
+    ASSERT_TRUE(byLibpng);
+    EXPECT_EQ(firstDifferentRow(premultiplied(*byLibpng), shot), -1);
 }
 
-// Content that the writer filters and compresses in different ways (unfiltered, Sub, per row;
-// stored blocks for noise), in an image of at least four bands whatever the machine.
+// Content that the writer filters and compresses in different ways (unfiltered at the dense
+// level, Sub, per row; run-length coding for photographs, stored blocks for noise), each in an
+// image of four bands.
 TEST(PngWriter, EveryKindOfContentDecodesExactly)
 {
     const auto make = [](auto pixel) {
@@ -137,6 +209,9 @@ TEST(PngWriter, EveryKindOfContentDecodesExactly)
              return std::array{int(128 + 100 * v) + int(r() % 5), int(90 + 60 * v), int(160 - 80 * v), a};
          }),
          6},
+        {"terminal", brackwen::bench::SyntheticTerminal::make(1024, 1024), 2},
+        {"photograph", brackwen::bench::SyntheticPhoto::make(1024, 1024), 2},
+        {"window capture with a shadow", windowCapture(brackwen::bench::SyntheticScreenshot::make(800, 800)), 6},
     };
     for (const auto& c : cases) {
         const auto png = PngWriter::write(c.image, 72);
@@ -148,6 +223,63 @@ TEST(PngWriter, EveryKindOfContentDecodesExactly)
         const auto bySpng = decodeWithSpng(*png);
         ASSERT_TRUE(bySpng) << c.what;
         EXPECT_EQ(firstDifferentRow(premultiplied(*bySpng), c.image), -1) << c.what;
+        const auto byLibpng = decodeWithLibpng(*png);
+        ASSERT_TRUE(byLibpng) << c.what;
+        EXPECT_EQ(firstDifferentRow(premultiplied(*byLibpng), c.image), -1) << c.what;
+    }
+}
+
+// The bands, and how each is filtered and compressed, follow from the pixels: a capture gives
+// the same file on a machine with one core and on one with eight.
+TEST(PngWriter, SameBytesWhateverTheNumberOfThreads)
+{
+    using namespace brackwen::bench;
+    const struct {
+        const char* what;
+        QImage image;
+    } cases[] = {
+        {"screenshot", SyntheticScreenshot::make(1280, 1600)},
+        {"terminal", SyntheticTerminal::make(1600, 1200)},
+        {"photograph", SyntheticPhoto::make(1200, 900)},
+        {"window capture with a shadow", windowCapture(SyntheticTerminal::make(900, 700))},
+    };
+    for (const auto& c : cases) {
+        const auto alone = PngWriter::write(c.image, 144, 1);
+        ASSERT_TRUE(alone) << c.what;
+        for (const int threads : {2, 3, 8}) {
+            const auto shared = PngWriter::write(c.image, 144, threads);
+            ASSERT_TRUE(shared) << c.what << ", " << threads << " threads";
+            EXPECT_TRUE(*shared == *alone) << c.what << ": " << threads << " threads give " << shared->size()
+                                           << " bytes, one gives " << alone->size();
+        }
+        EXPECT_TRUE(*PngWriter::write(c.image, 144) == *alone) << c.what << " with the cores this machine has";
+    }
+}
+
+// Screenshots come out no larger than libpng's level 6 with its default filters makes them,
+// photographs at most 3 % larger.
+TEST(PngWriter, FilesAsSmallAsLibpngs)
+{
+    using namespace brackwen::bench;
+    const struct {
+        const char* what;
+        QImage image;
+        bool withAlpha;
+        double allowed; // our size against libpng's
+    } cases[] = {
+        {"screenshot", SyntheticScreenshot::make(1920, 1080), false, 1.0},
+        {"terminal", SyntheticTerminal::make(1920, 1080), false, 1.0},
+        {"captured window", windowCapture(SyntheticScreenshot::make(1600, 1000)), true, 1.0},
+        {"captured terminal window", windowCapture(SyntheticTerminal::make(1600, 1000)), true, 1.0},
+        {"photograph", SyntheticPhoto::make(1600, 1000), false, 1.03},
+    };
+    for (const auto& c : cases) {
+        const auto png = PngWriter::write(c.image, 144);
+        ASSERT_TRUE(png) << c.what;
+        const qsizetype reference = libpngSize(c.image, c.withAlpha);
+        ASSERT_GT(reference, 0) << c.what;
+        EXPECT_LE(double(png->size()), c.allowed * double(reference))
+            << c.what << ": " << png->size() << " bytes, libpng " << reference;
     }
 }
 
