@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -226,6 +227,28 @@ TEST(PngWriter, EveryKindOfContentDecodesExactly)
         const auto byLibpng = decodeWithLibpng(*png);
         ASSERT_TRUE(byLibpng) << c.what;
         EXPECT_EQ(firstDifferentRow(premultiplied(*byLibpng), c.image), -1) << c.what;
+    }
+}
+
+// Bands of one row (rows wider than a band's share of pixels), a band that is the whole image,
+// a single pixel.
+TEST(PngWriter, ExtremeShapesDecodeExactly)
+{
+    const QSize sizes[] = {{1, 1}, {3, 1000}, {300'000, 3}, {1000, 1}};
+    for (const QSize size : sizes) {
+        QImage image = brackwen::bench::SyntheticPhoto::make(size.width(), size.height());
+        for (int y = 0; y < image.height(); ++y) // text-like repeats on one side
+            for (int x = image.width() / 2; x < image.width(); ++x)
+                std::memcpy(image.scanLine(y) + 4 * x, image.constScanLine(y) + 4 * (x % 7), 4);
+        const auto png = PngWriter::write(image, 72, 3);
+        ASSERT_TRUE(png) << size.width() << " x " << size.height();
+        const auto byLibpng = decodeWithLibpng(*png);
+        ASSERT_TRUE(byLibpng) << size.width() << " x " << size.height();
+        EXPECT_EQ(firstDifferentRow(premultiplied(*byLibpng), image), -1) << size.width() << " x " << size.height();
+        QImage byQt;
+        ASSERT_TRUE(byQt.loadFromData(*png, "PNG")) << size.width() << " x " << size.height();
+        EXPECT_EQ(firstDifferentRow(byQt.convertToFormat(Bitmap::standardFormat), image), -1)
+            << size.width() << " x " << size.height();
     }
 }
 
