@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -40,6 +41,16 @@ bool makeFolder(const QString& path)
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
 }
 
+// The missing folders above a path, made private too: nobody else may rename or replace
+// what lies below them.
+bool makeParents(const QString& path)
+{
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || QFileInfo(parent).isDir())
+        return true;
+    return makeParents(parent) && makeFolder(parent);
+}
+
 } // namespace
 
 AppFolders AppFolders::current(const kestrin::AppInfo& info)
@@ -48,6 +59,9 @@ AppFolders AppFolders::current(const kestrin::AppInfo& info)
     folders.dataHome = absoluteVariable("XDG_DATA_HOME");
     if (folders.dataHome.isEmpty())
         folders.dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    folders.cacheHome = absoluteVariable("XDG_CACHE_HOME");
+    if (folders.cacheHome.isEmpty())
+        folders.cacheHome = QDir::homePath() + QStringLiteral("/.cache");
     folders.runtimeDirectory = absoluteVariable("XDG_RUNTIME_DIR");
     folders.temporaryDirectory = QDir::tempPath();
     folders.picturesDirectory = absoluteVariable("XDG_PICTURES_DIR");
@@ -88,20 +102,26 @@ QString AppFolders::temporaryRoot() const
     return temporaryDirectory + QStringLiteral("/quillmere-") + QString::number(userId);
 }
 
+QString AppFolders::cacheFolder() const
+{
+    return cacheHome + u'/' + applicationFolderName();
+}
+
 QString AppFolders::sharedCaptures() const
 {
-    return temporaryRoot() + QStringLiteral("/Shared Captures");
+    return cacheFolder() + QStringLiteral("/Shared Captures");
 }
 
 std::optional<QString> AppFolders::makeSharedCaptures() const
 {
-    const QString root = temporaryRoot();
-    if (!makeFolder(root) || !isPrivateFolder(root))
+    if (!makePrivateFolder(cacheFolder()) || !makePrivateFolder(sharedCaptures()))
         return std::nullopt;
-    const QString shared = sharedCaptures();
-    if (!makeFolder(shared) || !isPrivateFolder(shared))
-        return std::nullopt;
-    return shared;
+    return sharedCaptures();
+}
+
+bool AppFolders::makePrivateFolder(const QString& path)
+{
+    return makeParents(path) && makeFolder(path) && isPrivateFolder(path);
 }
 
 QString AppFolders::defaultSaveFolder() const

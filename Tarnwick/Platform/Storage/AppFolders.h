@@ -12,6 +12,7 @@ namespace tarnwick {
 // current(); every path is derived from them, so tests can build one from plain values.
 struct AppFolders {
     QString dataHome; // $XDG_DATA_HOME, else ~/.local/share
+    QString cacheHome; // $XDG_CACHE_HOME, else ~/.cache
     QString runtimeDirectory; // $XDG_RUNTIME_DIR; empty when unset or not absolute
     QString temporaryDirectory; // the system's temporary folder
     QString picturesDirectory; // $XDG_PICTURES_DIR, else the user-dirs entry, else ~/Pictures
@@ -32,12 +33,18 @@ struct AppFolders {
     // A folder of this user alone (mode 0700): runtimeDirectory + "/quillmere", or, without a
     // runtime directory, temporaryDirectory + "/quillmere-" + the user id.
     QString temporaryRoot() const;
-    // temporaryRoot() + "/Shared Captures": the copies handed to other programs.
+    // cacheHome + "/" + applicationFolderName(): kept on the disk, not in memory as the runtime
+    // folder is, because copies of movies go there too.
+    QString cacheFolder() const;
+    // cacheFolder() + "/Shared Captures": the copies handed to other programs.
     QString sharedCaptures() const;
-    // Creates temporaryRoot() (mode 0700) and sharedCaptures() when missing and answers the
-    // latter; nothing when the root is not a real folder owned by this user with no access
+    // Creates cacheFolder() and sharedCaptures() (mode 0700) when missing and answers the
+    // latter; nothing when either is not a real folder owned by this user with no access
     // for others (someone else made it first, or it is a symbolic link).
     std::optional<QString> makeSharedCaptures() const;
+    // Creates the folder (mode 0700, and its missing parents) unless it is there; true when it
+    // is a real folder owned by this user. One open to others is narrowed to 0700.
+    static bool makePrivateFolder(const QString& path);
 
     // picturesDirectory + "/Screenshots"; created by whoever first saves a capture there.
     QString defaultSaveFolder() const;

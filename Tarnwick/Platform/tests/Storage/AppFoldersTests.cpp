@@ -78,26 +78,46 @@ TEST(AppFoldersTest, StoreRootIsTheHistoryRootOfTheRunningApplication)
 TEST(AppFoldersTest, TemporaryRootIsPerUser)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    EXPECT_EQ(AppFolders::current().sharedCaptures(), runtime + QStringLiteral("/quillmere/Shared Captures"));
+    EXPECT_EQ(AppFolders::current().temporaryRoot(), runtime + QStringLiteral("/quillmere"));
 
     qunsetenv("XDG_RUNTIME_DIR");
     const AppFolders folders = AppFolders::current();
     EXPECT_EQ(folders.temporaryRoot(), QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid()));
 }
 
+// Copies of movies can be large: they go to the cache on the disk, not to the runtime
+// folder, which lives in memory.
+TEST(AppFoldersTest, SharedCapturesLiveInTheCache)
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    const kestrin::AppInfo release = appInfo("com.fenwold.quillmere");
+    EXPECT_EQ(AppFolders::current(release).sharedCaptures(), cache + QStringLiteral("/quillmere/Shared Captures"));
+    EXPECT_EQ(AppFolders::current(appInfo("com.fenwold.quillmere.dev")).sharedCaptures(),
+              cache + QStringLiteral("/quillmere Dev/Shared Captures"));
+
+    qunsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(AppFolders::current(release).sharedCaptures(),
+              QDir::homePath() + QStringLiteral("/.cache/quillmere/Shared Captures"));
+}
+
 TEST(AppFoldersTest, SharedCapturesAreMadePrivate)
 {
     const AppFolders folders = AppFolders::current();
+    QDir(folders.cacheHome).removeRecursively();
     const auto shared = folders.makeSharedCaptures();
     ASSERT_TRUE(shared);
     EXPECT_EQ(*shared, folders.sharedCaptures());
     EXPECT_TRUE(QFileInfo(*shared).isDir());
-    EXPECT_EQ(modeOf(folders.temporaryRoot()), 0700u);
+    EXPECT_EQ(modeOf(folders.cacheHome), 0700u);
+    EXPECT_EQ(modeOf(folders.cacheFolder()), 0700u);
+    EXPECT_EQ(modeOf(*shared), 0700u);
 
-    // A root left open to others by someone (ourselves) is narrowed again.
-    ::chmod(QFile::encodeName(folders.temporaryRoot()).constData(), 0755);
+    // A folder left open to others by someone (ourselves) is narrowed again.
+    ::chmod(QFile::encodeName(folders.cacheFolder()).constData(), 0755);
+    ::chmod(QFile::encodeName(*shared).constData(), 0755);
     ASSERT_TRUE(folders.makeSharedCaptures());
-    EXPECT_EQ(modeOf(folders.temporaryRoot()), 0700u);
+    EXPECT_EQ(modeOf(folders.cacheFolder()), 0700u);
+    EXPECT_EQ(modeOf(*shared), 0700u);
 }
 
 TEST(AppFoldersTest, SharedCapturesRefuseALinkedRoot)
@@ -106,7 +126,7 @@ TEST(AppFoldersTest, SharedCapturesRefuseALinkedRoot)
     const QString elsewhere = qEnvironmentVariable("HOME") + QStringLiteral("/elsewhere");
     QDir().mkpath(elsewhere);
     ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
-    ASSERT_TRUE(QFile::link(elsewhere, folders.temporaryRoot()));
+    ASSERT_TRUE(QFile::link(elsewhere, folders.cacheFolder()));
 
     EXPECT_EQ(folders.makeSharedCaptures(), std::nullopt);
     EXPECT_EQ(modeOf(elsewhere), 0755u);
