@@ -7,6 +7,7 @@
 #include "Tarnwick/Platform/Media/VideoFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -229,9 +230,10 @@ QUrl LiveCaptureStore::saveToHistory(const QByteArray& pngData, const CaptureRec
 {
     return mapped([&] {
         const QByteArray meta = writableRecord(record);
-        SaveScope scope(*m_files);
         const QString folder = newCaptureFolder(record);
-        scope.makeFolder(folder);
+        if (m_files->kind(folder) == Kind::missing)
+            return saveNewCapture(folder, pngData, meta);
+        SaveScope scope(*m_files);
         checkCaptureFolder(folder);
         const QString picture = folder + QStringLiteral("/capture.png");
         StagedFiles staged(*m_files);
@@ -241,6 +243,22 @@ QUrl LiveCaptureStore::saveToHistory(const QByteArray& pngData, const CaptureRec
         scope.commit();
         return QUrl::fromLocalFile(picture);
     });
+}
+
+// A new capture appears whole or not at all, even when the process dies half-way: its files
+// go into a hidden folder beside it, which then takes the capture's name in one step.
+QUrl LiveCaptureStore::saveNewCapture(const QString& folder, const QByteArray& pngData, const QByteArray& meta) const
+{
+    SaveScope scope(*m_files);
+    const QString month = parentOf(folder);
+    const QString staging = month + QStringLiteral("/.") + upperUuid() + QString(stagingEnding);
+    scope.makeFolder(staging);
+    checkCaptureFolder(staging);
+    check(m_files->writeNew(staging + QStringLiteral("/capture.png"), pngData));
+    check(m_files->writeNew(metaFile(staging), meta));
+    check(m_files->renameNoReplace(staging, folder));
+    scope.commit();
+    return QUrl::fromLocalFile(folder + QStringLiteral("/capture.png"));
 }
 
 void LiveCaptureStore::updateRecord(const CaptureRecord& record, const QUrl& historyURL) const
@@ -262,6 +280,9 @@ QList<LiveCaptureStore::FoundCapture> LiveCaptureStore::findCaptures() const
         const QString monthFolder = m_root + u'/' + month;
         m_files->readInSubfolders(monthFolder, meta, maxRecordBytes,
                                   [&](const QString& entry, const QByteArray& bytes) {
+                                      // Hidden folders are captures still being written.
+                                      if (entry.startsWith(u'.'))
+                                          return;
                                       if (auto record = decodedRecord(bytes))
                                           found.append({std::move(*record), monthFolder + u'/' + entry});
                                   });
@@ -292,11 +313,30 @@ int LiveCaptureStore::removeHistory(const QDateTime& before) const
     if (!m_files->list(m_root, months)) {
         for (const QString& month : std::as_const(months)) {
             const QString monthFolder = m_root + u'/' + month;
-            if (m_files->kind(monthFolder) == Kind::folder)
-                m_files->removeEmptyFolder(monthFolder);
+            if (m_files->kind(monthFolder) != Kind::folder)
+                continue;
+            removeAbandonedSaves(monthFolder);
+            m_files->removeEmptyFolder(monthFolder);
         }
     }
     return removed;
+}
+
+// Saves that a dead process left half-written; a save still under way is far younger.
+void LiveCaptureStore::removeAbandonedSaves(const QString& monthFolder) const
+{
+    QStringList names;
+    if (m_files->list(monthFolder, names))
+        return;
+    const QDateTime abandoned = QDateTime::currentDateTimeUtc().addSecs(-abandonedSaveSeconds);
+    for (const QString& name : std::as_const(names)) {
+        const QString path = monthFolder + u'/' + name;
+        if (!name.startsWith(u'.') || !name.endsWith(stagingEnding) || m_files->kind(path) != Kind::folder)
+            continue;
+        const QDateTime changed = QFileInfo(path).lastModified();
+        if (changed.isValid() && changed < abandoned)
+            m_files->removeTree(path);
+    }
 }
 
 void LiveCaptureStore::trash(const QUrl& historyURL, const QList<QUrl>& files) const

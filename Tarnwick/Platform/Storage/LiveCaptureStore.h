@@ -17,7 +17,8 @@ namespace tarnwick {
 // the history. Holds nothing mutable and takes no locks; any member may run on any thread.
 //
 // A save that fails leaves the capture folder as it was: new files are written beside the
-// old ones and swapped in last.
+// old ones and swapped in last. A new capture is written into a hidden folder that takes the
+// capture's name when it is complete, so the history never shows half a capture.
 //
 // Names and paths read from "meta.json" are untrusted: a record whose file name is not one
 // plain name is not listed, and removal and trash act only on capture folders below the
@@ -75,6 +76,10 @@ public:
     static constexpr qint64 maxPictureBytes = 5 * ImageDecoder::maxPixelCount;
     // Clashes with other writers an export or a set-aside survives before it gives up.
     static constexpr int maxMoveAttempts = 5;
+    // How a hidden folder of a capture being saved ends ("." + a UUID + this).
+    static constexpr QLatin1StringView stagingEnding{".partial"};
+    // The age after which removeHistory takes such a folder for one a dead process left.
+    static constexpr qint64 abandonedSaveSeconds = 3600;
 
 private:
     struct FoundCapture {
@@ -86,6 +91,8 @@ private:
     static QByteArray writableRecord(const CaptureRecord& record);
     QList<FoundCapture> findCaptures() const;
     QString newCaptureFolder(const CaptureRecord& record) const;
+    QUrl saveNewCapture(const QString& folder, const QByteArray& pngData, const QByteArray& meta) const;
+    void removeAbandonedSaves(const QString& monthFolder) const;
     void checkCaptureFolder(const QString& folder) const;
     bool moveNoReplace(const QString& from, const QString& to) const;
     bool undoSetAside(const QString& setAside, const QString& original) const;

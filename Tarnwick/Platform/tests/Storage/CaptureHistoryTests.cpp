@@ -13,7 +13,9 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -278,6 +280,70 @@ TEST_F(CaptureHistoryTest, FailedFirstSaveLeavesNoFolderBehind)
     const auto error = errorOf([&] { failing.saveToHistory(pngBytes, makeRecord()); });
     EXPECT_EQ(error, CaptureError::writeFailed(QString::fromLocal8Bit(std::strerror(EIO))));
     EXPECT_FALSE(exists(root()));
+}
+
+// A process that dies in the middle of a save must leave no capture folder that lacks its
+// picture or its record: until the last step the files sit in a hidden folder that the
+// listing passes over.
+TEST_F(CaptureHistoryTest, NewCaptureAppearsOnlyWhenComplete)
+{
+    const CaptureRecord record = makeRecord();
+    const QString folder = store.historyFolder(record);
+    auto layer = std::make_shared<ScriptedLayer>();
+    int renames = 0;
+    layer->failure = [&](const QString& call, const QString& target) {
+        if (call != u"renameNoReplace")
+            return std::error_code();
+        ++renames;
+        EXPECT_EQ(target, folder);
+        EXPECT_FALSE(exists(folder));
+        EXPECT_TRUE(store.listHistory().isEmpty());
+        const QStringList month = treeOf(QFileInfo(folder).path());
+        EXPECT_EQ(month.size(), 3) << text(month);
+        for (const QString& entry : month)
+            EXPECT_TRUE(entry.startsWith(u'.')) << text(entry);
+        return std::error_code();
+    };
+    const QUrl url = LiveCaptureStore(root(), layer).saveToHistory(pngBytes, record);
+
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(treeOf(QFileInfo(folder).path()),
+              QStringList({QFileInfo(folder).fileName(), QFileInfo(folder).fileName() + QStringLiteral("/capture.png"),
+                           QFileInfo(folder).fileName() + QStringLiteral("/meta.json")}));
+    EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{record, url}}));
+}
+
+// What a dead process left half-written is never listed, and goes once it is clearly abandoned.
+TEST_F(CaptureHistoryTest, AbandonedSavesAreHiddenAndClearedWhenOld)
+{
+    const CaptureRecord kept = makeRecord("2020-01-10T00:00:00.000Z");
+    store.saveToHistory(pngBytes, kept);
+    const QString month = QFileInfo(store.historyFolder(kept)).path();
+    const QString abandoned = month + QStringLiteral("/.4C1D2A60-0F65-4C8A-9D0B-3B1F0A9C7E21.partial");
+    const QString young = month + QStringLiteral("/.9B3E7C11-6A2D-4F0E-8C55-0D7A1E2B4F90.partial");
+    const QString otherHidden = month + QStringLiteral("/.thumbnails");
+    for (const QString& folder : {abandoned, young, otherHidden}) {
+        writeFile(folder + QStringLiteral("/capture.png"), pngBytes);
+        writeFile(folder + QStringLiteral("/meta.json"), LiveCaptureStore::encodedRecord(makeRecord("2020-01-11T00:00:00.000Z")));
+    }
+    const QString outside = dataHome() + QStringLiteral("/outside");
+    writeFile(outside + QStringLiteral("/keep.txt"), "keep");
+    const QString linked = month + QStringLiteral("/.0D6F1B2C-3A4E-4B5C-8D9E-0F1A2B3C4D5E.partial");
+    ASSERT_TRUE(QFile::link(outside, linked));
+    const timespec twoHoursAgo {::time(nullptr) - 7200, 0};
+    const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+    for (const QString& folder : {abandoned, otherHidden})
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+
+    EXPECT_EQ(listedIDs(), QSet<QUuid>({kept.id}));
+    EXPECT_EQ(store.removeHistory(utc("2000-01-01T00:00:00Z")), 0);
+
+    EXPECT_FALSE(exists(abandoned));
+    EXPECT_TRUE(exists(young + QStringLiteral("/meta.json")));
+    EXPECT_TRUE(exists(otherHidden + QStringLiteral("/meta.json")));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(readFile(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    EXPECT_EQ(listedIDs(), QSet<QUuid>({kept.id}));
 }
 
 // A second save of the same capture that fails must not take the first one with it.
