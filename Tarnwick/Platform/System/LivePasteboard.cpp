@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QUrl>
 #include <QWindow>
 
@@ -27,29 +29,45 @@ constexpr QLatin1String tiffType("image/tiff");
 constexpr QLatin1String qtImageType("application/x-qt-image");
 
 // The PNG bytes as they are, and Qt's image type for readers that want a QImage. Decoding
-// a 4K capture takes a while, so it waits until a reader asks.
+// a 4K capture takes a while, so it waits until a reader asks. The bytes may still be on
+// their way: a reader then waits for them.
 class PngMimeData : public QMimeData {
 public:
     explicit PngMimeData(QByteArray png) : m_png(std::move(png)) { }
+    explicit PngMimeData(QFuture<QByteArray> pending) : m_pending(std::move(pending)) { }
 
     QStringList formats() const override { return {pngType, qtImageType}; }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override
     {
+        const QByteArray& png = bytes();
+        if (png.isEmpty())
+            return {};
         if (mimeType == pngType)
-            return m_png;
+            return png;
         if (mimeType != qtImageType)
             return {};
         if (!m_image) {
-            const auto decoded = ImageDecoder::decode(m_png);
+            const auto decoded = ImageDecoder::decode(png);
             m_image = decoded ? decoded->image : QImage();
         }
         return type.id() == QMetaType::QImage || !type.isValid() ? QVariant(*m_image) : QVariant();
     }
 
 private:
-    QByteArray m_png;
+    const QByteArray& bytes() const
+    {
+        if (m_pending) {
+            m_pending->waitForFinished();
+            m_png = m_pending->resultCount() > 0 ? m_pending->result() : QByteArray();
+            m_pending.reset();
+        }
+        return m_png;
+    }
+
+    mutable QByteArray m_png;
+    mutable std::optional<QFuture<QByteArray>> m_pending;
     mutable std::optional<QImage> m_image;
 };
 
@@ -111,6 +129,23 @@ void LivePasteboard::copyImage(const QByteArray& pngData)
 {
     catchUpWithServerTime();
     clipboard().setMimeData(new PngMimeData(pngData));
+}
+
+void LivePasteboard::copyPendingImage(const QFuture<QByteArray>& pngData)
+{
+    catchUpWithServerTime();
+    auto* data = new PngMimeData(pngData);
+    clipboard().setMimeData(data);
+    // An offer that came to nothing is withdrawn, unless someone else's copy replaced it.
+    auto* watcher = new QFutureWatcher<QByteArray>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, offered = QPointer<QMimeData>(data)] {
+        const QFuture<QByteArray> future = watcher->future();
+        const bool none = future.isCanceled() || future.resultCount() == 0 || future.result().isEmpty();
+        if (none && offered && clipboard().mimeData() == offered.data())
+            clipboard().clear();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(pngData);
 }
 
 void LivePasteboard::copyText(const QString& text)

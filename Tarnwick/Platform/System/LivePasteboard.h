@@ -20,6 +20,7 @@ public:
     ~LivePasteboard() override;
 
     void copyImage(const QByteArray& pngData) override;
+    void copyPendingImage(const QFuture<QByteArray>& pngData) override;
     void copyText(const QString& text) override;
     void copyFile(const QString& path) override;
     std::optional<ImageDecoder::Decoded> readImage() const override;

@@ -3,6 +3,7 @@
 #include "Tarnwick/Core/ImageDecoder.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,10 @@ public:
     virtual ~Pasteboarding() = default;
 
     virtual void copyImage(const QByteArray& pngData) = 0;
+    // Takes the clipboard now for a PNG still being encoded: a reader that asks before the
+    // bytes are there waits for them. When the future ends without bytes, the clipboard is
+    // left empty if it still holds this offer.
+    virtual void copyPendingImage(const QFuture<QByteArray>& pngData) = 0;
     virtual void copyText(const QString& text) = 0;
     // A local file, offered as its file URL.
     virtual void copyFile(const QString& path) = 0;

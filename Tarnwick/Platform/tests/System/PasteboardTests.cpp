@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace tarnwick;
 
@@ -180,6 +182,7 @@ public:
     std::optional<ImageDecoder::Decoded> image;
 
     void copyImage(const QByteArray&) override { }
+    void copyPendingImage(const QFuture<QByteArray>&) override { }
     void copyText(const QString&) override { }
     void copyFile(const QString&) override { }
     std::optional<ImageDecoder::Decoded> readImage() const override { return image; }
@@ -307,6 +310,66 @@ TEST_F(PasteboardTest, PngIsPreferredToTiff)
     const auto decoded = pasteboard.readImage();
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(samePixels(decoded->image, png));
+}
+
+// The clipboard is taken before the PNG is ready; another program that asks meanwhile waits
+// for the bytes and gets them whole.
+TEST_F(PasteboardTest, PendingPngIsTakenAtOnceAndHandedOutWhenReady)
+{
+    pasteboard.copyText(QStringLiteral("earlier text"));
+    const QByteArray png = encoded(sample(Qt::blue, 300, 200), "PNG");
+    QPromise<QByteArray> promise;
+    promise.start();
+    pasteboard.copyPendingImage(promise.future());
+    EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/png")));
+
+    std::thread encoder([&promise, png] {
+        std::this_thread::sleep_for(300ms);
+        promise.addResult(png);
+        promise.finish();
+    });
+    const QByteArray read = xclip.read(QStringLiteral("image/png"));
+    encoder.join();
+    EXPECT_EQ(read, png);
+}
+
+TEST_F(PasteboardTest, PendingPngThatComesToNothingLeavesTheClipboardEmpty)
+{
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "empty bytes");
+        pasteboard.copyText(QStringLiteral("earlier text"));
+        QPromise<QByteArray> promise;
+        promise.start();
+        pasteboard.copyPendingImage(promise.future());
+        if (cancelled) {
+            promise.future().cancel();
+        } else {
+            promise.addResult(QByteArray());
+        }
+        promise.finish();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(pasteboard.hasImage());
+        EXPECT_TRUE(xclip.read(QStringLiteral("image/png")).isEmpty());
+        EXPECT_FALSE(xclip.read(QStringLiteral("UTF8_STRING")).contains("earlier text"));
+    }
+}
+
+// A pending PNG that came to nothing must not clear what another program copied since.
+TEST_F(PasteboardTest, PendingPngLeavesALaterCopyAlone)
+{
+    QPromise<QByteArray> promise;
+    promise.start();
+    pasteboard.copyPendingImage(promise.future());
+    xclip.offer(QStringLiteral("UTF8_STRING"), "theirs");
+    promise.addResult(QByteArray());
+    promise.finish();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(xclip.read(QStringLiteral("UTF8_STRING")), "theirs");
 }
 
 TEST_F(PasteboardTest, EmptyClipboardHasNoImage)
