@@ -1,0 +1,108 @@
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+
+#include "Tarnwick/CaptureLibrary/DeliveryPipeline.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/Pasteboarding.h"
+#include "Tarnwick/Platform/System/SoundPlaying.h"
+
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QLocale>
+
+#include <QCoro/QCoroFuture>
+
+namespace tarnwick {
+
+namespace {
+
+CaptureRecord newRecord(const CapturedImage& capture, const DeliveryPipeline::Picture& picture)
+{
+    CaptureRecord record;
+    record.id = QUuid::createUuid();
+    record.date = capture.date;
+    record.mode = rawValue(capture.mode);
+    record.pixelWidth = picture.image.width();
+    record.pixelHeight = picture.image.height();
+    record.scale = picture.scale;
+    record.appName = capture.appName;
+    record.windowTitle = capture.windowTitle;
+    return record;
+}
+
+// "Deliver 2880×1800: 93 ms".
+QString timingLine(const CaptureRecord& record, qint64 milliseconds)
+{
+    return QStringLiteral("Deliver ") + QString::number(record.pixelWidth) + QChar(0x00D7)
+           + QString::number(record.pixelHeight) + QStringLiteral(": ") + QLocale().toString(milliseconds)
+           + QStringLiteral(" ms");
+}
+
+} // namespace
+
+CaptureLibrary::CaptureLibrary(Pasteboarding& pasteboard, const CaptureStoring& store, SoundPlaying& sound,
+                               SettingsStore& settings, QString temporaryRoot, QObject* parent)
+    : QObject(parent),
+      m_pasteboard(pasteboard),
+      m_store(store),
+      m_sound(sound),
+      m_settings(settings),
+      m_temporaryRoot(std::move(temporaryRoot))
+{ }
+
+// The clipboard is taken at once and served when the PNG is ready, so it is ours within a
+// moment of the capture; the history write starts as soon as the PNG is there, while the
+// user's format and the thumbnail are still being made.
+QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage capture, std::optional<bool> copying,
+                                                             std::optional<bool> saving)
+{
+    ScreenshotSettings options = m_settings.screenshot();
+    options.copyToClipboard = copying.value_or(options.copyToClipboard);
+    options.saveToFile = saving.value_or(options.saveToFile);
+    QElapsedTimer clock;
+    clock.start();
+
+    DeliveryPipeline pipeline(capture, options, options.saveToFile);
+    // An empty picture can never be encoded: the clipboard is not taken for it.
+    if (options.copyToClipboard && !capture.image.isNull())
+        m_pasteboard.copyPendingImage(pipeline.pngData());
+    const QFuture<DeliveryPipeline::Picture> processing = pipeline.picture();
+    const DeliveryPipeline::Picture picture = co_await processing;
+    if (picture.processingError) {
+        m_log.error(QStringLiteral("Processing failed, keeping the original: ") + AppLog::describe(*picture.processingError),
+                    kestrin::ReportPolicy::always);
+    }
+    if (picture.png.isEmpty())
+        co_return CaptureError::encodingFailed();
+
+    const CaptureRecord record = newRecord(capture, picture);
+    QFuture<CaptureResult<QUrl>> storing = QtConcurrent::run([&store = m_store, png = picture.png, record] {
+        return Background::attempt([&] { return store.saveToHistory(png, record); });
+    });
+    const CaptureResult<QUrl> stored = co_await storing;
+    if (!stored)
+        co_return stored.error();
+    if (options.playSound)
+        m_sound.play(options.shutterSound);
+
+    Delivery delivery{CaptureItem{record, stored.value(), capture.displayID, capture.sourceRect}, std::nullopt,
+                      std::nullopt};
+    if (options.saveToFile) {
+        const CaptureResult<QByteArray> bytes = co_await pipeline.userFormatData(picture);
+        if (bytes) {
+            const CaptureResult<CaptureItem> saved = co_await save(delivery.item, bytes.value());
+            if (saved)
+                delivery.item = saved.value();
+            else
+                delivery.saveError = saved.error();
+        } else {
+            delivery.saveError = bytes.error();
+        }
+    }
+    delivery.thumbnail = co_await DeliveryPipeline::thumbnail(picture);
+    m_lastItem = delivery.item;
+    emit historyDidChange();
+    AppLog{LogCategory::perf}.info(timingLine(record, clock.elapsed()));
+    co_return delivery;
+}
+
+} // namespace tarnwick

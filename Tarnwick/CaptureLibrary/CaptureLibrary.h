@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Tarnwick/CaptureLibrary/Background.h"
+#include "Tarnwick/CaptureLibrary/Delivery.h"
+#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Core/CapturedImage.h"
+#include "Tarnwick/Core/ImageFormat.h"
+#include "Tarnwick/Platform/Result.h"
+#include "Tarnwick/Platform/Storage/CaptureStoring.h"
+#include "Tarnwick/Platform/Storage/FileLayer.h"
+#include "Tarnwick/Platform/System/AppLog.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace tarnwick {
+
+class Pasteboarding;
+class SettingsStore;
+class SoundPlaying;
+
+// The one owner of captures on disk and on the clipboard. Every feature that has a capture
+// in hand asks this object to store, copy, save, export, share or remove it.
+//
+// Main thread only. The asynchronous members are coroutines started on the main thread;
+// their image, file and store work runs on the shared thread pool while they wait, and they
+// resume on the main thread for the bookkeeping. Failures come back as values, never thrown;
+// showing them to the user is the caller's business.
+//
+// The services are shared references and must outlive the library, and with it every
+// operation still under way.
+class CaptureLibrary final : public QObject {
+    Q_OBJECT
+
+public:
+    // Writes a file of a capture into a folder and answers its URL; runs on the thread pool,
+    // so it must not touch main-thread state. Throws the store's CaptureError.
+    using Writer = std::function<QUrl(const CaptureStoring& store, const QString& baseName, const QUrl& folder)>;
+
+    // Touches no disk.
+    CaptureLibrary(Pasteboarding& pasteboard, const CaptureStoring& store, SoundPlaying& sound,
+                   SettingsStore& settings, QString temporaryRoot, QObject* parent = nullptr);
+
+    // The latest capture delivered, kept up to date with its record; cleared when it leaves
+    // the history.
+    const std::optional<CaptureItem>& lastItem() const { return m_lastItem; }
+    const QString& temporaryRoot() const { return m_temporaryRoot; }
+
+    // Delivery of a fresh still capture: render, copy, store in the history, play the
+    // shutter sound, save the user's file. `copying` and `saving` default to the settings.
+    // Fails only when the capture could not be encoded or stored in the history; a failed
+    // user save is reported in the Delivery.
+    QCoro::Task<CaptureResult<Delivery>> deliver(CapturedImage capture, std::optional<bool> copying = std::nullopt,
+                                                 std::optional<bool> saving = std::nullopt);
+
+    // File names and the user save.
+    QString baseName(const CaptureItem& item) const;
+    QString suffix(const CaptureItem& item) const;
+    QString suggestedFileName(const CaptureItem& item) const;
+    QString saveFolder() const;
+    // Saves bytes already in the user's format into the save folder under a new name.
+    QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item, QByteArray encoded);
+    QCoro::Task<CaptureResult<CaptureItem>> saveToFolder(CaptureItem item, Writer write);
+    // The history picture in the given format, else the settings' one.
+    QCoro::Task<CaptureResult<QByteArray>> encodeUserFile(CaptureItem item, std::optional<ImageFormat> format);
+    // Stores the item's record; a failure is logged, never answered.
+    QCoro::Task<> recordChanged(CaptureItem item);
+
+    // The history.
+    // Newest first; for equal dates the greater id first.
+    QCoro::Task<QList<CaptureItem>> history();
+    // Removes the captures older than the retention period before `now`; answers how many.
+    QCoro::Task<int> cleanUpHistory(QDateTime now);
+    // Moves the capture's folder to the Trash; a saved copy stays.
+    QCoro::Task<MaybeError> removeFromHistory(CaptureItem item);
+
+    // Temporary and shareable copies.
+    // "Shared Captures" in the application's cache folder.
+    static QString defaultTemporaryRoot();
+    // Deletes the folder with everything in it; errors are ignored.
+    static void removeTemporaryFiles(const QString& folder);
+    // The capture as an ordinary file named like a saved one: its saved copy, else a
+    // temporary copy made once and reused.
+    QCoro::Task<CaptureResult<QUrl>> shareableFile(CaptureItem item);
+    QCoro::Task<CaptureResult<QUrl>> temporaryRecordingCopy(CaptureItem item, QString folder);
+    // The editor's edited picture of the capture, written anew in the user's format.
+    QCoro::Task<CaptureResult<QUrl>> temporaryFile(QImage image, CaptureItem item);
+    CaptureResult<QUrl> temporaryFileNow(const QImage& image, const CaptureItem& item);
+    void removeTemporaryCopies(const CaptureItem& item);
+
+signals:
+    // After every change of the set of captures or of a stored record; more than once for
+    // one user action (a delivery that saves sends it twice).
+    void historyDidChange();
+
+private:
+    QString copyFolder(const CaptureItem& item) const;
+    QString editedFolder(const CaptureItem& item) const;
+    void forget(const CaptureItem& item);
+    QCoro::Task<CaptureResult<QUrl>> exportTemporary(QByteArray bytes, CaptureItem item, QString folder);
+
+    Pasteboarding& m_pasteboard;
+    const CaptureStoring& m_store;
+    SoundPlaying& m_sound;
+    SettingsStore& m_settings;
+    AppLog m_log{LogCategory::capture};
+    QString m_temporaryRoot;
+    std::optional<CaptureItem> m_lastItem;
+    // Shareable copies already written, by capture id.
+    QHash<QUuid, QString> m_dragFiles;
+    // Existence checks and reads of files the store does not own.
+    FileLayer m_files;
+};
+
+} // namespace tarnwick

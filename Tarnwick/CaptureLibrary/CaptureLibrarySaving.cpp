@@ -1,0 +1,138 @@
+// File names, the user save and record updates.
+
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+
+#include "Tarnwick/CaptureLibrary/CaptureNaming.h"
+#include "Tarnwick/Core/FileNameTemplate.h"
+#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <cmath>
+
+namespace tarnwick {
+
+namespace {
+
+// The history picture, read as a regular file of a sane size (never through a link).
+std::optional<QImage> historyPicture(const FileLayer& files, const QUrl& historyURL)
+{
+    QByteArray bytes;
+    // More than any PNG of a picture the decoder takes can need.
+    constexpr qint64 limit = 5 * ImageDecoder::maxPixelCount;
+    if (!historyURL.isLocalFile() || files.read(historyURL.toLocalFile(), bytes, limit))
+        return std::nullopt;
+    auto decoded = ImageDecoder::decode(bytes);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded->image);
+}
+
+double encodingScale(double scale)
+{
+    return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+} // namespace
+
+QString CaptureLibrary::baseName(const CaptureItem& item) const
+{
+    return CaptureNaming::baseName(item, m_settings.screenshot(), QTimeZone::systemTimeZone());
+}
+
+QString CaptureLibrary::suffix(const CaptureItem& item) const
+{
+    return CaptureNaming::suffix(item, m_settings.screenshot());
+}
+
+QString CaptureLibrary::suggestedFileName(const CaptureItem& item) const
+{
+    return CaptureNaming::suggestedFileName(item, m_settings.screenshot(), QTimeZone::systemTimeZone());
+}
+
+QString CaptureLibrary::saveFolder() const
+{
+    return m_settings.saveFolder();
+}
+
+QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::save(CaptureItem item, QByteArray encoded)
+{
+    const QString suffix = this->suffix(item);
+    const QString ext = fileExtension(m_settings.screenshot().format);
+    const Writer write = [encoded, suffix, ext](const CaptureStoring& store, const QString& base, const QUrl& folder) {
+        return store.exportData(encoded, base, suffix, ext, folder);
+    };
+    co_return co_await saveToFolder(item, write);
+}
+
+// The name and the counter are settled together before anything waits, so two saves started
+// one after the other never get the same number. A save that fails has used up its number.
+QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::saveToFolder(CaptureItem item, Writer write)
+{
+    const ScreenshotSettings& settings = m_settings.screenshot();
+    const QString base = baseName(item);
+    const QString folder = saveFolder();
+    const bool chosen = settings.saveFolderPath && QDir::isAbsolutePath(*settings.saveFolderPath);
+    if (FileNameTemplate::usesCounter(settings.fileNameTemplate))
+        m_settings.changeScreenshot([](ScreenshotSettings& changed) { changed.fileCounter = changed.nextFileCounter(); });
+
+    QFuture<CaptureResult<QUrl>> writing = QtConcurrent::run([&store = m_store, write, base, folder, chosen] {
+        return Background::attempt([&] {
+            // The default folder is made by the store; one the user chose must be there.
+            if (chosen && !QFileInfo(folder).isDir())
+                throw CaptureError::saveFolderMissing();
+            return write(store, base, QUrl::fromLocalFile(folder));
+        });
+    });
+    const CaptureResult<QUrl> written = co_await writing;
+    if (!written)
+        co_return written.error();
+    CaptureItem updated = item;
+    updated.setSavedURL(written.value());
+    co_await recordChanged(updated);
+    m_log.info(QStringLiteral("Saved a .") + QFileInfo(written->toLocalFile()).suffix() + QStringLiteral(" file"));
+    co_return updated;
+}
+
+QCoro::Task<CaptureResult<QByteArray>> CaptureLibrary::encodeUserFile(CaptureItem item, std::optional<ImageFormat> format)
+{
+    ScreenshotSettings options = m_settings.screenshot();
+    options.format = format.value_or(options.format);
+    const double scale = encodingScale(item.record.scale);
+    QFuture<CaptureResult<QByteArray>> encoding
+        = QtConcurrent::run([&files = m_files, url = item.historyURL, options, scale]() -> CaptureResult<QByteArray> {
+              const std::optional<QImage> picture = historyPicture(files, url);
+              if (!picture)
+                  return CaptureError::encodingFailed();
+              auto bytes = ImageEncoder::encode(*picture, options.format, options.quality, scale);
+              if (!bytes)
+                  return CaptureError::encodingFailed();
+              return std::move(*bytes);
+          });
+    co_return co_await encoding;
+}
+
+QCoro::Task<> CaptureLibrary::recordChanged(CaptureItem item)
+{
+    // Into the capture's own folder, wherever it is: the history URL names it.
+    QFuture<MaybeError> updating = QtConcurrent::run([&store = m_store, item] {
+        return Background::attempt([&] { store.updateRecord(item.record, item.historyURL); });
+    });
+    const MaybeError failed = co_await updating;
+    if (failed) {
+        m_log.error(QStringLiteral("Updating the record failed: ") + AppLog::describe(*failed),
+                    kestrin::ReportPolicy::always);
+    }
+    if (m_lastItem && m_lastItem->id() == item.id())
+        m_lastItem = item;
+    emit historyDidChange();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Platform/Storage/FileLayer.h"
+
+#include <QString>
+
+#include <optional>
+
+// The user's saved copy of a capture, as its record names it. The path is read from
+// "meta.json" and so untrusted: before a command hands it out, skips a save because of it or
+// moves it to the Trash, it must be a saved copy of this capture to all appearances.
+namespace tarnwick::SavedFile {
+
+// Whether the name ends in an extension a copy of this capture is saved with: a picture
+// format's (png, jpg, jpeg, heic, avif) or a movie's (mov, mp4, m4v), in any case.
+bool fitsCapture(const CaptureItem& item, const QString& path);
+
+// The record's saved file when it is an absolute, clean path to a regular file (not a
+// symbolic link, not a folder) that fits the capture; nothing otherwise. Looks at the disk.
+std::optional<QString> verified(const CaptureItem& item, const FileLayer& files);
+
+} // namespace tarnwick::SavedFile
