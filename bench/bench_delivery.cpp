@@ -158,6 +158,7 @@ public:
         m_live.place(source, destination, copying);
     }
     std::optional<QByteArray> loadProject(const QUrl& historyURL) const override { return m_live.loadProject(historyURL); }
+    QByteArray loadPicture(const QUrl& historyURL) const override { return m_live.loadPicture(historyURL); }
     void saveProject(const QByteArray& data, const QUrl& historyURL) const override
     {
         m_live.saveProject(data, historyURL);

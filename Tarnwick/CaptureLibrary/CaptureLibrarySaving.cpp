@@ -21,14 +21,16 @@ namespace tarnwick {
 
 namespace {
 
-// The history picture, read as a regular file of a sane size (never through a link).
-std::optional<QImage> historyPicture(const FileLayer& files, const QUrl& historyURL)
+// The history picture, read through the store (a regular file of a sane size, never through
+// a link); nothing when it cannot be read or decoded.
+std::optional<QImage> historyPicture(const CaptureStoring& store, const QUrl& historyURL)
 {
     QByteArray bytes;
-    // More than any PNG of a picture the decoder takes can need.
-    constexpr qint64 limit = 5 * ImageDecoder::maxPixelCount;
-    if (!historyURL.isLocalFile() || files.read(historyURL.toLocalFile(), bytes, limit))
+    try {
+        bytes = store.loadPicture(historyURL);
+    } catch (const std::exception&) {
         return std::nullopt;
+    }
     auto decoded = ImageDecoder::decode(bytes);
     if (!decoded)
         return std::nullopt;
@@ -107,8 +109,8 @@ QCoro::Task<CaptureResult<QByteArray>> CaptureLibrary::encodeUserFile(CaptureIte
     options.format = format.value_or(options.format);
     const double scale = encodingScale(item.record.scale);
     QFuture<CaptureResult<QByteArray>> encoding
-        = QtConcurrent::run([&files = m_files, url = item.historyURL, options, scale]() -> CaptureResult<QByteArray> {
-              const std::optional<QImage> picture = historyPicture(files, url);
+        = QtConcurrent::run([&store = m_store, url = item.historyURL, options, scale]() -> CaptureResult<QByteArray> {
+              const std::optional<QImage> picture = historyPicture(store, url);
               if (!picture)
                   return CaptureError::encodingFailed();
               auto bytes = ImageEncoder::encode(*picture, options.format, options.quality, scale);
