@@ -100,6 +100,18 @@ public:
     CaptureResult<QUrl> temporaryFileNow(const QImage& image, const CaptureItem& item);
     void removeTemporaryCopies(const CaptureItem& item);
 
+    // Item commands.
+    QCoro::Task<MaybeError> copy(CaptureItem item);
+    // Into the save folder, unless the saved copy is still there.
+    QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item);
+    // Writes exactly to the file given (normally chosen in a save panel), replacing a file
+    // there; the record is not changed. Named for export(), which C++ reserves.
+    QCoro::Task<MaybeError> exportTo(CaptureItem item, QUrl file);
+    // exportTo(), and the file becomes the capture's saved copy.
+    QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item, QUrl file);
+    // Moves the capture's folder and its saved copy to the Trash.
+    QCoro::Task<MaybeError> trash(CaptureItem item);
+
 signals:
     // After every change of the set of captures or of a stored record; more than once for
     // one user action (a delivery that saves sends it twice).
