@@ -40,7 +40,8 @@ class SoundPlaying;
 // showing them to the user is the caller's business.
 //
 // The services are shared references and must outlive the library, and with it every
-// operation still under way.
+// operation still under way. Callers awaiting a member pass named values, never a lambda or
+// other temporary made on the spot (see Background.h).
 class CaptureLibrary final : public QObject {
     Q_OBJECT
 
