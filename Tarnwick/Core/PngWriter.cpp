@@ -28,22 +28,27 @@ namespace {
 // bands follow from the image's size alone, so the bytes never depend on how many threads share
 // the work; a 4K screen still gives a few dozen bands to share.
 constexpr qsizetype kPixelsPerBand = 256 * 1024;
-// How hard libdeflate searches for matches in a band follows from how far its sample shrinks
-// at the fast level: the better the rows compress, the less a lazier search costs and the more
-// it gains.
+// How hard libdeflate searches for matches in a band follows from how far its sample shrinks:
+// the better the rows compress, the less a lazier search costs and the more it gains. The ways
+// of filtering are compared at the compact level, where unfiltered rows already show most of
+// what they gain from a harder search (more than filtered ones do).
 constexpr int kFastLevel = 2;
 constexpr int kCompactLevel = 4;
 constexpr int kDenseLevel = 5;
-// Unfiltered rows gain more from a harder search than filtered ones, more than the trial at the
-// fast level shows, so a sample that shrinks this well unfiltered is taken so at once: text at
-// the dense level, flat UI at the compact one.
+// Unfiltered rows that shrink below this are text: they get the dense level.
 constexpr double kTextRatio = 0.03;
+// Unfiltered rows that shrink below this and better than per-row filtering (flat UI, text) are
+// not tried with Sub, which only suits dithered gradients.
 constexpr double kFlatRatio = 0.08;
-// Any other way of filtering whose sample shrinks below this gets the compact level.
+// Rows that shrink below this get the compact level, the rest the fast one.
 constexpr double kCompactRatio = 0.15;
-// Above this fraction the sample held few repeats (photographs, noise), so coding runs and
-// byte frequencies alone, as zlib's run-length strategy does, is tried as well.
+// Coding runs and byte frequencies alone, as zlib's run-length strategy does, beats matches on
+// rows filtered one by one where few longer repeats exist: photographs, whose sample shrinks
+// to no less than this fraction, and often charts and icons (a flat ground, thin lines,
+// gradients). There it must beat matches clearly on the sample, by this share, since over a
+// whole band the two come closer than a sample shows.
 constexpr double kSparseRatio = 0.25;
+constexpr double kRunsShare = 0.9;
 constexpr qsizetype kMaxChunkData = qsizetype(1) << 30;
 
 // Where the channels of one pixel lie in memory. Every layout with alpha has 4-byte pixels.
@@ -446,11 +451,6 @@ struct Encoding {
     int level = kFastLevel; // libdeflate's, for Coder::matches
 };
 
-// The ways of filtering a band's sample is tried with, unfiltered first. Unfiltered rows suit
-// flat areas and text, Sub dithered gradients, the per-row choice photographs; a fixed Up,
-// Average or Paeth is rarely better than the last.
-constexpr std::array<Filtering, 3> kTrialFilterings{Filtering::none, Filtering::sub, Filtering::adaptive};
-
 // What one thread keeps from band to band.
 struct Scratch {
     Buffer rows; // the unfiltered row and the one above it
@@ -484,19 +484,23 @@ struct Band {
     bool ok = false;
 };
 
-// About one row in sixteen of a band, in runs of four or more consecutive rows (so that rows above
-// count, as they do for matches), each in the middle of its share of the band. The ways of
-// encoding the band are tried on it.
+// About one row in eight of a band, in two or more runs of consecutive rows, each spanning
+// deflate's window (so that rows above count, as they do for matches) and lying in the middle
+// of its share of the band; a band of at most eight such runs is sampled whole. The ways of
+// encoding the band are tried on it. Smaller samples often miss what a band mostly holds: blank
+// rows between lines of text, the empty margin of an icon.
 struct Sample {
     int runs;
     int length;
 
-    static Sample of(BandRange band)
+    static Sample of(BandRange band, qsizetype rowBytes)
     {
+        constexpr qsizetype window = 32 * 1024;
         const int count = band.end - band.first;
-        const int rows = std::min(count, std::max(2, count / 16));
-        const int runs = std::max(1, rows / 4);
-        return {runs, rows / runs};
+        const int length = int(std::min<qsizetype>(count, std::max<qsizetype>(2, (window + rowBytes - 1) / rowBytes)));
+        if (count <= 8 * length)
+            return {1, count};
+        return {std::max(2, (count + 4 * length) / (8 * length)), length};
     }
 
     int first(BandRange band, int run) const
@@ -581,41 +585,42 @@ private:
         }
     }
 
-    // The encoding under which the band's sample compresses best, found with as few trials as
-    // the content allows: unfiltered rows that shrink very much are taken at once; otherwise the
-    // other ways of filtering are tried too, and when even the best barely shrinks, the
-    // run-length coder as well. The level follows from how far the sample shrank.
+    // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
+    // filtering at the compact level, and when per-row filtering wins or even the best barely
+    // shrinks, the run-length coder too. The level follows from how far the sample shrank.
     std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
-        libdeflate_compressor* trial = s.compressor(kFastLevel);
+        libdeflate_compressor* trial = s.compressor(kCompactLevel);
         if (!trial)
             return std::nullopt;
-        const Sample sample = Sample::of(rows);
+        const Sample sample = Sample::of(rows, m_rowBytes);
         const size_t size = rawSample(rows, sample, s);
         const size_t bound = std::max(libdeflate_deflate_compress_bound(trial, size), RunLengthCoder::bound(size));
         uchar* output = s.trialOutput.get(bound);
-        std::array<size_t, kTrialFilterings.size()> sizes{};
-        for (size_t way = 0; way < kTrialFilterings.size(); ++way) {
-            const uchar* filtered = filterSample(kTrialFilterings[way], sample, s);
-            sizes[way] = libdeflate_deflate_compress(trial, filtered, size, output, bound);
-            if (sizes[way] == 0)
-                sizes[way] = bound;
-            if (way == 0 && double(sizes[way]) < kFlatRatio * double(size)) {
-                const bool text = double(sizes[way]) < kTextRatio * double(size);
-                return Encoding{Filtering::none, Encoding::Coder::matches, text ? kDenseLevel : kCompactLevel};
-            }
-        }
-        const size_t best = size_t(std::min_element(sizes.begin(), sizes.end()) - sizes.begin());
-        const double ratio = double(sizes[best]) / double(size);
-        if (ratio < kCompactRatio)
-            return Encoding{kTrialFilterings[best], Encoding::Coder::matches, kCompactLevel};
-        if (ratio > kSparseRatio) {
-            const uchar* filtered = filterSample(Filtering::adaptive, sample, s);
-            const size_t runs = s.runs.compress(filtered, size, output, bound, true);
-            if (runs != 0 && runs < sizes[best])
+        const auto trialSize = [&](Filtering filtering) {
+            const size_t compressed = libdeflate_deflate_compress(trial, filterSample(filtering, sample, s), size, output, bound);
+            return compressed == 0 ? bound : compressed;
+        };
+        const auto below = [&](size_t compressed, double ratio) { return double(compressed) < ratio * double(size); };
+
+        const size_t unfiltered = trialSize(Filtering::none);
+        const size_t adaptive = trialSize(Filtering::adaptive);
+        const bool flat = unfiltered <= adaptive && below(unfiltered, kFlatRatio);
+        const size_t sub = flat ? bound : trialSize(Filtering::sub);
+        const size_t best = std::min({unfiltered, sub, adaptive});
+        const Filtering filtering = best == unfiltered ? Filtering::none : best == adaptive ? Filtering::adaptive : Filtering::sub;
+
+        const bool sparse = !below(best, kSparseRatio);
+        if (sparse || filtering == Filtering::adaptive) {
+            const size_t runs = s.runs.compress(filterSample(Filtering::adaptive, sample, s), size, output, bound, true);
+            if (runs != 0 && double(runs) < (sparse ? 1.0 : kRunsShare) * double(best))
                 return Encoding{Filtering::adaptive, Encoding::Coder::runs, 0};
         }
-        return Encoding{kTrialFilterings[best], Encoding::Coder::matches, kFastLevel};
+        if (filtering == Filtering::none && below(best, kTextRatio))
+            return Encoding{filtering, Encoding::Coder::matches, kDenseLevel};
+        if (below(best, kCompactRatio))
+            return Encoding{filtering, Encoding::Coder::matches, kCompactLevel};
+        return Encoding{filtering, Encoding::Coder::matches, kFastLevel};
     }
 
     // The sample's unfiltered rows into s.sampleRows, each run after the row above it; the

@@ -8,6 +8,7 @@
 #include "bench/SyntheticTerminal.h"
 
 #include <QColorSpace>
+#include <QPainter>
 
 #include <png.h>
 #include <spng.h>
@@ -106,6 +107,64 @@ qsizetype libpngSize(const QImage& standard, bool withAlpha)
 QImage windowCapture(const QImage& window)
 {
     return ImageProcessing::addShadow(window, ImageProcessing::Shadow::window, 2)->convertToFormat(Bitmap::standardFormat);
+}
+
+// A chart as plotting tools draw it: a grey panel with white grid lines, steep anti-aliased
+// lines in five colours with round markers.
+QImage chart(int width, int height)
+{
+    QImage image(width, height, Bitmap::standardFormat);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel(width * 0.12, height * 0.05, width * 0.68, height * 0.85);
+    painter.fillRect(panel, QColor(235, 235, 235));
+    painter.setPen(QPen(Qt::white, width / 700.0));
+    for (int i = 1; i < 8; ++i) {
+        const double x = panel.left() + panel.width() * i / 8, y = panel.top() + panel.height() * i / 8;
+        painter.drawLine(QPointF(x, panel.top()), QPointF(x, panel.bottom()));
+        painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
+    }
+    const QColor colours[] = {{248, 118, 109}, {163, 165, 0}, {0, 191, 125}, {0, 176, 246}, {231, 107, 243}};
+    for (int c = 0; c < 5; ++c) {
+        QPolygonF line;
+        for (int k = 0; k < 5; ++k) {
+            const double rise = k > 0 ? 0.5 * std::sin(k * 0.9 + c) : 0;
+            line << QPointF(panel.left() + panel.width() * (0.05 + 0.225 * k), panel.bottom() - panel.height() * (0.1 + 0.15 * c + rise));
+        }
+        painter.setPen(QPen(colours[c], width / 500.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+        painter.setBrush(colours[c]);
+        for (const QPointF& point : line)
+            painter.drawEllipse(point, width / 250.0, width / 250.0);
+    }
+    return image;
+}
+
+// An application icon: a rounded body with a vertical gradient and a lens with a radial one,
+// on a transparent ground.
+QImage icon(int size)
+{
+    QImage image(size, size, Bitmap::standardFormat);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QLinearGradient body(0, 0, 0, size);
+    body.setColorAt(0, QColor(90, 90, 100));
+    body.setColorAt(1, QColor(30, 30, 40));
+    painter.setBrush(body);
+    painter.drawRoundedRect(QRectF(size * 0.1, size * 0.25, size * 0.8, size * 0.55), size * 0.08, size * 0.08);
+    QRadialGradient lens(size * 0.5, size * 0.52, size * 0.2);
+    lens.setColorAt(0, QColor(120, 170, 230));
+    lens.setColorAt(0.7, QColor(20, 40, 80));
+    lens.setColorAt(1, QColor(200, 200, 210));
+    painter.setBrush(lens);
+    painter.drawEllipse(QPointF(size * 0.5, size * 0.52), size * 0.2, size * 0.2);
+    painter.setBrush(QColor(255, 255, 255, 120));
+    painter.drawEllipse(QPointF(size * 0.44, size * 0.45), size * 0.05, size * 0.04);
+    return image;
 }
 
 // Premultiplies with exact rounding, independently of Qt.
@@ -279,8 +338,8 @@ TEST(PngWriter, SameBytesWhateverTheNumberOfThreads)
     }
 }
 
-// Screenshots come out no larger than libpng's level 6 with its default filters makes them,
-// photographs at most 3 % larger.
+// Screenshots, charts and icons come out no larger than libpng's level 6 with its default
+// filters makes them, photographs at most 3 % larger.
 TEST(PngWriter, FilesAsSmallAsLibpngs)
 {
     using namespace brackwen::bench;
@@ -294,6 +353,9 @@ TEST(PngWriter, FilesAsSmallAsLibpngs)
         {"terminal", SyntheticTerminal::make(1920, 1080), false, 1.0},
         {"captured window", windowCapture(SyntheticScreenshot::make(1600, 1000)), true, 1.0},
         {"captured terminal window", windowCapture(SyntheticTerminal::make(1600, 1000)), true, 1.0},
+        {"chart", chart(1400, 1400), false, 1.0},
+        {"icon", icon(512), true, 1.0},
+        {"small icon", icon(256), true, 1.0},
         {"photograph", SyntheticPhoto::make(1600, 1000), false, 1.03},
     };
     for (const auto& c : cases) {
