@@ -603,12 +603,14 @@ private:
         };
         const auto below = [&](size_t compressed, double ratio) { return double(compressed) < ratio * double(size); };
 
-        const size_t unfiltered = trialSize(Filtering::none);
+        // Photographs barely shrink even filtered row by row; unfiltered or Sub would not do better.
         const size_t adaptive = trialSize(Filtering::adaptive);
+        const bool photographic = !below(adaptive, kSparseRatio);
+        const size_t unfiltered = photographic ? bound : trialSize(Filtering::none);
         const bool flat = unfiltered <= adaptive && below(unfiltered, kFlatRatio);
-        const size_t sub = flat ? bound : trialSize(Filtering::sub);
-        const size_t best = std::min({unfiltered, sub, adaptive});
-        const Filtering filtering = best == unfiltered ? Filtering::none : best == adaptive ? Filtering::adaptive : Filtering::sub;
+        const size_t sub = photographic || flat ? bound : trialSize(Filtering::sub);
+        const size_t best = std::min({adaptive, unfiltered, sub});
+        const Filtering filtering = best == adaptive ? Filtering::adaptive : best == unfiltered ? Filtering::none : Filtering::sub;
 
         const bool sparse = !below(best, kSparseRatio);
         if (sparse || filtering == Filtering::adaptive) {
