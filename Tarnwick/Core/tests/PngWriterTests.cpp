@@ -106,7 +106,7 @@ qsizetype libpngSize(const QImage& standard, bool withAlpha)
 // A captured window: the picture on a transparent margin with the window shadow, at 2x.
 QImage windowCapture(const QImage& window)
 {
-    return ImageProcessing::addShadow(window, ImageProcessing::Shadow::window, 2)->convertToFormat(Bitmap::standardFormat);
+    return ImageProcessing::addShadow(window, ImageProcessing::Shadow::window, 2).value().convertToFormat(Bitmap::standardFormat);
 }
 
 // A chart as plotting tools draw it: a grey panel with white grid lines, steep anti-aliased
@@ -139,6 +139,7 @@ QImage chart(int width, int height)
         for (const QPointF& point : line)
             painter.drawEllipse(point, width / 250.0, width / 250.0);
     }
+    painter.end();
     return image;
 }
 
@@ -164,6 +165,7 @@ QImage icon(int size)
     painter.drawEllipse(QPointF(size * 0.5, size * 0.52), size * 0.2, size * 0.2);
     painter.setBrush(QColor(255, 255, 255, 120));
     painter.drawEllipse(QPointF(size * 0.44, size * 0.45), size * 0.05, size * 0.04);
+    painter.end();
     return image;
 }
 
