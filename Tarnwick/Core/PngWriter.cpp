@@ -676,8 +676,7 @@ void appendChunk(QByteArray& out, const char* type, const char* data, qsizetype 
     const qsizetype start = out.size();
     out.append(type, 4);
     out.append(data, size);
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start), uInt(size + 4));
-    appendBigEndian(out, quint32(crc));
+    appendBigEndian(out, libdeflate_crc32(0, out.constData() + start, size_t(size) + 4)); // zlib's CRC, faster
 }
 
 void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
