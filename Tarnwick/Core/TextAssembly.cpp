@@ -1,5 +1,6 @@
 #include "Tarnwick/Core/TextAssembly.h"
 
+#include "Tarnwick/Core/ColumnLayout.h"
 #include "Tarnwick/Core/Graphemes.h"
 
 #include <QStringList>
@@ -128,11 +129,6 @@ Row makeRow(QList<RecognizedLine> lines)
     return row;
 }
 
-double heightOf(const Rect& box)
-{
-    return box.maxY() - box.minY();
-}
-
 double typicalHeight(const QList<Row>& rows)
 {
     std::vector<double> heights;
@@ -147,38 +143,24 @@ double typicalHeight(const QList<Row>& rows)
 
 QList<Row> rows(const QList<RecognizedLine>& lines)
 {
-    QList<RecognizedLine> sorted;
-    for (const RecognizedLine& line : lines) {
-        if (!line.text.isEmpty())
-            sorted.append(line);
-    }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const RecognizedLine& a, const RecognizedLine& b) {
-        return a.box.midY() > b.box.midY();
-    });
-
-    QList<QList<RecognizedLine>> groups;
-    for (const RecognizedLine& line : sorted) {
-        if (!groups.isEmpty()) {
-            const Rect& previous = groups.constLast().constLast().box;
-            const double limit = 0.5 * std::min(heightOf(previous), heightOf(line.box));
-            if (std::abs(line.box.midY() - previous.midY()) < limit) {
-                groups.last().append(line);
-                continue;
-            }
-        }
-        groups.append({line});
-    }
-
     QList<Row> result;
-    result.reserve(groups.size());
-    for (const auto& group : groups)
+    for (const QList<RecognizedLine>& group : ColumnLayout::visualRows(lines))
         result.append(makeRow(group));
     return result;
 }
 
 QString join(const QList<RecognizedLine>& lines, bool keepLineBreaks)
 {
-    const QList<Row> all = rows(lines);
+    // Columns are read one after the other; each block begins a new line.
+    QList<Row> all;
+    std::vector<bool> startsBlock;
+    for (const QList<RecognizedLine>& block : ColumnLayout::blocks(lines)) {
+        const QList<Row> blockRows = rows(block);
+        for (qsizetype i = 0; i < blockRows.size(); ++i) {
+            all.append(blockRows[i]);
+            startsBlock.push_back(i == 0);
+        }
+    }
     if (all.isEmpty())
         return {};
     QString text = all.constFirst().text;
@@ -191,7 +173,7 @@ QString join(const QList<RecognizedLine>& lines, bool keepLineBreaks)
     for (qsizetype i = 1; i < all.size(); ++i) {
         const Row& row = all.at(i);
         const double gap = all.at(i - 1).minY - row.maxY;
-        if (gap > 0.9 * typical) {
+        if (startsBlock[size_t(i)] || gap > 0.9 * typical) {
             text += u'\n' + row.text;
         } else if (continuesBrokenWord(text, row.text)) {
             text.chop(1);

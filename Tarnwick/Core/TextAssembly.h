@@ -8,7 +8,8 @@
 namespace tarnwick {
 
 // Puts loose recognised lines into reading order: visual rows top to bottom, each row left
-// to right, joined line by line or into paragraphs with broken words rejoined.
+// to right, joined line by line or into paragraphs with broken words rejoined. Where lines
+// stand in columns (ColumnLayout), each column is read on its own and begins a new line.
 namespace TextAssembly {
 
 struct Row {

@@ -146,3 +146,63 @@ TEST(TextAssembly, TheTypicalHeightIsTheUpperMedian)
                                       line("c", 10, 695.5, 100, 2), line("d", 10, 500, 100, 1)};
     EXPECT_EQ(u8(TextAssembly::join(lines, false)), "a\nb c\nd");
 }
+
+namespace {
+
+// A line given in pixels of a 1000 x 1000 page measured from its top-left corner, as a
+// recogniser would deliver it (normalised, origin at the lower left).
+RecognizedLine at(const char* text, double x, double top, double width, double height = 14)
+{
+    return {QString::fromUtf8(text), Rect(x / 1000, (1000 - top - height) / 1000, width / 1000, height / 1000)};
+}
+
+} // namespace
+
+TEST(TextAssembly, ColumnsOfRunningTextAreReadOneAfterTheOther)
+{
+    // Two columns whose lines stand at the same heights, under a title across both.
+    const QList<RecognizedLine> lines{
+        at("Quarterly report", 100, 40, 200, 20),
+        at("The team shipped the new history", 100, 100, 380), at("Команда выпустила новую историю", 520, 100, 380),
+        at("this quarter and searching is", 100, 120, 370), at("снимков в этом квартале, поиск", 520, 120, 370),
+        at("twice as fast.", 100, 140, 160), at("стал вдвое быстрее.", 520, 140, 220),
+    };
+    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+              "Quarterly report\n"
+              "The team shipped the new history\nthis quarter and searching is\ntwice as fast.\n"
+              "Команда выпустила новую историю\nснимков в этом квартале, поиск\nстал вдвое быстрее.");
+    EXPECT_EQ(u8(TextAssembly::join(lines, false)),
+              "Quarterly report\n"
+              "The team shipped the new history this quarter and searching is twice as fast.\n"
+              "Команда выпустила новую историю снимков в этом квартале, поиск стал вдвое быстрее.");
+}
+
+TEST(TextAssembly, ASidebarBesideAPageIsReadBeforeIt)
+{
+    // A menu bar across the top whose gap between two menus runs on down beside the sidebar,
+    // a sidebar of short items, a page of running text beside it, a status line below both.
+    const QList<RecognizedLine> lines{
+        at("Brackwen File", 10, 5, 120), at("Edit View Window Help", 150, 5, 200),
+        at("Inbox", 20, 100, 50), at("The first line of the page goes on", 240, 96, 600),
+        at("Drafts", 20, 130, 60), at("and the second line of it as well", 240, 118, 600),
+        at("Archive", 20, 160, 70), at("until the third line closes it off.", 240, 140, 600),
+        at("Ready, 3 selected", 20, 400, 160),
+    };
+    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+              "Brackwen File Edit View Window Help\n"
+              "Inbox\nDrafts\nArchive\n"
+              "The first line of the page goes on\nand the second line of it as well\nuntil the third line closes it off.\n"
+              "Ready, 3 selected");
+}
+
+TEST(TextAssembly, TablesAndFormsStayRowByRow)
+{
+    // Cells of a word or two in aligned columns: no running text, so rows.
+    const QList<RecognizedLine> lines{
+        at("Name", 100, 100, 40), at("Size", 400, 100, 30), at("Modified", 600, 100, 60),
+        at("budget.xlsx", 100, 126, 90), at("48 KB", 400, 126, 40), at("Yesterday", 600, 126, 70),
+        at("summary.pdf", 100, 152, 90), at("2.1 MB", 400, 152, 45), at("Monday", 600, 152, 55),
+    };
+    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+              "Name Size Modified\nbudget.xlsx 48 KB Yesterday\nsummary.pdf 2.1 MB Monday");
+}
