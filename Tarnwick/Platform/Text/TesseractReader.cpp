@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 
 #include "Tarnwick/Core/TextAssembly.h"
+#include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TextPage.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QLocale>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -19,6 +22,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -75,12 +79,12 @@ public:
         return std::exchange(m_image, QImage());
     }
 
-    void prepared(QImage gray, QList<TextPage::Band> bands, int groundRadius)
+    void prepared(QImage ink, QList<TextPage::Band> bands, QList<double> scales)
     {
         const std::lock_guard lock(m_lock);
-        m_gray = std::move(gray);
+        m_ink = std::move(ink);
         m_bands = std::move(bands);
-        m_groundRadius = groundRadius;
+        m_scales = std::move(scales);
         m_bandLines.assign(size_t(m_bands.size()), {});
         m_pending = int(m_bands.size());
     }
@@ -92,15 +96,15 @@ public:
     }
 
     struct BandToRead {
-        QImage gray;  // shared, so it stays valid after the job lets it go; null once answered
+        QImage ink;  // shared, so it stays valid after the job lets it go; null once answered
         TextPage::Band band;
-        int groundRadius = 0;
+        double scale = 1;
     };
 
     BandToRead band(int index) const
     {
         const std::lock_guard lock(m_lock);
-        return {m_answer ? QImage() : m_gray, m_bands.value(index), m_groundRadius};
+        return {m_answer ? QImage() : m_ink, m_bands.value(index), m_scales.value(index, 1.0)};
     }
 
     void bandRead(int index, Lines lines)
@@ -129,7 +133,7 @@ public:
             m_answer = answer;
             listeners.swap(m_listeners);
             m_image = QImage();
-            m_gray = QImage();
+            m_ink = QImage();
         }
         for (const Listener& listener : listeners)
             listener(answer);
@@ -154,9 +158,9 @@ public:
 private:
     mutable std::mutex m_lock;
     QImage m_image;
-    QImage m_gray;
+    QImage m_ink;
     QList<TextPage::Band> m_bands;
-    int m_groundRadius = TextPage::groundRadius;
+    QList<double> m_scales;
     std::vector<Lines> m_bandLines;
     int m_pending = 0;
     std::optional<LinesAnswer> m_answer;
@@ -216,26 +220,155 @@ struct Engine {
     }
 };
 
-Lines collectLines(tesseract::TessBaseAPI& api, const TextPage::Band& band, QSize imageSize)
+// A line as the engine found it split where its words stand further apart than this many
+// times the line's height: the engine now and then runs one line on across a gutter into
+// the next column, or along a table's row, and the columns are only kept apart when their
+// lines are.
+constexpr double splitGap = 1.5;
+
+struct Word {
+    QString text;
+    QRect box;  // in pixels of the band image, edges inclusive
+};
+
+// The engine's lines, word by word, split at wide gaps.
+std::vector<std::vector<Word>> readLines(tesseract::TessBaseAPI& api)
 {
-    Lines lines;
+    std::vector<std::vector<Word>> lines;
     const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it)
         return lines;
+    int lineHeight = 0;
     do {
         int left = 0, top = 0, right = 0, bottom = 0;
-        if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            lines.emplace_back();
+            lineHeight = it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom) ? bottom - top : 0;
+        }
+        if (lines.empty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
-        top += band.readTop;
-        bottom += band.readTop;
-        if (!band.answersFor(top, bottom))
-            continue;
-        const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
         const QString text = QString::fromUtf8(utf8.get()).trimmed();
-        if (!text.isEmpty())
-            lines.append({text, TextPage::normalizedBox(left, top, right, bottom, imageSize)});
-    } while (it->Next(tesseract::RIL_TEXTLINE));
+        if (text.isEmpty())
+            continue;
+        const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        if (!lines.back().empty() && left - lines.back().back().box.right() > splitGap * lineHeight)
+            lines.emplace_back();
+        lines.back().push_back({text, box});
+    } while (it->Next(tesseract::RIL_WORD));
+    std::erase_if(lines, [](const std::vector<Word>& words) { return words.empty(); });
     return lines;
+}
+
+Lines collectLines(tesseract::TessBaseAPI& api, const TextPage::Band& band, const TextPage::BandImage& read,
+                   QSize imageSize)
+{
+    Lines lines;
+    const QRect bounds(QPoint(0, 0), imageSize);
+    for (const std::vector<Word>& words : readLines(api)) {
+        QRect inBand;
+        QStringList texts;
+        for (const Word& word : words) {
+            inBand |= word.box;
+            texts.append(word.text);
+        }
+        const QRect box = read.toImage(inBand.left(), inBand.top(), inBand.right() + 1, inBand.bottom() + 1).intersected(bounds);
+        if (box.isEmpty() || !band.answersFor(box.top(), box.bottom() + 1))
+            continue;
+        lines.append({texts.join(QLatin1Char(' ')),
+                      TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1, imageSize)});
+    }
+    return lines;
+}
+
+// The script a language (an engine's language code) is written in.
+ScriptFollowing::Script scriptOfLanguage(const QString& code)
+{
+    const QLocale::Language language = QLocale::codeToLanguage(code, QLocale::ISO639Part2);
+    if (language == QLocale::AnyLanguage)
+        return ScriptFollowing::Script::none;
+    switch (QLocale(language).script()) {
+    case QLocale::LatinScript:
+        return ScriptFollowing::Script::latin;
+    case QLocale::CyrillicScript:
+        return ScriptFollowing::Script::cyrillic;
+    default:
+        return ScriptFollowing::Script::none;
+    }
+}
+
+// The dictionaries of the recognition languages, for mending words read in the wrong script:
+// an engine per language, loaded when first asked (it costs a tenth of a second and some
+// 15 MB). Thread-safe.
+class Dictionaries {
+public:
+    explicit Dictionaries(QString folder) : m_folder(std::move(folder)) { }
+
+    // Whether the languages (an engine's language list, "rus+eng") mix Latin and Cyrillic.
+    static bool mixScripts(const QString& languages)
+    {
+        bool latin = false;
+        bool cyrillic = false;
+        for (const QString& code : languages.split(QLatin1Char('+'))) {
+            latin = latin || scriptOfLanguage(code) == ScriptFollowing::Script::latin;
+            cyrillic = cyrillic || scriptOfLanguage(code) == ScriptFollowing::Script::cyrillic;
+        }
+        return latin && cyrillic;
+    }
+
+    // Whether one of the languages written in the script knows the word.
+    bool know(const QString& languages, ScriptFollowing::Script script, const QString& word)
+    {
+        const QByteArray utf8 = word.toUtf8();
+        const std::lock_guard lock(m_lock);
+        for (const QString& code : languages.split(QLatin1Char('+'))) {
+            if (scriptOfLanguage(code) != script)
+                continue;
+            tesseract::TessBaseAPI* engine = this->engine(code);
+            if (engine && engine->IsValidWord(utf8.constData()))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // Under m_lock. Null when the language cannot be loaded.
+    tesseract::TessBaseAPI* engine(const QString& code)
+    {
+        auto it = m_engines.find(code);
+        if (it == m_engines.end()) {
+            auto engine = std::make_unique<tesseract::TessBaseAPI>();
+            const QByteArray path = QFile::encodeName(m_folder + QLatin1Char('/'));
+            if (engine->Init(path.constData(), code.toLatin1().constData(), tesseract::OEM_LSTM_ONLY) != 0)
+                engine.reset();
+            it = m_engines.emplace(code, std::move(engine)).first;
+        }
+        return it->second.get();
+    }
+
+    const QString m_folder;
+    std::mutex m_lock;
+    std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>> m_engines;
+};
+
+// The whole image as dark ink on white, judged in stripes side by side on the shared thread
+// pool: it is needed whole before the bands can be cut.
+QImage inkImage(const QImage& gray, int radius)
+{
+    const int parts = std::clamp(gray.height() / TextPage::minBandHeight, 1, QThreadPool::globalInstance()->maxThreadCount());
+    std::vector<std::pair<int, int>> stripes;
+    for (int i = 0; i < parts; ++i)
+        stripes.emplace_back(gray.height() * i / parts, gray.height() * (i + 1) / parts);
+    const QList<QImage> pieces = QtConcurrent::blockingMapped<QList<QImage>>(stripes, [&](const std::pair<int, int>& rows) {
+        return TextPage::darkTextOnLight(gray, rows.first, rows.second, radius);
+    });
+    QImage ink(gray.size(), QImage::Format_Grayscale8);
+    for (size_t i = 0; i < stripes.size(); ++i) {
+        const QImage& piece = pieces[qsizetype(i)];
+        for (int y = 0; y < piece.height(); ++y)
+            std::copy_n(piece.constScanLine(y), piece.width(), ink.scanLine(stripes[i].first + y));
+    }
+    return ink;
 }
 
 QString engineCode(const QString& tag)
@@ -260,6 +393,7 @@ public:
         : m_engines(std::max(1, engines))
         , m_folder(dataFolder())
         , m_installed(installedLanguages(m_folder))
+        , m_dictionaries(m_folder)
     {
     }
 
@@ -387,13 +521,16 @@ private:
             job->answer(TextRecognitionError{QStringLiteral("the image is empty")});
             return false;
         }
-        QImage gray = TextPage::gray(image);
-        // Even one engine reads a tall image in bands.
-        QList<TextPage::Band> bands = TextPage::bands(gray, job->split ? m_engines : 1);
-        // Light text on dark grounds is judged within a radius that grows with the picture's
+        // Text is judged against its ground within a radius that grows with the picture's
         // scale: HiDPI captures carry their device pixel ratio.
-        const int scale = std::max(1, int(std::lround(image.devicePixelRatio())));
-        job->prepared(std::move(gray), std::move(bands), TextPage::groundRadius * scale);
+        const int pixelRatio = std::max(1, int(std::lround(image.devicePixelRatio())));
+        QImage ink = inkImage(TextPage::gray(image), TextPage::groundRadius * pixelRatio);
+        // Even one engine reads a tall image in bands.
+        QList<TextPage::Band> bands = TextPage::bands(ink, job->split ? m_engines : 1);
+        QList<double> scales;
+        for (const TextPage::Band& band : bands)
+            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom)));
+        job->prepared(std::move(ink), std::move(bands), std::move(scales));
         {
             const std::lock_guard lock(m_lock);
             for (int i = job->bandCount() - 1; i >= 1; --i)
@@ -409,10 +546,11 @@ private:
             job.answer(*failure);
             return;
         }
-        const auto [gray, band, groundRadius] = job.band(index);
-        if (gray.isNull())
+        const auto [ink, band, scale] = job.band(index);
+        if (ink.isNull())
             return;
-        const QImage part = TextPage::darkTextOnLight(gray, band.readTop, band.readBottom, groundRadius);
+        const TextPage::BandImage read = TextPage::bandImage(ink, band, scale);
+        const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
         StopCheck check{&job.stop, &m_stopping};
@@ -430,8 +568,15 @@ private:
             job.answer(TextRecognitionError{QStringLiteral("Tesseract could not read the image")});
             return;
         }
-        Lines lines = collectLines(api, band, gray.size());
+        Lines lines = collectLines(api, band, read, ink.size());
         api.Clear();
+        if (Dictionaries::mixScripts(job.languages)) {
+            const auto isWord = [&](ScriptFollowing::Script script, const QString& word) {
+                return m_dictionaries.know(job.languages, script, word);
+            };
+            for (RecognizedLine& line : lines)
+                line.text = ScriptFollowing::mend(line.text, isWord);
+        }
 
         job.bandRead(index, std::move(lines));
     }
@@ -439,6 +584,7 @@ private:
     const int m_engines;
     const QString m_folder;
     const QStringList m_installed;
+    Dictionaries m_dictionaries;
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
@@ -503,7 +649,7 @@ QFuture<ReaderAnswer<QString>> TesseractReader::transcript(const QImage& image, 
 
 int TesseractReader::defaultEngineCount()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 2);
+    return std::clamp(QThread::idealThreadCount(), 1, maxEngines);
 }
 
 QStringList TesseractReader::recognitionLanguages(const QStringList& preferred)

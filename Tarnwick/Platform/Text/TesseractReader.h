@@ -17,8 +17,11 @@ namespace tarnwick {
 // Reads text with Tesseract's LSTM engine. Creating an engine and loading its languages
 // costs a good part of a second, so each worker thread keeps one initialised engine for the
 // whole run and reuses it; the workers start, and load their languages, with the first
-// reading. An image is cut into horizontal bands (TextPage) that the workers read side by
-// side; that is where the speed comes from.
+// reading. An image is first turned into dark ink on white, each part judged against its own
+// ground, then cut into horizontal bands (TextPage) that the workers read side by side, small
+// text enlarged; that is where the speed and the accuracy come from. Lines are split where
+// their words stand a column apart, and words read in the wrong one of two scripts that share
+// letter shapes are mended (ScriptFollowing).
 //
 // Tesseract's own OpenMP threads are switched off in every worker before its engine is
 // made: they gain nothing on top of our bands and, on a busy machine, spin for seconds.
@@ -45,9 +48,10 @@ public:
     // again by one engine.
     QFuture<ReaderAnswer<QString>> transcript(const QImage& image, const CancellationToken& stop);
 
-    // Two: each engine with two languages holds about 30 MB, and two bring a 1920 x 1080
-    // screenshot well under a second; one on a single-core machine.
+    // One per core, up to eight: each engine with two languages holds about 30 MB. A
+    // 1920 x 1080 screenshot is cut into at most five bands, a taller one into more.
     static int defaultEngineCount();
+    static constexpr int maxEngines = 8;
 
     // The languages to read, as BCP 47 tags: the user's preferred ones in order, then "ru-RU"
     // and "en-US", each only when the list does not hold it yet.

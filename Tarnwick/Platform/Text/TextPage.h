@@ -4,16 +4,20 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 
-// How an image is prepared for the text engine: one grey channel, dark text on a light
-// ground everywhere, and horizontal bands that separate engines read side by side.
+// How an image is prepared for the text engine: one grey channel; then every part judged
+// against its own local ground, so that text of any colour on any ground becomes dark ink on
+// white; horizontal bands that separate engines read side by side, cut in the blank gaps
+// between lines; and small text scaled up to the size the engine reads best.
 namespace tarnwick::TextPage {
 
 // A band of rows. The band answers for the lines whose middle lies in [top, bottom); the
-// engine reads [readTop, readBottom). Where a border crosses text, the reading reaches
-// `overlap` rows past it, so that a line cut by the border is still read whole by the band
-// that answers for it; a border between lines is read up to and no further.
+// engine reads [readTop, readBottom). Borders lie in the middle of blank gaps between lines,
+// so that each band holds half of the gap on either side. Where no gap was to be found and a
+// border crosses text, the reading reaches `overlap` rows past it, so that a line cut by the
+// border is still read whole by the band that answers for it.
 struct Band {
     int top = 0;
     int bottom = 0;
@@ -35,25 +39,52 @@ inline constexpr int minBandHeight = 200;
 // ... and tall images are cut into bands of about this height (the engine keeps its
 // coordinates in 16 bits and reads a very tall band no faster than several short ones).
 inline constexpr int maxBandHeight = 2048;
-// Radius of the neighbourhood that decides whether a pixel lies on a dark ground, at a device
+// Radius of the neighbourhood within which a pixel is judged against its ground, at a device
 // pixel ratio of 1: a little less than a line of interface text is high.
 inline constexpr int groundRadius = 12;
+// A pixel of the ink image at or above this level is blank (ground); below it, ink.
+inline constexpr int blankLevel = 224;
+// White added on every side of a band before the engine reads it, in pixels of the band
+// image: the engine misreads glyphs that touch the edge of its picture.
+inline constexpr int bandMargin = 12;
 
 // The image as 8-bit grey; transparent parts count as white.
 QImage gray(const QImage& image);
 
-// Splits the rows of a grey image into `engines` bands or more (fewer for short images).
-// With as many bands as engines the borders divide the text (strong horizontal contrast)
-// evenly; tall images get bands of about equal height. Each border is moved to the
-// quietest row near its target so that it rarely cuts through a line of text. (More bands
-// than engines, for a queue to balance, measured slower: each band costs the engine more
-// than its share of the lines, and small bands are read less well.)
-QList<Band> bands(const QImage& gray, int engines);
-
-// Rows [top, bottom) of a grey image with every pixel whose neighbourhood (within `radius`)
-// is mostly dark inverted: light text on dark panels becomes dark text on light, as the engine
-// reads best. Large flat areas (grounds) are turned as a whole.
+// Rows [top, bottom) of a grey image as dark ink on white. Large flat areas that make up most
+// of their surroundings are ground, whatever their level (white paper, a dark panel, a blue
+// selection, a grey badge) and become white; every other pixel is judged by how far it lies
+// from the nearest ground, stretched by the strongest such distance nearby, so that light text
+// on dark grounds turns dark and faint text gains contrast. `radius` sets the neighbourhood.
 QImage darkTextOnLight(const QImage& gray, int top, int bottom, int radius = groundRadius);
+
+// Splits the rows of an ink image (darkTextOnLight) into `engines` bands or more (fewer for
+// short images). With as many bands as engines the borders divide the ink evenly; tall images
+// get bands of about equal height. Each border goes to the middle of the blank gap nearest
+// its target. (More bands than engines, for a queue to balance, measured slower: each band
+// costs the engine more than its share of the lines, and small bands are read less well.)
+QList<Band> bands(const QImage& ink, int engines);
+
+// The typical height of the text lines in rows [top, bottom) of an ink image, in pixels,
+// measured as the runs of inked rows in narrow vertical strips; 0 when there is no text.
+int textHeight(const QImage& ink, int top, int bottom);
+
+// How much a band whose text measures `textHeight` is enlarged before reading: small text,
+// interface text of 9 to 14 pixels, is read markedly better at 1.25 to 2 times its size.
+double scaleFor(int textHeight);
+
+// A band made ready for the engine: the rows of the ink image, scaled and with white margins.
+struct BandImage {
+    QImage image;  // Format_Grayscale8
+    int top = 0;   // the ink image's row at the top of the band's content
+    double scale = 1;
+    int margin = 0;
+
+    // A box of the band image (edges between pixels) in pixels of the ink image.
+    QRect toImage(int left, int top, int right, int bottom) const;
+};
+
+BandImage bandImage(const QImage& ink, const Band& band, double scale);
 
 // A box in pixels (edges between pixels, origin at the top-left corner, y down) as a box in
 // normalised image coordinates with the origin at the lower-left corner and y up.

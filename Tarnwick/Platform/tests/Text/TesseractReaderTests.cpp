@@ -1,3 +1,4 @@
+#include "Tarnwick/Core/TextAssembly.h"
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 #include "Tarnwick/Platform/tests/Text/UiTextScreenshot.h"
@@ -140,6 +141,158 @@ TEST_F(TesseractReaderTest, AScreenshotIsReadInBandsWithoutLosingOrRepeatingLine
             EXPECT_FALSE(sameText && samePlace) << "read twice: " << qPrintable(lines[i].text);
         }
     }
+}
+
+namespace {
+
+// A list of rows as in a sidebar: one row selected (white on blue), and on others a badge
+// after the label, white text on a grey pill or dark grey on a light grey tag.
+QImage sidebarList(const QStringList& items, int selected, const QStringList& badges)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    QFont badgeFont = font;
+    badgeFont.setPixelSize(11);
+    badgeFont.setBold(true);
+    QImage image(360, 40 + int(items.size()) * 30, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(QColor(0xf3, 0xf1, 0xee));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < items.size(); ++i) {
+        const int top = 20 + i * 30;
+        const bool isSelected = i == selected;
+        if (isSelected)
+            painter.fillRect(QRect(6, top, 348, 28), QColor(0x2f, 0x6f, 0xd6));
+        painter.setFont(font);
+        painter.setPen(isSelected ? QColor(Qt::white) : QColor(0x22, 0x22, 0x22));
+        painter.drawText(18, top + 19, items[i]);
+        if (i < badges.size() && !badges[i].isEmpty()) {
+            const int width = QFontMetrics(badgeFont).horizontalAdvance(badges[i]) + 16;
+            const QRect pill(18 + QFontMetrics(font).horizontalAdvance(items[i]) + 12, top + 5, width, 18);
+            const bool tag = i % 2 == 1;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tag ? QColor(0xe0, 0xe0, 0xe0) : QColor(0x8e, 0x8e, 0x93));
+            painter.drawRoundedRect(pill, tag ? 4 : 9, tag ? 4 : 9);
+            painter.setFont(badgeFont);
+            painter.setPen(tag ? QColor(0x55, 0x55, 0x55) : QColor(Qt::white));
+            painter.drawText(pill.left() + 8, top + 18, badges[i]);
+        }
+    }
+    return image;
+}
+
+QStringList wordsOf(const QStringList& texts)
+{
+    return comparableWords(texts.join(u' '));
+}
+
+// Words missing from a read text, each expected word matched once.
+QStringList missing(const QStringList& expected, const QString& read)
+{
+    QStringList found = comparableWords(read);
+    QStringList lost;
+    for (const QString& word : expected) {
+        if (!found.removeOne(word))
+            lost.append(word);
+    }
+    return lost;
+}
+
+} // namespace
+
+TEST_F(TesseractReaderTest, ASelectedRowAndBadgesAreReadLikeTheRest)
+{
+    const QStringList items{QStringLiteral("Inbox"), QStringLiteral("Drafts"), QStringLiteral("Archive folder"),
+                            QStringLiteral("Sent items"), QStringLiteral("Projects"), QStringLiteral("Settings")};
+    const QStringList badges{QStringLiteral("New"), QStringLiteral("Draft"), QString(), QStringLiteral("Beta"),
+                             QStringLiteral("Done"), QString()};
+    const Lines lines = linesOf(sidebarList(items, 2, badges));
+    // Bold text of 11 pixels may lose a letter; a row or badge must not be lost.
+    EXPECT_GE(wordRecall(wordsOf(items + badges), allText(lines)), 0.9) << qPrintable(allText(lines));
+}
+
+TEST_F(TesseractReaderTest, NinePixelTextIsReadWordForWord)
+{
+    const QStringList texts{QStringLiteral("The quick brown fox jumps over the lazy dog"),
+                            QStringLiteral("Settings Window Help About"),
+                            QStringLiteral("Pinned images keep their size when moved")};
+    const Lines lines = linesOf(textLines(texts, 9, Qt::black, Qt::white));
+    EXPECT_EQ(missing(wordsOf(texts), allText(lines)), QStringList()) << qPrintable(allText(lines));
+    EXPECT_EQ(comparableWords(allText(lines)).size(), wordsOf(texts).size()) << qPrintable(allText(lines));
+}
+
+TEST_F(TesseractReaderTest, ALineAtABandBorderIsReadWhole)
+{
+    // Two engines cut this page between two lines a few blank rows apart; a border on the
+    // first blank row below the upper line touches its descenders, and a band read without a
+    // margin below them loses that line.
+    const UiTextScreenshot page = UiTextScreenshot::prose(900, 700, 15, false);
+    const QString text = allText(linesOf(page.image));
+    EXPECT_LE(missing(page.words, text).size(), 2) << qPrintable(missing(page.words, text).join(u' '));
+}
+
+TEST_F(TesseractReaderTest, WordsReadInTheWrongScriptFollowTheirLine)
+{
+    // Russian lines with words whose letters Latin shares, and English ones the other way; in
+    // these blocks the engine writes some of those words in the other script.
+    const QStringList russian{
+        QStringLiteral("Сахар и кофе в хорошей упаковке"), QStringLiteral("Он сказал: ВХОД ТАКСА СОК КОМА"),
+        QStringLiteral("Мама мыла раму, сор у окна"), QStringLiteral("Купил сахар, рис и перец"),
+        QStringLiteral("Ехал Грека через реку"), QStringLiteral("АРХИВ ОТЧЁТ ВЕК ТОК КОРА"),
+        QStringLiteral("Укажите номер карты"), QStringLiteral("Мох и хмель у окна"),
+        QStringLiteral("Рыба, мясо, сыр и хлеб"), QStringLiteral("Скорость: 40 км/ч"),
+        QStringLiteral("ОК Отмена Сохранить"), QStringLiteral("Сервер не отвечает"),
+        QStringLiteral("Эх, рано, ухо, соха, АРКА"), QStringLiteral("Нажмите кнопку ВХОД"),
+        QStringLiteral("РЕКА ТЕМА ОКО МАК"), QStringLiteral("Сор, мох, ром, рука, кекс")};
+    const QStringList english{
+        QStringLiteral("Copy Paste Open Export"), QStringLiteral("The score was easy to see"),
+        QStringLiteral("copper cocoa pop aye"), QStringLiteral("OK Cancel Apply"), QStringLiteral("HOME TEXT MAX BOX"),
+        QStringLiteral("pepper by a cop"), QStringLiteral("A TAXI ECHO"), QStringLiteral("You may copy or move")};
+    struct Case {
+        const QStringList* block;
+        int pixelSize;
+        qsizetype line;
+    };
+    const Case cases[] = {
+        {&russian, 10, 10}, {&russian, 10, 15}, {&russian, 11, 15}, {&russian, 13, 2},
+        {&english, 13, 6},  {&english, 14, 3},  {&english, 16, 6},
+    };
+    for (const Case& c : cases) {
+        const QStringList read = allText(linesOf(textLines(*c.block, c.pixelSize, QColor(0x20, 0x20, 0x20), Qt::white)))
+                                     .split(u'\n');
+        ASSERT_EQ(read.size(), c.block->size()) << c.pixelSize << " px:\n" << qPrintable(read.join(u'\n'));
+        EXPECT_EQ(read[c.line], c.block->at(c.line)) << c.pixelSize << " px";
+    }
+}
+
+TEST_F(TesseractReaderTest, TwoColumnsAreCopiedOneAfterTheOther)
+{
+    // Two columns of running text side by side, their lines at the same heights.
+    const QStringList left{QStringLiteral("The museum opens its new wing next spring."),
+                           QStringLiteral("Visitors will walk through rooms of maps,"),
+                           QStringLiteral("old instruments and letters written by"),
+                           QStringLiteral("sailors who crossed the northern sea.")};
+    const QStringList right{QStringLiteral("To install the package, open a terminal"),
+                            QStringLiteral("and run the command shown below. The"),
+                            QStringLiteral("installer checks your system and asks"),
+                            QStringLiteral("before it changes any of your settings.")};
+    QImage image(960, 200, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    QPainter painter(&image);
+    painter.setFont(font);
+    for (int i = 0; i < 4; ++i) {
+        painter.drawText(24, 40 + i * 22, left[i]);
+        painter.drawText(500, 40 + i * 22, right[i]);
+    }
+    painter.end();
+
+    const QString text = TextAssembly::join(linesOf(image), false);
+    const QStringList paragraphs = text.split(u'\n');
+    ASSERT_EQ(paragraphs.size(), 2) << qPrintable(text);
+    EXPECT_GE(wordRecall(wordsOf(left), paragraphs[0]), 0.95) << qPrintable(text);
+    EXPECT_GE(wordRecall(wordsOf(right), paragraphs[1]), 0.95) << qPrintable(text);
 }
 
 TEST_F(TesseractReaderTest, TheTranscriptIsTheTextOfTheReadingUnderWay)

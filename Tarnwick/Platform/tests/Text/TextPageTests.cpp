@@ -1,7 +1,13 @@
 #include "Tarnwick/Platform/Text/TextPage.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -82,6 +88,33 @@ TEST(TextPageBands, BordersFindTheGapsBetweenLines)
     EXPECT_FALSE(cutsThrough(bands, rows)) << "borders at " << bands[1].top << ", " << bands[2].top;
 }
 
+TEST(TextPageBands, BordersLieInTheMiddleOfTheGapBetweenLines)
+{
+    // Fifteen lines of 20 rows with gaps of 20: the ink divides in the middle of the eighth
+    // line, whose nearest blank rows touch it.
+    std::vector<std::pair<int, int>> rows;
+    for (int y = 20; y < 600; y += 40)
+        rows.push_back({y, y + 20});
+    const QImage image = stripes(300, 620, rows);
+    const QList<Band> bands = TextPage::bands(image, 2);
+    ASSERT_EQ(bands.size(), 2);
+    const int border = bands[1].top;
+    const auto blank = [&](int y) {
+        const uchar* row = image.constScanLine(y);
+        return std::all_of(row, row + image.width(), [](uchar v) { return v == 255; });
+    };
+    int above = border - 1;
+    while (above >= 0 && blank(above))
+        --above;
+    int below = border;
+    while (below < image.height() && blank(below))
+        ++below;
+    EXPECT_LE(std::abs((border - above) - (below - border)), 2) << "border " << border << " between ink at " << above
+                                                                << " and " << below;
+    EXPECT_EQ(bands[0].readBottom, border);
+    EXPECT_EQ(bands[1].readTop, border);
+}
+
 TEST(TextPageBands, OnlyABorderThroughTextIsReadPast)
 {
     // Lines with gaps: borders between them, read up to and no further.
@@ -160,11 +193,11 @@ TEST(TextPage, LightTextOnDarkGroundIsInvertedAndTheRestKept)
     const QImage out = TextPage::darkTextOnLight(image, 10, 90);
     ASSERT_EQ(out.size(), QSize(200, 80));
     const auto at = [&](int x, int y) { return int(out.constScanLine(y - 10)[x]); };
-    EXPECT_EQ(at(30, 20), 250);   // white ground stays
-    EXPECT_EQ(at(30, 50), 20);    // dark glyph stays
-    EXPECT_EQ(at(170, 20), 225);  // dark ground turns light
-    EXPECT_EQ(at(168, 50), 25);   // light glyph turns dark
-    EXPECT_EQ(at(170, 50), 225);  // and the ground between glyphs light
+    EXPECT_EQ(at(30, 20), 255);  // white ground stays white
+    EXPECT_LE(at(30, 50), 8);    // dark glyph stays dark
+    EXPECT_EQ(at(170, 20), 255); // dark ground turns white
+    EXPECT_LE(at(168, 50), 8);   // light glyph turns dark
+    EXPECT_EQ(at(170, 50), 255); // and the ground between glyphs white
 }
 
 TEST(TextPage, ADarkPanelTurnsWholeCornersIncluded)
@@ -182,9 +215,169 @@ TEST(TextPage, ADarkPanelTurnsWholeCornersIncluded)
     int wrong = 0;
     for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 200; ++x)
-            wrong += out.constScanLine(y)[x] != (panel.contains(x, y) ? 225 : 250);
+            wrong += out.constScanLine(y)[x] != 255;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+namespace {
+
+// A label drawn on a panel of its own colour (a badge, a selected row, a button) on a page.
+struct Panel {
+    const char* what;
+    QColor page;
+    QColor ground;
+    QColor ink;
+    QSize size;
+    int radius;  // of the panel's corners
+    int pixelSize;
+    bool bold;
+};
+
+struct DrawnPanel {
+    QImage gray;
+    QRect panel;
+    QRect text;  // the ink of the label
+};
+
+DrawnPanel draw(const Panel& p)
+{
+    QImage image(p.size.width() + 80, p.size.height() + 60, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(p.page);
+    const QRect panel(QPoint(40, 30), p.size);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(p.pixelSize);
+    font.setBold(p.bold);
+    const QString label = QStringLiteral("Beta 12");
+    const QFontMetrics metrics(font);
+    const QPoint baseline(panel.left() + 8, panel.center().y() + metrics.capHeight() / 2);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(p.ground);
+    painter.drawRoundedRect(panel, p.radius, p.radius);
+    painter.setFont(font);
+    painter.setPen(p.ink);
+    painter.drawText(baseline, label);
+    painter.end();
+    return {TextPage::gray(image), panel, metrics.tightBoundingRect(label).translated(baseline)};
+}
+
+} // namespace
+
+TEST(TextPage, TextOnAnyGroundBecomesDarkInkOnWhite)
+{
+    const Panel panels[] = {
+        {"dark text on white paper", Qt::white, Qt::white, QColor(0x1c, 0x1c, 0x1e), {120, 26}, 0, 13, false},
+        {"light text on a dark panel", Qt::white, QColor(0x1e, 0x1f, 0x24), QColor(0xe8, 0xe8, 0xe8), {200, 80}, 0, 14, false},
+        {"a selected row", QColor(0xf3, 0xf1, 0xee), QColor(0x2f, 0x6f, 0xd6), Qt::white, {220, 26}, 0, 14, false},
+        {"a grey badge", Qt::white, QColor(0x8e, 0x8e, 0x93), Qt::white, {64, 18}, 9, 11, true},
+        {"an orange badge", Qt::white, QColor(0xff, 0x95, 0x00), Qt::white, {64, 18}, 9, 11, true},
+        {"a light grey tag", Qt::white, QColor(0xe0, 0xe0, 0xe0), QColor(0x55, 0x55, 0x55), {64, 20}, 4, 12, false},
+    };
+    for (const Panel& p : panels) {
+        const DrawnPanel drawn = draw(p);
+        const QImage out = TextPage::darkTextOnLight(drawn.gray, 0, drawn.gray.height());
+        int ink = 0;       // dark pixels among the label's
+        int blots = 0;     // dark pixels elsewhere: ground that did not turn white, or its edges
+        const QRect around = drawn.text.adjusted(-2, -2, 2, 2);
+        for (int y = 0; y < out.height(); ++y) {
+            for (int x = 0; x < out.width(); ++x) {
+                const bool dark = out.constScanLine(y)[x] < 128;
+                (around.contains(x, y) ? ink : blots) += dark;
+            }
+        }
+        EXPECT_GT(ink, drawn.text.width() * drawn.text.height() / 8) << p.what;
+        EXPECT_EQ(blots, 0) << p.what;
+        // The ground inside the panel, beside the label, is white.
+        EXPECT_EQ(out.constScanLine(drawn.panel.center().y())[drawn.panel.right() - 3], 255) << p.what;
+    }
+}
+
+TEST(TextPage, TheGlyphsOfLargeTextStayDark)
+{
+    // Bold 44-pixel letters: large flat areas of their own, but letters, not grounds.
+    QImage image(520, 120, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(44);
+    font.setBold(true);
+    const QString text = QStringLiteral("BODE Mem 80");
+    const QPoint baseline(20, 80);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(baseline, text);
+    painter.end();
+    const QImage gray = TextPage::gray(image);
+    const QImage out = TextPage::darkTextOnLight(gray, 0, gray.height());
+    int glyph = 0;
+    int kept = 0;
+    for (int y = 0; y < gray.height(); ++y) {
+        for (int x = 0; x < gray.width(); ++x) {
+            if (gray.constScanLine(y)[x] < 32) {
+                ++glyph;
+                kept += out.constScanLine(y)[x] < 64;
+            }
+        }
+    }
+    ASSERT_GT(glyph, 1000);
+    EXPECT_EQ(kept, glyph);
+}
+
+TEST(TextPage, TextHeightFollowsTheFontSizeAndSmallTextIsEnlarged)
+{
+    int previous = 0;
+    for (int pixelSize : {9, 12, 16, 22}) {
+        QImage image(600, 200, QImage::Format_RGBA8888_Premultiplied);
+        image.fill(Qt::white);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixelSize);
+        QPainter painter(&image);
+        painter.setFont(font);
+        for (int line = 0; line < 4; ++line)
+            painter.drawText(10, 30 + line * 2 * pixelSize, QStringLiteral("Settings window and the quick brown fox"));
+        painter.end();
+        const QImage ink = TextPage::darkTextOnLight(TextPage::gray(image), 0, 200);
+        const int height = TextPage::textHeight(ink, 0, 200);
+        EXPECT_GE(height, pixelSize * 6 / 10) << pixelSize;
+        EXPECT_LE(height, pixelSize * 5 / 4) << pixelSize;
+        EXPECT_GT(height, previous) << pixelSize;
+        previous = height;
+    }
+    QImage blank(300, 100, QImage::Format_Grayscale8);
+    blank.fill(255);
+    EXPECT_EQ(TextPage::textHeight(blank, 0, 100), 0);
+
+    const std::pair<int, double> scales[] = {{0, 1}, {6, 2}, {7, 1.75}, {8, 1.5}, {10, 1.25}, {11, 1}, {12, 1}, {40, 1}};
+    for (const auto& [height, scale] : scales)
+        EXPECT_EQ(TextPage::scaleFor(height), scale) << height;
+}
+
+TEST(TextPage, ABandIsScaledAndFramedInWhiteAndItsBoxesMapBack)
+{
+    QImage ink(100, 60, QImage::Format_Grayscale8);
+    ink.fill(255);
+    for (int y = 20; y < 30; ++y) {
+        for (int x = 40; x < 50; ++x)
+            ink.scanLine(y)[x] = 0;
+    }
+    const Band band{10, 50, 10, 50};
+    const TextPage::BandImage read = TextPage::bandImage(ink, band, 2);
+    const int m = TextPage::bandMargin;
+    ASSERT_EQ(read.image.size(), QSize(200 + 2 * m, 80 + 2 * m));
+    // The margins are white; the square sits at twice its place, below the margin.
+    for (int x = 0; x < read.image.width(); ++x) {
+        EXPECT_EQ(read.image.constScanLine(0)[x], 255);
+        EXPECT_EQ(read.image.constScanLine(read.image.height() - 1)[x], 255);
+    }
+    EXPECT_EQ(read.image.constScanLine(m + 25)[m + 90], 0);
+    EXPECT_EQ(read.image.constScanLine(m + 15)[m + 90], 255);
+    // Its box in the band image maps back onto it.
+    EXPECT_EQ(read.toImage(m + 80, m + 20, m + 100, m + 40), QRect(40, 20, 10, 10));
+    const TextPage::BandImage same = TextPage::bandImage(ink, band, 1);
+    EXPECT_EQ(same.image.size(), QSize(100 + 2 * m, 40 + 2 * m));
+    EXPECT_EQ(same.toImage(m + 30, m + 10, m + 40, m + 20), QRect(30, 20, 10, 10));
 }
 
 TEST(TextPage, BoxesAreNormalisedFromTheLowerLeftCorner)

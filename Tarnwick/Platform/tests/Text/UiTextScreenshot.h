@@ -73,6 +73,20 @@ inline double wordRecall(const QStringList& expected, const QString& recognised)
     return double(matched) / double(expected.size());
 }
 
+// Word-level F1 of a recognised text against the expected words: the harmonic mean of the
+// share of expected words found and the share of recognised words that were expected, each
+// word matched once.
+inline double wordF1(const QStringList& expected, const QString& recognised)
+{
+    const QStringList read = comparableWords(recognised);
+    if (expected.isEmpty() || read.isEmpty())
+        return expected.isEmpty() && read.isEmpty() ? 1.0 : 0.0;
+    const double recall = wordRecall(expected, recognised);
+    const double matched = recall * double(expected.size());
+    const double precision = matched / double(read.size());
+    return recall + precision > 0 ? 2 * recall * precision / (recall + precision) : 0.0;
+}
+
 class UiTextScreenshot {
 public:
     QImage image;
@@ -93,7 +107,78 @@ public:
         return shot;
     }
 
+    // A page of running text at one size, light or dark, in as many columns of about 80
+    // characters as the width holds: English and Russian paragraphs in turn, to the bottom.
+    static UiTextScreenshot prose(int width, int height, int pixelSize, bool dark)
+    {
+        UiTextScreenshot shot;
+        shot.image = QImage(width, height, QImage::Format_RGBA8888_Premultiplied);
+        shot.image.fill(dark ? QColor(0x1e, 0x1f, 0x24) : QColor(0xfb, 0xfb, 0xfa));
+        QPainter painter(&shot.image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        painter.setPen(dark ? QColor(0xdc, 0xdc, 0xdc) : QColor(0x1c, 0x1c, 0x1e));
+        const QFontMetrics metrics(font);
+        const int margin = 2 * pixelSize + 8;
+        const int gutter = 3 * pixelSize;
+        const int columnWidth = metrics.averageCharWidth() * 80;
+        const int columns = std::max(1, (width - 2 * margin + gutter) / (columnWidth + gutter));
+        const int usedWidth = std::min(width - 2 * margin, columns * (columnWidth + gutter) - gutter);
+        const int textWidth = (usedWidth + gutter) / columns - gutter;
+        const int lineHeight = metrics.height() + pixelSize / 4;
+        const QStringList& texts = proseParagraphs();
+        int paragraph = 0;
+        for (int column = 0; column < columns; ++column) {
+            const int x = margin + column * (textWidth + gutter);
+            int y = margin;
+            while (y + lineHeight <= height - margin) {
+                const QString& text = texts[paragraph++ % texts.size()];
+                for (const QString& line : Painter::wrapped(text, font, textWidth)) {
+                    if (y + lineHeight > height - margin)
+                        break;
+                    painter.drawText(x, y + metrics.ascent(), line);
+                    shot.words += comparableWords(line);
+                    y += lineHeight;
+                }
+                y += lineHeight / 2;
+            }
+        }
+        return shot;
+    }
+
 private:
+    static const QStringList& proseParagraphs()
+    {
+        static const QStringList paragraphs{
+            QStringLiteral("The museum opens its new wing next spring. Visitors will walk through rooms of maps, "
+                           "old instruments and letters written by sailors who crossed the northern sea. Each room "
+                           "tells one part of the story, and a short film explains how the ships were built."),
+            QStringLiteral("Утром мы вышли из города и поехали на север. Дорога шла вдоль реки, мимо старых "
+                           "деревень и широких полей. К обеду погода испортилась, начался дождь, и нам пришлось "
+                           "остановиться в маленьком кафе у заправки."),
+            QStringLiteral("To install the package, open a terminal and run the command shown below. The installer "
+                           "checks your system, downloads the missing libraries and asks before it changes any "
+                           "settings. When it is done, restart the computer and sign in again."),
+            QStringLiteral("Библиотека работает с понедельника по субботу. Читатели могут брать до пяти книг "
+                           "на две недели, а журналы и словари выдаются только в читальном зале. Новые книги "
+                           "появляются на полке у входа каждую пятницу."),
+            QStringLiteral("Bread needs time more than skill. Mix the flour, water and salt, let the dough rest for "
+                           "an hour, then fold it a few times and leave it overnight in a cool place. In the "
+                           "morning it will have doubled and is ready for a hot oven."),
+            QStringLiteral("Вечером в парке играл оркестр. Люди сидели на скамейках, дети бегали у фонтана, "
+                           "а продавец мороженого едва успевал обслуживать длинную очередь. Концерт закончился "
+                           "поздно, когда над озером уже зажглись фонари."),
+            QStringLiteral("Our support team answers most questions within one working day. Please describe what "
+                           "you were doing when the problem appeared, which version you use and whether the "
+                           "error happens every time. Screenshots help us find the cause much faster."),
+            QStringLiteral("Зимой в горах рано темнеет, поэтому выходить лучше на рассвете. Возьмите с собой "
+                           "тёплую одежду, воду и карту, даже если маршрут кажется знакомым. Погода меняется "
+                           "быстро, и туман может закрыть тропу за несколько минут."),
+        };
+        return paragraphs;
+    }
+
     class Painter {
     public:
         Painter(UiTextScreenshot& shot, int scale) : m_shot(shot), m_painter(&shot.image)
@@ -175,6 +260,9 @@ private:
                                     QStringLiteral("Sent"),     QStringLiteral("Входящие"),  QStringLiteral("Черновики"),
                                     QStringLiteral("Projects"), QStringLiteral("Invoices"),  QStringLiteral("Календарь"),
                                     QStringLiteral("Settings")};
+            const QStringList badges{QStringLiteral("24"), QStringLiteral("3"), QString(), QString(),
+                                     QStringLiteral("New"), QString(), QStringLiteral("Beta"), QStringLiteral("12"),
+                                     QString(), QString()};
             text(QStringLiteral("FOLDERS"), 11, r.left() + 14, r.top() + 26, QColor(0x80, 0x80, 0x80), true);
             int y = r.top() + 52;
             for (int i = 0; i < items.size() && y < r.bottom() - 10; ++i, y += 28) {
@@ -184,9 +272,22 @@ private:
                 } else {
                     text(items[i], 14, r.left() + 16, y, QColor(0x22, 0x22, 0x22));
                 }
+                if (!badges[i].isEmpty())
+                    badge(badges[i], r.right() - 12, y);
             }
         }
 
+        // A grey pill with white text, its right edge at x, on the baseline of a 14-pixel row.
+        void badge(const QString& label, int right, int baseline)
+        {
+            const int width = QFontMetrics(font(11, true)).horizontalAdvance(label) + 14;
+            m_painter.setPen(Qt::NoPen);
+            m_painter.setBrush(QColor(0x8e, 0x8e, 0x93));
+            m_painter.drawRoundedRect(QRect(right - width, baseline - 14, width, 18), 9, 9);
+            text(label, 11, right - width + 7, baseline, Qt::white, true);
+        }
+
+    public:
         // Wraps a text into lines no wider than the width.
         static QStringList wrapped(const QString& paragraph, const QFont& f, int width)
         {
@@ -207,6 +308,7 @@ private:
             return lines;
         }
 
+    private:
         int block(const QString& paragraph, int size, int x, int y, int width, int bottom, const QColor& ink)
         {
             const QFont f = font(size);
@@ -293,9 +395,13 @@ private:
             for (int c = 0; c < 3; ++c)
                 text(header[c], 13, columns[c], y + 18, QColor(0x40, 0x40, 0x40), true);
             y += 26;
-            for (const QStringList& r : rows) {
+            for (int i = 0; i < 4; ++i) {
+                // The second row is selected: white on a blue bar.
+                const bool selected = i == 1;
+                if (selected)
+                    fill(QRect(x, y, width, 26), QColor(0x2f, 0x6f, 0xd6));
                 for (int c = 0; c < 3; ++c)
-                    text(r[c], 14, columns[c], y + 19, QColor(0x1c, 0x1c, 0x1e));
+                    text(rows[i][c], 14, columns[c], y + 19, selected ? QColor(Qt::white) : QColor(0x1c, 0x1c, 0x1e));
                 y += 26;
             }
             return y + 20;
