@@ -197,7 +197,8 @@ inline std::optional<ShownToast> shownToast()
         return std::nullopt;
     const auto text = [&](const char* name) {
         const auto* label = toast->panel().findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QString();
+        // The toast breaks long lines itself.
+        return label ? label->text().simplified() : QString();
     };
     return ShownToast{text("toastTitle"), text("toastDetail")};
 }

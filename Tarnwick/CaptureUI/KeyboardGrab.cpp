@@ -1,0 +1,46 @@
+#include "Tarnwick/CaptureUI/KeyboardGrab.h"
+
+#include <QWidget>
+#include <QWindow>
+
+namespace tarnwick {
+
+KeyboardGrab::KeyboardGrab(QWidget* widget)
+    : m_widget(widget)
+{
+    m_retry.setInterval(retryStep);
+    connect(&m_retry, &QTimer::timeout, this, &KeyboardGrab::attempt);
+    m_clock.start();
+    attempt();
+    if (!m_held)
+        m_retry.start();
+}
+
+KeyboardGrab::~KeyboardGrab()
+{
+    if (m_held && m_widget)
+        m_widget->releaseKeyboard();
+}
+
+void KeyboardGrab::attempt()
+{
+    if (!m_widget) {
+        m_retry.stop();
+        return;
+    }
+    QWindow* window = m_widget->window()->windowHandle();
+    if (window && window->isExposed() && window->setKeyboardGrabEnabled(true)) {
+        m_retry.stop();
+        m_held = true;
+        // Qt's own routing: every key event goes to this widget from now on.
+        m_widget->grabKeyboard();
+        emit held();
+        return;
+    }
+    if (m_clock.elapsed() >= retryTime.count()) {
+        m_retry.stop();
+        m_log.warn(QStringLiteral("Keyboard grab failed; keys reach the overlay only while it has the focus"));
+    }
+}
+
+} // namespace tarnwick
