@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/CaptureUI/CaptureDelivering.h"
+#include "Tarnwick/Core/CaptureMode.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/Platform/X11/DisplayProviding.h"
@@ -17,6 +18,21 @@
 #include <QStringList>
 
 #include <optional>
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace tarnwick {
+
+inline void PrintTo(CaptureMode mode, std::ostream* out)
+{
+    *out << rawValue(mode).toStdString();
+}
+
+} // namespace tarnwick
 
 namespace tarnwick::testing {
 
