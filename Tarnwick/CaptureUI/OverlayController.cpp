@@ -116,6 +116,9 @@ void OverlayController::openPanels()
     keyView->window()->activateWindow();
     keyView->setFocus(Qt::OtherFocusReason);
     m_keyboardGrab = std::make_unique<KeyboardGrab>(keyView);
+    connect(m_keyboardGrab.get(), &KeyboardGrab::held, this, &OverlayController::keyboardHeld);
+    if (m_keyboardGrab->isHeld())
+        emit keyboardHeld();
 }
 
 void OverlayController::observeScreens()

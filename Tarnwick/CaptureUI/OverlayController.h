@@ -101,6 +101,8 @@ public:
 signals:
     // Every panel has painted its display once.
     void painted();
+    // The overlay holds the keyboard: its keys reach it whatever has the focus.
+    void keyboardHeld();
 
 private:
     struct LaterDeleter {

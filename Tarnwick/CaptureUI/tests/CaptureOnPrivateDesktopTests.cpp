@@ -1,0 +1,285 @@
+// The capture flow as the user drives it: the live services, the overlay on two monitors
+// of a desktop of the test's own, the real pointer and keyboard (xdotool).
+#include "tests/support/PrivateDesktop.h"
+#include "tests/support/ProbeProcess.h"
+#include "tests/support/X11Client.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+using namespace brackwen::testing;
+
+namespace {
+
+const QString probe = QStringLiteral(CAPTUREUI_PROBE_PATH);
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Every root pixel of the 2560 x 800 screen has its own colour.
+QImage screenPattern()
+{
+    QImage image(2560, 800, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x % 256, y % 256, x / 256 + 16 * (y / 256));
+    }
+    return image;
+}
+
+// Shows the picture as the root window's background.
+void showOnRoot(const X11Client& x, const QImage& picture)
+{
+    xcb_connection_t* c = x.get();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, x.root(), uint16_t(picture.width()), uint16_t(picture.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    const QImage rows = picture.convertToFormat(QImage::Format_RGB32);
+    constexpr int band = 32;
+    for (int y = 0; y < rows.height(); y += band) {
+        const int height = std::min(band, rows.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(rows.width()), uint16_t(height), 0,
+                      int16_t(y), 0, screen->root_depth, uint32_t(rows.bytesPerLine() * height), rows.constScanLine(y));
+    }
+    xcb_change_window_attributes(c, x.root(), XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(c, 0, x.root(), 0, 0, 0, 0);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap);
+    x.flush();
+}
+
+// Empty when the pictures have the same pixels; otherwise where they first differ.
+std::string difference(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size())
+        return "size " + std::to_string(actual.width()) + "x" + std::to_string(actual.height());
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y) & 0xFFFFFF;
+            const QRgb e = expected.pixel(x, y) & 0xFFFFFF;
+            if (a != e)
+                return QStringLiteral("at %1,%2: %3 instead of %4").arg(x).arg(y).arg(a, 6, 16).arg(e, 6, 16).toStdString();
+        }
+    }
+    return {};
+}
+
+struct Delivered {
+    QString file;
+    QString mode;
+    QSize size;
+    double scale = 0;
+    QString rect;
+};
+
+std::optional<Delivered> parse(const std::optional<QByteArray>& line)
+{
+    if (!line)
+        return std::nullopt;
+    static const QRegularExpression format(
+        QStringLiteral("^(\\S+) mode=(\\S+) size=(\\d+)x(\\d+) scale=(\\S+) display=\\d+ rect=(\\S+)$"));
+    const auto match = format.match(QString::fromUtf8(*line));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return Delivered{match.captured(1), match.captured(2), QSize(match.captured(3).toInt(), match.captured(4).toInt()),
+                     match.captured(5).toDouble(), match.captured(6)};
+}
+
+// Two monitors side by side, left 1280 x 800 (primary) and right 1280 x 800 pixels, the
+// root showing screenPattern() and openbox managing the windows.
+class CaptureOnPrivateDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        ASSERT_TRUE(folder.isValid());
+        for (const QStringList& monitor : {QStringList{"*left", "1280/338x800/211+0+0", "screen"},
+                                           QStringList{"right", "1280/338x800/211+1280+0", "none"}})
+            ASSERT_EQ(desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
+        showOnRoot(x, screenPattern());
+        ASSERT_TRUE(waitUntil([&] { return x.pixel({2559, 799}) == screenPattern().pixel(2559, 799); }))
+            << "the root does not show the pattern";
+    }
+
+    std::unique_ptr<ProbeProcess> startCapture(const QStringList& arguments)
+    {
+        auto process = std::make_unique<ProbeProcess>(desktop, probe, arguments);
+        const bool painted = process->waitFor("overlay painted").has_value();
+        EXPECT_TRUE(painted) << process->errors().toStdString();
+        return painted ? std::move(process) : nullptr;
+    }
+
+    int xdotool(const QStringList& arguments) { return desktop.run(QStringLiteral("xdotool"), arguments); }
+
+    // Presses, moves there in steps (as a hand does) and lets go.
+    void drag(QPoint from, QPoint to, const QStringList& whileHeld = {})
+    {
+        QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("mousedown"), QStringLiteral("1")};
+        for (int i = 1; i <= 6; ++i) {
+            const QPoint at = from + (to - from) * i / 6;
+            steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
+                  << QString::number(at.x()) << QString::number(at.y());
+        }
+        for (const QString& key : whileHeld)
+            steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("key") << key;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup") << QStringLiteral("1");
+        ASSERT_EQ(xdotool(steps), 0);
+    }
+
+    QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+
+    PrivateDesktop desktop{{QSize(2560, 800)}};
+    X11Client x{desktop.name()};
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(CaptureOnPrivateDesktop, ADraggedAreaIsCutFromTheScreenAsItWasWhenTheOverlayCameUp)
+{
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("100")}), 0);
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    // The screen changes under the overlay; the capture must not see it.
+    const xcb_window_t cover = x.createWindow(QRect(100, 100, 600, 400), 0x00FF00);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(cover); }));
+    drag({200, 150}, {520, 390});
+    const auto delivered = parse(capture->waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(delivered->mode, QStringLiteral("area"));
+    EXPECT_EQ(delivered->rect, QStringLiteral("200,150,320,240"));
+    EXPECT_EQ(delivered->scale, 1);
+    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(200, 150, 320, 240)), "")
+        << "exactly the frozen pixels";
+    EXPECT_TRUE(capture->waitFor("idle"));
+}
+
+TEST_F(CaptureOnPrivateDesktop, OnAMonitorAtScaleTwoTheAreaKeepsEveryPixel)
+{
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("1700"), QStringLiteral("300")}), 0);
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path(),
+                                 QStringLiteral("--scales"), QStringLiteral("right=2")});
+    ASSERT_TRUE(capture);
+    // Root pixels: the right monitor starts at 1280 and has two pixels per point.
+    drag({1400, 200}, {1600, 360});
+    const auto delivered = parse(capture->waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(delivered->scale, 2);
+    EXPECT_EQ(delivered->rect, QStringLiteral("1340,100,100,80")) << "global points";
+    EXPECT_EQ(delivered->size, QSize(200, 160));
+    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(1400, 200, 200, 160)), "");
+}
+
+TEST_F(CaptureOnPrivateDesktop, SpaceSwitchesToWindowsAndAClickTakesTheWindowWhole)
+{
+    const xcb_window_t window = x.createWindow(QRect(1500, 300, 400, 250), 0xC03030);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+    // Another window covers part of it: the capture takes it whole all the same.
+    const xcb_window_t over = x.createWindow(QRect(1700, 400, 300, 300), 0x2020C0);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(over); }));
+    QThread::msleep(200);
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("1550"), QStringLiteral("350")}), 0);
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("sleep"), QStringLiteral("0.1"),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    const auto delivered = parse(capture->waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(delivered->mode, QStringLiteral("window"));
+    const QImage picture(delivered->file);
+    EXPECT_GE(picture.width(), 400) << "the window manager's frame is part of it";
+    EXPECT_GE(picture.height(), 250);
+    EXPECT_EQ(picture.pixel(picture.width() - 20, picture.height() - 20) & 0xFFFFFF, 0xC03030u)
+        << "the covered corner shows the window itself";
+}
+
+TEST_F(CaptureOnPrivateDesktop, EscapeEndsTheSelectionWithoutACapture)
+{
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(capture->waitFor("keyboard held"));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(capture->waitFor("idle"));
+    EXPECT_FALSE(capture->waitFor("delivered ", 200));
+    EXPECT_TRUE(waitUntil([&] { return x.pixel({10, 10}) == screenPattern().pixel(10, 10); }));
+}
+
+TEST_F(CaptureOnPrivateDesktop, ArrowsMoveTheAreaWhileTheButtonIsHeld)
+{
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(capture->waitFor("keyboard held"));
+    drag({300, 300}, {400, 360}, {QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("shift+Down")});
+    const auto delivered = parse(capture->waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(delivered->rect, QStringLiteral("302,310,100,60"));
+    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(302, 310, 100, 60)), "");
+}
+
+TEST_F(CaptureOnPrivateDesktop, TabTakesThePointerToTheOtherMonitor)
+{
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}), 0);
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(capture->waitFor("keyboard held"));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}), 0);
+    QByteArray location;
+    EXPECT_TRUE(waitUntil([&] {
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}, &location);
+        return location.startsWith("x:1920 y:400");
+    }, 2000)) << location.toStdString();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(capture->waitFor("idle"));
+}
+
+TEST_F(CaptureOnPrivateDesktop, TheKeyboardIsTakenOnceTheHotKeyDaemonLetsGo)
+{
+    // Another client holds the keyboard while the overlay comes up, as a hot-key daemon does
+    // until its key is released.
+    const auto grab = xcb_grab_keyboard_reply(
+        x.get(), xcb_grab_keyboard(x.get(), 1, x.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    free(grab);
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    EXPECT_FALSE(capture->said("keyboard held")) << "not while the other client has it";
+    xcb_ungrab_keyboard(x.get(), XCB_CURRENT_TIME);
+    x.flush();
+    EXPECT_TRUE(capture->waitFor("keyboard held", 1000)) << "taken on a later try";
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(capture->waitFor("idle"));
+}
+
+TEST_F(CaptureOnPrivateDesktop, ARecordingAreaIsChosenOnTheOverlay)
+{
+    auto capture = startCapture({QStringLiteral("record-area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    drag({1300, 100}, {1500, 300});
+    EXPECT_EQ(capture->waitFor("target "), QByteArray("area 1300,100,200,200"));
+    EXPECT_FALSE(capture->said("delivered"));
+}
