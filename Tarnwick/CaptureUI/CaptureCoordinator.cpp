@@ -2,6 +2,7 @@
 
 #include "Tarnwick/CaptureUI/CaptureFeedback.h"
 #include "Tarnwick/CaptureUI/OverlayController.h"
+#include "Tarnwick/CaptureUI/OverlayPanels.h"
 #include "Tarnwick/Core/CoordinateSpace.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
@@ -44,6 +45,7 @@ CaptureCoordinator::CaptureCoordinator(CaptureServices services, SettingsStore& 
     , m_library(library)
     , m_onPermissionMissing(std::move(onPermissionMissing))
     , m_prompts(std::move(prompts))
+    , m_overlayPanels(std::make_unique<OverlayPanels>())
 { }
 
 CaptureCoordinator::~CaptureCoordinator() = default;

@@ -27,6 +27,7 @@
 namespace tarnwick {
 
 class OverlayController;
+class OverlayPanels;
 class SettingsStore;
 
 // Turns a capture command into a delivered capture: checks the permission, takes the
@@ -117,6 +118,8 @@ private:
     AppLog m_perf{LogCategory::perf};
     bool m_isBusy = false;
     std::unique_ptr<OverlayController> m_overlay;
+    // Kept from one selection to the next, so that the overlay comes up at once.
+    std::unique_ptr<OverlayPanels> m_overlayPanels;
 };
 
 } // namespace tarnwick

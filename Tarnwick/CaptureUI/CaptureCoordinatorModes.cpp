@@ -281,6 +281,7 @@ QCoro::Task<CaptureResult<OverlayResult>> CaptureCoordinator::pick(OverlayMode m
         mode, OverlayAppearance{settings.showCrosshair, settings.showMagnifier}, answer.answerer());
     m_overlay->setActivatesOnClick(opensEditor);
     m_overlay->setCursorMover(m_services.moveCursor());
+    m_overlay->setPanels(m_overlayPanels.get());
     m_prompts.showOverlay(*m_overlay, m_services.displays().cursorLocation());
     m_perf.info(QStringLiteral("Overlay up: %1 ms").arg(clock.elapsed()));
     OverlayResult result = co_await answer;

@@ -36,16 +36,7 @@ QScreen* screenFor(const DisplayInfo& display, const QList<DisplayInfo>& display
     return index ? screens.at(*index) : nullptr;
 }
 
-constexpr kestrin::PanelBehaviour overlayBehaviour{.focusable = true, .clickable = true, .shadow = false,
-                                                   .transient = false, .movable = false, .resizable = false};
-
 } // namespace
-
-void OverlayController::LaterDeleter::operator()(kestrin::FloatingPanel* panel) const
-{
-    // The panel may be in the middle of delivering the event that finished the overlay.
-    panel->deleteLater();
-}
 
 OverlayController::OverlayController(QList<DisplaySnapshot> snapshots, QList<WindowInfo> windows,
                                      CoordinateSpace space, OverlayMode mode, OverlayAppearance appearance,
@@ -62,8 +53,7 @@ OverlayController::~OverlayController()
 {
     // Without a completion call: whoever destroys the overlay no longer waits for it.
     m_keyboardGrab.reset();
-    for (const auto& panel : m_panels)
-        panel->orderOut();
+    closePanels();
 }
 
 void OverlayController::prepare(std::optional<GlobalPoint> cursor)
@@ -91,18 +81,18 @@ void OverlayController::openPanels()
     QList<DisplayInfo> displays;
     for (const DisplaySnapshot& snapshot : m_snapshots)
         displays.append(snapshot.display);
+    if (!m_panelSource) {
+        m_ownPanels = std::make_unique<OverlayPanels>();
+        m_panelSource = m_ownPanels.get();
+    }
     OverlayView* keyView = nullptr;
     for (const DisplaySnapshot& snapshot : m_snapshots) {
         QScreen* screen = screenFor(snapshot.display, displays);
         if (!screen)
             continue;
-        std::unique_ptr<kestrin::FloatingPanel, LaterDeleter> panel(
-            new kestrin::FloatingPanel(screen->geometry(), kestrin::WindowLevel::screenSaver, overlayBehaviour));
-        // Each panel works in its own screen's pixel ratio from the start.
-        panel->setScreen(screen);
+        OverlayPanels::Panel panel = m_panelSource->take(screen);
         auto* view = new OverlayView(snapshot, this);
         panel->setContent(view);
-        panel->setGeometry(screen->geometry());
         panel->orderFront();
         if (!keyView && m_cursor && snapshot.display.frame.contains(*m_cursor))
             keyView = view;
@@ -143,12 +133,20 @@ void OverlayController::finish(OverlayResult result)
     m_isFinished = true;
     m_screensObserver.reset();
     m_keyboardGrab.reset();
-    for (const auto& panel : m_panels)
-        panel->orderOut();
-    m_panels.clear();
-    m_views.clear();
+    closePanels();
     if (m_completion)
         m_completion(std::move(result));
+}
+
+void OverlayController::closePanels()
+{
+    m_views.clear();
+    for (OverlayPanels::Panel& panel : m_panels) {
+        if (m_panelSource)
+            m_panelSource->giveBack(std::move(panel));
+    }
+    // Panels that had no place to go back to are deleted with their pointers.
+    m_panels.clear();
 }
 
 std::optional<GlobalRect> OverlayController::selectionBounds() const

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/CaptureUI/OverlayAppearance.h"
 #include "Tarnwick/CaptureUI/OverlayMode.h"
+#include "Tarnwick/CaptureUI/OverlayPanels.h"
 #include "Tarnwick/CaptureUI/OverlayResult.h"
 #include "Tarnwick/Core/AreaSelection.h"
 #include "Tarnwick/Core/CoordinateSpace.h"
@@ -51,6 +52,9 @@ public:
     bool activatesOnClick() const { return m_activatesOnClick; }
     // How the jump to the next display moves the pointer.
     void setCursorMover(CursorMover mover) { m_moveCursor = std::move(mover); }
+    // Where the panels come from and go back to; without it the overlay makes its own and
+    // drops them at the end.
+    void setPanels(OverlayPanels* panels) { m_panelSource = panels; }
 
     // Takes the pointer position, then puts up one panel per display that has a screen and
     // holds the keyboard. Without any panel the selection ends as cancelled.
@@ -105,11 +109,8 @@ signals:
     void keyboardHeld();
 
 private:
-    struct LaterDeleter {
-        void operator()(kestrin::FloatingPanel* panel) const;
-    };
-
     void openPanels();
+    void closePanels();
     void observeScreens();
     void refresh();
     bool canFinishArea() const;
@@ -134,7 +135,9 @@ private:
     QList<WindowInfo> m_windows;
     Completion m_completion;
     CursorMover m_moveCursor;
-    std::vector<std::unique_ptr<kestrin::FloatingPanel, LaterDeleter>> m_panels;
+    QPointer<OverlayPanels> m_panelSource;
+    std::unique_ptr<OverlayPanels> m_ownPanels;
+    std::vector<OverlayPanels::Panel> m_panels;
     QList<QPointer<OverlayView>> m_views;
     QList<const OverlayView*> m_painted;
     std::unique_ptr<KeyboardGrab> m_keyboardGrab;

@@ -16,12 +16,6 @@ namespace tarnwick {
 
 namespace {
 
-// Screens are opaque: in this format the snapshot is copied into the window, not blended.
-QImage paintable(const QImage& image)
-{
-    return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-}
-
 // Keys as the controller knows them: the A key under any keyboard layout.
 int controllerKey(const QKeyEvent& event)
 {
@@ -34,7 +28,6 @@ int controllerKey(const QKeyEvent& event)
 
 OverlayView::OverlayView(DisplaySnapshot snapshot, OverlayController* controller)
     : m_snapshot(std::move(snapshot))
-    , m_picture(paintable(m_snapshot.image))
     , m_controller(controller)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -124,11 +117,13 @@ void OverlayView::refreshMagnifier(const OverlayController& controller, const st
 void OverlayView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const double scaleX = double(m_picture.width()) / std::max(1, width());
-    const double scaleY = double(m_picture.height()) / std::max(1, height());
+    // Drawn as captured: a conversion first would cost more than it saves.
+    const QImage& picture = m_snapshot.image;
+    const double scaleX = double(picture.width()) / std::max(1, width());
+    const double scaleY = double(picture.height()) / std::max(1, height());
     for (const QRect& part : event->region()) {
         const QRectF source(part.x() * scaleX, part.y() * scaleY, part.width() * scaleX, part.height() * scaleY);
-        painter.drawImage(QRectF(part), m_picture, source);
+        painter.drawImage(QRectF(part), picture, source);
     }
     m_layers.paint(painter);
     m_magnifier.paint(painter);

@@ -51,8 +51,6 @@ private:
     void refreshMagnifier(const OverlayController& controller, const std::optional<QPointF>& pointer);
 
     DisplaySnapshot m_snapshot;
-    // The snapshot in the format the window's backing store has, so painting only copies.
-    QImage m_picture;
     QPointer<OverlayController> m_controller;
     OverlayLayers m_layers;
     MagnifierLayer m_magnifier;

@@ -265,14 +265,14 @@ TEST_F(CaptureOnPrivateDesktop, TheKeyboardIsTakenOnceTheHotKeyDaemonLetsGo)
         nullptr);
     ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
     free(grab);
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
-    ASSERT_TRUE(capture);
-    EXPECT_FALSE(capture->said("keyboard held")) << "not while the other client has it";
+    ProbeProcess capture(desktop, probe, {QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture.waitFor("overlay shown")) << capture.errors().toStdString();
+    EXPECT_FALSE(capture.said("keyboard held")) << "not while the other client has it";
     xcb_ungrab_keyboard(x.get(), XCB_CURRENT_TIME);
     x.flush();
-    EXPECT_TRUE(capture->waitFor("keyboard held", 1000)) << "taken on a later try";
+    EXPECT_TRUE(capture.waitFor("keyboard held", 1000)) << "taken on a later try";
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
-    EXPECT_TRUE(capture->waitFor("idle"));
+    EXPECT_TRUE(capture.waitFor("idle"));
 }
 
 TEST_F(CaptureOnPrivateDesktop, ARecordingAreaIsChosenOnTheOverlay)

@@ -8,6 +8,7 @@
 //     what to record. Each delivered picture is written to <folder> as a PNG.
 //
 //   "ready"                 the services are up and the capture is starting
+//   "overlay shown"         the overlay's panels are up (the keyboard has been tried once)
 //   "overlay painted"       every panel of the overlay has painted its display
 //   "keyboard held"         the overlay holds the keyboard
 //   "delivered <file> mode=<m> size=<w>x<h> scale=<s> display=<id> rect=<x>,<y>,<w>,<h>"
@@ -148,6 +149,7 @@ int main(int argc, char** argv)
         QObject::connect(&overlay, &OverlayController::painted, [] { say("overlay painted"); });
         QObject::connect(&overlay, &OverlayController::keyboardHeld, [] { say("keyboard held"); });
         overlay.show(cursor);
+        say("overlay shown");
     };
     CaptureCoordinator coordinator(
         CaptureServices(capturer, displays, windows, permissions, desktop,

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+class QScreen;
+
+namespace kestrin {
+class FloatingPanel;
+}
+
+namespace tarnwick {
+
+// The selection overlay's full-screen panels, kept hidden between selections. Making a
+// panel costs a window and a screen-sized backing store whose memory must be faulted in
+// on the first paint (about 100 ms for a 4K screen on a loaded machine); a kept panel
+// shows the next selection at once. Any change of the screens drops them. Main thread.
+class OverlayPanels final : public QObject {
+    Q_OBJECT
+
+public:
+    struct LaterDeleter {
+        void operator()(kestrin::FloatingPanel* panel) const;
+    };
+    using Panel = std::unique_ptr<kestrin::FloatingPanel, LaterDeleter>;
+
+    OverlayPanels();
+    ~OverlayPanels() override;
+
+    // A hidden panel covering the screen: a kept one when there is one, else a new one.
+    Panel take(QScreen* screen);
+    // Hides the panel, drops its content and keeps it for the next selection.
+    void giveBack(Panel panel);
+
+    qsizetype keptCount() const { return qsizetype(m_kept.size()); }
+
+private:
+    struct Kept {
+        QPointer<QScreen> screen;
+        QRect geometry;
+        Panel panel;
+    };
+
+    static Panel make(QScreen* screen);
+
+    std::vector<Kept> m_kept;
+};
+
+} // namespace tarnwick
