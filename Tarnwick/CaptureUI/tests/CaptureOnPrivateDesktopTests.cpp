@@ -47,8 +47,10 @@ QImage screenPattern()
     return image;
 }
 
-// Shows the picture as the root window's background.
-void showOnRoot(const X11Client& x, const QImage& picture)
+// Shows the picture over the whole screen, below every window mapped later: a window of its
+// own (outside the window manager) whose background it is, so that a compositing manager
+// shows it as well. Window and picture live as long as the client.
+void showOnScreen(const X11Client& x, const QImage& picture)
 {
     xcb_connection_t* c = x.get();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -63,10 +65,13 @@ void showOnRoot(const X11Client& x, const QImage& picture)
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(rows.width()), uint16_t(height), 0,
                       int16_t(y), 0, screen->root_depth, uint32_t(rows.bytesPerLine() * height), rows.constScanLine(y));
     }
-    xcb_change_window_attributes(c, x.root(), XCB_CW_BACK_PIXMAP, &pixmap);
-    xcb_clear_area(c, 0, x.root(), 0, 0, 0, 0);
     xcb_free_gc(c, gc);
-    xcb_free_pixmap(c, pixmap);
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {pixmap, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, uint16_t(picture.width()),
+                      uint16_t(picture.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, window);
     x.flush();
 }
 
@@ -111,6 +116,8 @@ std::optional<Delivered> parse(const std::optional<QByteArray>& line)
 // root showing screenPattern() and openbox managing the windows.
 class CaptureOnPrivateDesktop : public ::testing::Test {
 protected:
+    explicit CaptureOnPrivateDesktop(bool compositor = false) : desktop({.size = QSize(2560, 800), .compositor = compositor}) { }
+
     void SetUp() override
     {
         ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
@@ -118,9 +125,9 @@ protected:
         for (const QStringList& monitor : {QStringList{"*left", "1280/338x800/211+0+0", "screen"},
                                            QStringList{"right", "1280/338x800/211+1280+0", "none"}})
             ASSERT_EQ(desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
-        showOnRoot(x, screenPattern());
+        showOnScreen(x, screenPattern());
         ASSERT_TRUE(waitUntil([&] { return x.pixel({2559, 799}) == screenPattern().pixel(2559, 799); }))
-            << "the root does not show the pattern";
+            << "the screen does not show the pattern";
     }
 
     std::unique_ptr<ProbeProcess> startCapture(const QStringList& arguments)
@@ -151,12 +158,32 @@ protected:
 
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
 
-    PrivateDesktop desktop{{QSize(2560, 800)}};
+    PrivateDesktop desktop;
     X11Client x{desktop.name()};
     QTemporaryDir folder;
 };
 
+// The same desktop with a compositing manager: the panels are translucent windows there.
+class CaptureOnComposedDesktop : public CaptureOnPrivateDesktop {
+protected:
+    CaptureOnComposedDesktop() : CaptureOnPrivateDesktop(true) { }
+};
+
 } // namespace
+
+TEST_F(CaptureOnComposedDesktop, TheOverlayShowsTheFrozenScreenAndCutsFromIt)
+{
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")}), 0);
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ASSERT_TRUE(capture);
+    // Away from the pointer's crosshair and loupe the overlay shows the screen as it was.
+    EXPECT_TRUE(waitUntil([&] { return x.pixel({100, 100}) == screenPattern().pixel(100, 100); }));
+    EXPECT_TRUE(waitUntil([&] { return x.pixel({2000, 500}) == screenPattern().pixel(2000, 500); }));
+    drag({40, 30}, {240, 130});
+    const auto delivered = parse(capture->waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(40, 30, 200, 100)), "");
+}
 
 TEST_F(CaptureOnPrivateDesktop, ADraggedAreaIsCutFromTheScreenAsItWasWhenTheOverlayCameUp)
 {
