@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/CaptureLibrary/Delivery.h"
 #include "Tarnwick/Core/CaptureItem.h"
 #include "Tarnwick/Core/CapturedImage.h"
 #include "Tarnwick/Platform/Result.h"
 
-#include <QImage>
 #include <QString>
 #include <QUrl>
 
@@ -15,16 +14,9 @@
 
 namespace tarnwick {
 
-// What a delivery hands back: the new history entry, its thumbnail, and why the user's
-// file was not saved when it was not. The history entry stands either way.
-struct Delivery {
-    CaptureItem item;
-    std::optional<QImage> thumbnail;
-    std::optional<CaptureError> saveError;
-};
-
 // The part of the capture library that the capture flow uses: delivering a fresh capture,
-// and the name, folder and save of the panel that asks for a file name. Main thread.
+// and the name, folder and save of the panel that asks for a file name. LibraryDelivery
+// is the CaptureLibrary's; tests hand in their own. Main thread.
 class CaptureDelivering {
 public:
     virtual ~CaptureDelivering() = default;

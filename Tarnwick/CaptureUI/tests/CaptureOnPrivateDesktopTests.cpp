@@ -1,5 +1,6 @@
 // The capture flow as the user drives it: the live services, the overlay on two monitors
 // of a desktop of the test's own, the real pointer and keyboard (xdotool).
+#include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/X11Client.h"
@@ -7,7 +8,11 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -92,24 +97,34 @@ std::string difference(const QImage& actual, const QImage& expected)
 }
 
 struct Delivered {
-    QString file;
+    QString file;  // the picture in the history
     QString mode;
     QSize size;
     double scale = 0;
     QString rect;
+    QString saved;  // the user's file
 };
 
 std::optional<Delivered> parse(const std::optional<QByteArray>& line)
 {
     if (!line)
         return std::nullopt;
-    static const QRegularExpression format(
-        QStringLiteral("^(\\S+) mode=(\\S+) size=(\\d+)x(\\d+) scale=(\\S+) display=\\d+ rect=(\\S+)$"));
+    static const QRegularExpression format(QStringLiteral(
+        "^(.+) mode=(\\S+) size=(\\d+)x(\\d+) scale=(\\S+) display=\\d+ rect=(\\S+) saved=(.*)$"));
     const auto match = format.match(QString::fromUtf8(*line));
     if (!match.hasMatch())
         return std::nullopt;
     return Delivered{match.captured(1), match.captured(2), QSize(match.captured(3).toInt(), match.captured(4).toInt()),
-                     match.captured(5).toDouble(), match.captured(6)};
+                     match.captured(5).toDouble(), match.captured(6), match.captured(7)};
+}
+
+// The record stored beside the history picture.
+QJsonObject storedRecord(const QString& historyFile)
+{
+    QFile meta(QFileInfo(historyFile).dir().filePath(QStringLiteral("meta.json")));
+    if (!meta.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(meta.readAll()).object();
 }
 
 // Two monitors side by side, left 1280 x 800 (primary) and right 1280 x 800 pixels, the
@@ -121,7 +136,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-        ASSERT_TRUE(folder.isValid());
         for (const QStringList& monitor : {QStringList{"*left", "1280/338x800/211+0+0", "screen"},
                                            QStringList{"right", "1280/338x800/211+1280+0", "none"}})
             ASSERT_EQ(desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
@@ -156,11 +170,18 @@ protected:
         ASSERT_EQ(xdotool(steps), 0);
     }
 
-    QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+    // The picture the private desktop's clipboard offers as PNG.
+    QImage clipboardPicture()
+    {
+        QByteArray png;
+        desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")},
+                    &png);
+        return QImage::fromData(png, "PNG");
+    }
 
     PrivateDesktop desktop;
     X11Client x{desktop.name()};
-    QTemporaryDir folder;
 };
 
 // The same desktop with a compositing manager: the panels are translucent windows there.
@@ -174,7 +195,7 @@ protected:
 TEST_F(CaptureOnComposedDesktop, TheOverlayShowsTheFrozenScreenAndCutsFromIt)
 {
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")}), 0);
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture);
     // Away from the pointer's crosshair and loupe the overlay shows the screen as it was.
     EXPECT_TRUE(waitUntil([&] { return x.pixel({100, 100}) == screenPattern().pixel(100, 100); }));
@@ -188,7 +209,7 @@ TEST_F(CaptureOnComposedDesktop, TheOverlayShowsTheFrozenScreenAndCutsFromIt)
 TEST_F(CaptureOnPrivateDesktop, ADraggedAreaIsCutFromTheScreenAsItWasWhenTheOverlayCameUp)
 {
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("100")}), 0);
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture);
     // The screen changes under the overlay; the capture must not see it.
     const xcb_window_t cover = x.createWindow(QRect(100, 100, 600, 400), 0x00FF00);
@@ -199,16 +220,22 @@ TEST_F(CaptureOnPrivateDesktop, ADraggedAreaIsCutFromTheScreenAsItWasWhenTheOver
     EXPECT_EQ(delivered->mode, QStringLiteral("area"));
     EXPECT_EQ(delivered->rect, QStringLiteral("200,150,320,240"));
     EXPECT_EQ(delivered->scale, 1);
-    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(200, 150, 320, 240)), "")
-        << "exactly the frozen pixels";
+    const QImage frozen = screenPattern().copy(200, 150, 320, 240);
+    EXPECT_TRUE(delivered->file.startsWith(tarnwick::AppFolders::current().historyRoot() + QLatin1Char('/')))
+        << delivered->file.toStdString();
+    EXPECT_EQ(difference(QImage(delivered->file), frozen), "") << "the history holds exactly the frozen pixels";
+    EXPECT_EQ(storedRecord(delivered->file).value(QStringLiteral("mode")).toString(), QStringLiteral("area"));
+    EXPECT_EQ(difference(clipboardPicture(), frozen), "") << "and so does the clipboard";
+    EXPECT_TRUE(QFileInfo(delivered->saved).isFile()) << "saved to " << delivered->saved.toStdString();
     EXPECT_TRUE(capture->waitFor("idle"));
 }
 
 TEST_F(CaptureOnPrivateDesktop, OnAMonitorAtScaleTwoTheAreaKeepsEveryPixel)
 {
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("1700"), QStringLiteral("300")}), 0);
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path(),
-                                 QStringLiteral("--scales"), QStringLiteral("right=2")});
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), QStringLiteral("--scales"),
+                                 QStringLiteral("right=2"), QStringLiteral("--screenshot"),
+                                 QStringLiteral("{\"scaleRetinaTo1x\": false}")});
     ASSERT_TRUE(capture);
     // Root pixels: the right monitor starts at 1280 and has two pixels per point.
     drag({1400, 200}, {1600, 360});
@@ -218,6 +245,7 @@ TEST_F(CaptureOnPrivateDesktop, OnAMonitorAtScaleTwoTheAreaKeepsEveryPixel)
     EXPECT_EQ(delivered->rect, QStringLiteral("1340,100,100,80")) << "global points";
     EXPECT_EQ(delivered->size, QSize(200, 160));
     EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(1400, 200, 200, 160)), "");
+    EXPECT_EQ(difference(clipboardPicture(), screenPattern().copy(1400, 200, 200, 160)), "");
 }
 
 TEST_F(CaptureOnPrivateDesktop, SpaceSwitchesToWindowsAndAClickTakesTheWindowWhole)
@@ -229,7 +257,8 @@ TEST_F(CaptureOnPrivateDesktop, SpaceSwitchesToWindowsAndAClickTakesTheWindowWho
     ASSERT_TRUE(waitUntil([&] { return x.isViewable(over); }));
     QThread::msleep(200);
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("1550"), QStringLiteral("350")}), 0);
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), QStringLiteral("--screenshot"),
+                                 QStringLiteral("{\"windowShadow\": false}")});
     ASSERT_TRUE(capture);
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("sleep"), QStringLiteral("0.1"),
                        QStringLiteral("click"), QStringLiteral("1")}),
@@ -242,11 +271,31 @@ TEST_F(CaptureOnPrivateDesktop, SpaceSwitchesToWindowsAndAClickTakesTheWindowWho
     EXPECT_GE(picture.height(), 250);
     EXPECT_EQ(picture.pixel(picture.width() - 20, picture.height() - 20) & 0xFFFFFF, 0xC03030u)
         << "the covered corner shows the window itself";
+    EXPECT_EQ(storedRecord(delivered->file).value(QStringLiteral("mode")).toString(), QStringLiteral("window"));
+}
+
+TEST_F(CaptureOnPrivateDesktop, AWindowRequestEndedAsAnAreaGetsNoWindowShadow)
+{
+    const xcb_window_t window = x.createWindow(QRect(300, 200, 400, 250), 0x30C030);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("600")}), 0);
+    // The window shadow is on (the default): a window would come with it, an area must not.
+    auto capture = startCapture({QStringLiteral("window"), QStringLiteral("standard")});
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(capture->waitFor("keyboard held"));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
+    drag({800, 500}, {960, 620});
+    const auto delivered = parse(capture->waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(delivered->mode, QStringLiteral("area"));
+    EXPECT_EQ(storedRecord(delivered->file).value(QStringLiteral("mode")).toString(), QStringLiteral("area"));
+    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(800, 500, 160, 120)), "")
+        << "the area alone, without a shadow around it";
 }
 
 TEST_F(CaptureOnPrivateDesktop, EscapeEndsTheSelectionWithoutACapture)
 {
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture);
     ASSERT_TRUE(capture->waitFor("keyboard held"));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
@@ -257,7 +306,7 @@ TEST_F(CaptureOnPrivateDesktop, EscapeEndsTheSelectionWithoutACapture)
 
 TEST_F(CaptureOnPrivateDesktop, ArrowsMoveTheAreaWhileTheButtonIsHeld)
 {
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture);
     ASSERT_TRUE(capture->waitFor("keyboard held"));
     drag({300, 300}, {400, 360}, {QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("shift+Down")});
@@ -267,10 +316,23 @@ TEST_F(CaptureOnPrivateDesktop, ArrowsMoveTheAreaWhileTheButtonIsHeld)
     EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(302, 310, 100, 60)), "");
 }
 
+TEST_F(CaptureOnPrivateDesktop, AFullScreenCaptureTakesTheMonitorUnderThePointer)
+{
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("2000"), QStringLiteral("100")}), 0);
+    ProbeProcess capture(desktop, probe, {QStringLiteral("fullscreen"), QStringLiteral("copy")});
+    const auto delivered = parse(capture.waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture.lines().join('\n').toStdString() << capture.errors().toStdString();
+    EXPECT_EQ(delivered->mode, QStringLiteral("fullscreen"));
+    EXPECT_EQ(delivered->rect, QStringLiteral("1280,0,1280,800"));
+    EXPECT_EQ(delivered->saved, QString()) << "copy only: no file saved";
+    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(1280, 0, 1280, 800)), "");
+    EXPECT_EQ(difference(clipboardPicture(), screenPattern().copy(1280, 0, 1280, 800)), "");
+}
+
 TEST_F(CaptureOnPrivateDesktop, TabTakesThePointerToTheOtherMonitor)
 {
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}), 0);
-    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture);
     ASSERT_TRUE(capture->waitFor("keyboard held"));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}), 0);
@@ -292,7 +354,7 @@ TEST_F(CaptureOnPrivateDesktop, TheKeyboardIsTakenOnceTheHotKeyDaemonLetsGo)
         nullptr);
     ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
     free(grab);
-    ProbeProcess capture(desktop, probe, {QStringLiteral("area"), QStringLiteral("standard"), folder.path()});
+    ProbeProcess capture(desktop, probe, {QStringLiteral("area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture.waitFor("overlay shown")) << capture.errors().toStdString();
     EXPECT_FALSE(capture.said("keyboard held")) << "not while the other client has it";
     xcb_ungrab_keyboard(x.get(), XCB_CURRENT_TIME);
@@ -304,7 +366,7 @@ TEST_F(CaptureOnPrivateDesktop, TheKeyboardIsTakenOnceTheHotKeyDaemonLetsGo)
 
 TEST_F(CaptureOnPrivateDesktop, ARecordingAreaIsChosenOnTheOverlay)
 {
-    auto capture = startCapture({QStringLiteral("record-area"), QStringLiteral("standard"), folder.path()});
+    auto capture = startCapture({QStringLiteral("record-area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture);
     drag({1300, 100}, {1500, 300});
     EXPECT_EQ(capture->waitFor("target "), QByteArray("area 1300,100,200,200"));

@@ -3,26 +3,34 @@
 // desktop. Reports one line per event on its standard output and quits when its
 // standard input closes.
 //
-//   captureui_probe <mode> <follow-up> <folder> [--scales NAME=S;NAME=S] [--cover]
+//   captureui_probe <mode> <follow-up> [--scales NAME=S;NAME=S] [--screenshot JSON] [--cover]
 //     mode: a CaptureMode raw name, or "record-area" / "record-window" for the choice of
-//     what to record. Each delivered picture is written to <folder> as a PNG.
+//     what to record. The capture library delivers into the history of $XDG_DATA_HOME, to
+//     the clipboard (served while the probe runs) and to the save folder. --screenshot
+//     changes fields of the screenshot settings (the shutter sound is off).
 //
 //   "ready"                 the services are up and the capture is starting
 //   "overlay shown"         the overlay's panels are up (the keyboard has been tried once)
 //   "overlay painted"       every panel of the overlay has painted its display
 //   "keyboard held"         the overlay holds the keyboard
-//   "delivered <file> mode=<m> size=<w>x<h> scale=<s> display=<id> rect=<x>,<y>,<w>,<h>"
+//   "delivered <history file> mode=<m> size=<w>x<h> scale=<s> display=<id> rect=<x>,<y>,<w>,<h> saved=<file>"
 //   "target <case> <x>,<y>,<w>,<h>"   the chosen recording target
 //   "toast <title>|<detail>"          the toast on screen when the capture ended
 //   "idle"                  the capture has ended
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
+#include "Tarnwick/CaptureUI/LibraryDelivery.h"
 #include "Tarnwick/CaptureUI/OverlayController.h"
 #include "Tarnwick/Core/RawEnum.h"
 #include "Tarnwick/Desktop/DesktopIconCover.h"
+#include "Tarnwick/Platform/Storage/AppFolders.h"
+#include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/LivePasteboard.h"
+#include "Tarnwick/Platform/System/SoundPlaying.h"
 #include "Tarnwick/Platform/System/LivePermissionChecker.h"
 #include "Tarnwick/Platform/X11/CursorPosition.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
@@ -31,7 +39,7 @@
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -55,34 +63,30 @@ QByteArray rectText(const GlobalRect& r)
         + ',' + QByteArray::number(r.height());
 }
 
-// Writes each delivered picture to a folder and says what it was given.
-class FolderDelivery final : public CaptureDelivering {
+// The shutter stays quiet in tests.
+class Silence final : public SoundPlaying {
 public:
-    explicit FolderDelivery(QString folder) : m_folder(std::move(folder)) { }
-
-    QCoro::Task<CaptureResult<Delivery>> deliver(CapturedImage capture, std::optional<bool>,
-                                                 std::optional<bool>) override
-    {
-        const QString file = QDir(m_folder).filePath(QStringLiteral("capture-%1.png").arg(++m_count));
-        if (!capture.image.save(file, "PNG"))
-            co_return CaptureError::writeFailed(file);
-        say("delivered " + file.toUtf8() + " mode=" + rawValue(capture.mode).toUtf8() + " size="
-            + QByteArray::number(capture.image.width()) + 'x' + QByteArray::number(capture.image.height())
-            + " scale=" + QByteArray::number(capture.scale) + " display="
-            + QByteArray::number(capture.displayID.value_or(0)) + " rect="
-            + rectText(capture.sourceRect.value_or(GlobalRect())));
-        CaptureItem item;
-        item.historyURL = QUrl::fromLocalFile(file);
-        co_return Delivery{item, std::nullopt, std::nullopt};
-    }
-    QString suggestedFileName(const CaptureItem&) const override { return QStringLiteral("capture.png"); }
-    QString saveFolder() const override { return m_folder; }
-    QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item, QUrl) override { co_return item; }
-
-private:
-    QString m_folder;
-    int m_count = 0;
+    void play(CaptureSound) override { }
 };
+
+void sayDelivered(const CaptureItem& item)
+{
+    const CaptureRecord& record = item.record;
+    say("delivered " + item.historyURL.toLocalFile().toUtf8() + " mode=" + record.mode.toUtf8() + " size="
+        + QByteArray::number(record.pixelWidth) + 'x' + QByteArray::number(record.pixelHeight)
+        + " scale=" + QByteArray::number(record.scale) + " display=" + QByteArray::number(item.displayID.value_or(0))
+        + " rect=" + rectText(item.sourceRect.value_or(GlobalRect())) + " saved="
+        + record.savedFile.value_or(QString()).toUtf8());
+}
+
+ScreenshotSettings changed(const ScreenshotSettings& settings, const QByteArray& json)
+{
+    QJsonObject merged = settings.toJson();
+    const QJsonObject changes = QJsonDocument::fromJson(json).object();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        merged.insert(it.key(), it.value());
+    return ScreenshotSettings::fromJson(merged).value_or(settings);
+}
 
 void sayToast()
 {
@@ -125,7 +129,7 @@ int main(int argc, char** argv)
             QApplication::quit();
         }
     });
-    if (arguments.size() < 3)
+    if (arguments.size() < 2)
         return 2;
     const QString mode = arguments[0];
     const auto followUp = fromRawValue<CaptureFollowUp>(arguments[1]);
@@ -142,7 +146,15 @@ int main(int argc, char** argv)
     SettingsStore settings(defaults);
     if (arguments.contains(QStringLiteral("--cover")))
         settings.changeHistory([](HistorySettings& h) { h.hideDesktopIcons = true; });
-    FolderDelivery library(arguments[2]);
+    settings.changeScreenshot([](ScreenshotSettings& s) { s.playSound = false; });
+    const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (screenshot >= 0 && screenshot + 1 < arguments.size())
+        settings.setScreenshot(changed(settings.screenshot(), arguments[screenshot + 1].toUtf8()));
+    LivePasteboard pasteboard;
+    const LiveCaptureStore store(AppFolders::current().historyRoot());
+    Silence sound;
+    CaptureLibrary captureLibrary(pasteboard, store, sound, settings, CaptureLibrary::defaultTemporaryRoot());
+    LibraryDelivery library(captureLibrary);
 
     CapturePrompts prompts = CapturePrompts::live();
     prompts.showOverlay = [](OverlayController& overlay, std::optional<GlobalPoint> cursor) {
@@ -155,6 +167,9 @@ int main(int argc, char** argv)
         CaptureServices(capturer, displays, windows, permissions, desktop,
                         [&x](GlobalPoint to) { CursorPosition::move(x, to); }),
         settings, library, [] { say("permission missing"); }, prompts);
+    coordinator.setOnDelivered([](const CaptureItem& item, const std::optional<QImage>&, PostCaptureRoute) {
+        sayDelivered(item);
+    });
     QObject::connect(&coordinator, &CaptureCoordinator::busyChanged, [](bool busy) {
         if (!busy) {
             sayToast();
