@@ -1,21 +1,33 @@
-// The capture flow as the user meets it, with the live services on an Xvfb of its own
-// (openbox running), the application resident and warm:
+// The capture flow as the user meets it, with the live services and the capture library on
+// an Xvfb of its own (openbox running), the application resident and warm:
 //   hotKeyToOverlay: a hot key pressed through XTest until the selection overlay has
 //     painted every monitor and the X server has taken the pixels. Goal: 50 ms at
 //     1920 x 1080, 100 ms at 3840 x 2160.
+//   mouseUpToDelivered (3840 x 2160): the mouse button let go at the end of a drag over
+//     the whole screen until another program sees the clipboard owned ("clipboard_ms")
+//     and until the capture is in the history ("history_ms", the time shown). Goal:
+//     120 ms on 8 cores, 250 ms on 2.
+//   fullScreenToSaved (3840 x 2160): a full-screen capture with the follow-up "save" until
+//     the user's file (JPEG, the default format) is written. Goal: 150 ms.
 // Each screen layout runs in a child process of its own (a Qt application keeps its
 // display). Run it also on two cores:  taskset -c 0,1 build/bench/bench_capture_flow
 //
-// Options after the layouts are handed to Google Benchmark.
+// Options are handed to Google Benchmark.
 
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
+#include "Tarnwick/CaptureUI/LibraryDelivery.h"
 #include "Tarnwick/CaptureUI/OverlayController.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
+#include "Tarnwick/Platform/Storage/AppFolders.h"
+#include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/LivePasteboard.h"
 #include "Tarnwick/Platform/System/LivePermissionChecker.h"
+#include "Tarnwick/Platform/System/SoundPlaying.h"
 #include "Tarnwick/Platform/X11/CursorPosition.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
@@ -26,6 +38,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -38,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,29 +63,22 @@ struct Layout {
     const char* name;
     QSize screen;
     QList<QStringList> monitors;  // xrandr --setmonitor arguments; none: the whole screen
+    bool delivers;                // the delivery figures are taken at 4K only
 };
 
 const Layout layouts[] = {
-    {"1920x1080", QSize(1920, 1080), {}},
-    {"3840x2160", QSize(3840, 2160), {}},
+    {"1920x1080", QSize(1920, 1080), {}, false},
+    {"3840x2160", QSize(3840, 2160), {}, true},
     {"2x1920x1080", QSize(3840, 1080),
-     {{"*left", "1920/508x1080/286+0+0", "screen"}, {"right", "1920/508x1080/286+1920+0", "none"}}},
+     {{"*left", "1920/508x1080/286+0+0", "screen"}, {"right", "1920/508x1080/286+1920+0", "none"}}, false},
 };
 
-// A delivery that stores nothing: the overlay figure ends before delivery.
-class NoDelivery final : public CaptureDelivering {
+class Silence final : public SoundPlaying {
 public:
-    QCoro::Task<CaptureResult<Delivery>> deliver(CapturedImage, std::optional<bool>, std::optional<bool>) override
-    {
-        const CaptureError notStored = CaptureError::writeFailed(QStringLiteral("not stored"));
-        co_return notStored;
-    }
-    QString suggestedFileName(const CaptureItem&) const override { return {}; }
-    QString saveFolder() const override { return {}; }
-    QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item, QUrl) override { co_return item; }
+    void play(CaptureSound) override { }
 };
 
-bool runUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+bool runUntil(const std::function<bool()>& condition, int milliseconds = 10000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
@@ -89,27 +96,105 @@ void roundTrip()
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-// The resident application: live services, the hot key grabbed, the coordinator made.
+// What the event loop does between two of its turns besides the events: closed panels go.
+void settle(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    runUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return clock.elapsed() > milliseconds;
+    });
+}
+
+// Another program on the display: it presses keys and buttons (XTest) and asks who owns the
+// clipboard.
+class OtherProgram {
+public:
+    OtherProgram()
+    {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_x.get());
+        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_F12)) {
+            m_hotKey = codes[0];
+            free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+        m_window = xcb_generate_id(m_x.get());
+        xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_window, m_x.root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_x.flush();
+    }
+
+    void pressHotKey()
+    {
+        fake(XCB_KEY_PRESS, m_hotKey);
+        fake(XCB_KEY_RELEASE, m_hotKey);
+    }
+    void moveTo(QPoint to)
+    {
+        xcb_test_fake_input(m_x.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_x.root(), int16_t(to.x()),
+                            int16_t(to.y()), 0);
+        m_x.flush();
+    }
+    void press() { fake(XCB_BUTTON_PRESS, 1); }
+    void release() { fake(XCB_BUTTON_RELEASE, 1); }
+
+    // Takes the clipboard, so that the next owner can be seen.
+    void takeClipboard()
+    {
+        xcb_set_selection_owner(m_x.get(), m_window, m_x.atom("CLIPBOARD"), XCB_CURRENT_TIME);
+        m_x.flush();
+    }
+    bool clipboardTaken() const
+    {
+        const auto owner = m_x.reply(xcb_get_selection_owner_reply,
+                                     xcb_get_selection_owner(m_x.get(), m_x.atom("CLIPBOARD")));
+        return owner && owner->owner != XCB_WINDOW_NONE && owner->owner != m_window;
+    }
+
+private:
+    void fake(uint8_t type, uint8_t detail)
+    {
+        xcb_test_fake_input(m_x.get(), type, detail, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        m_x.flush();
+    }
+
+    XcbConnection m_x;
+    xcb_keycode_t m_hotKey = 0;
+    xcb_window_t m_window = 0;
+};
+
+// The resident application: live services, the capture library over a history of its own,
+// the hot key grabbed, the coordinator made.
 struct Application {
+    QTemporaryDir home;
     XcbConnection x;
     LiveScreenCapturer capturer{x};
     LiveDisplayProvider displays{x};
     LiveWindowLister windows{x};
-    QTemporaryDir home;
     kestrin::UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     LivePermissionChecker permissions{defaults};
     NoDesktopCover desktop;
     SettingsStore settings{defaults};
-    NoDelivery library;
+    LivePasteboard pasteboard;
+    LiveCaptureStore store{home.filePath(QStringLiteral("History"))};
+    Silence sound;
+    CaptureLibrary library{pasteboard, store, sound, settings, home.filePath(QStringLiteral("Shared Captures"))};
+    LibraryDelivery delivery{library};
     LiveKeyGrabber hotKeys;
     std::unique_ptr<CaptureCoordinator> coordinator;
+    OtherProgram other;
     bool painted = false;
-    // XTest on a connection of its own, as another program (or the keyboard) would press.
-    XcbConnection keyboard;
-    xcb_keycode_t hotKeyCode = 0;
+    std::optional<CaptureItem> delivered;
 
     Application()
     {
+        QDir(home.path()).mkdir(QStringLiteral("Saved"));
+        settings.changeScreenshot([this](ScreenshotSettings& s) {
+            s.playSound = false;
+            s.afterCapture = AfterCaptureAction::nothing;
+            s.saveFolderPath = home.filePath(QStringLiteral("Saved"));
+        });
         CapturePrompts prompts = CapturePrompts::live();
         prompts.showOverlay = [this](OverlayController& overlay, std::optional<GlobalPoint> cursor) {
             QObject::connect(&overlay, &OverlayController::painted, [this] { painted = true; });
@@ -118,78 +203,177 @@ struct Application {
         coordinator = std::make_unique<CaptureCoordinator>(
             CaptureServices(capturer, displays, windows, permissions, desktop,
                             [this](GlobalPoint to) { CursorPosition::move(x, to); }),
-            settings, library, [] { }, prompts);
-        const Shortcut areaKey{Qt::Key_F12, {}};
-        hotKeys.grab(areaKey);
+            settings, delivery, [] { }, prompts);
+        coordinator->setOnDelivered([this](const CaptureItem& item, const std::optional<QImage>&, PostCaptureRoute) {
+            delivered = item;
+        });
+        hotKeys.grab(Shortcut{Qt::Key_F12, {}});
         QObject::connect(&hotKeys, &KeyGrabbing::pressed, [this](const Shortcut&) {
             coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
         });
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(keyboard.get());
-        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_F12)) {
-            hotKeyCode = codes[0];
-            free(codes);
-        }
-        xcb_key_symbols_free(symbols);
     }
 
-    void pressHotKey()
+    void setCopySave(bool copy, bool save)
     {
-        xcb_test_fake_input(keyboard.get(), XCB_KEY_PRESS, hotKeyCode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_test_fake_input(keyboard.get(), XCB_KEY_RELEASE, hotKeyCode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        keyboard.flush();
+        settings.changeScreenshot([&](ScreenshotSettings& s) {
+            s.copyToClipboard = copy;
+            s.saveToFile = save;
+        });
     }
 
-    // One selection from the key press to the painted overlay, in milliseconds; then it is
-    // cancelled and the panels are given time to go.
-    std::optional<double> overlayOnce()
+    bool waitIdle() { return runUntil([this] { return !coordinator->isBusy(); }); }
+
+    // From the key press to the painted overlay, in milliseconds; the overlay stays up.
+    std::optional<double> openOverlay()
     {
         painted = false;
         QElapsedTimer clock;
         clock.start();
-        pressHotKey();
+        other.pressHotKey();
         if (!runUntil([this] { return painted; }))
             return std::nullopt;
         roundTrip();
-        const double milliseconds = double(clock.nsecsElapsed()) / 1e6;
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+    void cancelOverlay()
+    {
         if (OverlayController* overlay = coordinator->overlay())
             overlay->finish(OverlayResult::cancelled());
-        runUntil([this] { return !coordinator->isBusy(); });
-        QElapsedTimer settle;
-        settle.start();
-        runUntil([&] {
-            // What the event loop does between two of its turns: the closed panels go.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return settle.elapsed() > 60;
-        });
-        return milliseconds;
+        waitIdle();
+        settle(60);
     }
 };
 
 Application* application = nullptr;
 
+struct Figures {
+    std::vector<double> times;
+    void add(double milliseconds) { times.push_back(milliseconds); }
+    void report(benchmark::State& state, const char* prefix) const
+    {
+        if (times.empty())
+            return;
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters[std::string(prefix) + "median_ms"] = sorted[sorted.size() / 2];
+        state.counters[std::string(prefix) + "worst_ms"] = sorted.back();
+    }
+};
+
 void hotKeyToOverlay(benchmark::State& state)
 {
+    Application& app = *application;
     // Warm: the first selection after start is not counted.
-    if (!application->overlayOnce()) {
+    if (!app.openOverlay()) {
         state.SkipWithError("the overlay did not come up");
         return;
     }
-    std::vector<double> times;
+    app.cancelOverlay();
+    Figures overlay;
     for (auto _ : state) {
-        const std::optional<double> milliseconds = application->overlayOnce();
+        const std::optional<double> milliseconds = app.openOverlay();
         if (!milliseconds) {
             state.SkipWithError("the overlay did not come up");
             return;
         }
         state.SetIterationTime(*milliseconds / 1000);
-        times.push_back(*milliseconds);
+        overlay.add(*milliseconds);
+        app.cancelOverlay();
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
+    overlay.report(state, "");
 }
 
-BENCHMARK(hotKeyToOverlay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// One drag over the screen and the release; answers the clipboard and history times.
+std::optional<std::pair<double, double>> dragAndDeliver(Application& app, QSize screen)
+{
+    app.other.takeClipboard();
+    app.delivered.reset();
+    if (!app.openOverlay())
+        return std::nullopt;
+    app.other.moveTo({20, 20});
+    app.other.press();
+    for (int i = 1; i <= 4; ++i)
+        app.other.moveTo(QPoint(20, 20) + QPoint(screen.width() - 40, screen.height() - 40) * i / 4);
+    const bool dragged = runUntil([&] {
+        const OverlayController* overlay = app.coordinator->overlay();
+        return overlay && overlay->selection() && overlay->selection()->dragDistance() > screen.height() / 2;
+    });
+    if (!dragged)
+        return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    app.other.release();
+    std::optional<double> clipboard;
+    if (!runUntil([&] {
+            if (!clipboard && app.other.clipboardTaken())
+                clipboard = double(clock.nsecsElapsed()) / 1e6;
+            return clipboard && app.delivered;
+        }))
+        return std::nullopt;
+    const double history = double(clock.nsecsElapsed()) / 1e6;
+    app.waitIdle();
+    settle(100);
+    return std::pair(*clipboard, history);
+}
+
+void mouseUpToDelivered(benchmark::State& state)
+{
+    Application& app = *application;
+    app.setCopySave(true, false);
+    const QSize screen(app.x.screen()->width_in_pixels, app.x.screen()->height_in_pixels);
+    if (!dragAndDeliver(app, screen)) {
+        state.SkipWithError("the capture was not delivered");
+        return;
+    }
+    Figures clipboard;
+    Figures history;
+    for (auto _ : state) {
+        const auto times = dragAndDeliver(app, screen);
+        if (!times) {
+            state.SkipWithError("the capture was not delivered");
+            return;
+        }
+        clipboard.add(times->first);
+        history.add(times->second);
+        state.SetIterationTime(times->second / 1000);
+    }
+    clipboard.report(state, "clipboard_");
+    history.report(state, "history_");
+}
+
+void fullScreenToSaved(benchmark::State& state)
+{
+    Application& app = *application;
+    app.setCopySave(true, true);
+    const auto once = [&]() -> std::optional<double> {
+        app.delivered.reset();
+        QElapsedTimer clock;
+        clock.start();
+        app.coordinator->start(CaptureMode::fullscreen, CaptureFollowUp::save);
+        if (!runUntil([&] { return app.delivered.has_value(); }) || !app.delivered->isSaved())
+            return std::nullopt;
+        const double milliseconds = double(clock.nsecsElapsed()) / 1e6;
+        app.waitIdle();
+        settle(100);
+        return milliseconds;
+    };
+    if (!once()) {
+        state.SkipWithError("the file was not saved");
+        return;
+    }
+    Figures saved;
+    for (auto _ : state) {
+        const std::optional<double> milliseconds = once();
+        if (!milliseconds) {
+            state.SkipWithError("the file was not saved");
+            return;
+        }
+        saved.add(*milliseconds);
+        state.SetIterationTime(*milliseconds / 1000);
+    }
+    saved.report(state, "");
+}
 
 // Shows the picture as the root window's background, so the overlay has a real screen to freeze.
 void showOnRoot(const XcbConnection& x, const QImage& picture)
@@ -213,12 +397,26 @@ void showOnRoot(const XcbConnection& x, const QImage& picture)
     x.flush();
 }
 
-int child(int argc, char** argv)
+int child(int argc, char** argv, bool delivers)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Application resident;
     application = &resident;
+    benchmark::RegisterBenchmark("hotKeyToOverlay", hotKeyToOverlay)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    if (delivers) {
+        benchmark::RegisterBenchmark("mouseUpToDelivered", mouseUpToDelivered)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(10);
+        benchmark::RegisterBenchmark("fullScreenToSaved", fullScreenToSaved)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(10);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -247,7 +445,8 @@ int parent(int argc, char** argv)
         std::printf("\ncapture flow on %s (%lld monitor(s)), openbox, no compositor\n", layout.name,
                     qMax<long long>(1, layout.monitors.size()));
         std::fflush(stdout);
-        auto run = desktop.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + passed);
+        const QString mode = layout.delivers ? QStringLiteral("--child-delivering") : QStringLiteral("--child");
+        auto run = desktop.start(QCoreApplication::applicationFilePath(), QStringList{mode} + passed);
         run->waitForFinished(-1);
         std::fputs(run->readAllStandardOutput().constData(), stdout);
         std::fputs(run->readAllStandardError().constData(), stderr);
@@ -260,9 +459,10 @@ int parent(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string_view(argv[1]) == "--child") {
+    if (argc > 1 && (std::string_view(argv[1]) == "--child" || std::string_view(argv[1]) == "--child-delivering")) {
+        const bool delivers = std::string_view(argv[1]) == "--child-delivering";
         argv[1] = argv[0];
-        return child(argc - 1, argv + 1);
+        return child(argc - 1, argv + 1, delivers);
     }
     return parent(argc, argv);
 }
