@@ -22,8 +22,8 @@
 
 #include <chrono>
 #include <csetjmp>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
