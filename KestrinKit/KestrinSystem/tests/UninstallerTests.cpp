@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
 
 #include "KestrinKit/KestrinDiagnostics/ErrorReporter.h"
+#include "KestrinKit/KestrinSystem/LaunchAtLogin.h"
 #include "KestrinKit/KestrinSystem/UninstallConfirmation.h"
 
 #include "UninstallTestSupport.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -501,4 +503,67 @@ TEST(UninstallConfirmation, ReturnCancelsAndUninstallAnswersTheCheckBox)
     EXPECT_FALSE(question.uninstallButton()->autoDefault());
     EXPECT_TRUE(question.cancelButton()->isDefault());
     EXPECT_FALSE(question.keepDataBox()->isChecked());
+}
+
+TEST(UninstallOperations, TheLiveTableActsOnTheDesktop)
+{
+    const AppPlaces places;
+    AppInfo app = AppInfo::main();
+    app.bundleName = QStringLiteral("Brackwen");
+    ErrorReporter reporter(app);
+    const UninstallOperations operations = UninstallOperations::live(&reporter);
+
+    ASSERT_TRUE(LaunchAtLogin::setEnabled(true));
+    operations.disableLoginItem();
+    EXPECT_FALSE(LaunchAtLogin::isEnabled());
+
+    writeFile(places.defaults, QByteArray("{}"));
+    EXPECT_FALSE(operations.removeDefaults(places.defaults));
+    EXPECT_FALSE(isThere(places.defaults));
+    EXPECT_FALSE(operations.removeDefaults(places.defaults)) << "a file that is not there is no error";
+
+    const QString file = places.home.home + QStringLiteral("/.local/bin/brackwen");
+    writeFile(file);
+    EXPECT_FALSE(operations.trash(file));
+    EXPECT_FALSE(isThere(file));
+    EXPECT_TRUE(isThere(places.home.data + QStringLiteral("/Trash/files/brackwen")));
+    EXPECT_TRUE(operations.trash(file)) << "a file that is not there cannot go to the Trash";
+
+    ASSERT_NE(reporter.gateSwitch(), ErrorReporter::Gate::Switch::off);
+    operations.shutDownReports();
+    EXPECT_EQ(reporter.gateSwitch(), ErrorReporter::Gate::Switch::off);
+}
+
+TEST(UninstallDialogs, TheLiveDialogsShowTheTexts)
+{
+    const Uninstaller::Dialogs dialogs = Uninstaller::Dialogs::live();
+    QString seen;
+    const auto answerNext = [&seen](const QString& button) {
+        QTimer::singleShot(0, [&seen, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = box->text() + u'|' + box->informativeText();
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == button)
+                    b->click();
+            }
+        });
+    };
+    answerNext(QStringLiteral("Got it"));
+    dialogs.busy(QStringLiteral("Brackwen"), QStringLiteral("A screen recording is running."));
+    EXPECT_EQ(seen, QStringLiteral("Remove Brackwen from this computer?|A screen recording is running."));
+
+    answerNext(QStringLiteral("OK"));
+    dialogs.farewell(QStringLiteral("Almost done"), QStringLiteral("step"));
+    EXPECT_EQ(seen, QStringLiteral("Almost done|step"));
+
+    QTimer::singleShot(0, [&seen] {
+        auto* question = qobject_cast<UninstallConfirmation*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        seen = question->windowTitle();
+        question->keepDataBox()->setChecked(true);
+        question->uninstallButton()->click();
+    });
+    EXPECT_EQ(dialogs.confirm(AppPlaces().configuration(), 0), true);
+    EXPECT_EQ(seen, QStringLiteral("Remove Brackwen from this computer?"));
 }
