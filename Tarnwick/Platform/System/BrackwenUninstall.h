@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinSystem/Uninstaller.h"
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Tarnwick/Platform/Storage/AppFolders.h"
+
+#include <functional>
+
+namespace kestrin {
+class ErrorReporter;
+}
+
+namespace tarnwick {
+
+// How Brackwen describes itself to the uninstaller: its history folder as the user's data,
+// its cache folder, its settings file, and a recording as the reason to wait.
+class BrackwenUninstall {
+public:
+    BrackwenUninstall() = delete;
+
+    struct Sources {
+        std::function<void()> saveEditors; // saves every open editor
+        std::function<bool()> isRecording; // a recording runs or is paused
+        kestrin::ErrorReporter* reporter = nullptr; // the application's, or none
+        QString defaultsFile = kestrin::UserDefaults::standardFilePath();
+    };
+
+    // Called once at launch; the uninstall menu entry then works.
+    static void configure(Sources sources);
+    static void configure(std::function<void()> saveEditors, std::function<bool()> isRecording,
+                          kestrin::ErrorReporter* reporter = nullptr);
+
+    static kestrin::Uninstaller::Configuration configuration(Sources sources, const AppFolders& folders,
+                                                             const kestrin::AppInfo& info);
+
+    static QString busyText();
+};
+
+} // namespace tarnwick
