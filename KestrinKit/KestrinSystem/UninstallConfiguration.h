@@ -9,6 +9,7 @@
 namespace kestrin {
 
 class ErrorReporter;
+class UserDefaults;
 
 // How an application describes itself to the uninstaller, once at launch.
 struct UninstallConfiguration {
@@ -26,8 +27,9 @@ struct UninstallConfiguration {
 
     // The application's own cache folders, removed either way.
     QStringList cacheFolders;
-    // The settings file, removed last unless the data stays.
-    QString defaultsFile;
+    // The application's settings (they outlive every uninstall), or none: their file is
+    // removed last unless the data stays, and they are never written again.
+    UserDefaults* defaults = nullptr;
     // The application's error reporter (it outlives every uninstall), or none: its reporting
     // is shut down and its cache folders are removed.
     ErrorReporter* reporter = nullptr;

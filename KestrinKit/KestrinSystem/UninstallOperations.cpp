@@ -3,6 +3,8 @@
 #include "KestrinKit/KestrinDiagnostics/ErrorReporter.h"
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinSystem/LaunchAtLogin.h"
+#include "KestrinKit/KestrinSystem/UninstallConfiguration.h"
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -49,8 +51,10 @@ std::error_code removeFile(const QString& file)
 
 } // namespace
 
-UninstallOperations UninstallOperations::live(ErrorReporter* reporter)
+UninstallOperations UninstallOperations::live(const UninstallConfiguration& configuration)
 {
+    ErrorReporter* reporter = configuration.reporter;
+    UserDefaults* defaults = configuration.defaults;
     UninstallOperations operations;
     operations.trash = &moveToTrash;
     operations.reveal = &revealInFileManager;
@@ -60,7 +64,12 @@ UninstallOperations UninstallOperations::live(ErrorReporter* reporter)
         if (reporter)
             reporter->shutDownForUninstall();
     };
-    operations.removeDefaults = &removeFile;
+    operations.removeDefaults = [defaults](const QString& file) {
+        // The settings object would write its file again at its next change or at quit.
+        if (defaults && defaults->filePath() == file)
+            return defaults->removeForGood();
+        return removeFile(file);
+    };
     return operations;
 }
 

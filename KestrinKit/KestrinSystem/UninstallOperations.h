@@ -9,7 +9,7 @@
 
 namespace kestrin {
 
-class ErrorReporter;
+struct UninstallConfiguration;
 
 // The effects of an uninstall on the system, as a table of callbacks. live() gives the
 // real ones; tests put recording or failing ones in their place. Main thread, except
@@ -26,11 +26,12 @@ struct UninstallOperations {
     std::function<void()> stopLog;
     // Error reporting is closed for good.
     std::function<void()> shutDownReports;
-    // Removes the settings file; a file that is not there is no error.
+    // Removes the settings file, so that the application's settings are not written again;
+    // a file that is not there is no error.
     std::function<std::error_code(const QString& file)> removeDefaults;
 
-    // `reporter` may be none: then there is nothing to shut down.
-    static UninstallOperations live(ErrorReporter* reporter);
+    // Acts on the configuration's error reporter and settings.
+    static UninstallOperations live(const UninstallConfiguration& configuration);
 };
 
 } // namespace kestrin

@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSystem/UninstallPlan.h"
 
 #include "KestrinKit/KestrinSystem/UninstallConfiguration.h"
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,8 +101,9 @@ UninstallPlan UninstallPlan::make(const UninstallConfiguration& configuration, c
         plan.keep = plan.data;
     } else {
         plan.keychainServices = configuration.keychainServices;
-        if (isRemovable(configuration.defaultsFile, home))
-            plan.defaultsDomain = QDir::cleanPath(configuration.defaultsFile);
+        const QString file = configuration.defaults ? configuration.defaults->filePath() : QString();
+        if (isRemovable(file, home))
+            plan.defaultsDomain = QDir::cleanPath(file);
     }
     return plan;
 }

@@ -110,7 +110,7 @@ Uninstaller::Dialogs Uninstaller::Dialogs::live()
 Uninstaller::Hooks Uninstaller::Hooks::live(const Configuration& configuration)
 {
     Hooks hooks;
-    hooks.operations = UninstallOperations::live(configuration.reporter);
+    hooks.operations = UninstallOperations::live(configuration);
     hooks.dialogs = Dialogs::live();
     hooks.home = HomeFolders::current();
     hooks.appFacts = [file = QCoreApplication::applicationFilePath(), buildDir = AppInfo::main().buildDir] {

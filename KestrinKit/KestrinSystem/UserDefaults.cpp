@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <filesystem>
 #include <system_error>
 
 namespace kestrin {
@@ -79,6 +80,17 @@ void UserDefaults::remove(QStringView key)
 bool UserDefaults::flush()
 {
     return m_pending ? write() : true;
+}
+
+std::error_code UserDefaults::removeForGood()
+{
+    m_writeTimer.stop();
+    m_pending = false;
+    m_mayWrite = false;
+    m_values = {};
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(QFile::encodeName(m_filePath).toStdString()), error);
+    return error;
 }
 
 void UserDefaults::load()

@@ -48,6 +48,9 @@ public:
     // Writes pending changes now; true when the file holds every value (also when nothing
     // was pending).
     bool flush();
+    // The application is being removed: forgets every value, deletes the file (one that is
+    // not there is no error) and never writes it again, at quit or on destruction either.
+    std::error_code removeForGood();
 
 signals:
     // A key was set to a different value or removed.

@@ -83,7 +83,8 @@ TEST(UninstallPlan, ASettingsFileOutsideTheApplicationsFoldersIsNeverRemoved)
 {
     const AppPlaces places;
     Uninstaller::Configuration configuration = places.configuration();
-    configuration.defaultsFile = places.home.home + QStringLiteral("/defaults.json");
+    UserDefaults outside(places.home.home + QStringLiteral("/defaults.json"));
+    configuration.defaults = &outside;
     EXPECT_EQ(UninstallPlan::make(configuration, places.home, userFile(places.home), false, places.log, {})
                   .defaultsDomain,
               std::nullopt);

@@ -3,6 +3,7 @@
 #include "KestrinKit/AppInfo.h"
 #include "KestrinKit/KestrinSystem/HomeFolders.h"
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <mutex>
 
 // The places the application writes, below the test's fresh home.
@@ -22,6 +24,7 @@ struct AppPlaces {
     QString crashes = home.cache + QStringLiteral("/kestrin-crashes/Brackwen");
     QString autostart = home.config + QStringLiteral("/autostart/") + kestrin::AppInfo::main().bundleIdentifier
         + QStringLiteral(".desktop");
+    std::shared_ptr<kestrin::UserDefaults> settings = std::make_shared<kestrin::UserDefaults>(defaults);
 
     kestrin::Uninstaller::Configuration configuration() const
     {
@@ -32,7 +35,7 @@ struct AppPlaces {
         configuration.dataDescription = QStringLiteral("your capture history and editor projects");
         configuration.keepsNote = QStringLiteral("Screenshots and recordings you saved to your folders stay.");
         configuration.cacheFolders = {cache};
-        configuration.defaultsFile = defaults;
+        configuration.defaults = settings.get();
         return configuration;
     }
 };

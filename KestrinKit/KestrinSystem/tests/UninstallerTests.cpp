@@ -397,7 +397,8 @@ TEST(Uninstaller, AConfigurationForAnotherApplicationIsRefused)
 {
     Uninstaller::resetForTesting();
     CapturedLog log;
-    Uninstaller::Configuration configuration = AppPlaces().configuration();
+    const AppPlaces places;
+    Uninstaller::Configuration configuration = places.configuration();
     Uninstaller::configure(configuration);
     ASSERT_TRUE(Uninstaller::configuration().has_value());
     EXPECT_EQ(Uninstaller::menuTitle(), QStringLiteral("Uninstall Brackwen…"));
@@ -511,16 +512,26 @@ TEST(UninstallOperations, TheLiveTableActsOnTheDesktop)
     AppInfo app = AppInfo::main();
     app.bundleName = QStringLiteral("Brackwen");
     ErrorReporter reporter(app);
-    const UninstallOperations operations = UninstallOperations::live(&reporter);
+    Uninstaller::Configuration configuration = places.configuration();
+    configuration.reporter = &reporter;
+    const UninstallOperations operations = UninstallOperations::live(configuration);
 
     ASSERT_TRUE(LaunchAtLogin::setEnabled(true));
     operations.disableLoginItem();
     EXPECT_FALSE(LaunchAtLogin::isEnabled());
 
-    writeFile(places.defaults, QByteArray("{}"));
+    places.settings->setValue(u"captureCount", 3);
+    ASSERT_TRUE(places.settings->flush());
     EXPECT_FALSE(operations.removeDefaults(places.defaults));
     EXPECT_FALSE(isThere(places.defaults));
+    places.settings->setValue(u"captureCount", 4);
+    places.settings->flush();
+    EXPECT_FALSE(isThere(places.defaults)) << "the application's settings are not written again";
     EXPECT_FALSE(operations.removeDefaults(places.defaults)) << "a file that is not there is no error";
+    const QString other = places.home.config + QStringLiteral("/quillmere/other.json");
+    writeFile(other);
+    EXPECT_FALSE(operations.removeDefaults(other));
+    EXPECT_FALSE(isThere(other));
 
     const QString file = places.home.home + QStringLiteral("/.local/bin/brackwen");
     writeFile(file);

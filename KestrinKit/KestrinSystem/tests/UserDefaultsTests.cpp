@@ -383,3 +383,26 @@ TEST(UserDefaultsTest, ChangeSignalOnlyForRealChanges)
     defaults.remove(u"a");
     EXPECT_EQ(changed, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")}));
 }
+
+TEST(UserDefaultsTest, RemovedForGoodItIsNeverWrittenAgain)
+{
+    const QString path = UserDefaults::standardFilePath();
+    {
+        UserDefaults defaults;
+        defaults.setValue(u"fileCounter", 7);
+        ASSERT_TRUE(defaults.flush());
+        defaults.setValue(u"fileCounter", 8); // a write pending when the file goes
+
+        EXPECT_FALSE(defaults.removeForGood());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(defaults.contains(u"fileCounter"));
+        EXPECT_FALSE(defaults.removeForGood()) << "a file that is not there is no error";
+
+        spinFor(UserDefaults::writeDelay * 3);
+        defaults.setValue(u"fileCounter", 9);
+        spinFor(UserDefaults::writeDelay * 3);
+        defaults.flush();
+        EXPECT_FALSE(QFile::exists(path)) << "written again after its removal";
+    }
+    EXPECT_FALSE(QFile::exists(path)) << "written again on destruction";
+}

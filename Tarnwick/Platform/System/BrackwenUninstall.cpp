@@ -19,12 +19,13 @@ void BrackwenUninstall::configure(Sources sources)
 }
 
 void BrackwenUninstall::configure(std::function<void()> saveEditors, std::function<bool()> isRecording,
-                                  kestrin::ErrorReporter* reporter)
+                                  kestrin::ErrorReporter* reporter, kestrin::UserDefaults* defaults)
 {
     Sources sources;
     sources.saveEditors = std::move(saveEditors);
     sources.isRecording = std::move(isRecording);
     sources.reporter = reporter;
+    sources.defaults = defaults;
     configure(std::move(sources));
 }
 
@@ -49,7 +50,7 @@ kestrin::Uninstaller::Configuration BrackwenUninstall::configuration(Sources sou
         return std::nullopt;
     };
     configuration.cacheFolders = {folders.cacheFolder()};
-    configuration.defaultsFile = sources.defaultsFile;
+    configuration.defaults = sources.defaults;
     configuration.reporter = sources.reporter;
     return configuration;
 }

@@ -2,13 +2,13 @@
 
 #include "KestrinKit/AppInfo.h"
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
-#include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 
 #include <functional>
 
 namespace kestrin {
 class ErrorReporter;
+class UserDefaults;
 }
 
 namespace tarnwick {
@@ -23,13 +23,13 @@ public:
         std::function<void()> saveEditors; // saves every open editor
         std::function<bool()> isRecording; // a recording runs or is paused
         kestrin::ErrorReporter* reporter = nullptr; // the application's, or none
-        QString defaultsFile = kestrin::UserDefaults::standardFilePath();
+        kestrin::UserDefaults* defaults = nullptr; // the application's settings, or none
     };
 
     // Called once at launch; the uninstall menu entry then works.
     static void configure(Sources sources);
     static void configure(std::function<void()> saveEditors, std::function<bool()> isRecording,
-                          kestrin::ErrorReporter* reporter = nullptr);
+                          kestrin::ErrorReporter* reporter, kestrin::UserDefaults* defaults);
 
     static kestrin::Uninstaller::Configuration configuration(Sources sources, const AppFolders& folders,
                                                              const kestrin::AppInfo& info);

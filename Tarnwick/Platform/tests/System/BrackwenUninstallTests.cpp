@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinSystem/AutostartEntry.h"
 #include "KestrinKit/KestrinSystem/UninstallPlan.h"
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 
 #include <QFileInfo>
@@ -21,7 +22,8 @@ TEST(BrackwenUninstall, DescribesBrackwenToTheUninstaller)
     BrackwenUninstall::Sources sources;
     sources.saveEditors = [&] { ++saved; };
     sources.isRecording = [&] { return recording; };
-    sources.defaultsFile = QStringLiteral("/x/defaults.json");
+    kestrin::UserDefaults defaults(QStringLiteral("/x/defaults.json"));
+    sources.defaults = &defaults;
     const Uninstaller::Configuration configuration = BrackwenUninstall::configuration(sources, folders, info);
 
     EXPECT_EQ(configuration.appName, QStringLiteral("Brackwen"));
@@ -31,7 +33,7 @@ TEST(BrackwenUninstall, DescribesBrackwenToTheUninstaller)
     EXPECT_TRUE(configuration.keychainServices.isEmpty());
     EXPECT_EQ(configuration.keepsNote, QStringLiteral("Screenshots and recordings you saved to your folders stay."));
     EXPECT_EQ(configuration.cacheFolders, QStringList{folders.cacheFolder()});
-    EXPECT_EQ(configuration.defaultsFile, QStringLiteral("/x/defaults.json"));
+    EXPECT_EQ(configuration.defaults, &defaults);
 
     configuration.prepare(true);
     configuration.prepare(false);
@@ -44,7 +46,8 @@ TEST(BrackwenUninstall, DescribesBrackwenToTheUninstaller)
 
 TEST(BrackwenUninstall, ThePlanCoversEveryPlaceBrackwenWrites)
 {
-    BrackwenUninstall::configure([] {}, [] { return false; });
+    kestrin::UserDefaults defaults;
+    BrackwenUninstall::configure([] {}, [] { return false; }, nullptr, &defaults);
     ASSERT_TRUE(Uninstaller::configuration().has_value());
     const Uninstaller::Configuration& configuration = *Uninstaller::configuration();
     EXPECT_EQ(configuration.bundleID, kestrin::AppInfo::main().bundleIdentifier);
