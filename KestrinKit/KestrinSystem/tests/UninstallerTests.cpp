@@ -333,6 +333,21 @@ TEST_F(UninstallFlow, CancellingChangesNothingAndAllowsAnotherStart)
     EXPECT_EQ(confirmations, 2);
 }
 
+TEST_F(UninstallFlow, AFolderThatIsNeverRemovedIsNamedInTheLog)
+{
+    Uninstaller::Configuration withDocuments = configuration();
+    withDocuments.dataFolders << places.home.home + QStringLiteral("/Documents/Brackwen");
+    Uninstaller::configure(withDocuments);
+    answer = std::nullopt;
+    CapturedLog log;
+    run();
+    Log::flush();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("WARN Удаление: папка «Brackwen» не удаляется — вне папок XDG "
+                                                    "приложения или это общая стандартная папка")))
+        << qPrintable(log.lines().join(u'\n'));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("не удаляется")).size(), 1) << "the data folder itself is removable";
+}
+
 TEST_F(UninstallFlow, ASecondStartWhileTheQuestionIsOpenDoesNothing)
 {
     answer = std::nullopt;
