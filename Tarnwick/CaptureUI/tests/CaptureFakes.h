@@ -92,7 +92,15 @@ public:
         co_return WindowCapture{windowImage, windowScale};
     }
 
+    // The capture flow never streams an area itself (the scrolling capture does).
+    CaptureResult<std::unique_ptr<AreaCapturing>> areaCapture(const GlobalRect&, const DisplayInfo&) override
+    {
+        ++areaCalls;
+        return CaptureError::captureFailed(QStringLiteral("no area streams in the capture flow's tests"));
+    }
+
     int displayCalls = 0;
+    int areaCalls = 0;
     QList<bool> cursorAsked;
     QList<QList<DisplayInfo>> capturedDisplays;
     QList<quint32> windowCalls;

@@ -2,6 +2,8 @@
 
 #include "Tarnwick/Core/ImageProcessing.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
+#include "Tarnwick/Platform/X11/LiveAreaCapture.h"
+#include "Tarnwick/Platform/X11/RootAreaSource.h"
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
@@ -254,6 +256,28 @@ QCoro::Task<CaptureResult<WindowCapture>> LiveScreenCapturer::captureWindow(quin
     if (!grabbed)
         co_return mapped(grabbed.error());
     co_return WindowCapture{std::move(grabbed).value(), scale};
+}
+
+CaptureResult<std::unique_ptr<AreaCapturing>> LiveScreenCapturer::areaCapture(const GlobalRect& rect,
+                                                                              const DisplayInfo& display)
+{
+    const auto root = areaRootRect(rect, display, ScreenLayout::current(m_x));
+    if (!root || !root->intersected(screenRect(m_x)).contains(*root))
+        return CaptureError::displayNotFound();
+    XcbConnection& x = m_x;
+    const QRect area = *root;
+    return std::unique_ptr<AreaCapturing>(std::make_unique<LiveAreaCapture>(
+        [&x, area](AreaFrames& frames) { return RootAreaSource::open(x, area, frames); }));
+}
+
+std::optional<QRect> LiveScreenCapturer::areaRootRect(const GlobalRect& rect, const DisplayInfo& display,
+                                                      const ScreenLayout& layout)
+{
+    const auto pixels = CoordinateSpace::pixelRect(rect, display);
+    if (!pixels || pixels->isEmpty())
+        return std::nullopt;
+    const QRect displayRoot = layout.rootRect(display);
+    return QRect(displayRoot.x() + pixels->x, displayRoot.y() + pixels->y, pixels->width, pixels->height);
 }
 
 QCoro::Task<std::optional<QImage>> LiveScreenCapturer::composited(xcb_window_t topLevel, QRect outer)

@@ -33,6 +33,12 @@ public:
     QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                        bool showsCursor) override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
+    // Frames driven by XDamage and read with MIT-SHM (RootAreaSource).
+    CaptureResult<std::unique_ptr<AreaCapturing>> areaCapture(const GlobalRect& rect,
+                                                              const DisplayInfo& display) override;
+    // The root pixels of an area of a display; nothing when it covers no whole pixel of it.
+    static std::optional<QRect> areaRootRect(const GlobalRect& rect, const DisplayInfo& display,
+                                             const ScreenLayout& layout);
 
     // The one mapping of X errors onto CaptureError: an access the server refused is
     // permissionDenied, everything else captureFailed with the error's log text.

@@ -24,6 +24,9 @@ public:
                                                                        bool showsCursor) override;
     // The picture itself at scale 2, whatever the window.
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
+    // The area of the picture (resized to the display), as a page that never moves.
+    CaptureResult<std::unique_ptr<AreaCapturing>> areaCapture(const GlobalRect& rect,
+                                                              const DisplayInfo& display) override;
 
 private:
     QImage m_image;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Core/DisplayInfo.h"
+#include "Tarnwick/Platform/X11/AreaCapturing.h"
 #include "Tarnwick/Platform/X11/DisplaySnapshot.h"
 #include "Tarnwick/Platform/Result.h"
 
@@ -8,6 +9,8 @@
 #include <QList>
 
 #include <QCoro/QCoroTask>
+
+#include <memory>
 
 namespace tarnwick {
 
@@ -28,6 +31,10 @@ public:
                                                                                bool showsCursor) = 0;
     // The window alone, by its id (WindowInfo::id).
     virtual QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) = 0;
+    // A live stream of an area (global points) of the display, not yet started; fails with
+    // displayNotFound when the area covers no whole pixel of the display.
+    virtual CaptureResult<std::unique_ptr<AreaCapturing>> areaCapture(const GlobalRect& rect,
+                                                                      const DisplayInfo& display) = 0;
 };
 
 } // namespace tarnwick
