@@ -1,0 +1,140 @@
+#pragma once
+
+#include "KestrinKit/KestrinSystem/Sleeper.h"
+#include "Tarnwick/Core/GlobalRect.h"
+#include "Tarnwick/Core/TwoWayStitcher.h"
+#include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/X11/AreaCapturing.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class ScrollPosting;
+
+// The time of a scrolling capture: its pauses and the moment now. Tests bring their own.
+struct SessionClock {
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    kestrin::Sleeper& sleeper;
+    std::function<TimePoint()> now;
+
+    static SessionClock live();
+};
+
+// One scrolling capture: pulls frames of the area, stitches them into one tall image,
+// scrolls the page by itself when asked, scrolls back when the stitcher has lost its
+// place, and ends with the image (done) or nothing (cancelled). Main thread; the views
+// follow it through changed().
+class ScrollingSession final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase { running, done, cancelled };
+
+    static constexpr int maxHeight = 40000;
+    static constexpr int maxMissedFrames = 20;
+    static constexpr std::chrono::milliseconds missedFramePause{100};
+    static constexpr int lostFramesForLostTrack = 3;
+    static constexpr int stillFramesForEnd = 4;
+    static constexpr std::chrono::milliseconds scrollPause{120};
+    static constexpr std::chrono::milliseconds userQuietTime{300};
+    static constexpr int maxRecoverySteps = 40;
+    static constexpr int previewWidth = 180;
+
+    ScrollingSession(std::unique_ptr<AreaCapturing> area, const GlobalRect& rect, ScrollPosting& scroller,
+                     SessionClock clock = SessionClock::live());
+    ~ScrollingSession() override;
+
+    // The frame loop; the stitched image when the capture ends as done, else nothing.
+    // Called once.
+    QCoro::Task<std::optional<QImage>> run();
+
+    void finish();
+    void copyAndFinish();
+    void cancel();
+    void toggleAutoScroll();
+    void userScrolled();
+    // Takes a new area before the capture has started; whether it did.
+    bool resize(std::unique_ptr<AreaCapturing> area, const GlobalRect& rect);
+
+    Phase phase() const { return m_phase; }
+    int height() const { return m_height; }
+    const std::optional<QImage>& preview() const { return m_preview; }
+    bool isAutoScrolling() const { return m_isAutoScrolling; }
+    bool lostTrack() const { return m_lostTrack; }
+    bool isRecovering() const { return m_isRecovering; }
+    bool scrollsUp() const { return m_scrollsUp; }
+    bool copiesOnly() const { return m_copiesOnly; }
+    bool hasStarted() const { return m_hasStarted; }
+    // Whether the image ended where the page jumped away (the stitcher had not found its
+    // place again when the capture finished).
+    bool stoppedAtJump() const { return m_stoppedAtJump; }
+    int step() const { return m_step; }
+    GlobalPoint center() const { return m_center; }
+
+    // Called once, when the capture starts (the first stitched movement, or auto-scroll).
+    void setOnStart(std::function<void()> onStart) { m_onStart = std::move(onStart); }
+
+    // How far one synthetic scroll moves for an area of that height in points.
+    static int stepFor(double areaHeight);
+
+signals:
+    // Any of the values the views show changed.
+    void changed();
+
+private:
+    struct Counts {
+        int lostFrames = 0;
+        int missedFrames = 0;
+        int stillFrames = 0;
+        int recoverySteps = 0;
+    };
+
+    QCoro::Task<> missed(Counts& counts, const CaptureError& error);
+    void handle(const Stitcher::Outcome& outcome, Counts& counts);
+    QCoro::Task<> autoScroll(const Stitcher::Outcome& outcome, Counts& counts);
+    QCoro::Task<> recover(Counts& counts);
+    void recovered(Counts& counts);
+    void start();
+    void refreshPreview();
+    static QCoro::Task<> drawPreview(ScrollingSession* self, TwoWayStitcher stitcher, std::weak_ptr<bool> alive);
+    QCoro::Task<std::optional<QImage>> finalImage(const Counts& counts);
+    template <typename T>
+    void set(T& field, T value);
+
+    Phase m_phase = Phase::running;
+    int m_height = 0;
+    std::optional<QImage> m_preview;
+    bool m_isAutoScrolling = false;
+    bool m_lostTrack = false;
+    bool m_isRecovering = false;
+    SessionClock::TimePoint m_lastUserScroll;
+    bool m_scrollsUp = false;
+    bool m_copiesOnly = false;
+    bool m_hasStarted = false;
+    bool m_stoppedAtJump = false;
+    std::function<void()> m_onStart;
+    TwoWayStitcher m_stitcher{maxHeight};
+    std::shared_ptr<AreaCapturing> m_area;
+    ScrollPosting& m_scroller;
+    SessionClock m_clock;
+    GlobalPoint m_center;
+    int m_step = 0;
+    int m_generation = 0;
+    AppLog m_log{LogCategory::capture};
+    bool m_drawingPreview = false;
+    bool m_previewIsStale = false;
+    // Tells a preview rendering that finishes after the session is gone to drop its result.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tarnwick

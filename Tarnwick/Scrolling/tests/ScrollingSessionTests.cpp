@@ -1,0 +1,310 @@
+#include "Tarnwick/Scrolling/ScrollingSession.h"
+
+#include "FakePage.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/Toast.h"
+#include "Tarnwick/Platform/tests/X11/AwaitTask.h"
+#include "tests/support/ManualSleeper.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int pageWidth = 200;
+constexpr int areaHeight = 300;
+
+std::string firstDifference(const QImage& expected, const std::optional<QImage>& actual)
+{
+    if (!actual)
+        return "no image";
+    const QImage a = actual->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (a.size() != e.size())
+        return "size " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " instead of "
+            + std::to_string(e.width()) + "x" + std::to_string(e.height());
+    for (int y = 0; y < e.height(); ++y) {
+        for (int x = 0; x < e.width(); ++x) {
+            if (a.pixel(x, y) != e.pixel(x, y))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return {};
+}
+
+QString toastTitle()
+{
+    const auto toast = kestrin::Toast::current();
+    const auto* label = toast ? toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+// A session over a fake page; every pause moves the clock on by its length, and every
+// frame request by 50 ms (the stream's wait).
+struct SessionRun {
+    QImage page = pageImage(pageWidth, 120);
+    FakePage area{page, areaHeight};
+    ManualSleeper sleeper{ManualSleeper::Mode::immediate};
+    SessionClock::TimePoint now{std::chrono::hours(5)};
+    std::unique_ptr<ScrollingSession> session;
+
+    SessionRun()
+    {
+        sleeper.onSleep = [this](std::chrono::milliseconds length) { now += length; };
+        session = std::make_unique<ScrollingSession>(std::make_unique<AreaOf>(area), GlobalRect(10, 20, 100, 150),
+                                                     area, SessionClock{sleeper, [this] { return now; }});
+    }
+    std::optional<QImage> run(std::function<void(int)> onFrame)
+    {
+        area.onFrame = [this, onFrame](int request) {
+            now += 50ms;
+            onFrame(request);
+        };
+        return awaitTask(session->run());
+    }
+    int sleeps(std::chrono::milliseconds length) const
+    {
+        return int(std::count(sleeper.requested.begin(), sleeper.requested.end(), length));
+    }
+};
+
+} // namespace
+
+TEST(ScrollingSessionTest, OneStepIsHalfTheAreaAndAtLeastForty)
+{
+    const std::pair<double, int> cases[] = {{60, 40}, {81, 40}, {80.9, 40}, {300, 150}, {500, 250}, {0, 40}};
+    for (const auto& [height, step] : cases)
+        EXPECT_EQ(ScrollingSession::stepFor(height), step) << height;
+}
+
+TEST(ScrollingSessionTest, ThePageScrolledByTheUserIsStitchedRowForRow)
+{
+    SessionRun r;
+    int started = 0;
+    r.session->setOnStart([&] { ++started; });
+    const auto image = r.run([&](int request) {
+        r.area.offset = std::min(r.area.maxOffset(), (request / 2) * 90);
+        if (request == 40)
+            r.session->finish();
+    });
+    EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, r.area.offset + areaHeight), image), "");
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(r.session->height(), image ? image->height() : -1);
+    EXPECT_TRUE(r.area.scrolls.empty()) << "nothing scrolled by itself";
+    EXPECT_GE(r.area.stops, 1) << "the stream is stopped when the loop ends";
+}
+
+TEST(ScrollingSessionTest, AutoScrollReadsThePageToItsEndAndFinishesByItself)
+{
+    SessionRun r;
+    int started = 0;
+    r.session->setOnStart([&] { ++started; });
+    r.session->toggleAutoScroll();
+    EXPECT_EQ(started, 1) << "turning auto-scroll on starts the capture";
+    EXPECT_TRUE(r.session->hasStarted());
+    const auto image = r.run([&](int request) {
+        ASSERT_LT(request, 500) << "never ends";
+    });
+    EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
+    EXPECT_EQ(firstDifference(r.page, image), "") << "the whole page, each row once";
+    ASSERT_GE(r.area.scrolls.size(), 3u);
+    for (int by : r.area.scrolls)
+        EXPECT_EQ(by, 75) << "onward, half the area's 150 points";
+    EXPECT_EQ(r.area.points.front(), (GlobalPoint{60, 95})) << "at the area's middle";
+    EXPECT_EQ(r.sleeps(ScrollingSession::scrollPause), int(r.area.scrolls.size())) << "a pause after each scroll";
+    // The last three scrolls moved nothing: the page had ended.
+    EXPECT_EQ(r.area.offset, r.area.maxOffset());
+}
+
+TEST(ScrollingSessionTest, AutoScrollFollowsAPageScrolledUpward)
+{
+    SessionRun r;
+    r.area.offset = r.area.maxOffset();
+    const auto image = r.run([&](int request) {
+        if (request == 2)
+            r.area.offset -= 100;  // the user scrolls up once
+        if (request == 4)
+            r.session->toggleAutoScroll();
+        ASSERT_LT(request, 500) << "never ends";
+    });
+    EXPECT_TRUE(r.session->scrollsUp());
+    for (int by : r.area.scrolls)
+        EXPECT_EQ(by, -75);
+    EXPECT_EQ(firstDifference(r.page, image), "") << "upside up, from the page's top to its end";
+}
+
+TEST(ScrollingSessionTest, TwentyFailedFramesFinishWithWhatWasStitched)
+{
+    SessionRun r;
+    const auto image = r.run([&](int request) {
+        if (request <= 3)
+            r.area.offset = (request - 1) * 100;
+        if (request == 3)
+            r.area.failures = 19;
+        if (request == 24)
+            r.area.failures = 20;  // a frame came between: the count started over
+        ASSERT_LT(request, 100);
+    });
+    EXPECT_EQ(r.area.requests, 43);
+    EXPECT_EQ(r.sleeps(ScrollingSession::missedFramePause), 39);
+    EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "")
+        << "the stitched part is delivered, not dropped";
+    EXPECT_EQ(toastTitle(), QStringLiteral("The area cannot be captured anymore"));
+}
+
+TEST(ScrollingSessionTest, TwentyFailedFramesWithNothingStitchedEndWithNothing)
+{
+    SessionRun r;
+    r.area.failures = 20;
+    const auto image = r.run([](int) { });
+    EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::cancelled);
+    EXPECT_FALSE(image);
+    EXPECT_EQ(r.area.requests, 20);
+}
+
+TEST(ScrollingSessionTest, ALostPageIsFoundAgainByScrollingBack)
+{
+    SessionRun r;
+    bool sawRecovering = false;
+    bool sawLostTrack = false;
+    QObject::connect(r.session.get(), &ScrollingSession::changed, [&] {
+        sawRecovering = sawRecovering || r.session->isRecovering();
+        sawLostTrack = sawLostTrack || r.session->lostTrack();
+    });
+    int foundAt = 0;
+    const auto image = r.run([&](int request) {
+        if (request <= 3)
+            r.area.offset = (request - 1) * 100;
+        if (request == 4)
+            r.area.offset = 1500;  // a jump: nothing in common with what was stitched
+        if (request > 4 && !foundAt && !r.session->lostTrack() && sawLostTrack)
+            foundAt = request;
+        if (foundAt && request == foundAt + 2)
+            r.session->finish();
+        ASSERT_LT(request, 200);
+    });
+    EXPECT_TRUE(sawLostTrack);
+    EXPECT_TRUE(sawRecovering);
+    EXPECT_GT(foundAt, 0) << "found again";
+    EXPECT_FALSE(r.session->isRecovering());
+    ASSERT_FALSE(r.area.scrolls.empty());
+    for (int by : r.area.scrolls)
+        EXPECT_EQ(by, -75) << "back, against the direction of travel";
+    EXPECT_FALSE(r.session->stoppedAtJump());
+    EXPECT_GE(r.area.offset, 200) << "found again where it overlaps the stitched part";
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, r.area.offset + areaHeight), image), "")
+        << "nothing of the far part glued on";
+}
+
+TEST(ScrollingSessionTest, TheUsersOwnScrollingHoldsTheRecoveryBack)
+{
+    SessionRun r;
+    std::optional<size_t> scrollsWhenUserScrolled;
+    const auto image = r.run([&](int request) {
+        if (request <= 3)
+            r.area.offset = (request - 1) * 100;
+        if (request == 4)
+            r.area.offset = 2000;
+        if (request == 9) {
+            scrollsWhenUserScrolled = r.area.scrolls.size();
+            r.session->userScrolled();
+            EXPECT_FALSE(r.session->isRecovering());
+        }
+        if (request == 12) {
+            // Three frames of 50 ms each: within the quiet time nothing was posted.
+            EXPECT_EQ(r.area.scrolls.size(), *scrollsWhenUserScrolled);
+        }
+        if (request == 30)
+            r.session->finish();
+    });
+    EXPECT_GT(r.area.scrolls.size(), *scrollsWhenUserScrolled) << "after the quiet time it goes on";
+}
+
+TEST(ScrollingSessionTest, RecoveryGivesUpAfterFortyStepsAndTheImageEndsAtTheJump)
+{
+    SessionRun r;
+    const auto image = r.run([&](int request) {
+        if (request <= 3)
+            r.area.offset = (request - 1) * 100;
+        r.area.elsewhere = request >= 4;  // the page went somewhere never seen before
+        if (request == 120)
+            r.session->finish();
+    });
+    EXPECT_EQ(r.area.scrolls.size(), size_t(ScrollingSession::maxRecoverySteps));
+    EXPECT_TRUE(r.session->lostTrack());
+    EXPECT_FALSE(r.session->isRecovering());
+    EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
+    EXPECT_TRUE(r.session->stoppedAtJump());
+    EXPECT_EQ(toastTitle(), QStringLiteral("The capture stopped at the jump"));
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "")
+        << "the image ends at the last stitched row";
+}
+
+TEST(ScrollingSessionTest, FinishingAfterAJumpWithoutSyntheticScrollingEndsAtTheJump)
+{
+    SessionRun r;
+    r.area.allowed = false;
+    const auto image = r.run([&](int request) {
+        if (request <= 3)
+            r.area.offset = (request - 1) * 100;
+        if (request == 4)
+            r.area.offset = 2000;
+        if (request == 6)
+            r.session->finish();  // two lost frames: not yet "lost track", but still not found
+    });
+    EXPECT_TRUE(r.area.scrolls.empty());
+    EXPECT_TRUE(r.session->stoppedAtJump());
+    EXPECT_EQ(toastTitle(), QStringLiteral("The capture stopped at the jump"));
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "");
+}
+
+TEST(ScrollingSessionTest, OnlyTheFirstEndingCounts)
+{
+    SessionRun r;
+    r.session->copyAndFinish();
+    r.session->cancel();
+    r.session->finish();
+    EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
+    EXPECT_TRUE(r.session->copiesOnly());
+    const auto image = r.run([](int) { });
+    EXPECT_EQ(r.area.requests, 0);
+    EXPECT_FALSE(image) << "nothing was stitched";
+
+    SessionRun c;
+    c.session->cancel();
+    c.session->copyAndFinish();
+    EXPECT_EQ(c.session->phase(), ScrollingSession::Phase::cancelled);
+    EXPECT_FALSE(c.session->copiesOnly());
+}
+
+TEST(ScrollingSessionTest, TheAreaChangesOnlyBeforeTheCaptureStarts)
+{
+    SessionRun r;
+    FakePage bigger(r.page, 400);
+    EXPECT_TRUE(r.session->resize(std::make_unique<AreaOf>(bigger), GlobalRect(0, 0, 100, 200)));
+    EXPECT_EQ(r.area.stops, 1) << "the old stream is stopped";
+    EXPECT_EQ(r.session->step(), 100);
+    EXPECT_EQ(r.session->center(), (GlobalPoint{50, 100}));
+    r.session->toggleAutoScroll();
+    FakePage other(r.page, 100);
+    EXPECT_FALSE(r.session->resize(std::make_unique<AreaOf>(other), GlobalRect(0, 0, 100, 60)));
+    EXPECT_EQ(r.session->step(), 100);
+}
+
+TEST(ScrollingSessionTest, WithoutSyntheticInputAutoScrollStaysOffAndSaysWhy)
+{
+    SessionRun r;
+    r.area.allowed = false;
+    r.session->toggleAutoScroll();
+    EXPECT_FALSE(r.session->isAutoScrolling());
+    EXPECT_FALSE(r.session->hasStarted());
+    EXPECT_EQ(r.area.permissionAsked, 1);
+    EXPECT_EQ(toastTitle(), QStringLiteral("Allow Accessibility to scroll automatically"));
+}

@@ -1,0 +1,110 @@
+// Runs one scrolling capture with the live services on the display it is started on, on
+// an area given in global points, and saves what it answers. One line per event on its
+// standard output; it quits when its standard input closes.
+//
+//   scrolling_probe <x> <y> <w> <h> <result PNG> [--auto]
+//
+//   "shown <area>|<bar>|<preview or ->|<handle>;<handle>;<handle>;<handle>"  panels up (x,y,w,h each)
+//   "result <w>x<h> followUp=<case or none> jump=<0|1>"                      the stitched image, saved
+//   "nothing"                                                                 no image
+//   "toast <title>"                                                           the toast on screen at the end
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/Toast.h"
+#include "Tarnwick/Core/RawEnum.h"
+#include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
+#include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
+#include "Tarnwick/Platform/X11/LiveScrollPosting.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "Tarnwick/Scrolling/AreaHandles.h"
+#include "Tarnwick/Scrolling/ScrollingCaptureController.h"
+#include "Tarnwick/Scrolling/ScrollingSession.h"
+#include "Tarnwick/Scrolling/ScrollingWindows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tarnwick;
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+QByteArray text(const QRect& r)
+{
+    return QByteArray::number(r.x()) + ',' + QByteArray::number(r.y()) + ',' + QByteArray::number(r.width()) + ','
+        + QByteArray::number(r.height());
+}
+
+QByteArray panels(ScrollingWindows& windows, const QRect& area)
+{
+    QByteArray line = text(area) + '|' + text(windows.barPanel().frameGeometry()) + '|';
+    line += windows.previewPanel().isVisible() ? text(windows.previewPanel().frameGeometry()) : QByteArray("-");
+    line += '|';
+    for (auto corner : {AreaHandles::Corner::topLeft, AreaHandles::Corner::topRight, AreaHandles::Corner::bottomLeft,
+                        AreaHandles::Corner::bottomRight})
+        line += text(windows.handles().panel(corner)->frameGeometry()) + ';';
+    return line;
+}
+
+QCoro::Task<> capture(ScrollingCaptureController& controller, GlobalRect rect, DisplayInfo display, QString path)
+{
+    auto running = controller.run(rect, display);
+    const auto result = co_await running;
+    if (!result) {
+        say("nothing");
+    } else {
+        result->image.save(path);
+        say("result " + QByteArray::number(result->image.width()) + 'x' + QByteArray::number(result->image.height())
+            + " followUp=" + (result->followUp ? rawValue(*result->followUp).toUtf8() : QByteArray("none")));
+    }
+    if (const auto toast = kestrin::Toast::current()) {
+        const auto* title = toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle"));
+        say("toast " + (title ? title->text().toUtf8() : QByteArray()));
+    }
+    say("idle");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[64];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QApplication::quit();
+        }
+    });
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 6)
+        return 2;
+    const GlobalRect rect(arguments[1].toDouble(), arguments[2].toDouble(), arguments[3].toDouble(),
+                          arguments[4].toDouble());
+    XcbConnection x;
+    LiveScreenCapturer capturer(x);
+    LiveScrollPosting scroller(x);
+    const auto display = CoordinateSpace::display(GlobalPoint{rect.midX(), rect.midY()}, LiveDisplayProvider(x).displays());
+    if (!display)
+        return 3;
+    ScrollingCaptureController controller(capturer, scroller, x);
+    const bool automatic = arguments.contains(QStringLiteral("--auto"));
+    QObject::connect(&controller, &ScrollingCaptureController::shown, [&] {
+        const QRect area(int(rect.minX()), int(rect.minY()), int(rect.width()), int(rect.height()));
+        say("shown " + panels(*controller.windows(), area));
+        if (automatic)
+            controller.session()->toggleAutoScroll();
+    });
+    [[maybe_unused]] const auto running = capture(controller, rect, *display, arguments[5]);
+    return QApplication::exec();
+}
