@@ -45,6 +45,11 @@ struct Case {
     Scrolling scrolling;
 };
 
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ScrollingEndToEndTest : public ::testing::TestWithParam<Case> { };
 
 } // namespace
@@ -117,3 +122,35 @@ INSTANTIATE_TEST_SUITE_P(Ways, ScrollingEndToEndTest,
                          ::testing::Values(Case{"auto", Scrolling::automatic}, Case{"userDown", Scrolling::userDown},
                                            Case{"userUp", Scrolling::userUp}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScrollingEndToEndKeysTest, CtrlCCopiesAndEscapeCancelsWhileThePageHasTheKeyboard)
+{
+    PrivateDesktop desktop({QSize(1280, 800)});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    QTemporaryDir folder;
+    ProbeProcess page(desktop, QStringLiteral(SCROLLING_PAGE_PATH),
+                      {QStringLiteral("40"), folder.filePath(QStringLiteral("whole.png"))});
+    const auto ready = page.waitFor("ready ");
+    ASSERT_TRUE(ready) << page.errors().toStdString();
+    const auto area = rectFrom(*ready);
+    ASSERT_TRUE(area);
+    const QStringList arguments{QString::number(area->x()), QString::number(area->y()),
+                                QString::number(area->width()), QString::number(area->height()),
+                                folder.filePath(QStringLiteral("stitched.png"))};
+    struct Case {
+        const char* keys;
+        QByteArray expected;
+    };
+    const Case cases[] = {{"ctrl+c", "result 360x470 followUp=copy"}, {"Escape", "nothing"}};
+    for (const Case& c : cases) {
+        ProbeProcess probe(desktop, QStringLiteral(SCROLLING_PROBE_PATH), arguments);
+        ASSERT_TRUE(probe.waitFor("shown ")) << probe.errors().toStdString();
+        // The keys go to the page, whose window is active.
+        ASSERT_TRUE(probe.waitFor("stitched")) << probe.errors().toStdString();
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(c.keys)});
+        ASSERT_TRUE(probe.waitFor("idle", 20000)) << c.keys;
+        EXPECT_TRUE(probe.lines().contains(c.expected)) << c.keys << ": " << probe.lines().join('\n').toStdString();
+        probe.finish();
+    }
+    page.finish();
+}

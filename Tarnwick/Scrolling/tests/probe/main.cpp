@@ -5,7 +5,8 @@
 //   scrolling_probe <x> <y> <w> <h> <result PNG> [--auto]
 //
 //   "shown <area>|<bar>|<preview or ->|<handle>;<handle>;<handle>;<handle>"  panels up (x,y,w,h each)
-//   "result <w>x<h> followUp=<case or none> jump=<0|1>"                      the stitched image, saved
+//   "stitched"                                                                the first frame is in the image
+//   "result <w>x<h> followUp=<case or none>"                                 the stitched image, saved
 //   "nothing"                                                                 no image
 //   "toast <title>"                                                           the toast on screen at the end
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
@@ -102,8 +103,13 @@ int main(int argc, char** argv)
     QObject::connect(&controller, &ScrollingCaptureController::shown, [&] {
         const QRect area(int(rect.minX()), int(rect.minY()), int(rect.width()), int(rect.height()));
         say("shown " + panels(*controller.windows(), area));
+        ScrollingSession* session = controller.session();
+        QObject::connect(session, &ScrollingSession::changed, session, [session, said = false]() mutable {
+            if (session->height() > 0 && !std::exchange(said, true))
+                say("stitched");
+        });
         if (automatic)
-            controller.session()->toggleAutoScroll();
+            session->toggleAutoScroll();
     });
     [[maybe_unused]] const auto running = capture(controller, rect, *display, arguments[5]);
     return QApplication::exec();
