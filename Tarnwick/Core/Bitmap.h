@@ -29,6 +29,13 @@ inline std::optional<QImage> topLeftContext(int width, int height,
     return context(width, height, colorSpace);
 }
 
+// A transparent standard bitmap for a large picture (the tall image of a scrolling capture):
+// from this size on its memory is mapped fresh and advised into huge pages, since writing
+// that much into 4 KB pages costs more in page faults than the writing itself. Nothing when
+// width or height is 0 or less or the memory cannot be had.
+inline constexpr qsizetype largeBitmapBytes = 32 * 1024 * 1024;
+std::optional<QImage> cleared(int width, int height, const std::optional<QColorSpace>& colorSpace = std::nullopt);
+
 // Raw bytes (width x 4 per row, standard component order, premultiplied) as an sRGB image;
 // nothing when width or height is 0 or less or there are fewer than width x height x 4 bytes.
 std::optional<QImage> image(int width, int height, const QByteArray& bytes);

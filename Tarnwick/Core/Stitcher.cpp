@@ -24,11 +24,11 @@ std::optional<QImage> makeCanvas(int width, int height, const QColorSpace& space
 {
     if (width < 1 || height < 1)
         return std::nullopt;
+    if (cleared)
+        return Bitmap::cleared(width, height, space.isValid() ? space : QColorSpace(QColorSpace::SRgb));
     QImage canvas(width, height, Bitmap::standardFormat);
     if (canvas.isNull())
         return std::nullopt;
-    if (cleared)
-        canvas.fill(0u);
     canvas.setColorSpace(space.isValid() ? space : QColorSpace(QColorSpace::SRgb));
     return canvas;
 }

@@ -54,3 +54,25 @@ TEST(Bitmap, ImageWrapsEnoughRawBytes)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image->constScanLine(1)), 8), bytes.mid(8));
     EXPECT_EQ(image->pixel(0, 0), qRgb(0x10, 0x20, 0x30));
 }
+
+TEST(Bitmap, ClearedIsATransparentStandardBitmapAtEverySize)
+{
+    const QColorSpace p3(QColorSpace::DisplayP3);
+    // Below and above the size from which the memory is mapped in huge pages.
+    for (const QSize size : {QSize(300, 200), QSize(1280, 20000)}) {
+        const auto bitmap = Bitmap::cleared(size.width(), size.height(), p3);
+        ASSERT_TRUE(bitmap) << size.height();
+        EXPECT_EQ(bitmap->size(), size);
+        EXPECT_EQ(bitmap->format(), Bitmap::standardFormat);
+        EXPECT_EQ(bitmap->colorSpace(), p3);
+        for (int y = 0; y < size.height(); y += 997)
+            EXPECT_EQ(bitmap->pixel(size.width() - 1, y), 0u) << y;
+        QImage drawn = *bitmap;
+        drawn.setPixel(5, size.height() - 1, 0xff112233);
+        EXPECT_EQ(drawn.pixel(5, size.height() - 1), 0xff112233u);
+        EXPECT_EQ(bitmap->pixel(5, size.height() - 1), 0u) << "copies stay apart";
+    }
+    EXPECT_FALSE(Bitmap::cleared(0, 10));
+    EXPECT_FALSE(Bitmap::cleared(10, -1));
+    EXPECT_FALSE(Bitmap::cleared(2'000'000'000, 2'000'000'000)) << "more memory than there is";
+}
