@@ -38,7 +38,7 @@ std::string firstDifference(const QImage& expected, const QImage& actual)
     return {};
 }
 
-enum class Scrolling { automatic, userDown, userUp };
+enum class Scrolling { automatic, autoByButton, userDown, userUp };
 
 struct Case {
     const char* name;
@@ -78,6 +78,15 @@ TEST_P(ScrollingEndToEndTest, TheStitchedImageIsThePageRenderedWhole)
     ProbeProcess probe(desktop, QStringLiteral(SCROLLING_PROBE_PATH), arguments);
     const auto shown = probe.waitFor("shown ");
     ASSERT_TRUE(shown) << probe.errors().toStdString();
+    if (c.scrolling == Scrolling::autoByButton) {
+        // The bar's own button, clicked with the pointer while the page keeps the keyboard.
+        const auto button = probe.waitFor("button ");
+        ASSERT_TRUE(button);
+        const QList<QByteArray> at = button->split(',');
+        ASSERT_EQ(at.size(), 2);
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::fromLatin1(at[0]),
+                                                QString::fromLatin1(at[1]), QStringLiteral("click"), QStringLiteral("1")});
+    }
     // No panel of ours over the area: bar, preview and handles all lie outside it.
     const QList<QByteArray> parts = shown->split('|');
     ASSERT_EQ(parts.size(), 4);
@@ -91,7 +100,7 @@ TEST_P(ScrollingEndToEndTest, TheStitchedImageIsThePageRenderedWhole)
         }
     }
 
-    if (c.scrolling != Scrolling::automatic) {
+    if (c.scrolling == Scrolling::userDown || c.scrolling == Scrolling::userUp) {
         const QString button = c.scrolling == Scrolling::userDown ? QStringLiteral("5") : QStringLiteral("4");
         const QPoint middle = area->center();
         desktop.run(QStringLiteral("xdotool"),
@@ -119,7 +128,8 @@ TEST_P(ScrollingEndToEndTest, TheStitchedImageIsThePageRenderedWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ScrollingEndToEndTest,
-                         ::testing::Values(Case{"auto", Scrolling::automatic}, Case{"userDown", Scrolling::userDown},
+                         ::testing::Values(Case{"auto", Scrolling::automatic}, Case{"autoByButton", Scrolling::autoByButton},
+                                           Case{"userDown", Scrolling::userDown},
                                            Case{"userUp", Scrolling::userUp}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -5,6 +5,7 @@
 //   scrolling_probe <x> <y> <w> <h> <result PNG> [--auto]
 //
 //   "shown <area>|<bar>|<preview or ->|<handle>;<handle>;<handle>;<handle>"  panels up (x,y,w,h each)
+//   "button <x>,<y>"                                                          the middle of Auto-scroll, global
 //   "stitched"                                                                the first frame is in the image
 //   "result <w>x<h> followUp=<case or none>"                                 the stitched image, saved
 //   "nothing"                                                                 no image
@@ -19,10 +20,12 @@
 #include "Tarnwick/Scrolling/AreaHandles.h"
 #include "Tarnwick/Scrolling/ScrollingCaptureController.h"
 #include "Tarnwick/Scrolling/ScrollingSession.h"
+#include "Tarnwick/Scrolling/ScrollingViews.h"
 #include "Tarnwick/Scrolling/ScrollingWindows.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -103,6 +106,9 @@ int main(int argc, char** argv)
     QObject::connect(&controller, &ScrollingCaptureController::shown, [&] {
         const QRect area(int(rect.minX()), int(rect.minY()), int(rect.width()), int(rect.height()));
         say("shown " + panels(*controller.windows(), area));
+        const QPushButton* button = controller.windows()->bar().autoScrollButton();
+        const QPoint middle = button->mapToGlobal(button->rect().center());
+        say("button " + QByteArray::number(middle.x()) + ',' + QByteArray::number(middle.y()));
         ScrollingSession* session = controller.session();
         QObject::connect(session, &ScrollingSession::changed, session, [session, said = false]() mutable {
             if (session->height() > 0 && !std::exchange(said, true))
