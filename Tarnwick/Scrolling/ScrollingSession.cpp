@@ -226,6 +226,9 @@ QCoro::Task<> ScrollingSession::autoScroll(const Stitcher::Outcome& outcome, Cou
 {
     if (!is<Stitcher::Outcome::Unchanged>(outcome))
         co_return;
+    // The user's own wheel wins: a page at rest just after it is not the page's end.
+    if (userScrolledLately())
+        co_return;
     ++counts.stillFrames;
     if (counts.stillFrames >= stillFramesForEnd) {
         finish();
@@ -239,7 +242,7 @@ QCoro::Task<> ScrollingSession::autoScroll(const Stitcher::Outcome& outcome, Cou
 QCoro::Task<> ScrollingSession::recover(Counts& counts)
 {
     const auto direction = m_stitcher.direction();
-    if (!direction || !m_scroller.isAllowed() || m_clock.now() - m_lastUserScroll < userQuietTime)
+    if (!direction || !m_scroller.isAllowed() || userScrolledLately())
         co_return;
     if (counts.recoverySteps >= maxRecoverySteps) {
         if (m_isRecovering) {
@@ -255,6 +258,11 @@ QCoro::Task<> ScrollingSession::recover(Counts& counts)
     m_scroller.scroll(*direction == TwoWayStitcher::Direction::down ? -m_step : m_step, m_center);
     auto pausing = m_clock.sleeper.sleep(scrollPause);
     co_await pausing;
+}
+
+bool ScrollingSession::userScrolledLately() const
+{
+    return m_clock.now() - m_lastUserScroll < userQuietTime;
 }
 
 void ScrollingSession::recovered(Counts& counts)

@@ -104,6 +104,7 @@ private:
     QCoro::Task<> autoScroll(const Stitcher::Outcome& outcome, Counts& counts);
     QCoro::Task<> recover(Counts& counts);
     void recovered(Counts& counts);
+    bool userScrolledLately() const;
     void start();
     void refreshPreview();
     static QCoro::Task<> drawPreview(ScrollingSession* self, TwoWayStitcher stitcher, std::weak_ptr<bool> alive);

@@ -139,6 +139,26 @@ TEST(ScrollingSessionTest, AutoScrollFollowsAPageScrolledUpward)
     EXPECT_EQ(firstDifference(r.page, image), "") << "upside up, from the page's top to its end";
 }
 
+TEST(ScrollingSessionTest, AutoScrollHoldsBackWhileTheUserScrolls)
+{
+    SessionRun r;
+    r.session->toggleAutoScroll();
+    std::optional<size_t> scrollsWhenUserScrolled;
+    const auto image = r.run([&](int request) {
+        if (request == 3) {
+            scrollsWhenUserScrolled = r.area.scrolls.size();
+            r.session->userScrolled();
+        }
+        if (request == 6) {
+            // Three frames of 50 ms, all showing a page at rest: none of them counted as its end.
+            EXPECT_EQ(r.area.scrolls.size(), *scrollsWhenUserScrolled);
+            EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::running);
+        }
+        ASSERT_LT(request, 500) << "never ends";
+    });
+    EXPECT_EQ(firstDifference(r.page, image), "") << "then on to the end of the page";
+}
+
 TEST(ScrollingSessionTest, TwentyFailedFramesFinishWithWhatWasStitched)
 {
     SessionRun r;
