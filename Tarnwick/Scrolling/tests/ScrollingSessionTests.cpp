@@ -63,6 +63,11 @@ struct SessionRun {
     {
         area.onFrame = [this, onFrame](int request) {
             now += 50ms;
+            if (request > 1000) {
+                ADD_FAILURE() << "the capture never ends";
+                session->cancel();
+                return;
+            }
             onFrame(request);
         };
         return awaitTask(session->run());
@@ -108,9 +113,7 @@ TEST(ScrollingSessionTest, AutoScrollReadsThePageToItsEndAndFinishesByItself)
     r.session->toggleAutoScroll();
     EXPECT_EQ(started, 1) << "turning auto-scroll on starts the capture";
     EXPECT_TRUE(r.session->hasStarted());
-    const auto image = r.run([&](int request) {
-        ASSERT_LT(request, 500) << "never ends";
-    });
+    const auto image = r.run([](int) { });
     EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
     EXPECT_EQ(firstDifference(r.page, image), "") << "the whole page, each row once";
     ASSERT_GE(r.area.scrolls.size(), 3u);
@@ -131,7 +134,6 @@ TEST(ScrollingSessionTest, AutoScrollFollowsAPageScrolledUpward)
             r.area.offset -= 100;  // the user scrolls up once
         if (request == 4)
             r.session->toggleAutoScroll();
-        ASSERT_LT(request, 500) << "never ends";
     });
     EXPECT_TRUE(r.session->scrollsUp());
     for (int by : r.area.scrolls)
@@ -154,7 +156,6 @@ TEST(ScrollingSessionTest, AutoScrollHoldsBackWhileTheUserScrolls)
             EXPECT_EQ(r.area.scrolls.size(), *scrollsWhenUserScrolled);
             EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::running);
         }
-        ASSERT_LT(request, 500) << "never ends";
     });
     EXPECT_EQ(firstDifference(r.page, image), "") << "then on to the end of the page";
 }
@@ -169,7 +170,6 @@ TEST(ScrollingSessionTest, TwentyFailedFramesFinishWithWhatWasStitched)
             r.area.failures = 19;
         if (request == 24)
             r.area.failures = 20;  // a frame came between: the count started over
-        ASSERT_LT(request, 100);
     });
     EXPECT_EQ(r.area.requests, 43);
     EXPECT_EQ(r.sleeps(ScrollingSession::missedFramePause), 39);
@@ -208,7 +208,6 @@ TEST(ScrollingSessionTest, ALostPageIsFoundAgainByScrollingBack)
             foundAt = request;
         if (foundAt && request == foundAt + 2)
             r.session->finish();
-        ASSERT_LT(request, 200);
     });
     EXPECT_TRUE(sawLostTrack);
     EXPECT_TRUE(sawRecovering);
@@ -283,6 +282,29 @@ TEST(ScrollingSessionTest, FinishingAfterAJumpWithoutSyntheticScrollingEndsAtThe
     EXPECT_TRUE(r.session->stoppedAtJump());
     EXPECT_EQ(toastTitle(), QStringLiteral("The capture stopped at the jump"));
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "");
+}
+
+TEST(ScrollingSessionTest, AnImageAsLongAsItCanBeEndsTheCaptureWithWhatFits)
+{
+    SessionRun r;
+    r.page = pageImage(pageWidth, 45000 / 24);
+    FakePage tall(r.page, areaHeight);
+    ScrollingSession session(std::make_unique<AreaOf>(tall), GlobalRect(0, 0, 100, 150), tall,
+                             SessionClock{r.sleeper, [&r] { return r.now; }});
+    tall.onFrame = [&](int request) {
+        tall.offset = std::min(tall.maxOffset(), (request - 1) * 150);
+        if (request == 600) {
+            ADD_FAILURE() << "never ends; stitched " << session.height();
+            session.cancel();
+        }
+    };
+    const auto image = awaitTask(session.run());
+    EXPECT_EQ(session.phase(), ScrollingSession::Phase::done);
+    EXPECT_EQ(toastTitle(), QStringLiteral("The image is as long as it can be"));
+    ASSERT_TRUE(image);
+    EXPECT_LE(image->height(), ScrollingSession::maxHeight);
+    EXPECT_GT(image->height(), ScrollingSession::maxHeight - 300);
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, image->height()), image), "");
 }
 
 TEST(ScrollingSessionTest, OnlyTheFirstEndingCounts)
