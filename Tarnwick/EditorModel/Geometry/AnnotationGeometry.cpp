@@ -1,5 +1,7 @@
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
 
+#include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
+
 #include "Tarnwick/Core/Overloaded.h"
 #include "Tarnwick/EditorModel/Geometry/InkStrokes.h"
 #include "Tarnwick/EditorModel/Geometry/LabelPointer.h"
@@ -197,6 +199,11 @@ std::optional<Annotation> AnnotationGeometry::topmost(const QList<Annotation>& m
         }
     }
     return std::nullopt;
+}
+
+std::optional<Annotation> AnnotationGeometry::topmost(const AnnotationDocument& document, Point p, double tolerance)
+{
+    return topmost(document.annotations, p, tolerance);
 }
 
 Annotation AnnotationGeometry::translated(const Annotation& mark, double dx, double dy)

@@ -11,6 +11,8 @@
 
 namespace tarnwick {
 
+struct AnnotationDocument;
+
 // The geometric questions the editor and the drawing ask about a mark: the area it covers,
 // whether a point hits it, and copies of it moved or transformed. Pure functions; only
 // hand-drawn paths come from the path cache.
@@ -33,6 +35,7 @@ struct AnnotationGeometry {
     // The mark on top at p: counters (drawn above everything) first, then the other marks,
     // each group from the last in the list to the first.
     static std::optional<Annotation> topmost(const QList<Annotation>& marks, Point p, double tolerance);
+    static std::optional<Annotation> topmost(const AnnotationDocument& document, Point p, double tolerance);
 
     static Annotation translated(const Annotation& mark, double dx, double dy);
     // Points mapped, rectangles to the box of their mapped corners, the line width and a
