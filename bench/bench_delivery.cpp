@@ -137,6 +137,10 @@ public:
         m_marks.mark(m_marks.fileSaved);
         return url;
     }
+    void replacePicture(const QByteArray& pngData, const CaptureRecord& record, const QUrl& historyURL) const override
+    {
+        m_live.replacePicture(pngData, record, historyURL);
+    }
     QUrl saveRecordingToHistory(const QUrl& movie, const CaptureRecord& record) const override
     {
         return m_live.saveRecordingToHistory(movie, record);

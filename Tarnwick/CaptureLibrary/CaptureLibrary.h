@@ -2,6 +2,7 @@
 
 #include "Tarnwick/CaptureLibrary/Background.h"
 #include "Tarnwick/CaptureLibrary/Delivery.h"
+#include "Tarnwick/CaptureLibrary/ProjectWrites.h"
 #include "Tarnwick/Core/CaptureItem.h"
 #include "Tarnwick/Core/CapturedImage.h"
 #include "Tarnwick/Core/ImageFormat.h"
@@ -113,6 +114,41 @@ public:
     // Moves the capture's folder and its saved copy to the Trash.
     QCoro::Task<MaybeError> trash(CaptureItem item);
 
+    // Edit data, projects and edited pictures. Edit data are stored and returned as the
+    // bytes they are, never decoded here; pictures handed in are finished (marks drawn).
+    // The capture's picture; nothing when it cannot be read.
+    QCoro::Task<std::optional<QImage>> loadImage(CaptureItem item);
+    // The stored edit data; nothing when the capture has none.
+    QCoro::Task<CaptureResult<std::optional<QByteArray>>> loadProject(CaptureItem item);
+    // In the background; a save overtaken by a newer one for the same capture writes nothing
+    // and succeeds.
+    QCoro::Task<MaybeError> saveProject(QByteArray data, CaptureItem item);
+    // At once, on the calling thread; saves of the same capture still under way write nothing.
+    MaybeError saveProjectNow(const QByteArray& data, const CaptureItem& item);
+    // Moves the edit data aside ("document-unreadable-…"), so the capture opens clean. A
+    // failure is logged, never answered.
+    QCoro::Task<> setAsideUnreadableProject(CaptureItem item);
+    // The picture as PNG on the clipboard.
+    QCoro::Task<MaybeError> copy(QImage image, double scale);
+    // Over the user's saved copy in its own format when it is still there, else as a new
+    // saved file; answers the item with its record as it now is.
+    QCoro::Task<CaptureResult<CaptureItem>> saveEdited(CaptureItem item, QImage image);
+    // In the format the file's extension names (PNG for any other), replacing a file there.
+    QCoro::Task<MaybeError> exportTo(QImage image, double scale, QUrl file);
+    // The capture's picture replaced in its history folder (its edit data set aside, its
+    // temporary copies dropped), then its saved copy rewritten when that is still there.
+    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale);
+    QCoro::Task<CaptureResult<QByteArray>> pngData(QImage image, double scale);
+    QCoro::Task<MaybeError> writeFile(QByteArray data, QUrl file);
+    // The whole file, up to maxReadBytes.
+    QCoro::Task<CaptureResult<QByteArray>> readFile(QUrl file);
+    // A picture from elsewhere (an opened image or project file) as a new capture.
+    QCoro::Task<CaptureResult<CaptureItem>> importImage(QImage image, double scale, std::optional<QString> name);
+
+    // The largest file readFile reads: beyond any project file (a picture at the decoder's
+    // pixel cap as Base64 text, and its document).
+    static constexpr qint64 maxReadBytes = qint64(3) << 30;
+
 signals:
     // After every change of the set of captures or of a stored record; more than once for
     // one user action (a delivery that saves sends it twice).
@@ -135,6 +171,7 @@ private:
     QHash<QUuid, QString> m_dragFiles;
     // Existence checks and reads of files the store does not own.
     FileLayer m_files;
+    ProjectWrites m_projectWrites;
 };
 
 } // namespace tarnwick

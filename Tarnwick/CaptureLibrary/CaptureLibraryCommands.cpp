@@ -4,11 +4,14 @@
 
 #include "Tarnwick/CaptureLibrary/CaptureNaming.h"
 #include "Tarnwick/CaptureLibrary/SavedFile.h"
+#include "Tarnwick/Core/ImageEncoder.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/Pasteboarding.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
 #include <system_error>
 
 #include <QCoro/QCoroFuture>
@@ -110,6 +113,24 @@ QCoro::Task<MaybeError> CaptureLibrary::exportTo(CaptureItem item, QUrl file)
         return Background::attempt([&] {
             checkDestination(files, file);
             store.write(data, file);
+        });
+    });
+    co_return co_await writing;
+}
+
+QCoro::Task<MaybeError> CaptureLibrary::exportTo(QImage image, double scale, QUrl file)
+{
+    const ImageFormat format = imageFormatFromFileExtension(CaptureNaming::extension(file));
+    const double quality = m_settings.screenshot().quality;
+    QFuture<MaybeError> writing = QtConcurrent::run([&store = m_store, &files = m_files, image, scale, file, format,
+                                                     quality] {
+        const double usable = std::isfinite(scale) && scale > 0 ? scale : 1;
+        const auto bytes = ImageEncoder::encode(image, format, quality, usable);
+        if (!bytes)
+            return MaybeError(CaptureError::encodingFailed());
+        return Background::attempt([&] {
+            checkDestination(files, file);
+            store.write(*bytes, file);
         });
     });
     co_return co_await writing;

@@ -36,6 +36,9 @@ public:
     // Stores a new picture as "capture.png" in the record's capture folder, with its
     // "meta.json"; answers the history URL of the picture.
     virtual QUrl saveToHistory(const QByteArray& pngData, const CaptureRecord& record) const = 0;
+    // Replaces the picture "capture.png" at the history URL and the "meta.json" beside it, in
+    // that capture's own folder wherever it lies, never in one worked out from the record.
+    virtual void replacePicture(const QByteArray& pngData, const CaptureRecord& record, const QUrl& historyURL) const = 0;
     // Moves a finished movie into the record's capture folder under the record's file name.
     virtual QUrl saveRecordingToHistory(const QUrl& movie, const CaptureRecord& record) const = 0;
     // Copies a file into the folder under a name no other file has; the source stays.

@@ -245,6 +245,25 @@ QUrl LiveCaptureStore::saveToHistory(const QByteArray& pngData, const CaptureRec
     });
 }
 
+// Only a picture capture's folder of this history is written, a real folder in a real month
+// folder; the new picture and record are both on the disk before either replaces the old one.
+void LiveCaptureStore::replacePicture(const QByteArray& pngData, const CaptureRecord& record,
+                                      const QUrl& historyURL) const
+{
+    mapped([&] {
+        const QByteArray meta = writableRecord(record);
+        const QString picture = QDir::cleanPath(localPath(historyURL));
+        const QString folder = parentOf(picture);
+        if (fileNameOf(picture) != u"capture.png" || parentOf(parentOf(folder)) != QDir::cleanPath(m_root))
+            throw CaptureError::writeFailed(QStringLiteral("Not a capture picture of the history"));
+        checkCaptureFolder(folder);
+        StagedFiles staged(*m_files);
+        check(staged.write(picture, pngData));
+        check(staged.write(metaFile(folder), meta));
+        check(staged.commit());
+    });
+}
+
 // A new capture appears whole or not at all, even when the process dies half-way: its files
 // go into a hidden folder beside it, which then takes the capture's name in one step.
 QUrl LiveCaptureStore::saveNewCapture(const QString& folder, const QByteArray& pngData, const QByteArray& meta) const

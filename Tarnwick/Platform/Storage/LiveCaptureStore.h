@@ -48,6 +48,7 @@ public:
     static bool isPlainFileName(const QString& name);
 
     QUrl saveToHistory(const QByteArray& pngData, const CaptureRecord& record) const override;
+    void replacePicture(const QByteArray& pngData, const CaptureRecord& record, const QUrl& historyURL) const override;
     QUrl saveRecordingToHistory(const QUrl& movie, const CaptureRecord& record) const override;
     QUrl exportFile(const QUrl& file, const QString& baseName, const QString& suffix, const QString& ext,
                     const QUrl& folder) const override;
