@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringDecoder>
 
 #include <array>
 #include <cstring>
@@ -143,14 +144,18 @@ ModelResult<QList<ProjectText::Member>> ProjectText::members(QByteArrayView data
             in.skipSpace();
             if (in.peek() != '"')
                 return broken;
-            const auto keyText = in.value();
-            const auto key = keyText ? string(*keyText) : std::nullopt;
+            const auto keyValue = in.value();
+            const auto key = keyValue ? string(*keyValue) : std::nullopt;
             if (!key || !in.take(':'))
                 return broken;
             const auto value = in.value();
             if (!value)
                 return broken;
-            members.append({QString::fromUtf8(*key), *value});
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            QString keyText = utf8(*key);
+            if (utf8.hasError())
+                return broken;
+            members.append({std::move(keyText), *value});
         } while (in.take(','));
         if (!in.take('}'))
             return broken;
@@ -197,12 +202,18 @@ std::optional<QByteArray> ProjectText::string(QByteArrayView value)
             at += 4;
             char16_t units[2] = {*unit, 0};
             qsizetype count = 1;
-            if (QChar::isHighSurrogate(*unit) && at + 1 < inside.size() && inside[at] == '\\' && inside[at + 1] == 'u') {
-                if (const auto low = hexUnit(inside, at + 2); low && QChar::isLowSurrogate(*low)) {
-                    units[1] = *low;
-                    count = 2;
-                    at += 6;
-                }
+            // Surrogates come in pairs; a lone one is no character.
+            if (QChar::isLowSurrogate(*unit))
+                return std::nullopt;
+            if (QChar::isHighSurrogate(*unit)) {
+                const auto low = at + 1 < inside.size() && inside[at] == '\\' && inside[at + 1] == 'u'
+                                   ? hexUnit(inside, at + 2)
+                                   : std::nullopt;
+                if (!low || !QChar::isLowSurrogate(*low))
+                    return std::nullopt;
+                units[1] = *low;
+                count = 2;
+                at += 6;
             }
             result.append(QStringView(units, count).toUtf8());
             break;

@@ -127,6 +127,8 @@ TEST(ShotProject, BrokenTextIsNoProject)
         "{",
         "{\"version\":2,}",
         "{\"version\" 2}",
+        // A key that is no UTF-8.
+        QByteArray(valid).insert(valid.size() - 1, ",\"\xff\":1"),
         "{\"version\":2 \"scale\":1}",
         QByteArray(valid).replace("\"scale\":1", "\"scale\":1,,"),
     };
@@ -269,6 +271,9 @@ TEST(ProjectText, StringsWithEscapes)
         {R"("\"\\\b\f\n\r\t")", QByteArray("\"\\\b\f\n\r\t")},
         {R"("\u00e9\u20AC")", QByteArray("\xc3\xa9\xe2\x82\xac")},
         {R"("\ud83d\ude00")", QByteArray("\xf0\x9f\x98\x80")},
+        {R"("\ud83d")", std::nullopt},
+        {R"("\ude00\ud83d")", std::nullopt},
+        {R"("\ud83dx")", std::nullopt},
         {R"("")", QByteArray()},
         {R"("\x")", std::nullopt},
         {R"("\u12")", std::nullopt},
