@@ -604,3 +604,33 @@ TEST_F(CaptureHistoryTest, TrashRefusesWhatIsNoCaptureFolderOfTheHistory)
     EXPECT_TRUE(QFileInfo(linked).isSymLink());
     EXPECT_FALSE(exists(trashFiles()));
 }
+
+// A replaced picture goes into the capture's own folder, wherever that lies in the history,
+// and nowhere else: not a folder outside the history, not another file name, not a folder
+// that is missing.
+TEST_F(CaptureHistoryTest, ReplacedPictureStaysInItsOwnFolder)
+{
+    CaptureRecord record = makeRecord();
+    const QString folder = root() + QStringLiteral("/2001-01/") + record.id.toString(QUuid::WithoutBraces).toUpper();
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/capture.png"), "old"));
+    const QUrl url = QUrl::fromLocalFile(folder + QStringLiteral("/capture.png"));
+    record.pixelWidth = 3;
+    store.replacePicture("new", record, url);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/capture.png")), QByteArray("new"));
+    EXPECT_EQ(LiveCaptureStore::decodedRecord(*readFile(folder + QStringLiteral("/meta.json"))), record);
+    EXPECT_FALSE(QFileInfo::exists(store.historyFolder(record))) << "no folder worked out from the date";
+
+    const QString outside = qEnvironmentVariable("HOME") + QStringLiteral("/2001-01/X/capture.png");
+    ASSERT_TRUE(writeFile(outside, "theirs"));
+    const QUrl refused[] = {
+        QUrl::fromLocalFile(outside),
+        QUrl::fromLocalFile(folder + QStringLiteral("/meta.json")),
+        QUrl::fromLocalFile(root() + QStringLiteral("/2001-01/MISSING/capture.png")),
+        QUrl::fromLocalFile(folder + QStringLiteral("/../../2001-01/") + QFileInfo(folder).fileName() + QStringLiteral("/../capture.png")),
+    };
+    for (const QUrl& target : refused)
+        EXPECT_THROW(store.replacePicture("bad", record, target), CaptureError) << target.toString().toStdString();
+    EXPECT_EQ(readFile(outside), QByteArray("theirs"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/capture.png")), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/2001-01/MISSING")));
+}
