@@ -6,6 +6,7 @@
 #include "Tarnwick/EditorModel/Model/DrawableRange.h"
 #include "Tarnwick/EditorModel/Model/ModelJson.h"
 #include "Tarnwick/EditorModel/Model/ModelLog.h"
+#include "Tarnwick/EditorModel/Model/ProjectText.h"
 
 #include <array>
 #include <cmath>
@@ -48,7 +49,7 @@ ModelResult<QJsonObject> payload(const PixelEdit::Kind& kind)
                 return o;
             },
             [&](const PixelEdit::Image& i) -> ModelResult<QJsonObject> {
-                return QJsonObject{{L("png"), QString::fromLatin1(i.png.toBase64())}, {L("rect"), out.rect(i.rect)}};
+                return QJsonObject{{L("png"), QString::fromLatin1(ProjectText::toBase64(i.png))}, {L("rect"), out.rect(i.rect)}};
             },
             [&](const PixelText& t) -> ModelResult<QJsonObject> {
                 TARNWICK_TRY(text, t.toJson());
@@ -90,7 +91,7 @@ ModelResult<PixelEdit::Kind> piece(const QJsonObject& o, QStringList& clamped)
 ModelResult<PixelEdit::Kind> image(const QJsonObject& o, QStringList& clamped)
 {
     TARNWICK_TRY(text, ModelJson::string(o, L("png")));
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = ProjectText::fromBase64(text.toLatin1());
     if (!decoded)
         return ModelJson::missing(L("png"), L("Base64 text"));
     TARNWICK_TRY(rect, ModelJson::rect(o, L("rect")));

@@ -140,17 +140,20 @@ TEST(PixelTextLayout, DrawsMagnifiedAtItsOriginAndNothingWhenEmpty)
 
 TEST(PixelTextLayout, TheSizeCacheIsEmptiedAboveItsLimit)
 {
-    for (int i = 0; i <= PixelTextLayout::sizeCacheLimit + 1; ++i)
-        PixelTextLayout::size(text(QStringLiteral("fill %1").arg(i), 11));
-    // The store that found 257 entries emptied the cache first.
-    EXPECT_LE(PixelTextLayout::cachedSizes(), PixelTextLayout::sizeCacheLimit + 1);
-    const qsizetype before = PixelTextLayout::cachedSizes();
-    for (int i = 0; i < 300 && PixelTextLayout::cachedSizes() <= PixelTextLayout::sizeCacheLimit; ++i)
-        PixelTextLayout::size(text(QStringLiteral("more %1").arg(i), 11));
+    // New sizes until the cache holds one more than its limit (it may have been emptied on
+    // the way, by these or by earlier sizes of the process).
+    QString last;
+    for (int i = 0; PixelTextLayout::cachedSizes() <= PixelTextLayout::sizeCacheLimit; ++i) {
+        ASSERT_LT(i, 1000);
+        last = QStringLiteral("fill %1").arg(i);
+        PixelTextLayout::size(text(last, 11));
+    }
     ASSERT_EQ(PixelTextLayout::cachedSizes(), PixelTextLayout::sizeCacheLimit + 1);
+    // The next new size empties the cache first; a size already there does not.
+    PixelTextLayout::size(text(last, 11));
+    EXPECT_EQ(PixelTextLayout::cachedSizes(), PixelTextLayout::sizeCacheLimit + 1);
     PixelTextLayout::size(text(QStringLiteral("one more"), 11));
     EXPECT_EQ(PixelTextLayout::cachedSizes(), 1);
-    EXPECT_GE(before, 1);
 }
 
 TEST(PixelTextLayout, SizesFromSeveralThreadsAgree)
