@@ -151,7 +151,8 @@ ModelResult<QList<ProjectText::Member>> ProjectText::members(QByteArrayView data
             const auto value = in.value();
             if (!value)
                 return broken;
-            QStringDecoder utf8(QStringDecoder::Utf8);
+            // Stateless: a sequence cut short at the end of the key is an error too.
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             QString keyText = utf8(*key);
             if (utf8.hasError())
                 return broken;

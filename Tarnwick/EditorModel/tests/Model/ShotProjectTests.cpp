@@ -129,6 +129,8 @@ TEST(ShotProject, BrokenTextIsNoProject)
         "{\"version\" 2}",
         // A key that is no UTF-8.
         QByteArray(valid).insert(valid.size() - 1, ",\"\xff\":1"),
+        // A sequence cut short at the end of a key that would otherwise read as "scale".
+        QByteArray(valid).replace("\"scale\"", "\"scale\xef\""),
         "{\"version\":2 \"scale\":1}",
         QByteArray(valid).replace("\"scale\":1", "\"scale\":1,,"),
     };
