@@ -237,26 +237,24 @@ std::optional<QJsonValue> ProjectText::value(QByteArrayView text)
     return parsed.array().at(0);
 }
 
-QByteArray ProjectText::base64String(const QByteArray& bytes)
+void ProjectText::appendBase64String(QByteArray& out, QByteArrayView bytes)
 {
     const QByteArray base64 = toBase64(bytes);
     const qsizetype slashes = base64.count('/');
-    QByteArray text;
-    text.reserve(base64.size() + slashes + 2);
-    text.append('"');
+    out.reserve(out.size() + base64.size() + slashes + 2);
+    out.append('"');
     const char* begin = base64.constData();
     qsizetype at = 0;
     while (at < base64.size()) {
         const void* found = std::memchr(begin + at, '/', size_t(base64.size() - at));
         const qsizetype end = found ? static_cast<const char*>(found) - begin : base64.size();
-        text.append(begin + at, end - at);
+        out.append(begin + at, end - at);
         if (!found)
             break;
-        text.append("\\/", 2);
+        out.append("\\/", 2);
         at = end + 1;
     }
-    text.append('"');
-    return text;
+    out.append('"');
 }
 
 namespace {

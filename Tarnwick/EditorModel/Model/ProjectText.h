@@ -33,8 +33,8 @@ struct ProjectText {
     static std::optional<QByteArray> string(QByteArrayView value);
     // A value's text read by Qt's parser.
     static std::optional<QJsonValue> value(QByteArrayView text);
-    // Base64 text with every "/" escaped, as a JSON string value (quotes included).
-    static QByteArray base64String(const QByteArray& bytes);
+    // Base64 text with every "/" escaped, as a JSON string value (quotes included), appended.
+    static void appendBase64String(QByteArray& out, QByteArrayView bytes);
 
     // Standard Base64 (RFC 4648), padded; Qt's own codec is several times slower.
     static QByteArray toBase64(QByteArrayView bytes);

@@ -125,10 +125,13 @@ ModelResult<QByteArray> ShotProject::data() const
     // Qt writes the small values; the picture's text is appended as it stands.
     QByteArray head = QJsonDocument(QJsonObject{{L("version"), version}, {L("scale"), scale}}).toJson(QJsonDocument::Compact);
     head.chop(1);
-    const QByteArray imageText = ProjectText::base64String(image);
     QByteArray out;
-    out.reserve(head.size() + documentData.size() + imageText.size() + 32);
-    out.append(head).append(",\"document\":").append(documentData).append(",\"image\":").append(imageText).append('}');
+    // The picture's text, its escaped slashes (one symbol in 64 on average) and the rest.
+    const qsizetype imageText = 4 * ((image.size() + 2) / 3);
+    out.reserve(head.size() + documentData.size() + imageText + imageText / 48 + 32);
+    out.append(head).append(",\"document\":").append(documentData).append(",\"image\":");
+    ProjectText::appendBase64String(out, image);
+    out.append('}');
     return out;
 }
 
