@@ -1,0 +1,37 @@
+#include "Tarnwick/EditorModel/Rendering/PixelRects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick::pixelRects {
+
+namespace {
+
+constexpr double limit = 1 << 30;
+
+int edge(double value)
+{
+    return int(std::clamp(value, -limit, limit));
+}
+
+} // namespace
+
+QRect integral(const Rect& r)
+{
+    const Rect s = r.standardized();
+    if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.width) || !std::isfinite(s.height)
+        || !s.hasArea())
+        return {};
+    const int left = edge(std::floor(s.minX()));
+    const int top = edge(std::floor(s.minY()));
+    const int right = edge(std::ceil(s.maxX()));
+    const int bottom = edge(std::ceil(s.maxY()));
+    return {left, top, right - left, bottom - top};
+}
+
+QRect clipped(const Rect& r, QSize size)
+{
+    return integral(r).intersected(QRect(QPoint(), size));
+}
+
+} // namespace tarnwick::pixelRects

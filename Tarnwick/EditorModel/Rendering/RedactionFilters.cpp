@@ -1,0 +1,201 @@
+#include "Tarnwick/EditorModel/Rendering/RedactionFilters.h"
+
+#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/EditorModel/Rendering/BoxBlur.h"
+#include "Tarnwick/EditorModel/Rendering/ParallelRows.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+int wrapped(int value, int size)
+{
+    const int m = value % size;
+    return m < 0 ? m + size : m;
+}
+
+// The picture's pixels of `area` with the edges repeated where it reaches beyond them.
+std::optional<QImage> clampedCut(const QImage& picture, const QRect& area)
+{
+    auto cut = Bitmap::context(area.width(), area.height(), picture.colorSpace());
+    if (!cut)
+        return std::nullopt;
+    const QImage source = Bitmap::standardized(picture);
+    std::vector<int> columns(std::size_t(area.width()));
+    for (int i = 0; i < area.width(); ++i)
+        columns[std::size_t(i)] = std::clamp(area.x() + i, 0, source.width() - 1);
+    ParallelRows::run(area.height(), 64, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const auto* in = reinterpret_cast<const quint32*>(
+                source.constScanLine(std::clamp(area.y() + y, 0, source.height() - 1)));
+            auto* out = reinterpret_cast<quint32*>(cut->scanLine(y));
+            for (int i = 0; i < area.width(); ++i)
+                out[i] = in[columns[std::size_t(i)]];
+        }
+    });
+    return cut;
+}
+
+bool usable(const QImage& picture, const QRect& rect)
+{
+    return !picture.isNull() && rect.isValid() && QRect(QPoint(), picture.size()).contains(rect);
+}
+
+// Cell edges of a grid of size `cell` through `origin`, covering [from, to): each pixel
+// belongs to the cell that holds its centre.
+std::vector<int> cellEdges(int from, int to, double cell, double origin)
+{
+    const auto cellOf = [&](int pixel) { return std::floor((pixel + 0.5 - origin) / cell); };
+    std::vector<int> edges{from};
+    for (int p = from + 1; p < to; ++p) {
+        if (cellOf(p) != cellOf(p - 1))
+            edges.push_back(p);
+    }
+    edges.push_back(to);
+    return edges;
+}
+
+// The pixel range of a whole cell that holds pixel p.
+std::pair<int, int> wholeCell(int p, double cell, double origin)
+{
+    const double k = std::floor((p + 0.5 - origin) / cell);
+    const int first = int(std::ceil(origin + k * cell - 0.5));
+    const int last = int(std::ceil(origin + (k + 1) * cell - 0.5));
+    return {first, std::max(last, first + 1)};
+}
+
+} // namespace
+
+void RedactionFilters::addNoise(QImage& image, const QImage& tile, QPoint at)
+{
+    if (image.isNull() || tile.isNull())
+        return;
+    const QImage noise = Bitmap::standardized(tile);
+    ParallelRows::run(image.height(), 64, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const uchar* n = noise.constScanLine(wrapped(at.y() + y, noise.height()));
+            uchar* row = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x) {
+                const uchar* s = n + 4 * wrapped(at.x() + x, noise.width());
+                const int keep = 255 - s[3];
+                uchar* d = row + 4 * x;
+                for (int c = 0; c < 4; ++c)
+                    d[c] = uchar(std::min(255, s[c] + (d[c] * keep + 127) / 255));
+            }
+        }
+    });
+}
+
+void RedactionFilters::posterize(QImage& image, int levels)
+{
+    if (image.isNull() || levels < 2)
+        return;
+    std::array<uchar, 256> step{};
+    for (int v = 0; v < 256; ++v)
+        step[std::size_t(v)] = uchar(std::lround(std::round(v / 255.0 * (levels - 1)) * 255.0 / (levels - 1)));
+    ParallelRows::run(image.height(), 64, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            uchar* row = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x) {
+                uchar* p = row + 4 * x;
+                const int a = p[3];
+                if (a == 255) {
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = step[p[c]];
+                } else if (a > 0) {
+                    for (int c = 0; c < 3; ++c) {
+                        const int straight = std::min(255, (p[c] * 255 + a / 2) / a);
+                        p[c] = uchar((step[std::size_t(straight)] * a + 127) / 255);
+                    }
+                }
+            }
+        }
+    });
+}
+
+std::optional<QImage> RedactionFilters::pixelate(const QImage& picture, const QRect& rect, double cell,
+                                                 QPointF gridOrigin, const QImage* noise)
+{
+    if (!usable(picture, rect) || !(cell >= 1) || !std::isfinite(cell))
+        return std::nullopt;
+    // The cells that touch the rect, whole.
+    const int left = wholeCell(rect.left(), cell, gridOrigin.x()).first;
+    const int top = wholeCell(rect.top(), cell, gridOrigin.y()).first;
+    const int right = wholeCell(rect.right(), cell, gridOrigin.x()).second;
+    const int bottom = wholeCell(rect.bottom(), cell, gridOrigin.y()).second;
+    const QRect area(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    auto source = clampedCut(picture, area);
+    auto result = Bitmap::context(rect.width(), rect.height(), picture.colorSpace());
+    if (!source || !result)
+        return std::nullopt;
+    if (noise)
+        addNoise(*source, *noise, area.topLeft());
+
+    const std::vector<int> columns = cellEdges(area.left(), area.left() + area.width(), cell, gridOrigin.x());
+    const std::vector<int> rows = cellEdges(area.top(), area.top() + area.height(), cell, gridOrigin.y());
+    ParallelRows::run(int(rows.size()) - 1, 1, [&](int begin, int end) {
+        std::vector<std::array<std::uint64_t, 4>> sums(columns.size() - 1);
+        for (int r = begin; r < end; ++r) {
+            std::fill(sums.begin(), sums.end(), std::array<std::uint64_t, 4>{});
+            const int y0 = rows[std::size_t(r)] - area.top();
+            const int y1 = rows[std::size_t(r) + 1] - area.top();
+            for (int y = y0; y < y1; ++y) {
+                const uchar* row = source->constScanLine(y);
+                for (std::size_t c = 0; c + 1 < columns.size(); ++c) {
+                    auto& sum = sums[c];
+                    for (int x = columns[c] - area.left(); x < columns[c + 1] - area.left(); ++x) {
+                        for (int k = 0; k < 4; ++k)
+                            sum[std::size_t(k)] += row[4 * x + k];
+                    }
+                }
+            }
+            // Paint each cell's mean where the cell meets the rect.
+            for (std::size_t c = 0; c + 1 < columns.size(); ++c) {
+                const std::uint64_t count = std::uint64_t(columns[c + 1] - columns[c]) * std::uint64_t(y1 - y0);
+                uchar mean[4];
+                for (int k = 0; k < 4; ++k)
+                    mean[k] = uchar((sums[c][std::size_t(k)] + count / 2) / count);
+                const int x0 = std::max(columns[c], rect.left()) - rect.left();
+                const int x1 = std::min(columns[c + 1], rect.left() + rect.width()) - rect.left();
+                for (int y = std::max(y0 + area.top(), rect.top()); y < std::min(y1 + area.top(), rect.top() + rect.height());
+                     ++y) {
+                    uchar* out = result->scanLine(y - rect.top());
+                    for (int x = x0; x < x1; ++x)
+                        std::copy(mean, mean + 4, out + 4 * x);
+                }
+            }
+        }
+    });
+    return result;
+}
+
+std::optional<QImage> RedactionFilters::blur(const QImage& picture, const QRect& rect, double sigma, int levels,
+                                             const QImage* noise)
+{
+    if (!usable(picture, rect))
+        return std::nullopt;
+    const BoxBlur blur(sigma);
+    const int margin = blur.support();
+    // Cut with a margin as wide as the blur reaches, but not beyond the picture: at its edges
+    // each pass repeats its own edge pixels, which comes close to repeating the picture's.
+    const QRect area = rect.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), picture.size()));
+    QImage source = Bitmap::standardized(picture).copy(area);
+    if (source.isNull())
+        return std::nullopt;
+    blur.apply(source.bits(), source.width(), source.height(), source.bytesPerLine(), 4);
+    QImage result = source.copy(rect.translated(-area.topLeft()));
+    if (result.isNull())
+        return std::nullopt;
+    posterize(result, levels);
+    if (noise)
+        addNoise(result, *noise, rect.topLeft());
+    return result;
+}
+
+} // namespace tarnwick
