@@ -1,0 +1,171 @@
+#include "Tarnwick/EditorModel/Rendering/PixelCompositor.h"
+
+#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Overloaded.h"
+#include "Tarnwick/EditorModel/Geometry/Rects.h"
+#include "Tarnwick/EditorModel/Rendering/PixelRects.h"
+#include "Tarnwick/EditorModel/Rendering/PixelTextLayout.h"
+#include "Tarnwick/EditorModel/Rendering/RenderLog.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick {
+
+namespace {
+
+QList<PixelEdit> visibleEdits(const QList<PixelEdit>& edits, const QSet<QUuid>& hidden)
+{
+    QList<PixelEdit> visible;
+    for (const PixelEdit& edit : edits) {
+        if (!hidden.contains(edit.id))
+            visible.append(edit);
+    }
+    return visible;
+}
+
+bool madeFrom(const std::optional<PixelCompositor::Result>& result, const QImage& base)
+{
+    return result && result->base == base.cacheKey();
+}
+
+void fill(const PixelEdit::Fill& f, QImage& canvas)
+{
+    const QRect r = pixelRects::clipped(f.rect, canvas.size());
+    if (r.isEmpty())
+        return;
+    QPainter painter(&canvas);
+    // The colour replaces the pixels, so a transparent fill clears them.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(r, f.color.color());
+}
+
+void piece(const PixelEdit::Piece& p, QImage& canvas)
+{
+    const QRect bounds(QPoint(), canvas.size());
+    const QRect w = pixelRects::clipped(p.source, canvas.size());
+    if (w.isEmpty())
+        return;
+    // What has been drawn so far, cut before the hole is filled.
+    const QImage part = canvas.copy(w);
+    const Rect source = p.source.standardized();
+    const Rect placed{p.origin.x + w.x() - source.minX(), p.origin.y + w.y() - source.minY(), double(w.width()),
+                      double(w.height())};
+    QPainter painter(&canvas);
+    if (p.cutFill) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(w.intersected(bounds), p.cutFill->color());
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.drawImage(pixelRects::integral(placed), part);
+}
+
+void brush(const PixelEdit::Brush& b, QImage& canvas)
+{
+    if (b.points.isEmpty())
+        return;
+    QPainter painter(&canvas);
+    // Hard edges, and the colour replaces what lies beneath.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QPen pen(b.color.color(), b.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (b.points.size() == 1) {
+        // A single point is a round dot, which a path of one point would not draw.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pen.color());
+        const Point p = b.points.front();
+        painter.drawEllipse(QPointF(p.x, p.y), b.width / 2, b.width / 2);
+        return;
+    }
+    QPainterPath path(QPointF(b.points.front().x, b.points.front().y));
+    for (qsizetype i = 1; i < b.points.size(); ++i)
+        path.lineTo(b.points[i].x, b.points[i].y);
+    painter.strokePath(path, pen);
+}
+
+} // namespace
+
+QImage PixelCompositor::picture(const QImage& base, const QList<PixelEdit>& edits, const QSet<QUuid>& hidden)
+{
+    const QList<PixelEdit> visible = visibleEdits(edits, hidden);
+    if (visible.isEmpty())
+        return base;
+    if (madeFrom(m_last, base) && m_last->edits == visible)
+        return m_last->image;
+
+    m_decoded.removeIf([&](const auto& item) {
+        return std::none_of(visible.begin(), visible.end(), [&](const PixelEdit& e) { return e.id == item.key(); });
+    });
+    const QList<PixelEdit> head = visible.first(visible.size() - 1);
+    const bool stable = madeFrom(m_last, base) && m_last->edits.size() == visible.size()
+        && m_last->edits.first(m_last->edits.size() - 1) == head;
+
+    QImage headImage;
+    if (madeFrom(m_prefix, base) && m_prefix->edits == head) {
+        headImage = m_prefix->image;
+    } else {
+        headImage = apply(head, base).value_or(base);
+        m_prefix = stable ? std::optional<Result>(Result{base.cacheKey(), head, headImage}) : std::nullopt;
+    }
+    const QImage result = apply({visible.back()}, headImage).value_or(headImage);
+    m_last = Result{base.cacheKey(), visible, result};
+    return result;
+}
+
+std::optional<QImage> PixelCompositor::apply(const QList<PixelEdit>& edits, const QImage& base)
+{
+    if (edits.isEmpty())
+        return base;
+    std::optional<QImage> canvas = Bitmap::topLeftContext(base.width(), base.height(), base.colorSpace());
+    if (!canvas) {
+        qCCritical(editorLog, "No bitmap for %lld picture edits: they are not shown", qlonglong(edits.size()));
+        return std::nullopt;
+    }
+    {
+        QPainter painter(&*canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(), base);
+    }
+    for (const PixelEdit& edit : edits)
+        draw(edit, *canvas);
+    return canvas;
+}
+
+void PixelCompositor::draw(const PixelEdit& edit, QImage& canvas)
+{
+    std::visit(Overloaded{
+                   [&](const PixelEdit::Fill& f) { fill(f, canvas); },
+                   [&](const PixelEdit::Piece& p) { piece(p, canvas); },
+                   [&](const PixelEdit::Image& i) {
+                       const std::optional<QImage> decoded = image(edit, i.png);
+                       if (!decoded)
+                           return;
+                       QPainter painter(&canvas);
+                       painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                       painter.drawImage(rects::toQt(i.rect), *decoded);
+                   },
+                   [&](const PixelText& t) {
+                       QPainter painter(&canvas);
+                       PixelTextLayout::draw(t, painter);
+                   },
+                   [&](const PixelEdit::Brush& b) { brush(b, canvas); },
+               },
+               edit.kind);
+}
+
+std::optional<QImage> PixelCompositor::image(const PixelEdit& edit, const QByteArray& png)
+{
+    if (const auto found = m_decoded.constFind(edit.id); found != m_decoded.cend())
+        return *found;
+    const std::optional<ImageDecoder::Decoded> decoded = ImageDecoder::decode(png);
+    if (!decoded)
+        return std::nullopt;
+    m_decoded.insert(edit.id, decoded->image);
+    return decoded->image;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Tarnwick/EditorModel/Model/PixelEdit.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <optional>
+
+namespace tarnwick {
+
+// Bakes a document's pixel edits, in order, into a copy of the picture, and keeps the last
+// results: an unchanged picture costs nothing, and while only the newest edit changes (a drag)
+// only that edit is drawn again. One per renderer, used from one thread at a time.
+class PixelCompositor {
+public:
+    struct Result {
+        // The picture it was made from, by identity; never keeps it alive.
+        qint64 base = 0;
+        QList<PixelEdit> edits;
+        QImage image;
+    };
+
+    // The picture with every edit that is not hidden drawn in order; the picture itself when
+    // none is left. When the edits cannot be drawn (no memory for a bitmap) the picture
+    // comes back without them and an error line says so.
+    QImage picture(const QImage& base, const QList<PixelEdit>& edits, const QSet<QUuid>& hidden);
+    // A fresh bitmap of the picture with the edits drawn; the picture for no edits; nothing
+    // when no bitmap can be made.
+    std::optional<QImage> apply(const QList<PixelEdit>& edits, const QImage& base);
+    // Draws one edit onto a standard bitmap, clipped to it.
+    void draw(const PixelEdit& edit, QImage& canvas);
+    // The decoded picture of an image edit, decoded once per edit id; nothing when the PNG
+    // does not decode.
+    std::optional<QImage> image(const PixelEdit& edit, const QByteArray& png);
+
+    const std::optional<Result>& prefix() const { return m_prefix; }
+    const std::optional<Result>& last() const { return m_last; }
+    qsizetype decodedImages() const { return m_decoded.size(); }
+
+private:
+    std::optional<Result> m_prefix;
+    std::optional<Result> m_last;
+    QHash<QUuid, QImage> m_decoded;
+};
+
+} // namespace tarnwick
