@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick {
@@ -26,14 +27,13 @@ QRect reachable(const QPainter& painter, const QTransform& toDevice)
 
 } // namespace
 
-void MarkShadow::draw(QPainter& painter, const Rect& bounds, double lineWidth,
-                      const std::function<void(QPainter&)>& paint)
+void MarkShadow::draw(QPainter& painter, const Rect& bounds, const std::function<void(QPainter&)>& paint) const
 {
     const QTransform toDevice = painter.deviceTransform();
     const double zoom = std::sqrt(std::abs(toDevice.determinant()));
-    const double w = std::isfinite(lineWidth) ? std::abs(lineWidth) : 0;
-    const BoxBlur blur(blurWidths * w * zoom / 2);
-    const int rise = int(std::lround(riseWidths * w * zoom));
+    const auto size = [&](double value) { return std::isfinite(value) ? std::abs(value) * zoom : 0.0; };
+    const BoxBlur blur(size(this->blur) / 2);
+    const int rise = int(std::lround(std::min(size(this->rise), 1e6)));
     const int margin = blur.support() + rise + 1;
 
     // The layer holds the mark and everything whose shadow can reach the visible part.
@@ -66,7 +66,7 @@ void MarkShadow::draw(QPainter& painter, const Rect& bounds, double lineWidth,
             const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
             uchar* out = mask.scanLine(y);
             for (int x = 0; x < layer.width(); ++x)
-                out[x] = uchar(std::lround(qAlpha(in[x]) * opacity));
+                out[x] = uchar(std::lround(qAlpha(in[x]) * std::clamp(opacity, 0.0, 1.0)));
         }
         blur.apply(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), 1);
         for (int y = 0; y < layer.height(); ++y) {

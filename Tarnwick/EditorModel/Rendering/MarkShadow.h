@@ -8,21 +8,21 @@ class QPainter;
 
 namespace tarnwick {
 
-// The drop shadow of a mark: what the mark paints is gathered on a layer, whose coverage,
-// blurred by 1.2 line widths and raised by 0.3 line widths, is laid down in black at 0.3
-// before the layer itself. The shadow rises rather than falls, as the marks have always cast
-// it. Sizes follow the painter's zoom.
+// A drop shadow: what is painted is gathered on a layer, whose coverage, blurred and raised,
+// is laid down in black before the layer itself. Shadows rise rather than fall, as the marks
+// have always cast them. Sizes are picture pixels and follow the painter's zoom.
 class MarkShadow {
 public:
-    MarkShadow() = delete;
+    // blur: a Gaussian of deviation blur / 2; rise: how far up the shadow moves.
+    double blur = 0;
+    double rise = 0;
+    double opacity = 0;
 
-    static constexpr double blurWidths = 1.2;
-    static constexpr double riseWidths = 0.3;
-    static constexpr double opacity = 0.3;
+    // The shadow of a mark: blur 1.2 and rise 0.3 line widths, black at 0.3.
+    static MarkShadow of(double lineWidth) { return {1.2 * lineWidth, 0.3 * lineWidth, 0.3}; }
 
     // `bounds` (the painter's coordinates) must hold everything `paint` paints.
-    static void draw(QPainter& painter, const Rect& bounds, double lineWidth,
-                     const std::function<void(QPainter&)>& paint);
+    void draw(QPainter& painter, const Rect& bounds, const std::function<void(QPainter&)>& paint) const;
 };
 
 } // namespace tarnwick

@@ -2,7 +2,12 @@
 
 #include "Tarnwick/EditorModel/Model/Annotation.h"
 
-class QImage;
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <optional>
+
 class QPainter;
 
 namespace tarnwick {
@@ -14,12 +19,23 @@ class RedactionEffects;
 // cannot be made leaves an opaque fill instead, so that what was hidden never shows.
 class RedactionDrawing {
 public:
-    RedactionDrawing() = delete;
-
     static constexpr double tint = 0.35;
 
-    // The rect is cut to the picture; nothing for other marks.
+    // What to paint, worked out with the effects (which are not thread-safe); painting it
+    // afterwards touches no shared state, so several painters may do so at once.
+    static std::optional<RedactionDrawing> prepare(const Annotation& mark, const QImage& picture,
+                                                   RedactionEffects& effects);
+    // prepare() and paint() in one; nothing for other marks or a rect outside the picture.
     static void draw(const Annotation& mark, const QImage& picture, RedactionEffects& effects, QPainter& painter);
+
+    void paint(QPainter& painter) const;
+
+    // The rect cut to the picture.
+    QRect rect;
+    // Absent for blackout and for a patch that could not be made.
+    std::optional<QImage> patch;
+    // Over the patch, or over the whole rect without one.
+    QColor fill;
 };
 
 } // namespace tarnwick

@@ -158,7 +158,7 @@ Rect paintBounds(const Annotation& mark)
 
 void shadowed(const Annotation& mark, QPainter& painter, const std::function<void(QPainter&)>& paint)
 {
-    MarkShadow::draw(painter, paintBounds(mark), mark.lineWidth, [&](QPainter& onLayer) {
+    MarkShadow::of(mark.lineWidth).draw(painter, paintBounds(mark), [&](QPainter& onLayer) {
         setUp(mark, onLayer);
         paint(onLayer);
     });
