@@ -91,6 +91,41 @@ void paintUnderHighlighter(const Annotation& mark, const Shape::Highlighter& hig
     painter.restore();
 }
 
+// The smallest rect holding every pixel that is not fully transparent; empty for none.
+QRect opaqueBounds(const QImage& image)
+{
+    const int width = image.width();
+    const int height = image.height();
+    int top = height;
+    int bottom = -1;
+    int left = width;
+    int right = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < width && qAlpha(row[first]) == 0)
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (qAlpha(row[last]) == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Marks drawn once into an image of their own: all but the highlighter, which multiplies what
+// lies beneath, and the redactions and spotlights, which the renderer draws itself.
+bool hasSprite(const Annotation& mark)
+{
+    return !mark.shape.is<Shape::Highlighter>() && !mark.shape.is<Shape::Redact>()
+        && !mark.shape.is<Shape::Spotlight>();
+}
+
 } // namespace
 
 struct AnnotationRenderer::Scene {
@@ -104,7 +139,34 @@ struct AnnotationRenderer::Scene {
     std::vector<RedactionDrawing> redactions;
     QList<Rect> spotlights;
     QHash<QUuid, LensPatch> lenses;
+    // Per mark: its sprite and where it lies in device pixels; an empty rect for a mark off the
+    // device; no image for marks drawn directly.
+    std::vector<QRect> spriteRects;
+    std::vector<std::optional<QImage>> sprites;
+    // No memory for the sprite: the mark is drawn in place.
+    std::vector<char> spriteFailed;
 };
+
+namespace {
+
+// A magnifier's sprite holds its lens picture too, so it is made anew when that changes.
+qint64 lensContent(const AnnotationRenderer::Scene& scene, const Annotation& mark)
+{
+    if (!mark.shape.is<Shape::Magnifier>())
+        return 0;
+    const auto found = scene.lenses.constFind(mark.id);
+    return found != scene.lenses.cend() && found->image ? found->image->cacheKey() : 0;
+}
+
+// One mark as drawn in document order: a magnifier's lens under its rings.
+void paintMark(const AnnotationRenderer::Scene& scene, const Annotation& mark, QPainter& painter)
+{
+    if (const auto* magnifier = mark.shape.as<Shape::Magnifier>())
+        paintLens(*magnifier, scene.lenses.value(mark.id), painter);
+    ShapeDrawing::draw(mark, painter);
+}
+
+} // namespace
 
 AnnotationRenderer::AnnotationRenderer() : AnnotationRenderer(RedactionEffects::Options{})
 {
@@ -120,7 +182,8 @@ QImage AnnotationRenderer::picture(const AnnotationDocument& document, const QIm
 }
 
 AnnotationRenderer::Scene AnnotationRenderer::prepare(const AnnotationDocument& document, const QImage& pic,
-                                                      const QSet<QUuid>& hidden)
+                                                      const QSet<QUuid>& hidden, const QTransform& toDevice,
+                                                      const QRect& device)
 {
     Scene scene;
     scene.pic = pic;
@@ -146,10 +209,76 @@ AnnotationRenderer::Scene AnnotationRenderer::prepare(const AnnotationDocument& 
         if (const auto* magnifier = mark.shape.as<Shape::Magnifier>())
             scene.lenses.insert(mark.id, lensPatch(mark, magnifier->source, pic, redactions));
     }
+    makeSprites(scene, toDevice, device);
     return scene;
 }
 
-void AnnotationRenderer::paint(const Scene& scene, QPainter& painter, bool drawBase)
+void AnnotationRenderer::makeSprites(Scene& scene, const QTransform& toDevice, const QRect& device)
+{
+    const qsizetype count = scene.marks.size();
+    scene.spriteRects.assign(std::size_t(count), QRect());
+    scene.sprites.assign(std::size_t(count), std::nullopt);
+    scene.spriteFailed.assign(std::size_t(count), 0);
+    std::vector<int> missing;
+    QSet<QUuid> used;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Annotation& mark = scene.marks[i];
+        // The highlighter multiplies what lies beneath and must be drawn there.
+        if (!hasSprite(mark))
+            continue;
+        const QRect rect = toDevice.mapRect(rects::toQt(scene.reaches[std::size_t(i)])).toAlignedRect() & device;
+        scene.spriteRects[std::size_t(i)] = rect;
+        if (rect.isEmpty())
+            continue;
+        used.insert(mark.id);
+        const auto found = m_sprites.constFind(mark.id);
+        const qint64 content = lensContent(scene, mark);
+        if (found != m_sprites.cend() && found->reach == rect && found->toDevice == toDevice
+            && found->content == content && found->mark == mark) {
+            scene.spriteRects[std::size_t(i)] = found->rect;
+            scene.sprites[std::size_t(i)] = found->image;
+        } else {
+            missing.push_back(int(i));
+        }
+    }
+    m_sprites.removeIf([&](const auto& item) { return !used.contains(item.key()); });
+    // Fonts are registered before any thread draws a label.
+    LabelFont::family();
+    std::vector<QRect> reaches(missing.size());
+    for (std::size_t k = 0; k < missing.size(); ++k)
+        reaches[k] = scene.spriteRects[std::size_t(missing[k])];
+    ParallelRows::run(int(missing.size()), 1, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const std::size_t i = std::size_t(missing[std::size_t(k)]);
+            const QRect& rect = scene.spriteRects[i];
+            QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) {
+                scene.spriteFailed[i] = 1;
+                continue;
+            }
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(toDevice * QTransform::fromTranslate(-rect.x(), -rect.y()));
+            paintMark(scene, scene.marks[qsizetype(i)], painter);
+            painter.end();
+            // Cut to what was painted: every redraw blends the whole sprite.
+            const QRect inked = opaqueBounds(image);
+            scene.spriteRects[i] = inked.translated(rect.topLeft());
+            scene.sprites[i] = inked.size() == image.size() ? std::move(image) : image.copy(inked);
+        }
+    });
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+        const std::size_t i = std::size_t(missing[k]);
+        if (const auto& image = scene.sprites[i]) {
+            const Annotation& mark = scene.marks[qsizetype(i)];
+            m_sprites.insert(mark.id,
+                             Sprite{mark, toDevice, lensContent(scene, mark), reaches[k], scene.spriteRects[i], *image});
+        }
+    }
+}
+
+void AnnotationRenderer::paint(const Scene& scene, QPainter& painter, bool drawBase, const QTransform& deviceToPainter)
 {
     // Marks wholly outside what the painter can reach are skipped (bands of an export).
     const QRectF reachable = painter.hasClipping()
@@ -177,19 +306,29 @@ void AnnotationRenderer::paint(const Scene& scene, QPainter& painter, bool drawB
         const Rect canvas = rects::united({0, 0, scene.imageSize.width, scene.imageSize.height}, scene.canvasRect);
         ShapeDrawing::spotlight(scene.spotlights, canvas, painter);
     }
+    const auto drawMark = [&](qsizetype i) {
+        const std::size_t k = std::size_t(i);
+        if (const auto& sprite = scene.sprites[k]) {
+            painter.save();
+            painter.setWorldTransform(deviceToPainter);
+            painter.drawImage(scene.spriteRects[k].topLeft(), *sprite);
+            painter.restore();
+        } else if (!hasSprite(scene.marks[i]) || scene.spriteFailed[k]) {
+            // Drawn in place: a highlighter, or a mark whose sprite could not be made.
+            paintMark(scene, scene.marks[i], painter);
+        }
+    };
     for (qsizetype i = 0; i < scene.marks.size(); ++i) {
         const Annotation& mark = scene.marks[i];
         if (mark.isCounter() || !visible(i))
             continue;
-        if (const auto* magnifier = mark.shape.as<Shape::Magnifier>())
-            paintLens(*magnifier, scene.lenses.value(mark.id), painter);
-        else if (const auto* highlighter = mark.shape.as<Shape::Highlighter>(); highlighter && !drawBase)
+        if (const auto* highlighter = mark.shape.as<Shape::Highlighter>(); highlighter && !drawBase)
             paintUnderHighlighter(mark, *highlighter, scene.pic, painter);
-        ShapeDrawing::draw(mark, painter);
+        drawMark(i);
     }
     for (qsizetype i = 0; i < scene.marks.size(); ++i) {
         if (scene.marks[i].isCounter() && visible(i))
-            ShapeDrawing::draw(scene.marks[i], painter);
+            drawMark(i);
     }
 }
 
@@ -198,9 +337,11 @@ void AnnotationRenderer::draw(const AnnotationDocument& document, const QImage& 
 {
     forgetMissing(document);
     const QImage pic = picture ? *picture : this->picture(document, base, hidden);
-    const Scene scene = prepare(document, pic, hidden);
+    const double ratio = painter.device()->devicePixelRatio();
+    const Scene scene =
+        prepare(document, pic, hidden, painter.deviceTransform(), pixelRects::devicePixels(*painter.device()));
     painter.save();
-    paint(scene, painter, drawBase);
+    paint(scene, painter, drawBase, QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.restore();
 }
 
@@ -233,25 +374,34 @@ const AnnotationRenderer::LensPatch& AnnotationRenderer::lensPatch(const Annotat
     return *m_lensPatches.insert(magnifier.id, std::move(patch));
 }
 
+void AnnotationRenderer::draw(const AnnotationDocument& document, const QImage& base, QImage& target,
+                              const QTransform& toTarget, bool drawBase, const QSet<QUuid>& hidden,
+                              const std::optional<QImage>& picture)
+{
+    if (target.isNull())
+        return;
+    forgetMissing(document);
+    const QImage pic = picture ? *picture : this->picture(document, base, hidden);
+    const Scene scene = prepare(document, pic, hidden, toTarget, QRect(QPoint(), target.size()));
+    // Each band is an image of its own over the target's rows, with a painter of its own.
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    ParallelRows::run(target.height(), 48, [&](int begin, int end) {
+        QImage band(bits + begin * stride, target.width(), end - begin, stride, target.format());
+        QPainter painter(&band);
+        const QTransform toBand = QTransform::fromTranslate(0, -begin);
+        painter.setWorldTransform(toTarget * toBand);
+        paint(scene, painter, drawBase, toBand);
+    });
+}
+
 std::optional<QImage> AnnotationRenderer::exportImage(const AnnotationDocument& document, const QImage& base)
 {
     const QRect rect = pixelRects::integral(document.canvasRect());
     std::optional<QImage> canvas = Bitmap::topLeftContext(rect.width(), rect.height(), base.colorSpace());
     if (!canvas)
         return std::nullopt;
-    forgetMissing(document);
-    const Scene scene = prepare(document, picture(document, base, {}), {});
-    // Fonts are registered before any band draws a label.
-    LabelFont::family();
-    // Bands of rows drawn side by side, each by a painter of its own on its rows of the canvas.
-    uchar* bits = canvas->bits();
-    const qsizetype stride = canvas->bytesPerLine();
-    ParallelRows::run(canvas->height(), 48, [&](int begin, int end) {
-        QImage band(bits + begin * stride, canvas->width(), end - begin, stride, canvas->format());
-        QPainter painter(&band);
-        painter.translate(-rect.x(), -rect.y() - begin);
-        paint(scene, painter, true);
-    });
+    draw(document, base, *canvas, QTransform::fromTranslate(-rect.x(), -rect.y()), true);
     return canvas;
 }
 
@@ -262,6 +412,7 @@ void AnnotationRenderer::forgetMissing(const AnnotationDocument& document)
         ids.insert(mark.id);
     m_effects.keepOnly(ids);
     m_lensPatches.removeIf([&](const auto& item) { return !ids.contains(item.key()); });
+    m_sprites.removeIf([&](const auto& item) { return !ids.contains(item.key()); });
 }
 
 std::optional<QImage> AnnotationRenderer::preview(const QList<Annotation>& marks, Size size)

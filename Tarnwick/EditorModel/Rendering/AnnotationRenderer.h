@@ -12,6 +12,7 @@
 #include <QList>
 #include <QRect>
 #include <QSet>
+#include <QTransform>
 #include <QUuid>
 
 #include <optional>
@@ -49,6 +50,10 @@ public:
     // when the caller has it.
     void draw(const AnnotationDocument& document, const QImage& base, QPainter& painter, bool drawBase,
               const QSet<QUuid>& hidden = {}, const std::optional<QImage>& picture = std::nullopt);
+    // The same into an image, in bands of rows drawn side by side on all cores; toTarget maps
+    // picture pixels to the image's (a zoom, a scroll, the canvas origin).
+    void draw(const AnnotationDocument& document, const QImage& base, QImage& target, const QTransform& toTarget,
+              bool drawBase, const QSet<QUuid>& hidden = {}, const std::optional<QImage>& picture = std::nullopt);
     // The picture with the visible pixel edits.
     QImage picture(const AnnotationDocument& document, const QImage& base, const QSet<QUuid>& hidden = {});
     // Cached per magnifier id while its source, the redactions and the picture stay the same.
@@ -72,15 +77,34 @@ public:
     RedactionEffects& effects() { return m_effects; }
     PixelCompositor& pixels() { return m_pixels; }
     qsizetype lensPatches() const { return m_lensPatches.size(); }
+    qsizetype sprites() const { return m_sprites.size(); }
 
 private:
+    // A mark drawn once, shadow and all, in device pixels, and laid down as an image on every
+    // draw while the mark and the device transform stay the same.
+    struct Sprite {
+        Annotation mark;
+        QTransform toDevice;
+        // What else it shows: a magnifier's lens picture (by identity), else 0.
+        qint64 content = 0;
+        // The device area the mark can reach, and the part of it that was painted.
+        QRect reach;
+        QRect rect;
+        QImage image;
+    };
+public:
     struct Scene;
-    Scene prepare(const AnnotationDocument& document, const QImage& pic, const QSet<QUuid>& hidden);
-    static void paint(const Scene& scene, QPainter& painter, bool drawBase);
+
+private:
+    Scene prepare(const AnnotationDocument& document, const QImage& pic, const QSet<QUuid>& hidden,
+                  const QTransform& toDevice, const QRect& device);
+    void makeSprites(Scene& scene, const QTransform& toDevice, const QRect& device);
+    static void paint(const Scene& scene, QPainter& painter, bool drawBase, const QTransform& deviceToPainter);
 
     RedactionEffects m_effects;
     PixelCompositor m_pixels;
     QHash<QUuid, LensPatch> m_lensPatches;
+    QHash<QUuid, Sprite> m_sprites;
 };
 
 } // namespace tarnwick

@@ -33,16 +33,20 @@ void boxLane(const In* in, uchar* out, int n, qsizetype step, int radius, const 
     std::uint64_t sum = 0;
     for (int k = -radius; k <= radius; ++k)
         sum += at(k);
+    const In* last = in + qsizetype(n - 1) * step;
     for (int i = 0; i < n; ++i) {
         out[qsizetype(i) * step] = divide(sum);
-        sum += at(i + radius + 1);
-        sum -= at(i - radius);
+        const int entering = i + radius + 1;
+        const int leaving = i - radius;
+        sum += entering < n ? in[qsizetype(entering) * step] : *last;
+        sum -= leaving > 0 ? in[qsizetype(leaving) * step] : *in;
     }
 }
 
 void horizontal(uchar* bits, int width, int height, qsizetype stride, int channels, const std::array<int, 3>& radii)
 {
-    ParallelRows::run(height, 16, [=](int begin, int end) {
+    // Tasks of at least 64 KB, so that small planes (mark shadows) stay on one thread.
+    ParallelRows::run(height, std::max(16, (1 << 16) / std::max(1, width * channels)), [=](int begin, int end) {
         std::vector<uchar> a(std::size_t(width) * std::size_t(channels));
         std::vector<uchar> b(a.size());
         for (int y = begin; y < end; ++y) {
@@ -66,7 +70,7 @@ void vertical(uchar* bits, int width, int height, qsizetype stride, int channels
     const int rowBytes = width * channels;
     constexpr int bandBytes = 256;
     const int bands = (rowBytes + bandBytes - 1) / bandBytes;
-    ParallelRows::run(bands, 1, [=](int firstBand, int endBand) {
+    ParallelRows::run(bands, std::max(1, (1 << 16) / (bandBytes * std::max(1, height))), [=](int firstBand, int endBand) {
         std::vector<uchar> a(std::size_t(bandBytes) * std::size_t(height));
         std::vector<uchar> b(a.size());
         std::vector<std::uint64_t> sums(bandBytes);

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/EditorModel/Geometry/Rects.h"
 #include "Tarnwick/EditorModel/Rendering/BoxBlur.h"
+#include "Tarnwick/EditorModel/Rendering/PixelRects.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -17,9 +18,7 @@ namespace {
 // Device pixels the painter can reach: its device, cut to its clip.
 QRect reachable(const QPainter& painter, const QTransform& toDevice)
 {
-    const QPaintDevice* device = painter.device();
-    const double ratio = device->devicePixelRatio();
-    QRect area(0, 0, int(std::ceil(device->width() * ratio)), int(std::ceil(device->height() * ratio)));
+    QRect area = pixelRects::devicePixels(*painter.device());
     if (painter.hasClipping())
         area &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
     return area;
@@ -58,30 +57,41 @@ void MarkShadow::draw(QPainter& painter, const Rect& bounds, const std::function
         paint(onLayer);
     }
 
-    // The coverage, blurred as one byte per pixel, then black with that alpha.
+    // The coverage, blurred as one byte per pixel, then laid under the layer's own pixels
+    // (black adds only alpha), so that one image goes to the painter.
     QImage mask(layer.size(), QImage::Format_Alpha8);
-    QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    if (!mask.isNull() && !shadow.isNull()) {
-        for (int y = 0; y < layer.height(); ++y) {
+    if (!mask.isNull()) {
+        const int w = layer.width();
+        const int h = layer.height();
+        const int strength = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+        for (int y = 0; y < h; ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
             uchar* out = mask.scanLine(y);
-            for (int x = 0; x < layer.width(); ++x)
-                out[x] = uchar(std::lround(qAlpha(in[x]) * std::clamp(opacity, 0.0, 1.0)));
+            for (int x = 0; x < w; ++x)
+                out[x] = uchar((qAlpha(in[x]) * strength + 127) / 255);
         }
-        blur.apply(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), 1);
-        for (int y = 0; y < layer.height(); ++y) {
-            const uchar* in = mask.constScanLine(y);
-            auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-            for (int x = 0; x < layer.width(); ++x)
-                out[x] = QRgb(in[x]) << 24;
+        blur.apply(mask.bits(), w, h, mask.bytesPerLine(), 1);
+        const uchar* maskBits = mask.constBits();
+        const qsizetype maskStride = mask.bytesPerLine();
+        uchar* layerBits = layer.bits();
+        const qsizetype layerStride = layer.bytesPerLine();
+        for (int y = 0; y + rise < h; ++y) {
+            const uchar* shade = maskBits + (y + rise) * maskStride;
+            auto* pixel = reinterpret_cast<QRgb*>(layerBits + y * layerStride);
+            for (int x = 0; x < w; ++x) {
+                const int s = shade[x];
+                if (s == 0)
+                    continue;
+                const uint a = qAlpha(pixel[x]);
+                const uint added = uint((s * int(255 - a) + 127) / 255);
+                pixel[x] = (pixel[x] & 0x00FFFFFFu) | ((a + added) << 24);
+            }
         }
     }
 
     painter.save();
     const double ratio = painter.device()->devicePixelRatio();
     painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    if (!mask.isNull() && !shadow.isNull())
-        painter.drawImage(QPoint(layerRect.x(), layerRect.y() - rise), shadow);
     painter.drawImage(layerRect.topLeft(), layer);
     painter.restore();
 }

@@ -13,6 +13,10 @@ namespace tarnwick {
 
 namespace {
 
+// Set while a band runs: work started inside a band (a blur inside a mark drawn in parallel)
+// stays on that thread rather than queueing more tasks behind the bands.
+thread_local bool insideBand = false;
+
 // Shared by the caller and the pool's tasks; a task that starts after the caller has
 // returned finds no band left and touches nothing else.
 struct Job {
@@ -29,7 +33,10 @@ struct Job {
     {
         for (int b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) {
             const int begin = b * band;
+            const bool outer = insideBand;
+            insideBand = true;
             body(begin, std::min(count, begin + band));
+            insideBand = outer;
             std::lock_guard guard(lock);
             if (++done == bands)
                 finished.notify_all();
@@ -51,7 +58,7 @@ void ParallelRows::run(int count, int minimumBand, const Body& body)
     const int helpers = threads();
     const int band = std::max({1, minimumBand, (count + 4 * helpers - 1) / (4 * helpers)});
     const int bands = (count + band - 1) / band;
-    if (bands == 1 || helpers == 1) {
+    if (bands == 1 || helpers == 1 || insideBand) {
         body(0, count);
         return;
     }

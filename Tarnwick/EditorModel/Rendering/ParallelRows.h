@@ -7,6 +7,7 @@ namespace tarnwick {
 // Splits rows 0 … count − 1 into bands and runs body(begin, end) on each, on the global
 // thread pool and on the calling thread, and returns when every band is done. The caller
 // takes bands too, so the work finishes even when the pool is busy (or is the caller's own).
+// Called from inside a band, it runs on that thread alone.
 class ParallelRows {
 public:
     ParallelRows() = delete;

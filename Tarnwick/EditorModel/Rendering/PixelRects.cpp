@@ -1,5 +1,8 @@
 #include "Tarnwick/EditorModel/Rendering/PixelRects.h"
 
+#include <QImage>
+#include <QPaintDevice>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +35,14 @@ QRect integral(const Rect& r)
 QRect clipped(const Rect& r, QSize size)
 {
     return integral(r).intersected(QRect(QPoint(), size));
+}
+
+QRect devicePixels(const QPaintDevice& device)
+{
+    if (device.devType() == QInternal::Image)
+        return QRect(QPoint(), static_cast<const QImage&>(device).size());
+    const double ratio = device.devicePixelRatio();
+    return QRect(0, 0, int(std::ceil(device.width() * ratio)), int(std::ceil(device.height() * ratio)));
 }
 
 } // namespace tarnwick::pixelRects

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+class QPaintDevice;
+
 namespace tarnwick::pixelRects {
 
 // The smallest whole-pixel rectangle holding r (standardised); empty for a rectangle
@@ -13,6 +15,9 @@ namespace tarnwick::pixelRects {
 QRect integral(const Rect& r);
 // integral(r) ∩ (0, 0, size); empty when they do not meet.
 QRect clipped(const Rect& r, QSize size);
+
+// The device's area in its own pixels (an image's size; a window's size times its pixel ratio).
+QRect devicePixels(const QPaintDevice& device);
 
 inline Rect fromQt(const QRect& r)
 {

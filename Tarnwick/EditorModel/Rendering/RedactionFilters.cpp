@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace tarnwick {
@@ -70,6 +71,79 @@ std::pair<int, int> wholeCell(int p, double cell, double origin)
     return {first, std::max(last, first + 1)};
 }
 
+// The area averaged over blocks of k × k pixels (blocks at the far edges hold fewer).
+QImage shrunk(const QImage& source, const QRect& area, int k)
+{
+    const int w = (area.width() + k - 1) / k;
+    const int h = (area.height() + k - 1) / k;
+    QImage small(w, h, Bitmap::standardFormat);
+    if (small.isNull())
+        return small;
+    small.setColorSpace(source.colorSpace());
+    uchar* bits = small.bits();
+    const qsizetype stride = small.bytesPerLine();
+    ParallelRows::run(h, 8, [&](int begin, int end) {
+        std::vector<std::uint32_t> sums(std::size_t(w) * 4);
+        for (int by = begin; by < end; ++by) {
+            std::fill(sums.begin(), sums.end(), 0);
+            const int y0 = area.y() + by * k;
+            const int y1 = std::min(y0 + k, area.y() + area.height());
+            for (int y = y0; y < y1; ++y) {
+                const uchar* row = source.constScanLine(y) + 4 * area.x();
+                for (int x = 0; x < area.width(); ++x) {
+                    std::uint32_t* sum = &sums[std::size_t(x / k) * 4];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += row[4 * x + c];
+                }
+            }
+            uchar* out = bits + by * stride;
+            for (int bx = 0; bx < w; ++bx) {
+                const int count = (std::min(k, area.width() - bx * k)) * (y1 - y0);
+                for (int c = 0; c < 4; ++c)
+                    out[4 * bx + c] = uchar((sums[std::size_t(bx) * 4 + std::size_t(c)] + std::uint32_t(count / 2)) / std::uint32_t(count));
+            }
+        }
+    });
+    return small;
+}
+
+// The part `rect` (pixels of the full-size area) of a picture shrunk by k, bilinearly enlarged.
+QImage enlarged(const QImage& small, const QRect& rect, int k)
+{
+    QImage result(rect.size(), Bitmap::standardFormat);
+    if (result.isNull())
+        return result;
+    result.setColorSpace(small.colorSpace());
+    const auto sample = [&](int pixel, int limit) {
+        const double at = std::clamp((pixel + 0.5) / k - 0.5, 0.0, double(limit - 1));
+        const int low = int(at);
+        return std::tuple{low, std::min(low + 1, limit - 1), int(std::lround((at - low) * 256))};
+    };
+    std::vector<std::tuple<int, int, int>> columns;
+    columns.reserve(std::size_t(rect.width()));
+    for (int x = 0; x < rect.width(); ++x)
+        columns.push_back(sample(rect.x() + x, small.width()));
+    uchar* bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    ParallelRows::run(rect.height(), 32, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const auto [top, bottom, fy] = sample(rect.y() + y, small.height());
+            const uchar* a = small.constScanLine(top);
+            const uchar* b = small.constScanLine(bottom);
+            uchar* out = bits + y * stride;
+            for (int x = 0; x < rect.width(); ++x) {
+                const auto [left, right, fx] = columns[std::size_t(x)];
+                for (int c = 0; c < 4; ++c) {
+                    const int upper = a[4 * left + c] * (256 - fx) + a[4 * right + c] * fx;
+                    const int lower = b[4 * left + c] * (256 - fx) + b[4 * right + c] * fx;
+                    out[4 * x + c] = uchar((upper * (256 - fy) + lower * fy + (1 << 15)) >> 16);
+                }
+            }
+        }
+    });
+    return result;
+}
+
 } // namespace
 
 void RedactionFilters::addNoise(QImage& image, const QImage& tile, QPoint at)
@@ -77,12 +151,17 @@ void RedactionFilters::addNoise(QImage& image, const QImage& tile, QPoint at)
     if (image.isNull() || tile.isNull())
         return;
     const QImage noise = Bitmap::standardized(tile);
+    const int width = image.width();
+    const int tileWidth = noise.width();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     ParallelRows::run(image.height(), 64, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             const uchar* n = noise.constScanLine(wrapped(at.y() + y, noise.height()));
-            uchar* row = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x) {
-                const uchar* s = n + 4 * wrapped(at.x() + x, noise.width());
+            uchar* row = bits + y * stride;
+            int column = wrapped(at.x(), tileWidth);
+            for (int x = 0; x < width; ++x, column = column + 1 == tileWidth ? 0 : column + 1) {
+                const uchar* s = n + 4 * column;
                 const int keep = 255 - s[3];
                 uchar* d = row + 4 * x;
                 for (int c = 0; c < 4; ++c)
@@ -99,10 +178,13 @@ void RedactionFilters::posterize(QImage& image, int levels)
     std::array<uchar, 256> step{};
     for (int v = 0; v < 256; ++v)
         step[std::size_t(v)] = uchar(std::lround(std::round(v / 255.0 * (levels - 1)) * 255.0 / (levels - 1)));
+    const int width = image.width();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     ParallelRows::run(image.height(), 64, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            uchar* row = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x) {
+            uchar* row = bits + y * stride;
+            for (int x = 0; x < width; ++x) {
                 uchar* p = row + 4 * x;
                 const int a = p[3];
                 if (a == 255) {
@@ -180,16 +262,20 @@ std::optional<QImage> RedactionFilters::blur(const QImage& picture, const QRect&
 {
     if (!usable(picture, rect))
         return std::nullopt;
-    const BoxBlur blur(sigma);
-    const int margin = blur.support();
+    // Wide blurs run on a picture shrunk by k: a deviation of 8 or more pixels leaves nothing
+    // finer than k to keep, and the work falls by k².
+    const int k = std::max(1, int(std::min(sigma, BoxBlur::largestSigma) / 8));
+    const BoxBlur blur(sigma / k);
+    const int margin = blur.support() * k + k;
     // Cut with a margin as wide as the blur reaches, but not beyond the picture: at its edges
     // each pass repeats its own edge pixels, which comes close to repeating the picture's.
     const QRect area = rect.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), picture.size()));
-    QImage source = Bitmap::standardized(picture).copy(area);
+    QImage source = k == 1 ? Bitmap::standardized(picture).copy(area) : shrunk(Bitmap::standardized(picture), area, k);
     if (source.isNull())
         return std::nullopt;
     blur.apply(source.bits(), source.width(), source.height(), source.bytesPerLine(), 4);
-    QImage result = source.copy(rect.translated(-area.topLeft()));
+    QImage result = k == 1 ? source.copy(rect.translated(-area.topLeft()))
+                           : enlarged(source, rect.translated(-area.topLeft()), k);
     if (result.isNull())
         return std::nullopt;
     posterize(result, levels);

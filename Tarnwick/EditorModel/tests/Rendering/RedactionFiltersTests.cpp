@@ -133,6 +133,23 @@ TEST(RedactionFilters, BlurOfAStepEdgeFollowsTheGaussian)
     EXPECT_EQ(red(*blurred, 199, 4), 255);
 }
 
+TEST(RedactionFilters, AWideBlurOnAShrunkPictureStillFollowsTheGaussian)
+{
+    // Deviation 40: drawn on a picture shrunk by 5 and enlarged again.
+    const double sigma = 40;
+    QImage image = picture(600, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 300; x < 600; ++x)
+            setGrey(image, x, y, 255);
+    const auto blurred = RedactionFilters::blur(image, QRect(100, 2, 400, 8), sigma, 256, nullptr);
+    ASSERT_TRUE(blurred);
+    ASSERT_EQ(blurred->size(), QSize(400, 8));
+    for (int x = 0; x < 400; ++x) {
+        const double expected = 255 * 0.5 * std::erfc(-(x + 100.5 - 300) / (sigma * std::sqrt(2.0)));
+        EXPECT_NEAR(red(*blurred, x, 4), expected, 8) << "x = " << x;
+    }
+}
+
 TEST(RedactionFilters, BlurOfAPatchMatchesTheWholePictureBlurred)
 {
     QImage image = picture(120, 90);
