@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tarnwick {
@@ -378,6 +379,13 @@ void AnnotationRenderer::draw(const AnnotationDocument& document, const QImage& 
                               const QTransform& toTarget, bool drawBase, const QSet<QUuid>& hidden,
                               const std::optional<QImage>& picture)
 {
+    drawBands(document, base, target, toTarget, drawBase, hidden, picture, false);
+}
+
+void AnnotationRenderer::drawBands(const AnnotationDocument& document, const QImage& base, QImage& target,
+                                   const QTransform& toTarget, bool drawBase, const QSet<QUuid>& hidden,
+                                   const std::optional<QImage>& picture, bool clear)
+{
     if (target.isNull())
         return;
     forgetMissing(document);
@@ -387,6 +395,8 @@ void AnnotationRenderer::draw(const AnnotationDocument& document, const QImage& 
     uchar* bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
     ParallelRows::run(target.height(), 48, [&](int begin, int end) {
+        if (clear)
+            std::memset(bits + begin * stride, 0, std::size_t(end - begin) * std::size_t(stride));
         QImage band(bits + begin * stride, target.width(), end - begin, stride, target.format());
         QPainter painter(&band);
         const QTransform toBand = QTransform::fromTranslate(0, -begin);
@@ -398,10 +408,14 @@ void AnnotationRenderer::draw(const AnnotationDocument& document, const QImage& 
 std::optional<QImage> AnnotationRenderer::exportImage(const AnnotationDocument& document, const QImage& base)
 {
     const QRect rect = pixelRects::integral(document.canvasRect());
-    std::optional<QImage> canvas = Bitmap::topLeftContext(rect.width(), rect.height(), base.colorSpace());
-    if (!canvas)
+    if (rect.isEmpty())
         return std::nullopt;
-    draw(document, base, *canvas, QTransform::fromTranslate(-rect.x(), -rect.y()), true);
+    // A transparent standard bitmap, cleared by the bands that draw it rather than first.
+    QImage canvas(rect.size(), Bitmap::standardFormat);
+    if (canvas.isNull())
+        return std::nullopt;
+    canvas.setColorSpace(Bitmap::colorSpaceFor(base.colorSpace()));
+    drawBands(document, base, canvas, QTransform::fromTranslate(-rect.x(), -rect.y()), true, {}, std::nullopt, true);
     return canvas;
 }
 

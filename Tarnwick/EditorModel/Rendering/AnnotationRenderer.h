@@ -99,6 +99,9 @@ private:
     Scene prepare(const AnnotationDocument& document, const QImage& pic, const QSet<QUuid>& hidden,
                   const QTransform& toDevice, const QRect& device);
     void makeSprites(Scene& scene, const QTransform& toDevice, const QRect& device);
+    // With clear, each band first clears its rows.
+    void drawBands(const AnnotationDocument& document, const QImage& base, QImage& target, const QTransform& toTarget,
+                   bool drawBase, const QSet<QUuid>& hidden, const std::optional<QImage>& picture, bool clear);
     static void paint(const Scene& scene, QPainter& painter, bool drawBase, const QTransform& deviceToPainter);
 
     RedactionEffects m_effects;

@@ -21,26 +21,15 @@ int wrapped(int value, int size)
     return m < 0 ? m + size : m;
 }
 
-// The picture's pixels of `area` with the edges repeated where it reaches beyond them.
-std::optional<QImage> clampedCut(const QImage& picture, const QRect& area)
+// A standard bitmap whose every pixel the caller writes: not cleared first, which at 4K
+// costs as much as the filter.
+std::optional<QImage> uncleared(QSize size, const QColorSpace& space)
 {
-    auto cut = Bitmap::context(area.width(), area.height(), picture.colorSpace());
-    if (!cut)
+    QImage image(size, Bitmap::standardFormat);
+    if (image.isNull())
         return std::nullopt;
-    const QImage source = Bitmap::standardized(picture);
-    std::vector<int> columns(std::size_t(area.width()));
-    for (int i = 0; i < area.width(); ++i)
-        columns[std::size_t(i)] = std::clamp(area.x() + i, 0, source.width() - 1);
-    ParallelRows::run(area.height(), 64, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const auto* in = reinterpret_cast<const quint32*>(
-                source.constScanLine(std::clamp(area.y() + y, 0, source.height() - 1)));
-            auto* out = reinterpret_cast<quint32*>(cut->scanLine(y));
-            for (int i = 0; i < area.width(); ++i)
-                out[i] = in[columns[std::size_t(i)]];
-        }
-    });
-    return cut;
+    image.setColorSpace(Bitmap::colorSpaceFor(space));
+    return image;
 }
 
 bool usable(const QImage& picture, const QRect& rect)
@@ -211,46 +200,60 @@ std::optional<QImage> RedactionFilters::pixelate(const QImage& picture, const QR
     const int top = wholeCell(rect.top(), cell, gridOrigin.y()).first;
     const int right = wholeCell(rect.right(), cell, gridOrigin.x()).second;
     const int bottom = wholeCell(rect.bottom(), cell, gridOrigin.y()).second;
-    const QRect area(QPoint(left, top), QPoint(right - 1, bottom - 1));
-    auto source = clampedCut(picture, area);
-    auto result = Bitmap::context(rect.width(), rect.height(), picture.colorSpace());
-    if (!source || !result)
+    auto result = uncleared(rect.size(), picture.colorSpace());
+    if (!result)
         return std::nullopt;
-    if (noise)
-        addNoise(*source, *noise, area.topLeft());
+    const QImage source = Bitmap::standardized(picture);
+    const QImage tile = noise ? Bitmap::standardized(*noise) : QImage();
 
-    const std::vector<int> columns = cellEdges(area.left(), area.left() + area.width(), cell, gridOrigin.x());
-    const std::vector<int> rows = cellEdges(area.top(), area.top() + area.height(), cell, gridOrigin.y());
+    const std::vector<int> columns = cellEdges(left, right, cell, gridOrigin.x());
+    const std::vector<int> rows = cellEdges(top, bottom, cell, gridOrigin.y());
+    // Beyond the picture its edge pixels repeat; the noise lies over them all the same.
+    std::vector<int> sourceColumn(std::size_t(right - left));
+    for (int x = left; x < right; ++x)
+        sourceColumn[std::size_t(x - left)] = std::clamp(x, 0, source.width() - 1);
+    uchar* bits = result->bits();
+    const qsizetype stride = result->bytesPerLine();
     ParallelRows::run(int(rows.size()) - 1, 1, [&](int begin, int end) {
         std::vector<std::array<std::uint64_t, 4>> sums(columns.size() - 1);
         for (int r = begin; r < end; ++r) {
             std::fill(sums.begin(), sums.end(), std::array<std::uint64_t, 4>{});
-            const int y0 = rows[std::size_t(r)] - area.top();
-            const int y1 = rows[std::size_t(r) + 1] - area.top();
+            const int y0 = rows[std::size_t(r)];
+            const int y1 = rows[std::size_t(r) + 1];
             for (int y = y0; y < y1; ++y) {
-                const uchar* row = source->constScanLine(y);
+                const uchar* row = source.constScanLine(std::clamp(y, 0, source.height() - 1));
+                const uchar* shade = tile.isNull() ? nullptr : tile.constScanLine(wrapped(y, tile.height()));
+                int noiseColumn = tile.isNull() ? 0 : wrapped(left, tile.width());
                 for (std::size_t c = 0; c + 1 < columns.size(); ++c) {
                     auto& sum = sums[c];
-                    for (int x = columns[c] - area.left(); x < columns[c + 1] - area.left(); ++x) {
+                    for (int x = columns[c]; x < columns[c + 1]; ++x) {
+                        const uchar* p = row + 4 * sourceColumn[std::size_t(x - left)];
+                        if (!shade) {
+                            for (int k = 0; k < 4; ++k)
+                                sum[std::size_t(k)] += p[k];
+                            continue;
+                        }
+                        // The noise laid over the pixel, source-over.
+                        const uchar* n = shade + 4 * noiseColumn;
+                        noiseColumn = noiseColumn + 1 == tile.width() ? 0 : noiseColumn + 1;
+                        const int keep = 255 - n[3];
                         for (int k = 0; k < 4; ++k)
-                            sum[std::size_t(k)] += row[4 * x + k];
+                            sum[std::size_t(k)] += std::uint64_t(std::min(255, n[k] + (p[k] * keep + 127) / 255));
                     }
                 }
             }
-            // Paint each cell's mean where the cell meets the rect.
+            // Each cell's mean where the cell meets the rect.
             for (std::size_t c = 0; c + 1 < columns.size(); ++c) {
                 const std::uint64_t count = std::uint64_t(columns[c + 1] - columns[c]) * std::uint64_t(y1 - y0);
-                uchar mean[4];
+                quint32 mean = 0;
+                auto* bytes = reinterpret_cast<uchar*>(&mean);
                 for (int k = 0; k < 4; ++k)
-                    mean[k] = uchar((sums[c][std::size_t(k)] + count / 2) / count);
+                    bytes[k] = uchar((sums[c][std::size_t(k)] + count / 2) / count);
                 const int x0 = std::max(columns[c], rect.left()) - rect.left();
                 const int x1 = std::min(columns[c + 1], rect.left() + rect.width()) - rect.left();
-                for (int y = std::max(y0 + area.top(), rect.top()); y < std::min(y1 + area.top(), rect.top() + rect.height());
-                     ++y) {
-                    uchar* out = result->scanLine(y - rect.top());
-                    for (int x = x0; x < x1; ++x)
-                        std::copy(mean, mean + 4, out + 4 * x);
-                }
+                const int yEnd = std::min(y1, rect.top() + rect.height());
+                for (int y = std::max(y0, rect.top()); y < yEnd; ++y)
+                    std::fill_n(reinterpret_cast<quint32*>(bits + (y - rect.top()) * stride) + x0, x1 - x0, mean);
             }
         }
     });
