@@ -261,6 +261,7 @@ void AnnotationRenderer::makeSprites(Scene& scene, const QTransform& toDevice, c
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setTransform(toDevice * QTransform::fromTranslate(-rect.x(), -rect.y()));
+            const MarkShadow::OwnLayer ownLayer;
             paintMark(scene, scene.marks[qsizetype(i)], painter);
             painter.end();
             // Cut to what was painted: every redraw blends the whole sprite.

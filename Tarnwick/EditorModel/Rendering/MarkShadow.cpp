@@ -24,7 +24,54 @@ QRect reachable(const QPainter& painter, const QTransform& toDevice)
     return area;
 }
 
+// The coverage of what the layer holds, blurred as one byte per pixel, then laid under the
+// layer's own pixels raised by `rise` (black adds only alpha).
+void castUnder(QImage& layer, const BoxBlur& blur, int rise, double opacity)
+{
+    QImage mask(layer.size(), QImage::Format_Alpha8);
+    if (mask.isNull())
+        return;
+    const int w = layer.width();
+    const int h = layer.height();
+    const int strength = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        uchar* out = mask.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = uchar((qAlpha(in[x]) * strength + 127) / 255);
+    }
+    blur.apply(mask.bits(), w, h, mask.bytesPerLine(), 1);
+    const uchar* maskBits = mask.constBits();
+    const qsizetype maskStride = mask.bytesPerLine();
+    uchar* layerBits = layer.bits();
+    const qsizetype layerStride = layer.bytesPerLine();
+    for (int y = 0; y + rise < h; ++y) {
+        const uchar* shade = maskBits + (y + rise) * maskStride;
+        auto* pixel = reinterpret_cast<QRgb*>(layerBits + y * layerStride);
+        for (int x = 0; x < w; ++x) {
+            const int s = shade[x];
+            if (s == 0)
+                continue;
+            const uint a = qAlpha(pixel[x]);
+            const uint added = uint((s * int(255 - a) + 127) / 255);
+            pixel[x] = (pixel[x] & 0x00FFFFFFu) | ((a + added) << 24);
+        }
+    }
+}
+
+thread_local bool onOwnLayer = false;
+
 } // namespace
+
+MarkShadow::OwnLayer::OwnLayer() : m_outer(onOwnLayer)
+{
+    onOwnLayer = true;
+}
+
+MarkShadow::OwnLayer::~OwnLayer()
+{
+    onOwnLayer = m_outer;
+}
 
 void MarkShadow::draw(QPainter& painter, const Rect& bounds, const std::function<void(QPainter&)>& paint) const
 {
@@ -34,6 +81,15 @@ void MarkShadow::draw(QPainter& painter, const Rect& bounds, const std::function
     const BoxBlur blur(size(this->blur) / 2);
     const int rise = int(std::lround(std::min(size(this->rise), 1e6)));
     const int margin = blur.support() + rise + 1;
+
+    // A device of the mark's own: painted directly and the shadow cast under it there.
+    auto* device = painter.device();
+    if (onOwnLayer && device->devType() == QInternal::Image
+        && static_cast<QImage*>(device)->format() == QImage::Format_ARGB32_Premultiplied) {
+        paint(painter);
+        castUnder(*static_cast<QImage*>(device), blur, rise, opacity);
+        return;
+    }
 
     // The layer holds the mark and everything whose shadow can reach the visible part.
     const QRect visible = reachable(painter, toDevice);
@@ -57,37 +113,7 @@ void MarkShadow::draw(QPainter& painter, const Rect& bounds, const std::function
         paint(onLayer);
     }
 
-    // The coverage, blurred as one byte per pixel, then laid under the layer's own pixels
-    // (black adds only alpha), so that one image goes to the painter.
-    QImage mask(layer.size(), QImage::Format_Alpha8);
-    if (!mask.isNull()) {
-        const int w = layer.width();
-        const int h = layer.height();
-        const int strength = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-        for (int y = 0; y < h; ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            uchar* out = mask.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                out[x] = uchar((qAlpha(in[x]) * strength + 127) / 255);
-        }
-        blur.apply(mask.bits(), w, h, mask.bytesPerLine(), 1);
-        const uchar* maskBits = mask.constBits();
-        const qsizetype maskStride = mask.bytesPerLine();
-        uchar* layerBits = layer.bits();
-        const qsizetype layerStride = layer.bytesPerLine();
-        for (int y = 0; y + rise < h; ++y) {
-            const uchar* shade = maskBits + (y + rise) * maskStride;
-            auto* pixel = reinterpret_cast<QRgb*>(layerBits + y * layerStride);
-            for (int x = 0; x < w; ++x) {
-                const int s = shade[x];
-                if (s == 0)
-                    continue;
-                const uint a = qAlpha(pixel[x]);
-                const uint added = uint((s * int(255 - a) + 127) / 255);
-                pixel[x] = (pixel[x] & 0x00FFFFFFu) | ((a + added) << 24);
-            }
-        }
-    }
+    castUnder(layer, blur, rise, opacity);
 
     painter.save();
     const double ratio = painter.device()->devicePixelRatio();

@@ -21,6 +21,19 @@ public:
     // The shadow of a mark: blur 1.2 and rise 0.3 line widths, black at 0.3.
     static MarkShadow of(double lineWidth) { return {1.2 * lineWidth, 0.3 * lineWidth, 0.3}; }
 
+    // While one lives on a thread, painters there paint on images that hold one mark alone
+    // (the renderer's sprites): shadows are cast in place, without a layer of their own.
+    class OwnLayer {
+    public:
+        OwnLayer();
+        ~OwnLayer();
+        OwnLayer(const OwnLayer&) = delete;
+        OwnLayer& operator=(const OwnLayer&) = delete;
+
+    private:
+        bool m_outer;
+    };
+
     // `bounds` (the painter's coordinates) must hold everything `paint` paints.
     void draw(QPainter& painter, const Rect& bounds, const std::function<void(QPainter&)>& paint) const;
 };
