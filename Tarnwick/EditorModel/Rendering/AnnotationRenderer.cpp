@@ -25,12 +25,14 @@ namespace tarnwick {
 
 namespace {
 
-// Everything a mark can paint, its shadow and a label's glow included, in picture pixels.
+// Everything a mark can paint: its bounds (strokes, heads and ink included) grown by the reach
+// of its shadow (3 deviations of 0.6 line widths, raised by 0.3), a label's glow and halo, a
+// lens's shadow.
 Rect reach(const Annotation& mark)
 {
-    double pad = 4 * std::max(mark.lineWidth, 2.0) + 8;
+    double pad = 2.5 * std::max(std::abs(mark.lineWidth), 2.0) + 4;
     if (const auto* text = mark.shape.as<Shape::Text>())
-        pad += 0.5 * std::abs(text->fontSize);
+        pad += 0.3 * std::abs(text->fontSize);
     if (const auto* magnifier = mark.shape.as<Shape::Magnifier>())
         pad += 0.3 * std::abs(magnifier->lens.width);
     return rects::grown(AnnotationGeometry::bounds(mark), pad);
