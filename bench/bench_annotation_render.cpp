@@ -289,7 +289,7 @@ void dragRedraw(benchmark::State& state)
 
 BENCHMARK(exportWithMarks)->ArgName("marks")->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(exportColdInk)->ArgName("marks")->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(plainQPainterStrokes)->ArgName("marks")->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainQPainterStrokes)->ArgName("marks")->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(fullFrameBlur)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(qtBlurEffect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(fullFramePixelate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
