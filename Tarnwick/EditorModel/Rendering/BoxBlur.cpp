@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tarnwick {
@@ -47,18 +48,20 @@ void horizontal(uchar* bits, int width, int height, qsizetype stride, int channe
 {
     // Tasks of at least 64 KB, so that small planes (mark shadows) stay on one thread.
     ParallelRows::run(height, std::max(16, (1 << 16) / std::max(1, width * channels)), [=](int begin, int end) {
-        std::vector<uchar> a(std::size_t(width) * std::size_t(channels));
-        std::vector<uchar> b(a.size());
+        const std::size_t size = std::size_t(width) * std::size_t(channels);
+        // Written before they are read: not cleared.
+        auto a = std::make_unique_for_overwrite<uchar[]>(size);
+        auto b = std::make_unique_for_overwrite<uchar[]>(size);
         for (int y = begin; y < end; ++y) {
             uchar* row = bits + y * stride;
-            std::memcpy(a.data(), row, a.size());
+            std::memcpy(a.get(), row, size);
             for (std::size_t pass = 0; pass < radii.size(); ++pass) {
                 const Divider divide(2 * radii[pass] + 1);
                 for (int c = 0; c < channels; ++c)
-                    boxLane(a.data() + c, b.data() + c, width, channels, radii[pass], divide);
+                    boxLane(a.get() + c, b.get() + c, width, channels, radii[pass], divide);
                 std::swap(a, b);
             }
-            std::memcpy(row, a.data(), a.size());
+            std::memcpy(row, a.get(), size);
         }
     });
 }
@@ -71,17 +74,18 @@ void vertical(uchar* bits, int width, int height, qsizetype stride, int channels
     constexpr int bandBytes = 256;
     const int bands = (rowBytes + bandBytes - 1) / bandBytes;
     ParallelRows::run(bands, std::max(1, (1 << 16) / (bandBytes * std::max(1, height))), [=](int firstBand, int endBand) {
-        std::vector<uchar> a(std::size_t(bandBytes) * std::size_t(height));
-        std::vector<uchar> b(a.size());
+        // Written before they are read: not cleared.
+        auto a = std::make_unique_for_overwrite<uchar[]>(std::size_t(bandBytes) * std::size_t(height));
+        auto b = std::make_unique_for_overwrite<uchar[]>(std::size_t(bandBytes) * std::size_t(height));
         std::vector<std::uint64_t> sums(bandBytes);
         for (int band = firstBand; band < endBand; ++band) {
             const int x0 = band * bandBytes;
             const int n = std::min(bandBytes, rowBytes - x0);
             for (int y = 0; y < height; ++y)
-                std::memcpy(a.data() + qsizetype(y) * n, bits + y * stride + x0, std::size_t(n));
+                std::memcpy(a.get() + qsizetype(y) * n, bits + y * stride + x0, std::size_t(n));
             for (int radius : radii) {
                 const Divider divide(2 * radius + 1);
-                const auto row = [&](int y) { return a.data() + qsizetype(std::clamp(y, 0, height - 1)) * n; };
+                const auto row = [&](int y) { return a.get() + qsizetype(std::clamp(y, 0, height - 1)) * n; };
                 std::fill(sums.begin(), sums.begin() + n, 0);
                 for (int k = -radius; k <= radius; ++k) {
                     const uchar* r = row(k);
@@ -89,7 +93,7 @@ void vertical(uchar* bits, int width, int height, qsizetype stride, int channels
                         sums[std::size_t(i)] += r[i];
                 }
                 for (int y = 0; y < height; ++y) {
-                    uchar* out = b.data() + qsizetype(y) * n;
+                    uchar* out = b.get() + qsizetype(y) * n;
                     const uchar* entering = row(y + radius + 1);
                     const uchar* leaving = row(y - radius);
                     for (int i = 0; i < n; ++i) {
@@ -101,7 +105,7 @@ void vertical(uchar* bits, int width, int height, qsizetype stride, int channels
                 std::swap(a, b);
             }
             for (int y = 0; y < height; ++y)
-                std::memcpy(bits + y * stride + x0, a.data() + qsizetype(y) * n, std::size_t(n));
+                std::memcpy(bits + y * stride + x0, a.get() + qsizetype(y) * n, std::size_t(n));
         }
     });
 }
