@@ -140,7 +140,8 @@ struct AnnotationRenderer::Scene {
     QList<Annotation> marks;
     std::vector<Rect> reaches;
     std::vector<RedactionDrawing> redactions;
-    QList<Rect> spotlights;
+    // The dimmed area of all spotlights together; empty without any.
+    QPainterPath spotlight;
     QHash<QUuid, LensPatch> lenses;
     // Per mark: its sprite and where it lies in device pixels; an empty rect for a mark off the
     // device; no image for marks drawn directly.
@@ -194,6 +195,7 @@ AnnotationRenderer::Scene AnnotationRenderer::prepare(const AnnotationDocument& 
     scene.pictureRect = document.pictureRect();
     scene.canvasRect = document.canvasRect();
     QList<Annotation> redactions;
+    QList<Rect> spotlights;
     for (const Annotation& mark : document.annotations) {
         if (hidden.contains(mark.id))
             continue;
@@ -202,7 +204,11 @@ AnnotationRenderer::Scene AnnotationRenderer::prepare(const AnnotationDocument& 
         if (mark.shape.is<Shape::Redact>())
             redactions.append(mark);
         else if (const auto* spotlight = mark.shape.as<Shape::Spotlight>())
-            scene.spotlights.append(spotlight->rect);
+            spotlights.append(spotlight->rect);
+    }
+    if (!spotlights.isEmpty()) {
+        const Rect canvas = rects::united({0, 0, scene.imageSize.width, scene.imageSize.height}, scene.canvasRect);
+        scene.spotlight = ShapeDrawing::spotlightPath(spotlights, canvas);
     }
     for (const Annotation& redaction : redactions) {
         if (auto prepared = RedactionDrawing::prepare(redaction, pic, m_effects))
@@ -306,10 +312,8 @@ void AnnotationRenderer::paint(const Scene& scene, QPainter& painter, bool drawB
     }
     for (const RedactionDrawing& redaction : scene.redactions)
         redaction.paint(painter);
-    if (!scene.spotlights.isEmpty()) {
-        const Rect canvas = rects::united({0, 0, scene.imageSize.width, scene.imageSize.height}, scene.canvasRect);
-        ShapeDrawing::spotlight(scene.spotlights, canvas, painter);
-    }
+    if (!scene.spotlight.isEmpty())
+        ShapeDrawing::fillSpotlight(scene.spotlight, painter);
     const auto drawMark = [&](qsizetype i) {
         const std::size_t k = std::size_t(i);
         if (const auto& sprite = scene.sprites[k]) {

@@ -240,6 +240,11 @@ double ShapeDrawing::fillRadius(const Annotation& mark, const Rect& rect, double
 
 void ShapeDrawing::spotlight(const QList<Rect>& rects, const Rect& canvas, QPainter& painter)
 {
+    fillSpotlight(spotlightPath(rects, canvas), painter);
+}
+
+QPainterPath ShapeDrawing::spotlightPath(const QList<Rect>& rects, const Rect& canvas)
+{
     QPainterPath holes;
     holes.setFillRule(Qt::WindingFill);
     for (const Rect& r : rects) {
@@ -251,6 +256,11 @@ void ShapeDrawing::spotlight(const QList<Rect>& rects, const Rect& canvas, QPain
     dimmed.addRect(rects::toQt(canvas));
     dimmed.addPath(holes);
     dimmed.setFillRule(Qt::OddEvenFill);
+    return dimmed;
+}
+
+void ShapeDrawing::fillSpotlight(const QPainterPath& dimmed, QPainter& painter)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(dimmed, QColor::fromRgbF(0, 0, 0, float(spotlightDimming)));

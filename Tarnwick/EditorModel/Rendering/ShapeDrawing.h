@@ -5,6 +5,7 @@
 #include "Tarnwick/EditorModel/Model/Annotation.h"
 
 #include <QList>
+#include <QPainterPath>
 
 class QPainter;
 
@@ -28,6 +29,10 @@ public:
     static double fillRadius(const Annotation& mark, const Rect& rect, double lineWidth);
     // Dims the canvas outside all the rects at once; overlapping rects make one hole.
     static void spotlight(const QList<Rect>& rects, const Rect& canvas, QPainter& painter);
+    // The same in two steps, for painters that share one dimmed area: the canvas less the
+    // united rounded holes (even-odd), and its fill.
+    static QPainterPath spotlightPath(const QList<Rect>& rects, const Rect& canvas);
+    static void fillSpotlight(const QPainterPath& dimmed, QPainter& painter);
 
     static constexpr double spotlightRadius = 6;
     static constexpr double spotlightDimming = 0.55;
