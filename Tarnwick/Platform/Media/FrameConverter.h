@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tarnwick/Platform/Media/VideoFramePool.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -11,9 +13,11 @@ struct SwsContext;
 
 namespace tarnwick {
 
-// Turns screen pictures (standard bitmaps of any size) into encoder frames of one fixed
-// size: planar YUV 4:2:0 with BT.709 coefficients in video range. A picture of another
-// shape is scaled to fit and centred on black, as a window that was resized is shown.
+// Turns screen pictures (bitmaps of any size) into encoder frames of one fixed size:
+// planar YUV 4:2:0 with BT.709 coefficients in video range, in frames of its own pool. A
+// picture of another shape is scaled to fit and centred on black, as a window that was
+// resized is shown. Pictures as the X server gives them (32-bit, blue first) are converted
+// without an intermediate copy.
 class FrameConverter {
 public:
     explicit FrameConverter(QSize output);
@@ -29,7 +33,10 @@ public:
     static QRect placement(QSize picture, QSize output);
 
 private:
+    bool scale(const QImage& source, const QRect& target, AVFrame& frame);
+
     QSize m_output;
+    VideoFramePool m_frames;
     SwsContext* m_scaler = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include "Tarnwick/Platform/Media/FrameConverter.h"
 #include "Tarnwick/Platform/Media/HostClock.h"
 #include "Tarnwick/Platform/Media/RecordingWriter.h"
+#include "Tarnwick/Platform/Media/SerialQueue.h"
+#include "Tarnwick/Platform/Media/SharedPictures.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
 #include "Tarnwick/Platform/X11/ImageGrabber.h"
 #include "Tarnwick/Platform/System/AppLog.h"
@@ -24,6 +26,52 @@ namespace {
 
 // After this long without a picture of the window, the recording is told that it is gone.
 constexpr qint64 lostWindowMicroseconds = 1'000'000;
+// Pictures grabbed and not yet converted at most; a tick beyond them is dropped.
+constexpr int maxPicturesInConversion = SharedPictures::count;
+
+// One grabbed picture on its way to the encoder.
+struct Grab {
+    QImage picture;
+    QPoint origin;  // the root pixel of its top-left corner
+    qint64 time = 0;
+    std::optional<CursorDrawing::Cursor> cursor;  // drawn in when set
+    std::optional<QPoint> press;  // a click seen since the last picture, at this root pixel
+    qint64 pressTime = 0;
+};
+
+// The conversion thread's part: rings and cursor drawn in, the picture converted for the
+// encoder and offered to the writer. The grabbing thread goes on meanwhile.
+class Finishing {
+public:
+    Finishing(QSize output, std::shared_ptr<RecordingWriter> writer)
+        : m_converter(output), m_writer(std::move(writer))
+    {
+    }
+
+    void take(Grab grab)
+    {
+        if (grab.press)
+            m_rings.press(*grab.press, grab.pressTime);
+        if (!m_rings.isEmpty() || grab.cursor) {
+            QPainter painter(&grab.picture);
+            m_rings.draw(painter, grab.origin, grab.time);
+            if (grab.cursor)
+                painter.drawImage(grab.cursor->position - grab.origin - grab.cursor->hotSpot, grab.cursor->image);
+        }
+        auto converted = m_converter.convert(grab.picture);
+        // The grab's memory is free for the next one before the encoder is even asked.
+        grab.picture = QImage();
+        if (converted)
+            m_writer->offerVideo(VideoFrame{std::move(converted), grab.time});
+        else
+            m_writer->countDroppedFrame();
+    }
+
+private:
+    FrameConverter m_converter;
+    ClickRings m_rings;
+    std::shared_ptr<RecordingWriter> m_writer;
+};
 
 } // namespace
 
@@ -31,12 +79,15 @@ constexpr qint64 lostWindowMicroseconds = 1'000'000;
 class ScreenCaptureLoop::Grabbing {
 public:
     Grabbing(const QByteArray& displayName, const CaptureRegion& region, std::shared_ptr<RecordingWriter> writer)
-        : m_x(displayName), m_region(region), m_grabber(m_x), m_converter(region.output), m_writer(std::move(writer))
+        : m_x(displayName), m_region(region), m_grabber(m_x), m_shared(m_x), m_writer(writer),
+          m_finishing(region.output, std::move(writer))
     {
     }
 
     ~Grabbing()
     {
+        // Pictures still being converted hold shared memory of this connection.
+        m_conversion.reset();
         if (m_pixmap != XCB_PIXMAP_NONE)
             xcb_free_pixmap(m_x.get(), m_pixmap);
         if (m_redirected)
@@ -69,8 +120,10 @@ public:
             m_x.selectRootInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
         }
         QPoint origin;
-        if (!grab(&origin))
+        bool busy = false;
+        if (grab(&origin, &busy).isNull())
             return QStringLiteral("The screen cannot be read");
+        m_conversion = std::make_unique<SerialQueue>(QStringLiteral("com.fenwold.quillmere.recording.convert"));
         return std::nullopt;
     }
 
@@ -99,33 +152,72 @@ public:
     }
 
 private:
+    // False when no picture could be had; a tick dropped because conversion is behind is
+    // counted and is no loss of the window.
     bool frame(qint64 time)
     {
         m_x.dispatchEvents();
-        QPoint origin;
-        if (!grab(&origin))
+        if (m_inConversion >= maxPicturesInConversion) {
+            m_writer->countDroppedFrame();
+            return true;
+        }
+        Grab shot;
+        bool busy = false;
+        shot.picture = grab(&shot.origin, &busy);
+        if (busy) {
+            m_writer->countDroppedFrame();
+            return true;
+        }
+        if (shot.picture.isNull())
             return false;
-        decorate(m_picture, origin, time);
-        auto converted = m_converter.convert(m_picture);
-        if (!converted)
-            return false;
-        m_writer->offerVideo(VideoFrame{std::move(converted), time});
+        shot.time = time;
+        if (m_region.showsCursor || m_pressedAt)
+            shot.cursor = CursorDrawing::current(m_x);
+        if (m_pressedAt && shot.cursor) {
+            shot.press = shot.cursor->position;
+            shot.pressTime = *m_pressedAt;
+        }
+        m_pressedAt.reset();
+        if (!m_region.showsCursor)
+            shot.cursor.reset();
+        ++m_inConversion;
+        m_conversion->post([this, shot = std::move(shot)]() mutable {
+            m_finishing.take(std::move(shot));
+            --m_inConversion;
+        });
         return true;
     }
 
-    // Into m_picture, whose memory serves frame after frame.
-    bool grab(QPoint* origin)
+    // A null picture when none could be had (`busy`: every shared segment is still held).
+    QImage grab(QPoint* origin, bool* busy)
     {
         if (m_region.window == XCB_WINDOW_NONE) {
             *origin = m_region.rootRect.topLeft();
-            return !m_grabber.grabInto(m_x.root(), m_region.rootRect, *m_format, m_picture);
+            return read(m_x.root(), m_region.rootRect, *m_format, busy).value_or(QImage());
         }
-        return grabWindow(origin);
+        return grabWindow(origin, busy);
+    }
+
+    // Straight into shared memory when the server and its pixels allow, else a copy.
+    std::optional<QImage> read(xcb_drawable_t drawable, const QRect& rect, const PixelFormat& format, bool* busy)
+    {
+        *busy = false;
+        if (m_shared.isUsable() && SharedPictures::takes(format)) {
+            auto shared = m_shared.grab(drawable, rect, format, busy);
+            if (shared.hasValue())
+                return *busy ? std::optional<QImage>(QImage()) : std::optional<QImage>(std::move(shared).value());
+            if (m_shared.isUsable())
+                return std::nullopt;
+        }
+        auto copied = m_grabber.grab(drawable, rect, format);
+        if (!copied.hasValue())
+            return std::nullopt;
+        return std::move(copied).value();
     }
 
     // The window's own picture, whatever covers it; its pixmap is named again when its
     // size changed (the server then made a new one).
-    bool grabWindow(QPoint* origin)
+    QImage grabWindow(QPoint* origin, bool* busy)
     {
         xcb_connection_t* c = m_x.get();
         const auto geometryCookie = xcb_get_geometry(c, m_region.window);
@@ -133,7 +225,7 @@ private:
         const auto geometry = m_x.reply(xcb_get_geometry_reply, geometryCookie);
         const auto position = m_x.reply(xcb_translate_coordinates_reply, positionCookie);
         if (!geometry || !position)
-            return false;
+            return {};
         const int border = geometry->border_width;
         const QSize size(geometry->width + 2 * border, geometry->height + 2 * border);
         *origin = QPoint(position->dst_x - border, position->dst_y - border);
@@ -143,7 +235,7 @@ private:
             m_pixmap = xcb_generate_id(c);
             if (m_x.check(xcb_composite_name_window_pixmap_checked(c, m_region.window, m_pixmap))) {
                 m_pixmap = XCB_PIXMAP_NONE;
-                return false;
+                return {};
             }
             m_pixmapSize = size;
             const auto attributes = m_x.reply(xcb_get_window_attributes_reply,
@@ -151,31 +243,15 @@ private:
             m_format = attributes ? XcbPixels::format(m_x, attributes->visual, geometry->depth) : std::nullopt;
         }
         if (!m_format)
-            return false;
-        if (m_grabber.grabInto(m_pixmap, QRect(QPoint(), size), *m_format, m_picture)) {
+            return {};
+        auto picture = read(m_pixmap, QRect(QPoint(), size), *m_format, busy);
+        if (!picture) {
             // Named again next time: the window may have been unmapped and mapped anew.
             xcb_free_pixmap(c, m_pixmap);
             m_pixmap = XCB_PIXMAP_NONE;
-            return false;
+            return {};
         }
-        return true;
-    }
-
-    void decorate(QImage& picture, QPoint origin, qint64 time)
-    {
-        std::optional<CursorDrawing::Cursor> cursor;
-        if (m_region.showsCursor || m_pressedAt)
-            cursor = CursorDrawing::current(m_x);
-        if (m_pressedAt && cursor) {
-            m_rings.press(cursor->position, *m_pressedAt);
-            m_pressedAt.reset();
-        }
-        if (m_rings.isEmpty() && !(m_region.showsCursor && cursor))
-            return;
-        QPainter painter(&picture);
-        m_rings.draw(painter, origin, time);
-        if (m_region.showsCursor && cursor)
-            painter.drawImage(cursor->position - origin - cursor->hotSpot, cursor->image);
+        return *picture;
     }
 
     void take(const xcb_generic_event_t& event)
@@ -195,16 +271,17 @@ private:
     XcbConnection m_x;
     const CaptureRegion m_region;
     ImageGrabber m_grabber;
-    FrameConverter m_converter;
-    ClickRings m_rings;
+    SharedPictures m_shared;
     std::shared_ptr<RecordingWriter> m_writer;
     std::optional<PixelFormat> m_format;
-    QImage m_picture;
     bool m_redirected = false;
     xcb_pixmap_t m_pixmap = XCB_PIXMAP_NONE;
     QSize m_pixmapSize;
     int m_handler = 0;
     std::optional<qint64> m_pressedAt;
+    std::atomic<int> m_inConversion{0};
+    Finishing m_finishing;  // conversion thread only
+    std::unique_ptr<SerialQueue> m_conversion;  // ends first: its work uses the members above
 };
 
 std::unique_ptr<ScreenCaptureLoop> ScreenCaptureLoop::start(const QByteArray& displayName, const CaptureRegion& region,

@@ -23,6 +23,7 @@ public:
 
     xcb_shm_seg_t id() const { return m_id; }
     const unsigned char* data() const { return m_data; }
+    unsigned char* data() { return m_data; }
     size_t size() const { return m_size; }
 
 private:
