@@ -16,8 +16,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -47,6 +52,31 @@ const char* presetFor(const VideoEncoderSettings& video)
     return video.encoder == "libx265" ? "ultrafast" : "veryfast";
 }
 
+// fsync of whatever `path` names (a file, or a folder with O_DIRECTORY); the errno otherwise.
+int syncNamed(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int result = ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && result == 0 && errno != EINTR)
+        result = errno;
+    return result;
+}
+
+// A movie reported finished is on the disk, its entry in the folder too: a power loss
+// right after the stop must not take it.
+std::optional<QString> flushToDisk(const QByteArray& path)
+{
+    if (const int code = syncNamed(path, O_RDONLY))
+        return QStringLiteral("Saving the movie to the disk: ") + QString::fromLocal8Bit(std::strerror(code));
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    if (const int code = syncNamed(folder, O_RDONLY | O_DIRECTORY))
+        return QStringLiteral("Saving the movie's folder to the disk: ") + QString::fromLocal8Bit(std::strerror(code));
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEncoderSettings& video,
@@ -55,6 +85,7 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
     quietEncoders();
     std::unique_ptr<MovieFile> file(new MovieFile);
     const QByteArray encodedPath = QFile::encodeName(path);
+    file->m_path = encodedPath;
     const bool quickTime = QFileInfo(path).suffix().compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0;
     if (const int code = avformat_alloc_output_context2(&file->m_movie, nullptr, quickTime ? "mov" : "mp4",
                                                         encodedPath.constData());
@@ -202,7 +233,7 @@ std::optional<QString> MovieFile::close()
         return libavError("Finishing the movie", code);
     if (const int code = avio_closep(&m_movie->pb); code < 0)
         return libavError("Closing the movie", code);
-    return std::nullopt;
+    return flushToDisk(m_path);
 }
 
 double MovieFile::soundDriftMilliseconds() const

@@ -4,6 +4,7 @@
 #include "Tarnwick/Platform/Media/MediaFormats.h"
 #include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -47,7 +48,7 @@ public:
     std::optional<QString> writeVideo(const AVFrame& picture, qint64 time);
     std::optional<QString> writeSound(size_t track, const AudioSamples& samples, qint64 time);
     // The last picture is shown until `end`, the sound tracks are filled up to it, and the
-    // movie is closed.
+    // movie is closed and flushed to the disk with its folder entry.
     std::optional<QString> finish(qint64 end);
 
     std::optional<qint64> lastVideoTime() const { return m_lastVideoTime; }
@@ -66,6 +67,7 @@ private:
     };
     std::optional<QString> close();
 
+    QByteArray m_path;
     AVFormatContext* m_movie = nullptr;
     AVCodecContext* m_video = nullptr;
     AVStream* m_videoStream = nullptr;

@@ -1,8 +1,10 @@
 #include "Tarnwick/Platform/Media/RecordingWriter.h"
 
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+#include "Tarnwick/Platform/tests/Media/SyncLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -190,6 +192,23 @@ TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
         ASSERT_TRUE(loudest) << track;
         EXPECT_GT(*loudest, -10.0) << track;
     }
+}
+
+TEST_F(RecordingWriterTest, AFinishedMovieIsOnTheDiskWithItsFolderEntry)
+{
+    Events events;
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
+    feed(writer, origin, origin + second, 30, false);
+    tarnwick::testing::SyncLog::clear();
+    const auto video = finish(writer, origin + second);
+    ASSERT_TRUE(video.hasValue()) << video.error().caseName().toStdString();
+    const QStringList synced = tarnwick::testing::SyncLog::paths();
+    const QString file = QFileInfo(path()).canonicalFilePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    EXPECT_TRUE(synced.contains(file)) << synced.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(synced.contains(folder)) << synced.join(QLatin1Char(' ')).toStdString();
+    // The file before its folder entry: the entry must not name a file that is not there.
+    EXPECT_LT(synced.indexOf(file), synced.lastIndexOf(folder));
 }
 
 TEST_F(RecordingWriterTest, MonoPutsSystemSoundInOneChannel)
