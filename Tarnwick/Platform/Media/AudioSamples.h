@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace tarnwick {
 
 // One buffer of interleaved sound as the sound server handed it over.
@@ -13,6 +15,9 @@ struct AudioSamples {
     int channels = 1;
     int sampleRate = 48000;
     qint64 time = 0;  // host clock (HostClock), microseconds, of the first sample
+    // What the sound server reported for this very buffer, when it did; `time` is the steady
+    // stamp made from such reports. Their difference is how far the stamp strays.
+    std::optional<qint64> serverTime;
     QByteArray data;
 
     int bytesPerFrame() const { return channels * (format == Format::float32 ? 4 : 2); }

@@ -100,26 +100,36 @@ std::optional<QString> AudioTrack::write(const AudioSamples& samples, qint64 tim
     qint64 frames = samples.frameCount();
     const qint64 position = framesAt(time, m_inputRate) - primingFrames();
     const qint64 difference = position - m_inputFrames;
-    // Averaged over the last buffers: sources that deliver in bursts swing either way.
-    m_recentDrift.push_back(double(difference) * 1000.0 / m_inputRate);
-    if (m_recentDrift.size() > driftWindow)
-        m_recentDrift.pop_front();
-    m_driftMilliseconds = 0;
-    for (const double d : m_recentDrift)
-        m_driftMilliseconds += d / double(m_recentDrift.size());
-    const qint64 tolerance = framesAt(toleranceMicroseconds, m_inputRate);
+    // The first sound takes its place exactly; after it, the stamps run on without gaps
+    // and only a stamp that moved by more than the tolerance is followed.
+    const qint64 tolerance = m_inputFrames == 0 ? 0 : framesAt(toleranceMicroseconds, m_inputRate);
+    qint64 skip = 0;
     if (difference > tolerance) {
         if (auto failed = appendSilence(difference))
             return failed;
     } else if (difference < 0) {
         // Sound the track already has (an overlap, or from before the movie began).
-        const qint64 skip = std::min(frames, -difference > tolerance || position < 0 ? -difference : 0);
+        skip = std::min(frames, -difference > tolerance || position < 0 ? -difference : 0);
         data += skip * m_inputChannels;
         frames -= skip;
     }
     if (frames <= 0)
         return std::nullopt;
+    // Where the sound lands against where the sound server's own report for this buffer
+    // puts it on the host clock, which also stamps the pictures.
+    const qint64 reported = samples.serverTime.value_or(samples.time) - samples.time;
+    noteDrift(m_inputFrames - (framesAt(time + reported, m_inputRate) - primingFrames() + skip));
     return append(data, frames);
+}
+
+void AudioTrack::noteDrift(qint64 frames)
+{
+    m_recentDrift.push_back(double(frames) * 1000.0 / m_inputRate);
+    if (m_recentDrift.size() > driftWindow)
+        m_recentDrift.pop_front();
+    m_driftMilliseconds = 0;
+    for (const double d : m_recentDrift)
+        m_driftMilliseconds += d / double(m_recentDrift.size());
 }
 
 std::optional<QString> AudioTrack::finish(qint64 end)

@@ -25,8 +25,8 @@ namespace tarnwick {
 class AudioTrack {
 public:
     // Smaller differences between a buffer's stamp and where the sound before it ended are
-    // the sound clock's own pace (or jitter), left alone.
-    static constexpr qint64 toleranceMicroseconds = 40'000;
+    // left alone: a cut or a gap is heard, a few milliseconds of offset are not.
+    static constexpr qint64 toleranceMicroseconds = 10'000;
 
     // Adds the track to the movie; the movie's header is written after.
     static std::unique_ptr<AudioTrack> create(AVFormatContext* movie, int inputChannels, int inputRate,
@@ -41,7 +41,8 @@ public:
     // Silence up to `end`, then everything still held is encoded.
     std::optional<QString> finish(qint64 end);
 
-    // How far the last buffers' stamps were from the sound's own count, in milliseconds, on average.
+    // How far the last buffers were written from where the sound server put them on the host
+    // clock (their stamps when it said nothing), in milliseconds, on average; later is positive.
     double driftMilliseconds() const { return m_driftMilliseconds; }
 
 private:
@@ -51,6 +52,7 @@ private:
     // its time (the sound of the movie's first moments is lost in the priming).
     qint64 primingFrames() const;
     std::optional<QString> append(const float* interleaved, qint64 frames);
+    void noteDrift(qint64 frames);
     std::optional<QString> appendSilence(qint64 frames);
     std::optional<QString> encode(bool draining);
     std::optional<QString> send(const AVFrame* frame);

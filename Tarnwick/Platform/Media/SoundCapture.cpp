@@ -8,6 +8,7 @@
 #include <pulse/stream.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tarnwick {
 
@@ -15,10 +16,17 @@ namespace {
 
 // Buffers of 20 ms: small enough for level reports and tight timing, large enough to be cheap.
 constexpr qint64 fragmentMicroseconds = 20'000;
-// How far back the arrival times are looked at, and how far the device's clock may fall
-// behind the host clock before the stamps follow it.
-constexpr qint64 boundWindow = 1'500'000;
-constexpr qint64 driftAllowance = 20'000;
+// How many buffers' accounts of the stream's origin are weighed, and how far the stamps may
+// be from them before they follow.
+constexpr size_t originWindow = 5;
+constexpr qint64 driftAllowance = 8'000;
+
+qint64 median(std::deque<qint64> values)
+{
+    const auto middle = values.begin() + qsizetype(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 QString failure(pa_context* context, const char* what)
 {
@@ -97,7 +105,9 @@ void SoundCapture::read()
             samples.channels = m_channels;
             samples.sampleRate = sampleRate;
             samples.data = QByteArray(static_cast<const char*>(data), qsizetype(bytes));
-            samples.time = stamp(samples.frameCount());
+            const Stamp stamped = stamp(samples.frameCount());
+            samples.time = stamped.time;
+            samples.serverTime = stamped.server;
             m_receiver(std::move(samples));
         } else {
             // A hole: sound the server lost. It counts, so the next buffer keeps its place.
@@ -107,27 +117,32 @@ void SoundCapture::read()
     }
 }
 
-qint64 SoundCapture::stamp(qint64 frames)
+SoundCapture::Stamp SoundCapture::stamp(qint64 frames)
 {
-    // Each buffer arrives after its last sample was taken, so arrival time minus the sound
-    // counted so far bounds the time of the stream's first sample from above. The smallest
-    // bound of the last few seconds is the best estimate: it leaves out the delays of
-    // scheduling and of servers that deliver in large blocks. (The server's latency figure
-    // swings by hundreds of milliseconds while a stream starts, so it is not used.)
+    // The server knows when the first sample of the buffer being read was taken: its latency
+    // ago (for the monitor of speakers, a moment ahead: when it will be heard). That holds
+    // also for sources that deliver seconds of sound at once, where arrival times say
+    // nothing. Each report gives the time of the stream's first sample; the stamps keep one
+    // such origin, so they run on without a gap, and move only when the reports agree it is
+    // off (a device clock that runs apart from the host's, a sink that changed its latency).
     const qint64 now = HostClock::now();
     const qint64 before = m_framesCounted;
     m_framesCounted += frames;
-    const qint64 bound = now - m_framesCounted * HostClock::second / sampleRate;
-    m_bounds.push_back({now, bound});
-    while (m_bounds.size() > 1 && now - m_bounds.front().arrival > boundWindow)
-        m_bounds.pop_front();
-    qint64 best = bound;
-    for (const Bound& b : m_bounds)
-        best = std::min(best, b.bound);
-    // Earlier is always better; later only when the device's clock fell behind noticeably.
-    if (m_origin < 0 || best < m_origin || best - m_origin > driftAllowance)
-        m_origin = best;
-    return m_origin + before * HostClock::second / sampleRate;
+    const qint64 offset = before * HostClock::second / sampleRate;
+    std::optional<qint64> server;
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &latency, &negative) == 0)
+        server = negative ? now + qint64(latency) : now - qint64(latency);
+    // No timing yet: the buffer's last sample was taken at the latest now.
+    const qint64 first = server.value_or(now - frames * HostClock::second / sampleRate);
+    m_origins.push_back(first - offset);
+    if (m_origins.size() > originWindow)
+        m_origins.pop_front();
+    const qint64 origin = median(m_origins);
+    if (m_origin < 0 || std::abs(origin - m_origin) > driftAllowance)
+        m_origin = origin;
+    return {m_origin + offset, server};
 }
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct pa_stream;
 
@@ -38,19 +39,19 @@ private:
     SoundCapture(std::unique_ptr<PulseConnection> connection, int channels, Receiver receiver);
     static void readable(pa_stream* stream, size_t bytes, void* userdata);
     void read();
-    qint64 stamp(qint64 frames);
+    struct Stamp {
+        qint64 time;
+        std::optional<qint64> server;
+    };
+    Stamp stamp(qint64 frames);
 
     std::unique_ptr<PulseConnection> m_connection;
     pa_stream* m_stream = nullptr;
     int m_channels;
     Receiver m_receiver;
-    struct Bound {
-        qint64 arrival;
-        qint64 bound;
-    };
     qint64 m_framesCounted = 0;
     qint64 m_origin = -1;  // host time of the stream's first sample; none yet
-    std::deque<Bound> m_bounds;
+    std::deque<qint64> m_origins;  // as the last buffers put it
 };
 
 struct SoundCapture::Opened {

@@ -64,15 +64,17 @@ TEST(SoundCaptureTest, RecordsASourceAsFloatsAt48kHzStampedOnTheHostClock)
             EXPECT_EQ(b.sampleRate, 48000);
             EXPECT_EQ(b.channels, c.channels);
             EXPECT_EQ(b.format, AudioSamples::Format::float32);
-            if (c.steady && collected.arrivals[i] - collected.arrivals.front() > 1'600'000) {
-                // Once settled, buffers follow each other without gaps or overlaps. (Right
-                // after opening, the stamps of a backlog are still being refined.)
+            if (collected.arrivals[i] - collected.arrivals.front() > 1'600'000) {
+                // Once settled, buffers follow each other without gaps or overlaps, also when
+                // they come in bursts. (Right after opening, the stamps of a backlog are still
+                // being refined.)
                 EXPECT_NEAR(double(b.time), double(collected.buffers[i - 1].endTime()), 1000.0) << i;
             }
             loudest = std::max(loudest, AudioLevelMeter::peak(b));
         }
-        // The stamps follow the host clock: the last sound was taken before now, just before.
-        EXPECT_LT(collected.buffers.back().endTime(), stopped + 5'000);
+        // The stamps follow the host clock: a microphone's last sound was taken before now;
+        // the speakers' sound is read a moment before it is heard, and stamped when heard.
+        EXPECT_LT(collected.buffers.back().endTime(), stopped + (c.steady ? 50'000 : 5'000));
         if (c.steady) {
             EXPECT_GT(collected.buffers.back().endTime(), stopped - 100'000);
         }
