@@ -150,7 +150,6 @@ QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOpti
     session->writer = std::make_shared<RecordingWriter>(options.fileURL, region->output.width(),
                                                         region->output.height(), settings, SoundCapture::sampleRate,
                                                         std::move(events));
-    session->writer->yieldToCapture();
     route->store(session->writer.get());
     QString error;
     session->screen = ScreenCaptureLoop::start(m_x.displayName(), region.value(), session->writer, &error);

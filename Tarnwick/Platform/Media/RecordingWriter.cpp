@@ -6,9 +6,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <sys/resource.h>
 
 namespace tarnwick {
 
@@ -33,18 +30,6 @@ RecordingWriter::RecordingWriter(QString path, int width, int height, RecordingS
 }
 
 RecordingWriter::~RecordingWriter() = default;
-
-void RecordingWriter::yieldToCapture()
-{
-    // The encoder's threads start from this one and share its niceness: when the processor
-    // is short, the screen is grabbed in time and the encoding waits in the frame queue.
-    m_queue.post([] {
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, 0);
-        if (errno == 0)
-            setpriority(PRIO_PROCESS, 0, std::min(nice + encoderNiceness, 19));
-    });
-}
 
 bool RecordingWriter::offerVideo(VideoFrame frame)
 {

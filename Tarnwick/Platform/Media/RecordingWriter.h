@@ -45,11 +45,6 @@ public:
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
 
-    // Encoding gives way to grabbing when both want the processor (on Linux, niceness is per
-    // thread and passes to the threads started from it). Before the first frame.
-    void yieldToCapture();
-    static constexpr int encoderNiceness = 5;
-
     // False when the frame was dropped because the encoder is behind; it is counted.
     bool offerVideo(VideoFrame frame);
     void offerSound(SoundSource source, AudioSamples samples);
