@@ -319,19 +319,25 @@ Figures reference(const Scenario& scenario, const QString& cpus, int secondsEach
         return figures;
     }
     const QString log = QString::fromUtf8(run.errors);
-    const auto frames = QRegularExpression(QStringLiteral("frame=\\s*(\\d+)")).globalMatch(log);
-    QRegularExpressionMatch last;
-    for (auto it = frames; it.hasNext();)
-        last = it.next();
-    if (last.hasMatch())
-        figures.written = last.captured(1).toLongLong();
-    const auto drops = QRegularExpression(QStringLiteral("drop=\\s*(\\d+)")).globalMatch(log);
-    QRegularExpressionMatch lastDrop;
-    for (auto it = drops; it.hasNext();)
-        lastDrop = it.next();
-    // x11grab takes one picture per tick; ffmpeg's "drop" counts those it threw away.
-    figures.dropped = lastDrop.hasMatch() ? lastDrop.captured(1).toLongLong() : 0;
-    figures.captured = figures.written >= 0 ? figures.written + figures.dropped : -1;
+    // The last of ffmpeg's progress figures of that name, -1 when it printed none.
+    const auto lastCount = [&log](const char* name) -> qint64 {
+        QRegularExpressionMatch found;
+        for (auto it = QRegularExpression(QLatin1String(name) + QStringLiteral("=\\s*(\\d+)")).globalMatch(log);
+             it.hasNext();)
+            found = it.next();
+        return found.hasMatch() ? found.captured(1).toLongLong() : -1;
+    };
+    // x11grab takes one picture per tick and ffmpeg fills a late tick by repeating the
+    // picture before ("dup"), or throws pictures away ("drop"): either is a tick without a
+    // picture of its own, what we count as dropped.
+    const qint64 duplicated = std::max<qint64>(0, lastCount("dup"));
+    const qint64 thrownAway = std::max<qint64>(0, lastCount("drop"));
+    const qint64 frames = lastCount("frame");
+    if (frames >= 0) {
+        figures.written = frames - duplicated;
+        figures.captured = figures.written + thrownAway;
+    }
+    figures.dropped = duplicated + thrownAway;
     figures.cores = run.cpuSeconds / std::max(1e-3, run.wallSeconds);
     return figures;
 }
