@@ -52,6 +52,24 @@ std::vector<MovieProbe::Frame> MovieProbe::videoFrames(const QString& path)
     return frames;
 }
 
+std::vector<QImage> MovieProbe::pictures(const QString& path, QSize size)
+{
+    const QByteArray raw = run(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                QStringLiteral("-vsync"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                                QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                                QStringLiteral("-")});
+    const qsizetype bytes = qsizetype(size.width()) * size.height() * 3;
+    std::vector<QImage> result;
+    for (qsizetype at = 0; bytes > 0 && at + bytes <= raw.size(); at += bytes) {
+        result.push_back(QImage(reinterpret_cast<const uchar*>(raw.constData() + at), size.width(), size.height(),
+                                size.width() * 3, QImage::Format_RGB888)
+                             .copy());
+    }
+    return result;
+}
+
 std::optional<double> MovieProbe::maxVolume(const QString& path, int soundTrack)
 {
     QByteArray errors;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -20,6 +21,9 @@ struct MovieProbe {
     static QJsonObject describe(const QString& path);
     // The video stream's frames in presentation order.
     static std::vector<Frame> videoFrames(const QString& path);
+    // Every picture of the video track in presentation order, decoded to RGB; the size is
+    // the track's.
+    static std::vector<QImage> pictures(const QString& path, QSize size);
     // The loudest sample of the n-th sound track in dB (0 is full scale); nothing when unreadable.
     static std::optional<double> maxVolume(const QString& path, int soundTrack);
     // How many movie fragments (moof boxes) the file holds.
