@@ -290,15 +290,15 @@ Figures ours(const Scenario& scenario, const QString& cpus, int secondsEach, con
     return figures;
 }
 
-Figures reference(const Scenario& scenario, const QString& cpus, int secondsEach, const QByteArray& display,
-                  const QString& path)
+Figures reference(const Scenario& scenario, const QString& cpus, int cores, int secondsEach,
+                  const QByteArray& display, const QString& path)
 {
     RecordingSettings settings;
     settings.framesPerSecond = scenario.fps;
     settings.codec = scenario.codec;
     settings.quality = RecordingSettings::Quality::standard;
-    const auto video = VideoEncoderSettings::make(scenario.size.width(), scenario.size.height(), settings);
-    const bool hevc = scenario.codec == RecordingSettings::Codec::hevc;
+    // The preset we would pick on those cores.
+    const auto video = VideoEncoderSettings::make(scenario.size.width(), scenario.size.height(), settings, cores);
     QStringList command{QStringLiteral("taskset"), QStringLiteral("-c"), cpus, QStringLiteral("ffmpeg"),
                         QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
                         QStringLiteral("x11grab"), QStringLiteral("-framerate"), QString::number(scenario.fps),
@@ -308,7 +308,7 @@ Figures reference(const Scenario& scenario, const QString& cpus, int secondsEach
                         QString::fromLocal8Bit(display) + QStringLiteral("+0,0"), QStringLiteral("-t"),
                         QString::number(secondsEach), QStringLiteral("-c:v"),
                         QString::fromLatin1(video.encoder), QStringLiteral("-preset"),
-                        hevc ? QStringLiteral("ultrafast") : QStringLiteral("veryfast"), QStringLiteral("-b:v"),
+                        QString::fromLatin1(video.preset), QStringLiteral("-b:v"),
                         QString::number(video.bitRate), QStringLiteral("-g"),
                         QString::number(video.maxKeyFrameInterval), QStringLiteral("-bf"), QStringLiteral("0"),
                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path};
@@ -363,8 +363,8 @@ int table(int secondsEach)
     };
     std::printf("%d s per run; sound: %s\n", secondsEach,
                 qEnvironmentVariableIsSet("PULSE_SERVER") ? "speakers and microphone (ours only)" : "none");
-    std::printf("%-24s %-9s %5s %9s %8s %8s %10s %10s %6s %9s\n", "scenario", "tool", "cores", "captured", "written",
-                "dropped", "enc p50 ms", "enc p95 ms", "CPU", "drift ms");
+    std::printf("%-24s %-9s %5s %-9s %9s %8s %8s %10s %10s %6s %9s\n", "scenario", "tool", "cores", "preset",
+                "captured", "written", "dropped", "enc p50 ms", "enc p95 ms", "CPU", "drift ms");
     QTemporaryDir scratch;
     for (const Scenario& scenario : scenarios) {
         BusyScreen screen(scenario.size);
@@ -377,9 +377,17 @@ int table(int secondsEach)
             const QString ourPath = scratch.filePath(QStringLiteral("ours.mp4"));
             const QString theirPath = scratch.filePath(QStringLiteral("ffmpeg.mp4"));
             const Figures o = ours(scenario, cpus, secondsEach, screen.name(), ourPath);
-            const Figures f = reference(scenario, cpus, secondsEach, screen.name(), theirPath);
+            const Figures f = reference(scenario, cpus, count, secondsEach, screen.name(), theirPath);
+            RecordingSettings settings;
+            settings.framesPerSecond = scenario.fps;
+            settings.codec = scenario.codec;
+            // Both run with the preset we pick for that many cores.
+            const QByteArray preset = VideoEncoderSettings::make(scenario.size.width(), scenario.size.height(),
+                                                                 settings, count)
+                                          .preset;
             for (const auto& [tool, figures] : {std::pair{"brackwen", o}, std::pair{"ffmpeg", f}}) {
-                std::printf("%-24s %-9s %5d %9s %8s %8s %10s %10s %6s %9s\n", scenario.name, tool, count,
+                std::printf("%-24s %-9s %5d %-9s %9s %8s %8s %10s %10s %6s %9s\n", scenario.name, tool, count,
+                            preset.constData(),
                             qPrintable(cell(figures.captured)), qPrintable(cell(figures.written)),
                             qPrintable(cell(figures.dropped)), qPrintable(cell(figures.encodeMedian, 2)),
                             qPrintable(cell(figures.encode95, 2)), qPrintable(cell(figures.cores, 2)),

@@ -46,12 +46,6 @@ void quietEncoders()
     });
 }
 
-// Speed before size: a recording must keep up with the screen on an ordinary machine.
-const char* presetFor(const VideoEncoderSettings& video)
-{
-    return video.encoder == "libx265" ? "ultrafast" : "veryfast";
-}
-
 // fsync of whatever `path` names (a file, or a folder with O_DIRECTORY); the errno otherwise.
 int syncNamed(const QByteArray& path, int flags)
 {
@@ -120,18 +114,19 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
     c->color_range = AVCOL_RANGE_MPEG;
     if (file->m_movie->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(c->priv_data, "preset", presetFor(video), 0);
+    av_opt_set(c->priv_data, "preset", video.preset.constData(), 0);
     if (video.profile)
         av_opt_set(c->priv_data, "profile", video.profile->constData(), 0);
-    // Pictures held inside the encoder are lost with a crash: a short look-ahead (a third of a
-    // second) and no extra threaded one keep the last fragment close to the moment of the crash.
+    // Pictures held inside the encoder are lost with a crash: a short look-ahead (at most a
+    // third of a second) keeps the last fragment close to the moment of the crash. x264 runs
+    // it on a thread of its own, not on the one that hands it the frames.
     const int lookahead = std::clamp(video.framesPerSecond / 3, 1, 10);
     if (video.encoder == "libx265") {
         av_opt_set(c->priv_data, "x265-params",
                    QByteArray("log-level=error:rc-lookahead=" + QByteArray::number(lookahead)).constData(), 0);
     } else {
-        av_opt_set(c->priv_data, "x264-params",
-                   QByteArray("rc-lookahead=" + QByteArray::number(lookahead) + ":sync-lookahead=0").constData(), 0);
+        av_opt_set(c->priv_data, "x264-params", QByteArray("rc-lookahead=" + QByteArray::number(lookahead)).constData(),
+                   0);
     }
     if (const int code = avcodec_open2(c, codec, nullptr); code < 0) {
         *error = libavError("Opening the video encoder", code);

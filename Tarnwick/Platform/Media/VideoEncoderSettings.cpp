@@ -4,10 +4,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+
+#include <sched.h>
 
 namespace tarnwick {
 
-VideoEncoderSettings VideoEncoderSettings::make(int width, int height, const RecordingSettings& settings)
+namespace {
+
+// x264's "veryfast" keeps up with about this many pixels a second on one core of an ordinary
+// machine, "superfast" with twice as many; beyond that only "ultrafast" does. Grabbing and
+// colour conversion take their share too.
+constexpr double veryfastPixelsPerCore = 40e6;
+constexpr double superfastPixelsPerCore = 80e6;
+
+QByteArray presetFor(bool hevc, double pixelsPerSecond, int cores)
+{
+    // x265 is several times slower than x264 at any setting: always its fastest.
+    if (hevc)
+        return "ultrafast";
+    const double perCore = pixelsPerSecond / std::max(1, cores);
+    if (perCore <= veryfastPixelsPerCore)
+        return "veryfast";
+    return perCore <= superfastPixelsPerCore ? "superfast" : "ultrafast";
+}
+
+} // namespace
+
+int VideoEncoderSettings::availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+VideoEncoderSettings VideoEncoderSettings::make(int width, int height, const RecordingSettings& settings, int cores)
 {
     // The settings offer 24, 30 and 60; anything stored beyond reason is held to that range.
     const int fps = int(std::clamp<qint64>(settings.framesPerSecond, 1, 240));
@@ -22,6 +55,7 @@ VideoEncoderSettings VideoEncoderSettings::make(int width, int height, const Rec
     result.maxKeyFrameInterval = fps < 2 ? 1 : std::max(1, int(std::floor(fps * maxKeyFrameIntervalDuration)));
     if (!hevc)
         result.profile = "high";
+    result.preset = presetFor(hevc, double(width) * height * fps, cores);
     return result;
 }
 

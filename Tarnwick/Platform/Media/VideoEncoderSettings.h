@@ -10,8 +10,8 @@
 namespace tarnwick {
 
 // How the screen is encoded: the codec, the bit rate and the key-frame spacing that the
-// recording settings ask for. Colours are always tagged BT.709 (primaries, transfer and
-// matrix) with video range.
+// recording settings ask for, and an encoder preset fast enough for the processors at hand.
+// Colours are always tagged BT.709 (primaries, transfer and matrix) with video range.
 struct VideoEncoderSettings {
     static constexpr double maxKeyFrameIntervalDuration = 0.5;  // seconds
 
@@ -22,8 +22,12 @@ struct VideoEncoderSettings {
     qint64 bitRate = 0;  // average, bits per second
     int maxKeyFrameInterval = 1;  // frames
     std::optional<QByteArray> profile;  // H.264 only: High, level chosen by the encoder
+    QByteArray preset;  // the encoder's speed preset
 
-    static VideoEncoderSettings make(int width, int height, const RecordingSettings& settings);
+    // `cores`: the processors this process may run on.
+    static VideoEncoderSettings make(int width, int height, const RecordingSettings& settings,
+                                     int cores = availableCores());
+    static int availableCores();
 
     friend bool operator==(const VideoEncoderSettings&, const VideoEncoderSettings&) = default;
 };

@@ -37,3 +37,34 @@ TEST(VideoEncoderSettingsTest, BitRateAndKeyFramesFollowTheSettings)
         EXPECT_EQ(made.profile, c.codec == C::hevc ? std::nullopt : std::optional<QByteArray>("high"));
     }
 }
+
+// The preset is as slow as the processors at hand allow: about 40 million pixels a second per
+// core for x264's "veryfast", 80 for "superfast"; x265 always at its fastest.
+TEST(VideoEncoderSettingsTest, ThePresetFollowsThePixelRatePerCore)
+{
+    struct Case {
+        int width, height;
+        qint64 fps;
+        RecordingSettings::Codec codec;
+        int cores;
+        const char* preset;
+    };
+    using C = RecordingSettings::Codec;
+    const Case cases[]{
+        {1920, 1080, 60, C::h264, 8, "veryfast"},
+        {1920, 1080, 60, C::h264, 2, "superfast"},
+        {1920, 1080, 30, C::h264, 2, "veryfast"},
+        {3840, 2160, 30, C::h264, 8, "veryfast"},
+        {3840, 2160, 30, C::h264, 2, "ultrafast"},
+        {3840, 2160, 60, C::h264, 1, "ultrafast"},
+        {1920, 1080, 30, C::hevc, 8, "ultrafast"},
+    };
+    for (const Case& c : cases) {
+        RecordingSettings settings;
+        settings.framesPerSecond = c.fps;
+        settings.codec = c.codec;
+        EXPECT_EQ(VideoEncoderSettings::make(c.width, c.height, settings, c.cores).preset, QByteArray(c.preset))
+            << c.width << "x" << c.height << "@" << c.fps << " on " << c.cores;
+    }
+    EXPECT_GE(VideoEncoderSettings::availableCores(), 1);
+}
