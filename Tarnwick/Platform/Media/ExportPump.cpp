@@ -1,0 +1,64 @@
+#include "Tarnwick/Platform/Media/ExportPump.h"
+
+#include "Tarnwick/Platform/Media/SerialQueue.h"
+
+namespace tarnwick {
+
+ExportPump::ExportPump(MovieSource source, ExportWriter& writer, Range range)
+    : m_source(std::move(source)),
+      m_writer(writer),
+      m_range(range)
+{ }
+
+void ExportPump::run(SerialQueue& queue, std::function<void()> ended)
+{
+    queue.post([this, ended = std::move(ended)] {
+        while (!m_aborted && !m_failed && step()) { }
+        if (m_aborted)
+            m_failed = true;
+        ended();
+    });
+}
+
+void ExportPump::abort()
+{
+    m_aborted = true;
+}
+
+std::optional<CaptureError> ExportPump::readerFailure() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readerFailure;
+}
+
+bool ExportPump::read(AVPacket* packet, int stream)
+{
+    for (;;) {
+        const int code = av_read_frame(m_source.context(), packet);
+        if (code == AVERROR_EOF)
+            return false;
+        if (code < 0) {
+            std::lock_guard lock(m_mutex);
+            m_readerFailure = mediaError("Reading the movie", code);
+            return false;
+        }
+        // A sample cut off by a crash ends the track like its end.
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+            av_packet_unref(packet);
+            return false;
+        }
+        if (packet->stream_index == stream)
+            return true;
+        av_packet_unref(packet);
+    }
+}
+
+bool ExportPump::write(AVPacket* packet, AVRational timeBase)
+{
+    if (m_writer.write(packet, timeBase))
+        return true;
+    failAppend();
+    return false;
+}
+
+} // namespace tarnwick

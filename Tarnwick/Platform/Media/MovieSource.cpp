@@ -1,0 +1,119 @@
+#include "Tarnwick/Platform/Media/MovieSource.h"
+
+#include "Tarnwick/Platform/Media/LibavError.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cerrno>
+#include <cmath>
+
+namespace tarnwick {
+
+CaptureError mediaError(const char* what, int code)
+{
+    if (code == AVERROR(ENOSPC) || code == AVERROR(EDQUOT))
+        return CaptureError::diskFull();
+    if (code == AVERROR(EACCES) || code == AVERROR(EPERM) || code == AVERROR(EROFS))
+        return CaptureError::writeNotPermitted();
+    return CaptureError::writeFailed(libavError(what, code));
+}
+
+MovieSource::MovieSource(Libav::Input context, std::optional<int> video)
+    : m_context(std::move(context)),
+      m_video(video)
+{ }
+
+CaptureResult<MovieSource> MovieSource::open(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (const int code = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); code < 0)
+        return mediaError("Opening the movie", code);
+    Libav::Input context(raw);
+    if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0)
+        return mediaError("Reading the movie", code);
+    std::optional<int> video;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            video = int(i);
+            break;
+        }
+    }
+    return MovieSource(std::move(context), video);
+}
+
+std::vector<int> MovieSource::audioStreams() const
+{
+    std::vector<int> streams;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        if (m_context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            streams.push_back(int(i));
+    }
+    return streams;
+}
+
+std::optional<double> MovieSource::duration() const
+{
+    if (m_context->duration != AV_NOPTS_VALUE && m_context->duration >= 0)
+        return double(m_context->duration) / AV_TIME_BASE;
+    // Some files give their length only per track.
+    std::optional<double> longest;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        const AVStream* stream = m_context->streams[i];
+        if (stream->duration == AV_NOPTS_VALUE || stream->duration < 0)
+            continue;
+        const double seconds = double(stream->duration) * av_q2d(stream->time_base);
+        if (std::isfinite(seconds) && (!longest || seconds > *longest))
+            longest = seconds;
+    }
+    return longest;
+}
+
+QSize MovieSource::naturalSize() const
+{
+    if (!m_video)
+        return {};
+    const AVCodecParameters* parameters = m_context->streams[*m_video]->codecpar;
+    return QSize(parameters->width, parameters->height);
+}
+
+const uint8_t* MovieSource::displayMatrix() const
+{
+    if (!m_video)
+        return nullptr;
+    return av_stream_get_side_data(m_context->streams[*m_video], AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+}
+
+int MovieSource::rotation() const
+{
+    const uint8_t* matrix = displayMatrix();
+    if (!matrix)
+        return 0;
+    // FFmpeg answers the counter-clockwise angle; only quarter turns are shown.
+    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (!std::isfinite(counterClockwise))
+        return 0;
+    const int quarters = int(std::lround(-counterClockwise / 90.0));
+    return ((quarters % 4) + 4) % 4 * 90;
+}
+
+QSize MovieSource::displaySize() const
+{
+    const QSize natural = naturalSize();
+    return rotation() % 180 == 0 ? natural : natural.transposed();
+}
+
+double MovieSource::nominalFrameRate() const
+{
+    if (!m_video)
+        return 0;
+    const AVStream* stream = m_context->streams[*m_video];
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Platform/Media/LibavHandles.h"
+#include "Tarnwick/Platform/Result.h"
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// A movie file opened for reading, with what its header tells: its tracks, length, frame
+// size and the turn it is shown with. Each reader of a movie opens its own.
+class MovieSource {
+public:
+    static CaptureResult<MovieSource> open(const QString& path);
+
+    AVFormatContext* context() const { return m_context.get(); }
+    // The first video track; nothing when the movie has none.
+    std::optional<int> videoStream() const { return m_video; }
+    std::vector<int> audioStreams() const;
+    // Seconds; nothing when the movie does not say or says something that is no number.
+    std::optional<double> duration() const;
+    // The video's stored size, before the turn.
+    QSize naturalSize() const;
+    // The clockwise turn the video is shown with: 0, 90, 180 or 270 degrees.
+    int rotation() const;
+    // The natural size under the turn.
+    QSize displaySize() const;
+    // Frames per second as the track declares them; 0 when unknown.
+    double nominalFrameRate() const;
+    // The display matrix (nine 32-bit numbers), when the track has one.
+    const uint8_t* displayMatrix() const;
+
+private:
+    explicit MovieSource(Libav::Input context, std::optional<int> video);
+
+    Libav::Input m_context;
+    std::optional<int> m_video;
+};
+
+// A failure of FFmpeg as a CaptureError: a full disk and a refused write by name, anything
+// else with FFmpeg's text after what failed.
+CaptureError mediaError(const char* what, int code);
+
+} // namespace tarnwick

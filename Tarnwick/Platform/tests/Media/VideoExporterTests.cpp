@@ -1,0 +1,270 @@
+#include "Tarnwick/Platform/Media/AudioPump.h"
+#include "Tarnwick/Platform/Media/VideoEncodePump.h"
+#include "Tarnwick/Platform/Media/VideoExporter.h"
+#include "Tarnwick/Platform/Media/VideoFiles.h"
+#include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
+#include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+class VideoExporterTest : public ::testing::Test {
+protected:
+    QString file(const QString& name) const { return m_folder.filePath(name); }
+
+    // 4 s at 30 per second with a key frame every second, and a tone at half scale.
+    QString fixture(std::vector<double> tones = {0.5}, const QString& name = QStringLiteral("source.mov"))
+    {
+        FixtureMovie movie;
+        movie.path = file(name);
+        movie.seconds = 4;
+        movie.tones = std::move(tones);
+        EXPECT_TRUE(movie.write());
+        return movie.path;
+    }
+
+    std::optional<CaptureError> exportMovie(const QString& source, const QString& destination, VideoEdit edit,
+                                            VideoEncoding encoding = VideoEncoding::original())
+    {
+        return VideoExporter::exportMovie(source, destination, edit, encoding, VideoExporter::fileType(destination));
+    }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST(VideoExporterRangeTest, TheRangeIsHeldInsideTheMovie)
+{
+    using Range = VideoExporter::Range;
+    struct Case {
+        double start, end;
+        std::optional<Range> range;
+    };
+    const Case cases[]{
+        {-1, 5, Range{0, 5}},          // a negative start begins at 0
+        {2, 2.05, Range{2, 2.1}},      // raised to 0.1 s
+        {3, 30, Range{3, 10}},         // limited to the length
+        {9.9, 9.95, Range{9.9, 10}},   // raised, then limited: exactly 0.1 s
+        {9.95, 9.96, std::nullopt},    // only 0.05 s left
+        {12, 14, std::nullopt},        // a start past the end
+        {10, 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto range = VideoExporter::keptRange(10, VideoEdit{c.start, c.end, 1, true});
+        ASSERT_EQ(range.has_value(), c.range.has_value()) << c.start;
+        if (range) {
+            EXPECT_NEAR(range->start, c.range->start, 1e-9) << c.start;
+            EXPECT_NEAR(range->end, c.range->end, 1e-9) << c.start;
+        }
+    }
+}
+
+TEST(VideoExporterRangeTest, TheContainerFollowsTheExtensionWhateverItsCase)
+{
+    EXPECT_EQ(VideoExporter::fileType(QStringLiteral("/a/b.MP4")), VideoExporter::FileType::mpeg4);
+    EXPECT_EQ(VideoExporter::fileType(QStringLiteral("/a/b.mp4")), VideoExporter::FileType::mpeg4);
+    EXPECT_EQ(VideoExporter::fileType(QStringLiteral("/a/b.mov")), VideoExporter::FileType::quickTimeMovie);
+    EXPECT_EQ(VideoExporter::fileType(QStringLiteral("/a/b.m4v")), VideoExporter::FileType::quickTimeMovie);
+}
+
+TEST(VideoExporterRangeTest, EncoderSettingsFollowSizeRateAndQuality)
+{
+    using Quality = RecordingSettings::Quality;
+    const auto h264 = [](int maxHeight, Quality quality) {
+        return VideoEncoding::Compressed{RecordingSettings::Codec::h264, maxHeight, quality};
+    };
+    EXPECT_EQ(VideoEncodePump::settings({2880, 1800}, 30, h264(720, Quality::high)).size, QSize(1152, 720));
+    EXPECT_EQ(VideoEncodePump::settings({1919, 1079}, 30, h264(0, Quality::high)).size, QSize(1918, 1078));
+    EXPECT_EQ(VideoEncodePump::settings({1920, 1080}, 30, h264(0, Quality::high)).bitRate, 9'331'200);
+    EXPECT_EQ(VideoEncodePump::settings({320, 240}, 30, h264(0, Quality::standard)).bitRate, 1'000'000);
+    // 15 per second and an unknown rate get the bit rate of 24.
+    const auto at24 = VideoEncodePump::settings({1920, 1080}, 24, h264(0, Quality::high));
+    EXPECT_EQ(VideoEncodePump::settings({1920, 1080}, 15, h264(0, Quality::high)), at24);
+    EXPECT_EQ(VideoEncodePump::settings({1920, 1080}, 0, h264(0, Quality::high)), at24);
+    EXPECT_EQ(VideoEncodePump::settings({1920, 1080}, 29.97, h264(0, Quality::high)).framesPerSecond, 30);
+}
+
+TEST(VideoExporterRangeTest, GainMultipliesAndClamps)
+{
+    float samples[]{0.5f, -0.5f, 0.1f, 0.0f};
+    AudioPump::amplify(samples, 4, 2.5f);
+    EXPECT_FLOAT_EQ(samples[0], 1.0f);
+    EXPECT_FLOAT_EQ(samples[1], -1.0f);
+    EXPECT_FLOAT_EQ(samples[2], 0.25f);
+    EXPECT_FLOAT_EQ(samples[3], 0.0f);
+    // Exactly 1 leaves every sample as it is, even one beyond full scale.
+    float loud[]{1.5f, -2.0f};
+    AudioPump::amplify(loud, 2, 1.0f);
+    EXPECT_FLOAT_EQ(loud[0], 1.5f);
+    EXPECT_FLOAT_EQ(loud[1], -2.0f);
+}
+
+// The copy starts at the key frame before the trim point (0.5 s before it here) and hides
+// the lead-in with an edit list: the movie begins with the picture of 1.5 s, and every
+// picture decodes.
+TEST_F(VideoExporterTest, APassThroughTrimStartsAtTheKeyFrameBeforeAndEveryPictureDecodes)
+{
+    const QString source = fixture();
+    const QString trimmed = file(QStringLiteral("trimmed.mov"));
+    ASSERT_FALSE(exportMovie(source, trimmed, VideoEdit{1.5, 3.0, 1, true}));
+    const auto numbers = FixtureMovie::counters(trimmed);
+    ASSERT_TRUE(numbers);
+    ASSERT_FALSE(numbers->empty());
+    EXPECT_EQ(numbers->front(), 45);
+    for (size_t i = 1; i < numbers->size(); ++i)
+        ASSERT_EQ((*numbers)[i], (*numbers)[i - 1] + 1) << i;
+    EXPECT_NEAR(double(numbers->size()), 45, 1);
+    const auto frames = MovieProbe::videoFrames(trimmed);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(frames.front().time, 0, 0.02);
+    EXPECT_NEAR(*VideoFiles::duration(trimmed), 1.5, 0.1);
+    // The source keeps its key frames every second; the copy's first one comes before 0.
+    EXPECT_EQ(MovieProbe::stream(MovieProbe::describe(trimmed), QStringLiteral("video"))[QStringLiteral("codec_name")]
+                  .toString(),
+              QStringLiteral("h264"));
+}
+
+TEST_F(VideoExporterTest, ReEncodingScalesToTheHeightLimitInEitherCodec)
+{
+    const QString source = fixture();
+    struct Case {
+        RecordingSettings::Codec codec;
+        const char* name;
+    };
+    for (const Case c : {Case{RecordingSettings::Codec::h264, "h264"}, Case{RecordingSettings::Codec::hevc, "hevc"}}) {
+        const QString out = file(QStringLiteral("encoded-%1.mp4").arg(QLatin1String(c.name)));
+        ASSERT_FALSE(exportMovie(source, out, VideoEdit{1.0, 2.0, 1, true},
+                                 VideoEncoding::compressed(c.codec, 120, RecordingSettings::Quality::standard)));
+        const QJsonObject description = MovieProbe::describe(out);
+        const QJsonObject video = MovieProbe::stream(description, QStringLiteral("video"));
+        EXPECT_EQ(video[QStringLiteral("codec_name")].toString(), QLatin1String(c.name));
+        EXPECT_EQ(video[QStringLiteral("width")].toInt(), 160);
+        EXPECT_EQ(video[QStringLiteral("height")].toInt(), 120);
+        EXPECT_TRUE(description[QStringLiteral("format")][QStringLiteral("format_name")].toString().contains(
+            QStringLiteral("mp4")));
+        EXPECT_NEAR(*VideoFiles::duration(out), 1.0, 0.1) << c.name;
+    }
+}
+
+TEST_F(VideoExporterTest, ReEncodingBeginsWithThePictureShownAtTheStart)
+{
+    const QString source = fixture({});
+    const QString out = file(QStringLiteral("encoded.mov"));
+    // Pictures are at 1/30 s steps: at 1.05 s the one of 1.0333 s (number 31) is on screen.
+    ASSERT_FALSE(exportMovie(source, out, VideoEdit{1.05, 2.05, 1, true},
+                             VideoEncoding::compressed(RecordingSettings::Codec::h264, 0,
+                                                       RecordingSettings::Quality::high)));
+    const auto numbers = FixtureMovie::counters(out);
+    ASSERT_TRUE(numbers);
+    ASSERT_FALSE(numbers->empty());
+    EXPECT_EQ(numbers->front(), 31);
+    EXPECT_NEAR(double(numbers->size()), 30, 1);
+}
+
+TEST_F(VideoExporterTest, GainIsAppliedClampedOrSilentAndSoundCanBeLeftOut)
+{
+    const QString source = fixture({0.5});
+    struct Case {
+        double gain;
+        double loudest;  // dB
+        double tolerance;
+    };
+    // Half scale is -6 dB; 2.5 times that is clamped to full scale.
+    for (const Case c : {Case{1, -6.0, 1.0}, Case{2.5, 0.0, 1.0}, Case{0.5, -12.0, 1.0}}) {
+        const QString out = file(QStringLiteral("gain-%1.mov").arg(c.gain));
+        ASSERT_FALSE(exportMovie(source, out, VideoEdit{0.5, 3.5, c.gain, true}));
+        const auto loudest = MovieProbe::maxVolume(out, 0);
+        ASSERT_TRUE(loudest) << c.gain;
+        EXPECT_NEAR(*loudest, c.loudest, c.tolerance) << c.gain;
+    }
+    const QString silent = file(QStringLiteral("gain-0.mov"));
+    ASSERT_FALSE(exportMovie(source, silent, VideoEdit{0.5, 3.5, 0, true}));
+    ASSERT_TRUE(MovieProbe::maxVolume(silent, 0));
+    EXPECT_LT(*MovieProbe::maxVolume(silent, 0), -80);
+
+    const QString without = file(QStringLiteral("without.mov"));
+    ASSERT_FALSE(exportMovie(source, without, VideoEdit{0.5, 3.5, 1, false}));
+    EXPECT_TRUE(MovieProbe::stream(MovieProbe::describe(without), QStringLiteral("audio")).isEmpty());
+}
+
+TEST_F(VideoExporterTest, EachSoundTrackBecomesAnAacTrackOfTheRangesLength)
+{
+    const QString source = fixture({0.5, 0.25});
+    const QString out = file(QStringLiteral("two.mp4"));
+    ASSERT_FALSE(exportMovie(source, out, VideoEdit{1, 3, 1, true}));
+    const QJsonObject description = MovieProbe::describe(out);
+    for (int track = 0; track < 2; ++track) {
+        const QJsonObject audio = MovieProbe::stream(description, QStringLiteral("audio"), track);
+        EXPECT_EQ(audio[QStringLiteral("codec_name")].toString(), QStringLiteral("aac")) << track;
+        EXPECT_NEAR(audio[QStringLiteral("duration")].toString().toDouble(), 2.0, 0.05) << track;
+    }
+    EXPECT_NEAR(*MovieProbe::maxVolume(out, 1), -12.0, 1.0);
+}
+
+TEST_F(VideoExporterTest, ASilentSourceGivesASilentMovieWithoutFailing)
+{
+    const QString source = fixture({});
+    const QString out = file(QStringLiteral("silent.mov"));
+    ASSERT_FALSE(exportMovie(source, out, VideoEdit{0, 1, 1, true}));
+    EXPECT_TRUE(MovieProbe::stream(MovieProbe::describe(out), QStringLiteral("audio")).isEmpty());
+    EXPECT_FALSE(MovieProbe::stream(MovieProbe::describe(out), QStringLiteral("video")).isEmpty());
+}
+
+// A range shorter than 0.1 s would replace the recording with an empty movie: it fails, and
+// a file already at the destination is left as it was.
+TEST_F(VideoExporterTest, ARangeUnderATenthOfASecondFailsAndLeavesTheDestination)
+{
+    const QString source = fixture({});
+    const QString out = file(QStringLiteral("kept.mov"));
+    QFile existing(out);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's movie");
+    existing.close();
+    for (const VideoEdit edit : {VideoEdit{5, 6, 1, true}, VideoEdit{3.95, 3.97, 1, true}}) {
+        const auto failed = exportMovie(source, out, edit);
+        ASSERT_TRUE(failed) << edit.start;
+        EXPECT_EQ(failed->kind(), CaptureError::Kind::encodingFailed);
+        QFile check(out);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("the user's movie"));
+    }
+}
+
+TEST_F(VideoExporterTest, AnUnreadableSourceFailsAndWritesNothing)
+{
+    const QString source = file(QStringLiteral("broken.mov"));
+    QFile broken(source);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    const QString out = file(QStringLiteral("out.mov"));
+    EXPECT_TRUE(exportMovie(source, out, VideoEdit{0, 1, 1, true}));
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(VideoExporterTest, TheTurnIsKeptInBothWays)
+{
+    const QString plain = fixture({});
+    const QString turned = file(QStringLiteral("turned.mov"));
+    ASSERT_TRUE(writeTurned(plain, turned, 90));
+    ASSERT_EQ(VideoFiles::pixelSize(turned), QSize(240, 320));
+    const QString copied = file(QStringLiteral("copied.mov"));
+    ASSERT_FALSE(exportMovie(turned, copied, VideoEdit{0, 2, 1, true}));
+    EXPECT_EQ(VideoFiles::pixelSize(copied), QSize(240, 320));
+    const QString encoded = file(QStringLiteral("encoded.mp4"));
+    ASSERT_FALSE(exportMovie(turned, encoded, VideoEdit{0, 2, 1, true},
+                             VideoEncoding::compressed(RecordingSettings::Codec::h264, 120,
+                                                       RecordingSettings::Quality::standard)));
+    EXPECT_EQ(VideoFiles::pixelSize(encoded), QSize(120, 160));
+}
