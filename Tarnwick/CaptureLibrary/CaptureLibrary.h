@@ -3,9 +3,14 @@
 #include "Tarnwick/CaptureLibrary/Background.h"
 #include "Tarnwick/CaptureLibrary/Delivery.h"
 #include "Tarnwick/CaptureLibrary/ProjectWrites.h"
+#include "Tarnwick/CaptureLibrary/VideoDestination.h"
 #include "Tarnwick/Core/CaptureItem.h"
 #include "Tarnwick/Core/CapturedImage.h"
 #include "Tarnwick/Core/ImageFormat.h"
+#include "Tarnwick/Core/RecordingSettings.h"
+#include "Tarnwick/Platform/Media/RecordedVideo.h"
+#include "Tarnwick/Platform/Media/VideoEdit.h"
+#include "Tarnwick/Platform/Media/VideoEncoding.h"
 #include "Tarnwick/Platform/Result.h"
 #include "Tarnwick/Platform/Storage/CaptureStoring.h"
 #include "Tarnwick/Platform/Storage/FileLayer.h"
@@ -149,6 +154,35 @@ public:
     // pixel cap as Base64 text, and its document).
     static constexpr qint64 maxReadBytes = qint64(3) << 30;
 
+    // Recordings.
+    // Where the recorder writes the next recording.
+    QUrl newRecordingFile() const;
+    // Stores a finished recording in the history (rewrapped as MP4 when `format` says so),
+    // copies and saves it as the settings say unless `copying` and `saving` do. Fails only
+    // when rewrapping or storing failed; a failed user save is reported in the Delivery.
+    QCoro::Task<CaptureResult<Delivery>> deliverRecording(RecordedVideo video, RecordingSettings::FileFormat format,
+                                                          std::optional<QString> appName,
+                                                          std::optional<QString> windowTitle,
+                                                          std::optional<QString> sourceName, QDateTime date,
+                                                          std::optional<bool> copying = std::nullopt,
+                                                          std::optional<bool> saving = std::nullopt);
+    // Brings the movies that earlier runs left unfinished into the history, up to their last
+    // complete fragment; answers how many. Too short ones are deleted; one with nothing
+    // readable is moved aside into "Unreadable" beside them, never deleted: it may be the only
+    // copy.
+    QCoro::Task<int> recoverUnfinishedRecordings();
+    // An animated GIF of the recording at the settings' quality, written to `file`.
+    QCoro::Task<MaybeError> exportGIF(CaptureItem item, QUrl file);
+    // An animated GIF of the recording saved into the save folder under a new name.
+    QCoro::Task<CaptureResult<QUrl>> saveGIF(CaptureItem item);
+    // A copy of the recording's movie into the save folder; the record names it.
+    QCoro::Task<CaptureResult<CaptureItem>> saveRecording(CaptureItem item);
+
+    // Video edits: the edited movie goes to a new file, or replaces the recording in the
+    // history and then its saved copy. Answers the item as it is afterwards.
+    QCoro::Task<CaptureResult<CaptureItem>> applyEdit(CaptureItem item, VideoEdit edit, VideoEncoding encoding,
+                                                      VideoDestination destination);
+
 signals:
     // After every change of the set of captures or of a stored record; more than once for
     // one user action (a delivery that saves sends it twice).
@@ -159,6 +193,10 @@ private:
     QString editedFolder(const CaptureItem& item) const;
     void forget(const CaptureItem& item);
     QCoro::Task<CaptureResult<QUrl>> exportTemporary(QByteArray bytes, CaptureItem item, QString folder);
+    QCoro::Task<std::optional<CaptureItem>> recoverRecording(QUrl leftover);
+    QCoro::Task<CaptureResult<CaptureItem>> replaceRecording(CaptureItem item, QString movie);
+    // A new folder of its own under the temporary root, named by `prefix` and a fresh UUID.
+    CaptureResult<QString> makeWorkingFolder(const QString& prefix) const;
 
     Pasteboarding& m_pasteboard;
     const CaptureStoring& m_store;

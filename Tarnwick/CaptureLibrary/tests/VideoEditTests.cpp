@@ -1,0 +1,128 @@
+#include "Tarnwick/CaptureLibrary/tests/RecordingTestSupport.h"
+#include "Tarnwick/Platform/Media/VideoFiles.h"
+#include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+class VideoEditTest : public RecordingLibraryTest {
+protected:
+    CaptureResult<CaptureItem> apply(const CaptureItem& item, VideoEdit edit, VideoDestination destination,
+                                     VideoEncoding encoding = VideoEncoding::original())
+    {
+        return await(library.applyEdit(item, edit, encoding, destination));
+    }
+    // The file's brand: "isom" for MPEG-4, "qt  " for a QuickTime movie.
+    QString brandOf(const QString& path) const
+    {
+        return MovieProbe::describe(path)[QStringLiteral("format")][QStringLiteral("tags")][QStringLiteral("major_brand")]
+            .toString();
+    }
+};
+
+} // namespace
+
+TEST(VideoDestinationTest, EqualityAndHashing)
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/a.mp4"));
+    EXPECT_EQ(VideoDestination::newFile(url), VideoDestination::newFile(url));
+    EXPECT_EQ(qHash(VideoDestination::newFile(url)), qHash(VideoDestination::newFile(url)));
+    EXPECT_NE(VideoDestination::newFile(url), VideoDestination::replace());
+    EXPECT_NE(VideoDestination::newFile(url), VideoDestination::newFile(QUrl::fromLocalFile(QStringLiteral("/tmp/b.mp4"))));
+    EXPECT_EQ(VideoDestination::replace(), VideoDestination::replace());
+}
+
+TEST_F(VideoEditTest, ANewFileTakesItsContainerFromItsExtensionAndLeavesTheHistory)
+{
+    const CaptureItem item = storedRecording(2);
+    const auto historyBefore = readFile(item.historyURL.toLocalFile());
+    struct Case {
+        const char* name;
+        const char* brand;
+    };
+    const int changesBefore = changes.count();
+    for (const Case c : {Case{"edited.MP4", "isom"}, Case{"edited.mov", "qt  "}, Case{"edited.m4v", "qt  "}}) {
+        const QString target = home() + u'/' + QLatin1String(c.name);
+        ASSERT_TRUE(writeFile(target, "an older file"));
+        CapturedLog log;
+        const auto edited = apply(item, VideoEdit{0.5, 1.5, 1, true}, VideoDestination::newFile(QUrl::fromLocalFile(target)));
+        ASSERT_TRUE(edited) << c.name;
+        EXPECT_EQ(edited.value(), item);
+        EXPECT_EQ(brandOf(target), QLatin1String(c.brand)) << c.name;
+        EXPECT_NEAR(VideoFiles::duration(target).value_or(0), 1.0, 0.1);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Edited video written to a new file")).size(), 1);
+    }
+    EXPECT_EQ(readFile(item.historyURL.toLocalFile()), historyBefore);
+    EXPECT_EQ(recordOnDisk(item.historyURL), item.record);
+    EXPECT_EQ(changes.count(), changesBefore);
+    EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
+}
+
+TEST_F(VideoEditTest, ReplacingTrimsTheHistoryMovieAndItsSavedCopy)
+{
+    const CaptureItem item = storedRecording(4);
+    const auto saved = await(library.saveRecording(item));
+    ASSERT_TRUE(saved);
+    const QString savedPath = *saved->record.savedFile;
+    const auto edited = apply(saved.value(), VideoEdit{1, 3, 1, true}, VideoDestination::replace(),
+                              VideoEncoding::compressed(RecordingSettings::Codec::h264, 120,
+                                                        RecordingSettings::Quality::standard));
+    ASSERT_TRUE(edited);
+    EXPECT_NEAR(edited->record.duration.value_or(0), 2.0, 0.1);
+    EXPECT_EQ(edited->record.pixelWidth, 160);
+    EXPECT_EQ(edited->record.pixelHeight, 120);
+    EXPECT_EQ(recordOnDisk(item.historyURL), edited->record);
+    EXPECT_EQ(readFile(savedPath), readFile(item.historyURL.toLocalFile()));
+    EXPECT_NEAR(VideoFiles::duration(item.historyURL.toLocalFile()).value_or(0), 2.0, 0.1);
+    EXPECT_EQ(library.lastItem(), edited.value());
+    EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
+}
+
+TEST_F(VideoEditTest, ReplacingWhenTheSavedCopyIsGoneChangesOnlyTheHistory)
+{
+    const CaptureItem item = storedRecording(2);
+    const auto saved = await(library.saveRecording(item));
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(QFile::remove(*saved->record.savedFile));
+    const auto edited = apply(saved.value(), VideoEdit{0, 1, 1, true}, VideoDestination::replace());
+    ASSERT_TRUE(edited);
+    EXPECT_FALSE(QFile::exists(*saved->record.savedFile));
+    EXPECT_NEAR(edited->record.duration.value_or(0), 1.0, 0.1);
+}
+
+// The history's movie is replaced first: when that fails, the user's saved copy is left as
+// it was, and the two still agree.
+TEST_F(VideoEditTest, WhenTheHistoryCannotBeReplacedTheSavedCopyIsUntouched)
+{
+    const CaptureItem item = storedRecording(2);
+    const auto saved = await(library.saveRecording(item));
+    ASSERT_TRUE(saved);
+    const QString savedPath = *saved->record.savedFile;
+    const auto savedBefore = readFile(savedPath);
+    const auto historyBefore = readFile(item.historyURL.toLocalFile());
+    const QString historyFolder = QFileInfo(item.historyURL.toLocalFile()).path();
+    layer->failure = [historyFolder](const QString&, const QString& path) {
+        return path.startsWith(historyFolder + u'/') ? std::make_error_code(std::errc::io_error) : std::error_code();
+    };
+    const auto edited = apply(saved.value(), VideoEdit{0, 1, 1, true}, VideoDestination::replace());
+    EXPECT_FALSE(edited);
+    EXPECT_EQ(readFile(savedPath), savedBefore);
+    EXPECT_EQ(readFile(item.historyURL.toLocalFile()), historyBefore);
+    EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
+}
+
+TEST_F(VideoEditTest, AFailedExportChangesNothingAndLeavesNoWorkingFolder)
+{
+    const CaptureItem item = storedRecording(2);
+    const auto before = readFile(item.historyURL.toLocalFile());
+    // A start past the end: under 0.1 s would be left.
+    const auto edited = apply(item, VideoEdit{5, 6, 1, true}, VideoDestination::replace());
+    ASSERT_FALSE(edited);
+    EXPECT_EQ(readFile(item.historyURL.toLocalFile()), before);
+    EXPECT_EQ(recordOnDisk(item.historyURL), item.record);
+    EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
+}
