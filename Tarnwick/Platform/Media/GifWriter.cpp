@@ -51,13 +51,15 @@ struct Box {
 
 GifWriter::Options GifWriter::options(RecordingSettings::GIFQuality quality)
 {
+    // Chosen with bench_video_files: past speed 8 libimagequant loses little and halves its
+    // time; light dithering keeps the files small and close to the movie.
     switch (quality) {
     case RecordingSettings::GIFQuality::low:
-        return Options{8, 70, 0.6f, 48};
+        return Options{10, 70, 0.3f, 64};
     case RecordingSettings::GIFQuality::medium:
-        return Options{6, 85, 0.8f, 24};
+        return Options{8, 85, 0.5f, 24};
     case RecordingSettings::GIFQuality::high:
-        return Options{4, 100, 1.0f, 0};
+        return Options{6, 100, 0.8f, 8};
     }
     return Options{};
 }

@@ -3,11 +3,13 @@
 #include "Tarnwick/Core/RecordingGeometry.h"
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace tarnwick {
 
@@ -15,6 +17,16 @@ namespace {
 
 constexpr AVRational encoderTimeBase{1, 90000};
 constexpr double epsilon = 1e-6;
+
+// x264 reports every stream it opens and closes at the information level.
+void quietEncoders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (av_log_get_level() > AV_LOG_WARNING)
+            av_log_set_level(AV_LOG_WARNING);
+    });
+}
 
 } // namespace
 
@@ -51,6 +63,7 @@ CaptureResult<std::unique_ptr<ExportPump>> VideoEncodePump::create(const QString
     if (!decoder || avcodec_parameters_to_context(decoder.get(), input->codecpar) < 0)
         return CaptureError::encodingFailed();
     decoder->pkt_timebase = input->time_base;
+    decoder->thread_count = 0;  // as many as fit
     if (const int code = avcodec_open2(decoder.get(), decoding, nullptr); code < 0)
         return mediaError("Opening the video decoder", code);
 
@@ -77,6 +90,7 @@ CaptureResult<std::unique_ptr<ExportPump>> VideoEncodePump::create(const QString
     av_opt_set(encoder->priv_data, "preset", hevc ? "superfast" : "veryfast", 0);
     if (hevc)
         av_opt_set(encoder->priv_data, "x265-params", "log-level=error", 0);
+    quietEncoders();
     if (const int code = avcodec_open2(encoder.get(), encoding_, nullptr); code < 0)
         return mediaError("Opening the video encoder", code);
 
@@ -162,6 +176,20 @@ bool VideoEncodePump::encode(const AVFrame* picture, double at)
         return drainEncoder();
     }
     m_started = true;
+    const int64_t pts = std::max(m_lastPts + 1, int64_t(std::llround((at - m_range.start) / av_q2d(encoderTimeBase))));
+    m_lastPts = pts;
+    // A picture already of the encoder's size and format goes in as it is.
+    if (picture->width == m_encoder->width && picture->height == m_encoder->height
+        && picture->format == m_encoder->pix_fmt) {
+        Libav::Frame same(av_frame_clone(picture));
+        if (!same)
+            return failAppend();
+        same->pts = pts;
+        same->pict_type = AV_PICTURE_TYPE_NONE;
+        if (avcodec_send_frame(m_encoder.get(), same.get()) < 0)
+            return failAppend();
+        return drainEncoder();
+    }
     if (!m_scaled) {
         m_scaled = Libav::makeFrame();
         if (!m_scaled)
@@ -181,8 +209,6 @@ bool VideoEncodePump::encode(const AVFrame* picture, double at)
         return failAppend();
     sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height, m_scaled->data,
               m_scaled->linesize);
-    const int64_t pts = std::max(m_lastPts + 1, int64_t(std::llround((at - m_range.start) / av_q2d(encoderTimeBase))));
-    m_lastPts = pts;
     m_scaled->pts = pts;
     m_scaled->pict_type = AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(m_encoder.get(), m_scaled.get()) < 0)
