@@ -1,10 +1,12 @@
 #include "Tarnwick/Platform/Media/VideoFiles.h"
 
+#include "Tarnwick/Core/Bitmap.h"
 #include "Tarnwick/Platform/Media/GifTiming.h"
 #include "Tarnwick/Platform/Media/GifWriter.h"
 #include "Tarnwick/Platform/Media/MovieRewrap.h"
 #include "Tarnwick/Platform/Media/VideoDecoder.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFuture>
 #include <QThread>
@@ -50,6 +52,9 @@ std::optional<QImage> VideoFiles::thumbnail(const QString& movie, int maxPixels)
     QImage image = decoder.picture(*held, unturned(shown, rotation));
     if (image.isNull())
         return std::nullopt;
+    // Opaque, so already premultiplied: the application's standard bitmap.
+    image.reinterpretAsFormat(Bitmap::standardFormat);
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
 }
 
