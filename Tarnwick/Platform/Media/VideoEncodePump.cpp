@@ -69,8 +69,8 @@ CaptureResult<std::unique_ptr<ExportPump>> VideoEncodePump::create(const QString
 
     const Settings chosen = settings(source->naturalSize(), source->nominalFrameRate(), encoding);
     const bool hevc = encoding.codec == RecordingSettings::Codec::hevc;
-    const AVCodec* encoding_ = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
-    Libav::Codec encoder(encoding_ ? avcodec_alloc_context3(encoding_) : nullptr);
+    const AVCodec* encoderKind = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+    Libav::Codec encoder(encoderKind ? avcodec_alloc_context3(encoderKind) : nullptr);
     if (!encoder)
         return CaptureError::encodingFailed();
     encoder->width = chosen.size.width();
@@ -91,7 +91,7 @@ CaptureResult<std::unique_ptr<ExportPump>> VideoEncodePump::create(const QString
     if (hevc)
         av_opt_set(encoder->priv_data, "x265-params", "log-level=error", 0);
     quietEncoders();
-    if (const int code = avcodec_open2(encoder.get(), encoding_, nullptr); code < 0)
+    if (const int code = avcodec_open2(encoder.get(), encoderKind, nullptr); code < 0)
         return mediaError("Opening the video encoder", code);
 
     AVStream* output = writer.addStream();

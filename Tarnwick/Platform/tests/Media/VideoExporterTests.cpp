@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -267,4 +270,24 @@ TEST_F(VideoExporterTest, TheTurnIsKeptInBothWays)
                              VideoEncoding::compressed(RecordingSettings::Codec::h264, 120,
                                                        RecordingSettings::Quality::standard)));
     EXPECT_EQ(VideoFiles::pixelSize(encoded), QSize(120, 160));
+}
+
+// The disk fills up in the middle of the export (a file-size limit stands in for it): every
+// pump stops, the export fails with the writer's error and leaves no half movie behind.
+TEST_F(VideoExporterTest, AWriteFailureWhilePumpingStopsEveryPumpAndLeavesNoFile)
+{
+    const QString source = fixture({0.5, 0.5});
+    const QString out = file(QStringLiteral("full.mov"));
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto failed = exportMovie(source, out, VideoEdit{0, 4, 1, true});
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), CaptureError::Kind::writeFailed);
+    EXPECT_FALSE(QFile::exists(out));
 }
