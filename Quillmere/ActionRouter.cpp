@@ -1,0 +1,174 @@
+#include "Quillmere/ActionRouter.h"
+
+#include "Quillmere/HistoryCleanUp.h"
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+#include "Tarnwick/CaptureUI/LibraryDelivery.h"
+#include "Tarnwick/Desktop/DesktopIconHiding.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/AppRelaunching.h"
+#include "Tarnwick/SharedUI/ActionTitles.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace quillmere {
+
+using namespace tarnwick;
+
+ActionRouter::ActionRouter(Dependencies dependencies, Terminate terminate)
+    : m_dependencies(std::move(dependencies)), m_terminate(std::move(terminate))
+{
+    installHandlers();
+}
+
+ActionRouter::~ActionRouter() = default;
+
+namespace {
+
+// The position of a case in the action's variant, for the table of handlers.
+template <typename T, typename... Ts>
+constexpr std::size_t caseIndex(const std::variant<Ts...>*)
+{
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    for (std::size_t i = 0; i < sizeof...(Ts); ++i) {
+        if (same[i])
+            return i;
+    }
+    return sizeof...(Ts);
+}
+
+} // namespace
+
+template <typename Case>
+void ActionRouter::on(std::function<void(const Case&)> handle)
+{
+    constexpr std::size_t index = caseIndex<Case>(static_cast<const AppAction::Payload*>(nullptr));
+    static_assert(index < kindCount);
+    m_handlers[index] = [handle = std::move(handle)](const AppAction& action) { handle(*action.as<Case>()); };
+}
+
+// The dispatch table: one line per action that a feature of this version handles. A feature
+// that arrives later adds its lines (and its controller's member) here; until then its
+// actions are refused with a log line and its menu entries are disabled:
+//   record, recording        the recording controller
+//   pin                      the pins
+//   recognizeText(FromFile)  the text capture
+//   quickAccess              the thumbnail cards (showCard too)
+//   editor                   the editor and the video editor
+//   openSettings             the settings window
+//   openHistory              the history window
+//   show/restartOnboarding   the welcome tour (isOnboardingNeeded too)
+//   showWhatsNew             the release notes
+//   checkForUpdates          the update checker
+void ActionRouter::installHandlers()
+{
+    on<AppAction::Capture>([this](const AppAction::Capture& c) { capture().start(c.mode, c.then); });
+    on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
+    on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
+    on<AppAction::Quit>([this](const AppAction::Quit&) { m_terminate(); });
+}
+
+bool ActionRouter::canPerform(const AppAction& action) const
+{
+    if (!handles(action.kind()))
+        return false;
+    const auto* capture = action.as<AppAction::Capture>();
+    if (!capture)
+        return true;
+    if (capture->mode == CaptureMode::scrolling && !scrollingStep())
+        return false;
+    switch (capture->then) {
+    case CaptureFollowUp::recognizeText:
+        return handles(AppAction::Kind::recognizeText);
+    case CaptureFollowUp::pin:
+        return handles(AppAction::Kind::pin);
+    case CaptureFollowUp::annotate:
+        return handles(AppAction::Kind::editor);
+    case CaptureFollowUp::standard:
+    case CaptureFollowUp::copy:
+    case CaptureFollowUp::save:
+        return true;
+    }
+    return true;
+}
+
+void ActionRouter::perform(const AppAction& action)
+{
+    m_log.debug(QStringLiteral("Action: ") + action.caseName());
+    if (!canPerform(action)) {
+        refuse(action);
+        return;
+    }
+    m_handlers[std::size_t(action.kind())](action);
+}
+
+void ActionRouter::refuse(const AppAction& action) const
+{
+    m_log.info(QStringLiteral("Not available in this version: ") + ActionTitles::title(action) + QStringLiteral(" (")
+               + action.caseName() + QLatin1Char(')'));
+}
+
+CaptureCoordinator& ActionRouter::capture()
+{
+    if (m_capture)
+        return *m_capture;
+    m_delivery = std::make_unique<LibraryDelivery>(m_dependencies.library);
+    QPointer<ActionRouter> self(this);
+    m_capture = std::make_unique<CaptureCoordinator>(m_dependencies.capture, m_dependencies.settings, *m_delivery, [self] {
+        if (self)
+            self->perform(AppAction::showOnboarding());
+    });
+    m_capture->setOnDelivered([self](const CaptureItem& item, const std::optional<QImage>& thumbnail,
+                                     PostCaptureRoute route) {
+        if (self)
+            self->delivered(item, thumbnail, route);
+    });
+    if (CaptureCoordinator::ScrollingStep step = scrollingStep())
+        m_capture->setScrollingStep(std::move(step));
+    return *m_capture;
+}
+
+void ActionRouter::toggleDesktopIcons()
+{
+    DesktopIconHiding& desktop = m_dependencies.desktop;
+    if (desktop.isHidden())
+        desktop.show();
+    else
+        desktop.cover(m_dependencies.settings.history());
+}
+
+void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage>& thumbnail, PostCaptureRoute route)
+{
+    switch (route.kind()) {
+    case PostCaptureRoute::Kind::thumbnail:
+        showCard(item, thumbnail);
+        break;
+    case PostCaptureRoute::Kind::editor:
+        perform(AppAction::editor(EditorCommand::open(item)));
+        break;
+    case PostCaptureRoute::Kind::pin:
+        perform(AppAction::pin(PinCommand::pin(item)));
+        break;
+    case PostCaptureRoute::Kind::nothing:
+        break;
+    }
+}
+
+void ActionRouter::showCard(const CaptureItem&, const std::optional<QImage>&)
+{
+    m_log.info(QStringLiteral("Not available in this version: the thumbnail card"));
+}
+
+void ActionRouter::startHistoryCleanUp()
+{
+    if (m_cleanUp)
+        return;
+    CaptureLibrary& library = m_dependencies.library;
+    m_cleanUp = std::make_unique<HistoryCleanUp>([&library]() -> QCoro::Task<> {
+        auto cleaning = library.cleanUpHistory(QDateTime::currentDateTimeUtc());
+        co_await cleaning;
+    });
+    m_cleanUp->start();
+}
+
+} // namespace quillmere

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Quillmere/Dependencies.h"
+#include "Tarnwick/CaptureUI/CaptureCoordinator.h"
+#include "Tarnwick/Core/AppAction.h"
+#include "Tarnwick/Core/PostCaptureRoute.h"
+#include "Tarnwick/Platform/System/AppLog.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+class LibraryDelivery;
+}
+
+namespace quillmere {
+
+class HistoryCleanUp;
+
+// Turns every AppAction, wherever it comes from (the tray menu, a hot key, a feature's
+// perform callback, a second start), into one call on the feature that handles it, and
+// creates each feature's controller when it is first needed. Features never call one
+// another: one that needs another hands an AppAction back to perform().
+//
+// An action whose feature this version does not have yet is refused with one log line;
+// the tray menu shows its entry disabled (canPerform). Main thread only.
+class ActionRouter final : public QObject {
+    Q_OBJECT
+
+public:
+    using Terminate = std::function<void()>;
+
+    // `terminate` ends the application through its normal quit path.
+    explicit ActionRouter(Dependencies dependencies, Terminate terminate);
+    ~ActionRouter() override;
+
+    void perform(const tarnwick::AppAction& action);
+    // Whether this version has the feature the action needs (for a capture, also the
+    // feature its follow-up goes to).
+    bool canPerform(const tarnwick::AppAction& action) const;
+
+    // The clean-up of old captures: now, then every six hours. Called once at launch.
+    void startHistoryCleanUp();
+
+    const Dependencies& dependencies() const { return m_dependencies; }
+
+    // The controllers, each made on first read.
+    tarnwick::CaptureCoordinator& capture();
+
+    // What the shell asks of features that come later; the answers hold until they exist.
+    bool isOnboardingNeeded() const { return false; }
+    bool hasPins() const { return false; }
+    bool hasLockedPins() const { return false; }
+    bool hasCards() const { return false; }
+    bool canRestoreCard() const { return false; }
+
+private:
+    using Handler = std::function<void(const tarnwick::AppAction&)>;
+    static constexpr std::size_t kindCount = std::variant_size_v<tarnwick::AppAction::Payload>;
+
+    template <typename Case>
+    void on(std::function<void(const Case&)> handle);
+    void installHandlers();
+    bool handles(tarnwick::AppAction::Kind kind) const { return bool(m_handlers[std::size_t(kind)]); }
+    void refuse(const tarnwick::AppAction& action) const;
+
+    void toggleDesktopIcons();
+    void delivered(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail,
+                   tarnwick::PostCaptureRoute route);
+    void showCard(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail);
+    // The scrolling capture's step; empty until the scrolling capture exists.
+    tarnwick::CaptureCoordinator::ScrollingStep scrollingStep() const { return {}; }
+
+    Dependencies m_dependencies;
+    Terminate m_terminate;
+    std::array<Handler, kindCount> m_handlers;
+    tarnwick::AppLog m_log{tarnwick::LogCategory::app};
+
+    std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
+    std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;
+    std::unique_ptr<HistoryCleanUp> m_cleanUp;
+};
+
+} // namespace quillmere

@@ -1,0 +1,159 @@
+#include "Quillmere/AppDelegate.h"
+
+#include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinDiagnostics/ErrorReporter.h"
+#include "KestrinKit/KestrinDiagnostics/ReportsConsent.h"
+#include "KestrinKit/KestrinDiagnostics/ReportsTestCommands.h"
+#include "KestrinKit/KestrinSystem/AppWindows.h"
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Quillmere/ActionRouter.h"
+#include "Quillmere/ErrorReports.h"
+#include "Quillmere/StatusItemController.h"
+#include "Quillmere/TerminationSignal.h"
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+#include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/System/PermissionChecking.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <chrono>
+#include <csignal>
+
+namespace quillmere {
+
+using namespace tarnwick;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString orQuestionMark(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("?") : value;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() : m_reporter(std::make_unique<kestrin::ErrorReporter>()) { }
+
+AppDelegate::~AppDelegate() = default;
+
+QString AppDelegate::version()
+{
+    const kestrin::AppInfo& info = kestrin::AppInfo::main();
+    return orQuestionMark(info.shortVersion) + QStringLiteral(" (") + orQuestionMark(info.buildNumber)
+        + QLatin1Char(')');
+}
+
+bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    m_services = std::make_unique<LiveServices>();
+    const Dependencies dependencies = m_services->dependencies();
+    SettingsStore& settings = dependencies.settings;
+
+    m_reporter->configure(kestrin::AppInfo::main().reportDSN);
+    ErrorReports::configure(*m_reporter, settings, dependencies.permissions);
+    if (kestrin::ReportsTestCommands::run(arguments, *m_reporter)) {
+        m_services.reset();
+        return false;
+    }
+
+    m_consent = std::make_unique<kestrin::ReportsConsent>(
+        *m_reporter, kestrin::ReportsConsent::WindowHooks{[] { [[maybe_unused]] auto task = kestrin::AppWindows::activate(); },
+                                                          &kestrin::AppWindows::returnToMenuBarIfIdle});
+    m_consent->follow(&settings, &SettingsStore::generalChanged,
+                      [store = QPointer<SettingsStore>(&settings)] { return store && store->general().sendErrorReports; });
+    // What's New's window presenter and first-launch memory go here once the release notes exist.
+
+    CaptureLibrary::removeTemporaryFiles(CaptureLibrary::defaultTemporaryRoot());
+    quitGracefullyOnTerminate();
+
+    m_router = std::make_unique<ActionRouter>(dependencies, [] { QCoreApplication::quit(); });
+    m_dependencies.emplace(dependencies);
+    m_statusItem = std::make_unique<StatusItemController>(*m_router, dependencies.permissions, settings,
+                                                          dependencies.hotkeys);
+    Hotkeys::registerHandler(dependencies.hotkeys, [router = m_router.get()](const AppAction& action) {
+        router->perform(action);
+    });
+    // The editor's main menu is installed here once the editor exists.
+    m_router->startHistoryCleanUp();
+    // Here come the text recogniser's warm-up (with the text capture) and the recovery of
+    // recordings left unfinished (with the recording controller).
+
+    AppLog{}.info(QStringLiteral("Launched ") + version() + QStringLiteral(". Screen capture granted: ")
+                  + (dependencies.permissions.isScreenCaptureGranted() ? QStringLiteral("true") : QStringLiteral("false")));
+
+    askForConsentOrShowNews(dependencies);
+    // The update checks start here once the update checker exists.
+    configureUninstaller();
+    return true;
+}
+
+void AppDelegate::quitGracefullyOnTerminate()
+{
+    m_terminateSignal = TerminationSignal::install();
+    if (!m_terminateSignal) {
+        AppLog{}.warn(QStringLiteral("SIGTERM and SIGINT cannot be caught: they end the process without the quit step"));
+        return;
+    }
+    connect(m_terminateSignal.get(), &TerminationSignal::received, this, [](int signal) {
+        AppLog{}.info(QStringLiteral("Quitting on ") + QString::fromLatin1(signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        QCoreApplication::quit();
+    });
+}
+
+void AppDelegate::askForConsentOrShowNews(const Dependencies& dependencies)
+{
+    if (m_router->isOnboardingNeeded()) {
+        m_router->perform(AppAction::showOnboarding());
+        return;
+    }
+    SettingsStore& settings = dependencies.settings;
+    const GeneralSettings& general = settings.general();
+    const bool asks = m_consent->askOnceIfNeeded(
+        general.onboardingFinished, general.errorReportsAsked, 2s, [store = QPointer<SettingsStore>(&settings)](bool answer) {
+            if (!store)
+                return;
+            store->changeGeneral([](GeneralSettings& g) { g.errorReportsAsked = true; });
+            store->changeGeneral([answer](GeneralSettings& g) { g.sendErrorReports = answer; });
+        });
+    // Without the question, What's New is offered a second later once the release notes exist.
+    Q_UNUSED(asks);
+}
+
+// The uninstaller plugs in here: its configuration (save the open editors, refuse while a
+// recording runs) and the tray menu's entry, m_statusItem->setUninstall({title, start}).
+// Until then the entry is shown disabled.
+void AppDelegate::configureUninstaller() { }
+
+void AppDelegate::applicationWillTerminate()
+{
+    // Every open editor saves its project here once the editor exists.
+    m_reporter->flush(3s);
+    if (m_dependencies)
+        m_dependencies->defaults.flush();
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    if (!m_router)
+        return;
+    m_router->perform(AppAction::pin(PinCommand::unlockAll()));
+    m_router->perform(AppAction::openSettings());
+}
+
+void AppDelegate::open(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            if (m_router)
+                m_router->perform(AppAction::editor(EditorCommand::openFile(url)));
+        } else {
+            AppLog{}.info(QStringLiteral("Unknown ") + url.scheme() + QStringLiteral(" link ignored"));
+        }
+    }
+}
+
+} // namespace quillmere

@@ -1,0 +1,79 @@
+#include "Quillmere/Dependencies.h"
+
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+#include "Tarnwick/Desktop/DesktopIconCover.h"
+#include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
+#include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
+#include "Tarnwick/Platform/Media/LiveScreenRecorder.h"
+#include "Tarnwick/Platform/Storage/AppFolders.h"
+#include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/LiveLaunchAtLogin.h"
+#include "Tarnwick/Platform/System/LivePasteboard.h"
+#include "Tarnwick/Platform/System/LivePermissionChecker.h"
+#include "Tarnwick/Platform/System/LiveRelauncher.h"
+#include "Tarnwick/Platform/System/LiveSoundPlayer.h"
+#include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
+#include "Tarnwick/Platform/X11/CursorPosition.h"
+#include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
+#include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
+#include "Tarnwick/Platform/X11/LiveWindowLister.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+
+#include <chrono>
+
+namespace quillmere {
+
+using namespace tarnwick;
+using namespace std::chrono_literals;
+
+// Members in the order of construction; each is destroyed before what it uses.
+struct LiveServices::Objects {
+    kestrin::UserDefaults defaults;
+    XcbConnection x;
+    LivePermissionChecker permissions{defaults};
+    SettingsStore settings{defaults};
+    LivePasteboard pasteboard;
+    DesktopIconCover desktop{x};
+    LiveWindowLister windows{x};
+    LiveLaunchAtLogin launchAtLogin;
+    LiveRelauncher relauncher;
+    LiveScreenCapturer capturer{x};
+    LiveDisplayProvider displays{x};
+    LiveCaptureStore store{AppFolders::current().historyRoot()};
+    CaptureLibrary library{pasteboard, store, LiveSoundPlayer::shared(), settings,
+                           CaptureLibrary::defaultTemporaryRoot()};
+    VisionTextRecognizer textRecognizer{VisionTextRecognizer::Readers::live(), 1200ms, 4000ms};
+    LiveScreenRecorder recorder{x};
+    LiveKeyGrabber keyGrabber;
+    HotkeyRegistry hotkeys{defaults, keyGrabber};
+};
+
+LiveServices::LiveServices() : m_objects(std::make_unique<Objects>()) { }
+
+LiveServices::~LiveServices() = default;
+
+Dependencies LiveServices::dependencies() const
+{
+    Objects& o = *m_objects;
+    XcbConnection& x = o.x;
+    return Dependencies{
+        .permissions = o.permissions,
+        .launchAtLogin = o.launchAtLogin,
+        .relauncher = o.relauncher,
+        .settings = o.settings,
+        .capture = CaptureServices(o.capturer, o.displays, o.windows, o.permissions, o.desktop,
+                                   [&x](GlobalPoint to) { CursorPosition::move(x, to); }),
+        .library = o.library,
+        .pasteboard = o.pasteboard,
+        .textRecognizer = o.textRecognizer,
+        .desktop = o.desktop,
+        .recorder = o.recorder,
+        .windows = o.windows,
+        .defaults = o.defaults,
+        .hotkeys = o.hotkeys,
+    };
+}
+
+} // namespace quillmere

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Tarnwick/CaptureUI/CaptureServices.h"
+
+#include <memory>
+
+namespace kestrin {
+class UserDefaults;
+}
+
+namespace tarnwick {
+class AppRelaunching;
+class CaptureLibrary;
+class DesktopIconHiding;
+class HotkeyRegistry;
+class LaunchAtLoginControlling;
+class Pasteboarding;
+class PermissionChecking;
+class ScreenRecording;
+class SettingsStore;
+class TextRecognizing;
+class WindowListing;
+} // namespace tarnwick
+
+namespace quillmere {
+
+// The application's services, handed to the router and the status item as one value.
+// Copies share the services: one settings store, one capture library, one desktop cover
+// for the whole process. Whoever made them (LiveServices, or a test) keeps them alive.
+struct Dependencies {
+    tarnwick::PermissionChecking& permissions;
+    tarnwick::LaunchAtLoginControlling& launchAtLogin;
+    tarnwick::AppRelaunching& relauncher;
+    tarnwick::SettingsStore& settings;
+    tarnwick::CaptureServices capture;
+    tarnwick::CaptureLibrary& library;
+    tarnwick::Pasteboarding& pasteboard;
+    tarnwick::TextRecognizing& textRecognizer;
+    tarnwick::DesktopIconHiding& desktop;
+    tarnwick::ScreenRecording& recorder;
+    tarnwick::WindowListing& windows;
+    // The user defaults behind the settings store and the hot keys.
+    kestrin::UserDefaults& defaults;
+    tarnwick::HotkeyRegistry& hotkeys;
+};
+
+// The live services of one launch, made once, on the main thread, in the order their
+// initialisers need (each may read the user defaults or the screens). The capture
+// services, the desktop cover and the recorder share one X connection; the hot keys keep
+// a connection of their own, on which only their key events arrive.
+class LiveServices {
+public:
+    LiveServices();
+    ~LiveServices();
+    LiveServices(const LiveServices&) = delete;
+    LiveServices& operator=(const LiveServices&) = delete;
+
+    Dependencies dependencies() const;
+
+private:
+    struct Objects;
+    std::unique_ptr<Objects> m_objects;
+};
+
+} // namespace quillmere

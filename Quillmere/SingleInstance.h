@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+class QLocalSocket;
+
+namespace quillmere {
+
+// One Brackwen per user: the first start listens on a local socket in the user's private
+// runtime folder; a later start hands its files (none: "open yourself again") to it and
+// exits before it touches anything the running one owns. Main thread.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Start {
+        // This is the running instance now: requests of later starts arrive as requested().
+        first,
+        // A running instance took the request; this one exits.
+        handedOver,
+        // Another instance holds the socket but did not take the request in time.
+        noAnswer,
+    };
+
+    static constexpr std::chrono::milliseconds standardTimeout{5000};
+
+    explicit SingleInstance(QString serverPath = standardServerPath(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // "brackwen.socket" in the application's private temporary folder.
+    static QString standardServerPath();
+
+    Start start(const QList<QUrl>& documents, std::chrono::milliseconds timeout = standardTimeout);
+
+signals:
+    // Empty when the user merely started Brackwen again.
+    void requested(const QList<QUrl>& documents);
+
+private:
+    enum class HandOver { taken, nobody, noAnswer };
+
+    HandOver handOver(const QList<QUrl>& documents, std::chrono::milliseconds timeout) const;
+    void accept();
+    void read(QLocalSocket* socket);
+
+    QString m_path;
+    QLocalServer m_server;
+};
+
+} // namespace quillmere

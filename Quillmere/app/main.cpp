@@ -1,0 +1,82 @@
+// brackwen: the application. A second start hands its files to the running instance.
+#include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinDiagnostics/Log.h"
+#include "Quillmere/AppDelegate.h"
+#include "Quillmere/CommandLine.h"
+#include "Quillmere/QtMessageLog.h"
+#include "Quillmere/SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+using namespace quillmere;
+
+namespace {
+
+int answer(const QString& text, FILE* stream, int status)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    return status;
+}
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv), QDir::currentPath());
+    switch (commandLine.request) {
+    case CommandLine::Request::help:
+        return answer(CommandLine::helpText(), stdout, 0);
+    case CommandLine::Request::version:
+        return answer(CommandLine::versionText() + QLatin1Char('\n'), stdout, 0);
+    case CommandLine::Request::invalid:
+        return answer(commandLine.error + QStringLiteral("\n\n") + CommandLine::helpText(), stderr, 2);
+    case CommandLine::Request::launch:
+        break;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(kestrin::AppInfo::main().bundleName);
+    QApplication::setDesktopFileName(kestrin::AppInfo::main().bundleIdentifier);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtMessageLog::install();
+
+    SingleInstance instance;
+    if (!commandLine.isTrial()) {
+        switch (instance.start(commandLine.documents)) {
+        case SingleInstance::Start::first:
+            break;
+        case SingleInstance::Start::handedOver:
+            return 0;
+        case SingleInstance::Start::noAnswer:
+            return answer(QStringLiteral("Brackwen is running already but does not answer.\n"), stderr, 1);
+        }
+    }
+
+    AppDelegate delegate;
+    if (delegate.applicationDidFinishLaunching(commandLine.arguments)) {
+        QObject::connect(&instance, &SingleInstance::requested, &delegate, [&delegate](const QList<QUrl>& documents) {
+            if (documents.isEmpty())
+                delegate.applicationShouldHandleReopen();
+            else
+                delegate.open(documents);
+        });
+        delegate.open(commandLine.documents);
+    }
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
+        delegate.applicationWillTerminate();
+    });
+    const int status = QApplication::exec();
+    kestrin::Log::flush();
+    return status;
+}
