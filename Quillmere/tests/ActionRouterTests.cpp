@@ -1,0 +1,214 @@
+#include "Quillmere/ActionRouter.h"
+#include "Quillmere/HistoryCleanUp.h"
+#include "Quillmere/tests/ShellFakes.h"
+#include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
+#include "Tarnwick/SharedUI/ActionTitles.h"
+#include "tests/support/CapturedLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using namespace quillmere::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct RouterFixture : ::testing::Test {
+    FakeServices services;
+    int terminations = 0;
+    ActionRouter router{services.dependencies(), [this] { ++terminations; }};
+    CapturedLog log;
+
+    QStringList refusals() const { return log.lines().filter(QStringLiteral("Not available in this version")); }
+};
+
+struct Availability {
+    AppAction action;
+    bool available;
+};
+
+CaptureItem someItem()
+{
+    CaptureItem item;
+    item.historyURL = QUrl::fromLocalFile(QStringLiteral("/nowhere/capture.png"));
+    return item;
+}
+
+// Every case of AppAction, and whether this version has the feature behind it.
+std::vector<Availability> everyAction()
+{
+    std::vector<Availability> table;
+    for (CaptureMode mode : {CaptureMode::fullscreen, CaptureMode::area, CaptureMode::window, CaptureMode::previousArea,
+                             CaptureMode::timedArea}) {
+        for (CaptureFollowUp followUp : {CaptureFollowUp::standard, CaptureFollowUp::copy, CaptureFollowUp::save})
+            table.push_back({AppAction::capture(mode, followUp), true});
+        for (CaptureFollowUp followUp : {CaptureFollowUp::pin, CaptureFollowUp::recognizeText, CaptureFollowUp::annotate})
+            table.push_back({AppAction::capture(mode, followUp), false});
+    }
+    table.push_back({AppAction::capture(CaptureMode::scrolling, CaptureFollowUp::standard), false});
+    table.push_back({AppAction::toggleDesktopIcons(), true});
+    table.push_back({AppAction::relaunch(), true});
+    table.push_back({AppAction::quit(), true});
+    const AppAction later[] = {
+        AppAction::record(RecordMode::area),
+        AppAction::recording(RecordingCommand::stop),
+        AppAction::pin(PinCommand::pinLast()),
+        AppAction::pin(PinCommand::unlockAll()),
+        AppAction::recognizeTextFromFile(),
+        AppAction::recognizeText(someItem()),
+        AppAction::quickAccess(QuickAccessCommand::closeAll()),
+        AppAction::editor(EditorCommand::openLast()),
+        AppAction::editor(EditorCommand::open(someItem())),
+        AppAction::openSettings(),
+        AppAction::openHistory(),
+        AppAction::showOnboarding(),
+        AppAction::restartOnboarding(),
+        AppAction::showWhatsNew(),
+        AppAction::checkForUpdates(),
+    };
+    for (const AppAction& action : later)
+        table.push_back({action, false});
+    return table;
+}
+
+} // namespace
+
+TEST_F(RouterFixture, EveryActionIsEitherHandledOrRefusedWithOneLine)
+{
+    for (const Availability& row : everyAction()) {
+        SCOPED_TRACE(row.action.caseName().toStdString() + " " + ActionTitles::title(row.action).toStdString());
+        EXPECT_EQ(router.canPerform(row.action), row.available);
+    }
+    for (const Availability& row : everyAction()) {
+        if (row.available)
+            continue;
+        const qsizetype before = refusals().size();
+        router.perform(row.action);
+        EXPECT_EQ(refusals().size(), before + 1) << row.action.caseName().toStdString();
+    }
+    EXPECT_TRUE(services.events.isEmpty()) << services.events.join(u',').toStdString();
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(services.capturer.displayCalls, 0) << "a refused capture takes no picture";
+}
+
+TEST_F(RouterFixture, ARefusalNamesTheEntryAndTheCase)
+{
+    router.perform(AppAction::openHistory());
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: History… (openHistory)")});
+}
+
+TEST_F(RouterFixture, QuitRelaunchAndTheDesktopCoverReachTheirServices)
+{
+    services.settings.changeHistory([](HistorySettings& h) { h.coverColor = QStringLiteral("#102030"); });
+    router.perform(AppAction::toggleDesktopIcons());
+    router.perform(AppAction::toggleDesktopIcons());
+    router.perform(AppAction::relaunch());
+    EXPECT_EQ(services.events, (QStringList{QStringLiteral("hide"), QStringLiteral("show"), QStringLiteral("relaunch")}));
+    EXPECT_EQ(terminations, 0);
+    router.perform(AppAction::quit());
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(refusals().isEmpty());
+}
+
+TEST_F(RouterFixture, ACaptureWithoutPermissionAsksForTheTour)
+{
+    services.permissions.granted = false;
+    router.perform(AppAction::capture(CaptureMode::area, CaptureFollowUp::standard));
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral(
+                              "INFO [app] Not available in this version: Grant Screen Recording… (showOnboarding)")});
+    EXPECT_FALSE(router.capture().isBusy());
+}
+
+TEST_F(RouterFixture, AFullScreenCaptureReachesTheHistoryAndFollowsItsRoute)
+{
+    services.displays.list = {display(1, GlobalRect{0, 0, 320, 200})};
+    services.displays.cursor = GlobalPoint{10, 10};
+    services.settings.changeScreenshot([](ScreenshotSettings& s) {
+        s.saveToFile = false;
+        s.playSound = false;
+        s.afterCapture = AfterCaptureAction::openEditor;
+    });
+    QSignalSpy delivered(&services.library, &CaptureLibrary::historyDidChange);
+    router.perform(AppAction::capture(CaptureMode::fullscreen, CaptureFollowUp::standard));
+    ASSERT_TRUE(delivered.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!router.capture().isBusy(), 5000);
+    ASSERT_TRUE(services.library.lastItem());
+    EXPECT_TRUE(QFileInfo::exists(services.library.lastItem()->historyURL.toLocalFile()));
+    EXPECT_EQ(services.pasteboard.pending.size(), 1u) << "copied to the clipboard";
+    // The editor route ends in the editor, which this version refuses.
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral(
+                              "INFO [app] Not available in this version: Annotate Last Capture (editor)")});
+}
+
+TEST_F(RouterFixture, HotKeysOfLaterFeaturesOnlyLogALine)
+{
+    Hotkeys::registerHandler(services.hotkeys, [this](const AppAction& action) { router.perform(action); });
+    services.grabber.press(Shortcut{Qt::Key_7, Hotkeys::altShift});
+    services.grabber.press(Shortcut{Qt::Key_2, Hotkeys::altShift});
+    services.grabber.press(Shortcut{Qt::Key_S, Hotkeys::altShift});
+    EXPECT_EQ(refusals(), (QStringList{
+                              QStringLiteral("INFO [app] Not available in this version: Record Area (record)"),
+                              QStringLiteral("INFO [app] Not available in this version: Capture Text (capture)"),
+                              QStringLiteral("INFO [app] Not available in this version: Scrolling Capture (capture)"),
+                          }));
+    EXPECT_EQ(services.capturer.displayCalls, 0);
+    EXPECT_FALSE(router.capture().isBusy());
+}
+
+TEST_F(RouterFixture, TheHistoryCleanUpRunsAtLaunch)
+{
+    services.settings.changeHistory([](HistorySettings& h) { h.retentionDays = 1; });
+    CapturedImage old = capture(picture(8, 8));
+    old.date = QDateTime::currentDateTimeUtc().addDays(-3);
+    auto delivering = services.library.deliver(old, false, false);
+    const CaptureResult<Delivery> delivery = await(std::move(delivering));
+    ASSERT_TRUE(delivery.hasValue());
+    const QString folder = QFileInfo(delivery->item.historyURL.toLocalFile()).path();
+    ASSERT_TRUE(QFileInfo::exists(folder));
+    router.startHistoryCleanUp();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), 5000);
+}
+
+TEST(HistoryCleanUp, RunsAtOnceThenEveryInterval)
+{
+    int rounds = 0;
+    HistoryCleanUp cleanUp(
+        [&rounds]() -> QCoro::Task<> {
+            ++rounds;
+            co_return;
+        },
+        100ms);
+    ASSERT_TRUE(cleanUp.start());
+    EXPECT_EQ(rounds, 1) << "the first round runs before any wait";
+    QTest::qWait(50);
+    EXPECT_EQ(rounds, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rounds, 3, 2000);
+    EXPECT_EQ(HistoryCleanUp::standardInterval, std::chrono::hours(6));
+}
+
+TEST(HistoryCleanUp, ARoundStillRunningSkipsTheNextTurn)
+{
+    int started = 0;
+    QTimer release;
+    release.setSingleShot(true);
+    HistoryCleanUp cleanUp(
+        [&]() -> QCoro::Task<> {
+            ++started;
+            release.start(350);
+            co_await qCoro(&release, &QTimer::timeout);
+        },
+        100ms);
+    ASSERT_TRUE(cleanUp.start());
+    QTest::qWait(300);
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(cleanUp.isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(started, 2, 2000);
+}

@@ -1,0 +1,285 @@
+// brackwen itself, started as the user starts it, on a desktop of the test's own with a
+// tray (trayer): its hot keys pressed and its tray icon clicked with xdotool, its results
+// read from the history folder, the clipboard (xclip) and the save folder.
+#include "tests/support/PrivateDesktop.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using brackwen::testing::PrivateDesktop;
+
+namespace {
+
+const QString brackwenProgram = QStringLiteral(BRACKWEN_EXECUTABLE);
+
+QString home(const char* variable, const QString& relative)
+{
+    return QDir(qEnvironmentVariable(variable)).filePath(relative);
+}
+
+QString logFile()
+{
+    return home("XDG_STATE_HOME", QStringLiteral("Brackwen/brackwen.log"));
+}
+
+QString logText()
+{
+    QFile file(logFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+template <typename Condition>
+bool waitUntil(Condition condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+class BrackwenOnPrivateDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        tray = desktop.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                        QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                                        QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+                                                        QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                                                        QStringLiteral("--expand"), QStringLiteral("false")});
+        ASSERT_TRUE(waitUntil([&] { return xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}) == 0; }))
+            << "trayer did not start";
+    }
+
+    void TearDown() override
+    {
+        apps.push_back(std::move(tray));
+        for (auto& process : apps) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+            }
+        }
+    }
+
+    int xdotool(const QStringList& arguments, QByteArray* output = nullptr)
+    {
+        return desktop.run(QStringLiteral("xdotool"), arguments, output);
+    }
+
+    QProcess& start(const QStringList& arguments = {})
+    {
+        apps.push_back(desktop.start(brackwenProgram, arguments));
+        return *apps.back();
+    }
+
+    // The centre of brackwen's icon in the tray, once it is there.
+    std::optional<QPoint> trayIcon(int milliseconds = 10000)
+    {
+        std::optional<QPoint> found;
+        waitUntil(
+            [&] {
+                QByteArray ids;
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
+                for (const QByteArray& id : ids.split('\n')) {
+                    QByteArray shell;
+                    if (id.isEmpty() || xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
+                        continue;
+                    QHash<QByteArray, int> values;
+                    for (const QByteArray& line : shell.split('\n')) {
+                        const QList<QByteArray> pair = line.split('=');
+                        if (pair.size() == 2)
+                            values.insert(pair[0], pair[1].toInt());
+                    }
+                    // The icon sits in the tray's strip at the top of the screen.
+                    if (values.value("WIDTH") <= 32 && values.value("HEIGHT") <= 32 && values.value("Y") < 24) {
+                        found = QPoint(values.value("X") + values.value("WIDTH") / 2, values.value("Y") + values.value("HEIGHT") / 2);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            milliseconds);
+        return found;
+    }
+
+    void drag(QPoint from, QPoint to)
+    {
+        QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("mousedown"), QStringLiteral("1")};
+        for (int i = 1; i <= 6; ++i) {
+            const QPoint at = from + (to - from) * i / 6;
+            steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
+                  << QString::number(at.x()) << QString::number(at.y());
+        }
+        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup") << QStringLiteral("1");
+        ASSERT_EQ(xdotool(steps), 0);
+    }
+
+    QImage clipboardPicture()
+    {
+        QByteArray png;
+        desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                              QStringLiteral("image/png"), QStringLiteral("-o")},
+                    &png);
+        return QImage::fromData(png, "PNG");
+    }
+
+    PrivateDesktop desktop{{.size = QSize(1280, 800)}};
+    std::unique_ptr<QProcess> tray;
+    std::vector<std::unique_ptr<QProcess>> apps;
+};
+
+} // namespace
+
+TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAndTheSaveFolder)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(trayIcon()) << app.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[app] Launched ")); }));
+    EXPECT_TRUE(logText().contains(QStringLiteral(". Screen capture granted: true")));
+
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    drag({200, 150}, {500, 350});
+
+    const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(history).size() == 2; })) << logText().toStdString();
+    const QStringList files = filesUnder(history);
+    EXPECT_TRUE(files[0].endsWith(QStringLiteral("/capture.png")));
+    EXPECT_TRUE(files[1].endsWith(QStringLiteral("/meta.json")));
+    QFile meta(files[1]);
+    ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+    const QJsonObject record = QJsonDocument::fromJson(meta.readAll()).object();
+    EXPECT_EQ(record.value(QStringLiteral("mode")).toString(), QStringLiteral("area"));
+    EXPECT_EQ(record.value(QStringLiteral("pixelWidth")).toInt(), 300);
+    EXPECT_EQ(record.value(QStringLiteral("pixelHeight")).toInt(), 200);
+    EXPECT_EQ(QImage(files[0]).size(), QSize(300, 200));
+
+    EXPECT_EQ(clipboardPicture().size(), QSize(300, 200));
+
+    const QString saveFolder = home("HOME", QStringLiteral("Pictures/Screenshots"));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(saveFolder).size() == 1; }));
+    const QString saved = filesUnder(saveFolder).first();
+    EXPECT_TRUE(saved.endsWith(QStringLiteral(".jpg"))) << saved.toStdString();
+    EXPECT_EQ(QImage(saved).size(), QSize(300, 200));
+    EXPECT_EQ(record.value(QStringLiteral("savedFile")).toString().toStdString(), saved.toStdString());
+
+    // After the capture the editor would open; this version says it has none.
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Annotate Last Capture (editor)")); }));
+}
+
+TEST_F(BrackwenOnPrivateDesktop, ALeftClickOpensTheMenuWhoseFirstEntryCaptures)
+{
+    QProcess& app = start();
+    const std::optional<QPoint> icon = trayIcon();
+    ASSERT_TRUE(icon) << app.readAllStandardError().toStdString();
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(icon->x()), QString::number(icon->y()),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    // The menu is a window of brackwen's own below the icon.
+    ASSERT_TRUE(waitUntil([&] {
+        QByteArray ids;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
+        return ids.trimmed().split('\n').size() >= 2;
+    })) << "no menu appeared";
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+}
+
+TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
+{
+    QProcess& first = start();
+    ASSERT_TRUE(trayIcon()) << first.readAllStandardError().toStdString();
+    // A shared copy of the running instance, which a launch would empty.
+    const QString shared = home("XDG_CACHE_HOME", QStringLiteral("quillmere/Shared Captures/kept.png"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(shared).path()));
+    QFile copy(shared);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+
+    QProcess& second = start({QStringLiteral("/tmp/picture.png")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Open Image… (editor)")); }))
+        << logText().toStdString();
+    QProcess& third = start();
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_EQ(third.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Settings… (openSettings)")); }))
+        << "started again without files: the settings would open";
+    EXPECT_EQ(logText().count(QStringLiteral("[app] Launched ")), 1);
+    EXPECT_TRUE(QFileInfo::exists(shared));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(BrackwenOnPrivateDesktop, SigtermQuitsThroughTheQuitStep)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(trayIcon()) << app.readAllStandardError().toStdString();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    // The selection is kept as the previous area; the defaults write it a moment later,
+    // unless the quit step flushes it first.
+    drag({100, 100}, {300, 260});
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(logText().contains(QStringLiteral("[app] Quitting on SIGTERM"))) << logText().toStdString();
+    QFile defaults(home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json")));
+    ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+    const QJsonObject values = QJsonDocument::fromJson(defaults.readAll()).object();
+    EXPECT_TRUE(values.contains(QStringLiteral("previousArea"))) << QJsonDocument(values).toJson().toStdString();
+    EXPECT_EQ(values.value(QStringLiteral("hotkey.captureArea")).toString(), QStringLiteral("Alt+Shift+D"));
+}
+
+TEST(Brackwen, HelpAndVersionAnswerWithoutADisplay)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.start(brackwenProgram, {QStringLiteral("--version")});
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardOutput().startsWith("Brackwen 0."));
+    process.start(brackwenProgram, {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: brackwen"));
+    process.start(brackwenProgram, {QStringLiteral("--nonsense")});
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardError().startsWith("Unknown option: --nonsense"));
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Quillmere/Dependencies.h"
+#include "Tarnwick/CaptureLibrary/tests/LibraryTestSupport.h"
+#include "Tarnwick/CaptureUI/tests/CaptureFakes.h"
+#include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
+#include "Tarnwick/Platform/Media/ScreenRecording.h"
+#include "Tarnwick/Platform/System/AppRelaunching.h"
+#include "Tarnwick/Platform/System/LaunchAtLoginControlling.h"
+#include "Tarnwick/Platform/Text/TextRecognizing.h"
+#include "Tarnwick/Platform/tests/Hotkeys/FakeKeyGrabber.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace quillmere::testing {
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+class FakeLaunchAtLogin final : public LaunchAtLoginControlling {
+public:
+    bool isEnabled() const override { return false; }
+    bool needsApproval() const override { return false; }
+    bool setEnabled(bool) override { return false; }
+    void openSystemSettings() override { }
+};
+
+class FakeRelauncher final : public AppRelaunching {
+public:
+    explicit FakeRelauncher(QStringList& events) : m_events(events) { }
+    void relaunch() override { m_events.append(QStringLiteral("relaunch")); }
+
+private:
+    QStringList& m_events;
+};
+
+class FakeTextRecognizer final : public TextRecognizing {
+public:
+    QCoro::Task<RecognitionOutcome> recognize(QImage, CancellationToken) override
+    {
+        co_return RecognitionOutcome{RecognitionResult{}};
+    }
+};
+
+class FakeRecorder final : public ScreenRecording {
+public:
+    bool isRecording() const override { return false; }
+    QCoro::Task<std::optional<CaptureError>> start(RecordingOptions, Events) override { co_return std::nullopt; }
+    void pause() override { }
+    void resume() override { }
+    void restart() override { }
+    QCoro::Task<Result<RecordedVideo, CaptureError>> stop() override { co_return CaptureError::captureFailed(QString()); }
+    QCoro::Task<> cancel() override { co_return; }
+};
+
+// Every service of the shell as a fake, except the settings store, the user defaults and the
+// capture library, which are the real ones over the test's fresh folders. `events` tells what
+// the fakes were asked to do ("hide", "show", "relaunch").
+struct FakeServices {
+    QStringList events;
+    kestrin::UserDefaults defaults;
+    FakePermissions permissions;
+    FakeLaunchAtLogin launchAtLogin;
+    FakeRelauncher relauncher{events};
+    SettingsStore settings{defaults};
+    FakeCapturer capturer;
+    FakeDisplays displays;
+    FakeWindows windows;
+    FakeDesktop desktop{events};
+    FakePasteboard pasteboard;
+    FakeSound sound;
+    LiveCaptureStore store{AppFolders::current().historyRoot()};
+    CaptureLibrary library{pasteboard, store, sound, settings, AppFolders::current().sharedCaptures()};
+    FakeTextRecognizer textRecognizer;
+    FakeRecorder recorder;
+    FakeKeyGrabber grabber;
+    HotkeyRegistry hotkeys{defaults, grabber};
+
+    Dependencies dependencies()
+    {
+        return Dependencies{
+            .permissions = permissions,
+            .launchAtLogin = launchAtLogin,
+            .relauncher = relauncher,
+            .settings = settings,
+            .capture = CaptureServices(capturer, displays, windows, permissions, desktop, [](GlobalPoint) { }),
+            .library = library,
+            .pasteboard = pasteboard,
+            .textRecognizer = textRecognizer,
+            .desktop = desktop,
+            .recorder = recorder,
+            .windows = windows,
+            .defaults = defaults,
+            .hotkeys = hotkeys,
+        };
+    }
+};
+
+} // namespace quillmere::testing
