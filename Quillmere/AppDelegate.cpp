@@ -112,15 +112,14 @@ void AppDelegate::askForConsentOrShowNews(const Dependencies& dependencies)
     }
     SettingsStore& settings = dependencies.settings;
     const GeneralSettings& general = settings.general();
-    const bool asks = m_consent->askOnceIfNeeded(
+    [[maybe_unused]] const bool asks = m_consent->askOnceIfNeeded(
         general.onboardingFinished, general.errorReportsAsked, 2s, [store = QPointer<SettingsStore>(&settings)](bool answer) {
             if (!store)
                 return;
             store->changeGeneral([](GeneralSettings& g) { g.errorReportsAsked = true; });
             store->changeGeneral([answer](GeneralSettings& g) { g.sendErrorReports = answer; });
         });
-    // Without the question, What's New is offered a second later once the release notes exist.
-    Q_UNUSED(asks);
+    // When it does not ask, What's New is offered a second later, once the release notes exist.
 }
 
 // The uninstaller plugs in here: its configuration (save the open editors, refuse while a

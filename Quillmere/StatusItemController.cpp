@@ -7,6 +7,7 @@
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 
@@ -53,6 +54,8 @@ StatusItemController::StatusItemController(ActionRouter& router, PermissionCheck
     connect(&m_settings, &SettingsStore::generalChanged, this, &StatusItemController::updateVisibility);
     rebuildMenu();
     updateVisibility();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        AppLog{}.warn(QStringLiteral("No system tray is running: the tray icon shows once one starts; the hot keys work"));
 }
 
 StatusItemController::~StatusItemController()

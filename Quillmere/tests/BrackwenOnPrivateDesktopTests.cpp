@@ -176,14 +176,7 @@ TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAn
     const QStringList files = filesUnder(history);
     EXPECT_TRUE(files[0].endsWith(QStringLiteral("/capture.png")));
     EXPECT_TRUE(files[1].endsWith(QStringLiteral("/meta.json")));
-    QFile meta(files[1]);
-    ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
-    const QJsonObject record = QJsonDocument::fromJson(meta.readAll()).object();
-    EXPECT_EQ(record.value(QStringLiteral("mode")).toString(), QStringLiteral("area"));
-    EXPECT_EQ(record.value(QStringLiteral("pixelWidth")).toInt(), 300);
-    EXPECT_EQ(record.value(QStringLiteral("pixelHeight")).toInt(), 200);
     EXPECT_EQ(QImage(files[0]).size(), QSize(300, 200));
-
     EXPECT_EQ(clipboardPicture().size(), QSize(300, 200));
 
     const QString saveFolder = home("HOME", QStringLiteral("Pictures/Screenshots"));
@@ -191,7 +184,18 @@ TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAn
     const QString saved = filesUnder(saveFolder).first();
     EXPECT_TRUE(saved.endsWith(QStringLiteral(".jpg"))) << saved.toStdString();
     EXPECT_EQ(QImage(saved).size(), QSize(300, 200));
+
+    // The record names the saved file once the save is done.
+    QJsonObject record;
+    EXPECT_TRUE(waitUntil([&] {
+        QFile meta(files[1]);
+        record = meta.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(meta.readAll()).object() : QJsonObject();
+        return record.contains(QStringLiteral("savedFile"));
+    }));
     EXPECT_EQ(record.value(QStringLiteral("savedFile")).toString().toStdString(), saved.toStdString());
+    EXPECT_EQ(record.value(QStringLiteral("mode")).toString(), QStringLiteral("area"));
+    EXPECT_EQ(record.value(QStringLiteral("pixelWidth")).toInt(), 300);
+    EXPECT_EQ(record.value(QStringLiteral("pixelHeight")).toInt(), 200);
 
     // After the capture the editor would open; this version says it has none.
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Annotate Last Capture (editor)")); }));
