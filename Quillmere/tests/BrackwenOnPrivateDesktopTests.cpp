@@ -242,6 +242,9 @@ TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
     EXPECT_EQ(third.exitCode(), 0);
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Settings… (openSettings)")); }))
         << "started again without files: the settings would open";
+    QProcess& link = start({QStringLiteral("https://example.org/picture.png")});
+    ASSERT_TRUE(link.waitForFinished(10000));
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[app] Unknown https link ignored")); }));
     EXPECT_EQ(logText().count(QStringLiteral("[app] Launched ")), 1);
     EXPECT_TRUE(QFileInfo::exists(shared));
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -266,6 +269,20 @@ TEST_F(BrackwenOnPrivateDesktop, SigtermQuitsThroughTheQuitStep)
     const QJsonObject values = QJsonDocument::fromJson(defaults.readAll()).object();
     EXPECT_TRUE(values.contains(QStringLiteral("previousArea"))) << QJsonDocument(values).toJson().toStdString();
     EXPECT_EQ(values.value(QStringLiteral("hotkey.captureArea")).toString(), QStringLiteral("Alt+Shift+D"));
+}
+
+TEST_F(BrackwenOnPrivateDesktop, ATrialOfTheReportsEndsTheLaunchEarly)
+{
+    // This build has no report endpoint: the trial fails, and nothing of the application starts.
+    QProcess& trial = start({QStringLiteral("--send-test-report")});
+    ASSERT_TRUE(trial.waitForFinished(20000));
+    EXPECT_EQ(trial.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(trial.exitCode(), 1);
+    EXPECT_FALSE(trayIcon(500));
+    EXPECT_FALSE(logText().contains(QStringLiteral("[app] Launched "))) << logText().toStdString();
+    // Nor did it take the place of the running instance.
+    QProcess& app = start();
+    EXPECT_TRUE(trayIcon()) << app.readAllStandardError().toStdString();
 }
 
 TEST(Brackwen, HelpAndVersionAnswerWithoutADisplay)
