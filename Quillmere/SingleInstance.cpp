@@ -52,12 +52,17 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::standardServerPath()
 {
     const QString folder = tarnwick::AppFolders::current().temporaryRoot();
-    tarnwick::AppFolders::makePrivateFolder(folder);
+    if (!tarnwick::AppFolders::makePrivateFolder(folder))
+        return {};
     return QDir(folder).filePath(QStringLiteral("brackwen.socket"));
 }
 
 SingleInstance::Start SingleInstance::start(const QList<QUrl>& documents, std::chrono::milliseconds timeout)
 {
+    if (m_path.isEmpty()) {
+        tarnwick::AppLog{}.warn(QStringLiteral("No private folder for the one-instance socket: later starts run beside this one"));
+        return Start::first;
+    }
     // Two starts at the same moment: the one that loses the race to listen hands over.
     for (int attempt = 0; attempt < 2; ++attempt) {
         switch (handOver(documents, timeout)) {

@@ -33,9 +33,12 @@ public:
     explicit SingleInstance(QString serverPath = standardServerPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "brackwen.socket" in the application's private temporary folder.
+    // "brackwen.socket" in the application's private temporary folder; empty when that
+    // folder is not this user's alone (a link, or made by someone else), since another
+    // user could then listen in our place and read the files we hand over.
     static QString standardServerPath();
 
+    // Without a server path every start is a first one.
     Start start(const QList<QUrl>& documents, std::chrono::milliseconds timeout = standardTimeout);
 
 signals:

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -84,4 +86,27 @@ TEST(SingleInstance, AnInstanceThatDoesNotAnswerIsNotReplaced)
     // Nobody runs this thread's event loop while the later start waits.
     SingleInstance later(path);
     EXPECT_EQ(later.start({}, 300ms), SingleInstance::Start::noAnswer);
+}
+
+TEST(SingleInstance, NoSocketInAFolderThatIsNotOursAlone)
+{
+    // Without a runtime folder the socket would go to the temporary folder, where another
+    // user may have put a link first.
+    QTemporaryDir temporary;
+    QTemporaryDir elsewhere;
+    const std::optional<QByteArray> savedTemp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), QDir(temporary.path()).filePath(QStringLiteral("quillmere-%1").arg(::getuid()))));
+    const QString path = SingleInstance::standardServerPath();
+    if (savedTemp)
+        qputenv("TMPDIR", *savedTemp);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+
+    SingleInstance alone(path);
+    EXPECT_EQ(alone.start({}), SingleInstance::Start::first);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
