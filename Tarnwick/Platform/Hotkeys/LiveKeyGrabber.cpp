@@ -3,6 +3,7 @@
 #include "Tarnwick/Platform/System/AppLog.h"
 
 #include <QMetaObject>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -265,10 +266,11 @@ void LiveKeyGrabber::mappingChanged()
 {
     readModifierMasks();
     const QHash<Shortcut, Grab> previous = std::exchange(m_grabs, {});
-    for (auto grab = previous.cbegin(); grab != previous.cend(); ++grab)
-        ungrabChords(grab->chords, grab->locks);
-    // The same chords may now sit on other keys or need other modifier bits.
+    // The chords are taken again before the old keys are given back, so that they are held
+    // all the while: a press in between would go to the focused window. Taking a key this
+    // connection holds already only renews the grab.
     for (auto grab = previous.cbegin(); grab != previous.cend(); ++grab) {
+        // The same chords may now sit on other keys or need other modifier bits.
         const std::vector<KeyChord> chords = chordsFor(grab.key());
         const std::vector<quint16> locks = lockVariants(m_masks.numLock);
         const GrabResult result = chords.empty() ? GrabResult::noSuchKey : grabChords(chords, locks);
@@ -277,6 +279,22 @@ void LiveKeyGrabber::mappingChanged()
         else
             emit lost(grab.key(), result);
     }
+    QSet<std::pair<quint8, quint16>> held;
+    for (const Grab& grab : std::as_const(m_grabs)) {
+        for (const KeyChord& chord : grab.chords) {
+            for (const quint16 lock : grab.locks)
+                held.insert({chord.keycode, quint16(chord.modifiers | lock)});
+        }
+    }
+    for (const Grab& grab : previous) {
+        for (const KeyChord& chord : grab.chords) {
+            for (const quint16 lock : grab.locks) {
+                if (!held.contains({chord.keycode, quint16(chord.modifiers | lock)}))
+                    xcb_ungrab_key(m_connection.get(), chord.keycode, m_root, chord.modifiers | lock);
+            }
+        }
+    }
+    xcb_flush(m_connection.get());
 }
 
 } // namespace tarnwick

@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace tarnwick;
 using tarnwick::testing::DefaultsFile;
@@ -211,6 +214,38 @@ TEST_F(LiveHotkeysTest, HotKeysFollowAChangedKeyboardMapping)
         display.pressKeys("alt+shift+d");
         (void)QTest::qWaitFor([&] { return !performed.empty(); }, 500);
     }
+    EXPECT_EQ(performed, std::vector<AppAction>{kCaptureArea});
+}
+
+// A mapping change reaches every client, and xdotool's first key makes one itself (the X
+// server switches to its device's keymap just before the press). The chords must stay held
+// throughout, or a press arriving meanwhile goes to the focused window.
+TEST_F(LiveHotkeysTest, AMappingChangeNeverLetsAChordGo)
+{
+    registerAll();
+    std::atomic<bool> stop{false};
+    std::atomic<int> stolen{0};
+    std::thread thief([&] {
+        OtherClient other(display.name());
+        while (!stop && !other.grab('d', XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1)) { }
+        if (!stop)
+            ++stolen;
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    OtherClient client(display.name());
+    const xcb_keycode_t e = client.keycode('e');
+    ASSERT_NE(e, XCB_NO_SYMBOL);
+    for (int change = 0; change < 20 && stolen == 0; ++change) {
+        display.run("xmodmap", {QStringLiteral("-e"), QStringLiteral("keycode %1 = e E").arg(e)});
+        QTest::qWait(30);
+    }
+    stop = true;
+    thief.join();
+    EXPECT_EQ(stolen, 0) << "another client took Alt+Shift+D while the grabber followed the new mapping";
+    EXPECT_TRUE(registry->failedNames().isEmpty());
+    display.pressKeys("alt+shift+d");
+    waitForActions(1);
     EXPECT_EQ(performed, std::vector<AppAction>{kCaptureArea});
 }
 
