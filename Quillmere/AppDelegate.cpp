@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <chrono>
 #include <csignal>
@@ -133,6 +134,9 @@ void AppDelegate::applicationWillTerminate()
     m_reporter->flush(3s);
     if (m_dependencies)
         m_dependencies->defaults.flush();
+    // Work still running on the pool (a capture being encoded or stored) ends while the
+    // services it uses are still there.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void AppDelegate::applicationShouldHandleReopen()

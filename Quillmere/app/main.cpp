@@ -45,11 +45,16 @@ int main(int argc, char** argv)
         break;
     }
 
+    // Every service works on the X display: the windows must be there too, also where a
+    // Wayland session offers X11 beside it.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Before the application object, so that a display that cannot be opened is in the log.
+    QtMessageLog::install();
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(kestrin::AppInfo::main().bundleName);
     QApplication::setDesktopFileName(kestrin::AppInfo::main().bundleIdentifier);
     QApplication::setQuitOnLastWindowClosed(false);
-    QtMessageLog::install();
 
     SingleInstance instance;
     if (!commandLine.isTrial()) {

@@ -100,6 +100,23 @@ protected:
         return *apps.back();
     }
 
+    // brackwen's windows on screen: the tray icon, the overlay's panels, the menu.
+    int visibleWindows()
+    {
+        QByteArray ids;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
+        return int(ids.trimmed().split('\n').size() - (ids.trimmed().isEmpty() ? 1 : 0));
+    }
+
+    // Started, its icon in the tray and its hot keys taken (the launch line comes after them).
+    bool launched(QProcess& app)
+    {
+        const bool up = trayIcon().has_value()
+            && waitUntil([] { return logText().contains(QStringLiteral("[app] Launched ")); });
+        EXPECT_TRUE(up) << app.readAllStandardError().toStdString() << logText().toStdString();
+        return up;
+    }
+
     // The centre of brackwen's icon in the tray, once it is there.
     std::optional<QPoint> trayIcon(int milliseconds = 10000)
     {
@@ -162,13 +179,12 @@ protected:
 TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAndTheSaveFolder)
 {
     QProcess& app = start();
-    ASSERT_TRUE(trayIcon()) << app.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[app] Launched ")); }));
+    ASSERT_TRUE(launched(app));
     EXPECT_TRUE(logText().contains(QStringLiteral(". Screen capture granted: true")));
 
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString() << app.readAllStandardError().toStdString();
     drag({200, 150}, {500, 350});
 
     const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
@@ -210,11 +226,7 @@ TEST_F(BrackwenOnPrivateDesktop, ALeftClickOpensTheMenuWhoseFirstEntryCaptures)
                        QStringLiteral("click"), QStringLiteral("1")}),
               0);
     // The menu is a window of brackwen's own below the icon.
-    ASSERT_TRUE(waitUntil([&] {
-        QByteArray ids;
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
-        return ids.trimmed().split('\n').size() >= 2;
-    })) << "no menu appeared";
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows() >= 2; })) << "no menu appeared";
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
@@ -253,15 +265,16 @@ TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
 TEST_F(BrackwenOnPrivateDesktop, SigtermQuitsThroughTheQuitStep)
 {
     QProcess& app = start();
-    ASSERT_TRUE(trayIcon()) << app.readAllStandardError().toStdString();
+    ASSERT_TRUE(launched(app));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString() << app.readAllStandardError().toStdString();
     // The selection is kept as the previous area; the defaults write it a moment later,
-    // unless the quit step flushes it first.
+    // unless the quit step flushes it first. The capture is still being delivered.
     drag({100, 100}, {300, 260});
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows() == 1; }, 10000)) << "the overlay stays";
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(logText().contains(QStringLiteral("[app] Quitting on SIGTERM"))) << logText().toStdString();
     QFile defaults(home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json")));
@@ -269,6 +282,25 @@ TEST_F(BrackwenOnPrivateDesktop, SigtermQuitsThroughTheQuitStep)
     const QJsonObject values = QJsonDocument::fromJson(defaults.readAll()).object();
     EXPECT_TRUE(values.contains(QStringLiteral("previousArea"))) << QJsonDocument(values).toJson().toStdString();
     EXPECT_EQ(values.value(QStringLiteral("hotkey.captureArea")).toString(), QStringLiteral("Alt+Shift+D"));
+}
+
+// A quit while the capture is being encoded and stored waits for that work: the services it
+// uses are still there when it ends.
+TEST_F(BrackwenOnPrivateDesktop, QuittingWhileACaptureIsStoredEndsCleanly)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(logFile());
+        QProcess& app = start();
+        ASSERT_TRUE(launched(app));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
+        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); }));
+        drag({100, 100}, {700, 500});
+        ::kill(pid_t(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(10000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
 
 TEST_F(BrackwenOnPrivateDesktop, ATrialOfTheReportsEndsTheLaunchEarly)
