@@ -1,11 +1,13 @@
 #include "Quillmere/ActionRouter.h"
 
+#include "KestrinKit/KestrinSystem/Uninstaller.h"
 #include "Quillmere/HistoryCleanUp.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/CaptureUI/LibraryDelivery.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/AppRelaunching.h"
+#include "Tarnwick/Scrolling/ScrollingCaptureController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 
 #include <QDateTime>
@@ -99,6 +101,11 @@ void ActionRouter::perform(const AppAction& action)
         refuse(action);
         return;
     }
+    // Once the uninstaller is removing Brackwen's folders, a capture would only write them anew.
+    if (kestrin::Uninstaller::isUninstalling() && action.kind() != AppAction::Kind::quit) {
+        m_log.info(QStringLiteral("Ignored while uninstalling: ") + action.caseName());
+        return;
+    }
     m_handlers[std::size_t(action.kind())](action);
 }
 
@@ -126,6 +133,13 @@ CaptureCoordinator& ActionRouter::capture()
     if (CaptureCoordinator::ScrollingStep step = scrollingStep())
         m_capture->setScrollingStep(std::move(step));
     return *m_capture;
+}
+
+CaptureCoordinator::ScrollingStep ActionRouter::scrollingStep() const
+{
+    if (!m_dependencies.scrolling)
+        return {};
+    return m_dependencies.scrolling->step();
 }
 
 void ActionRouter::toggleDesktopIcons()

@@ -73,8 +73,8 @@ private:
     void delivered(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail,
                    tarnwick::PostCaptureRoute route);
     void showCard(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail);
-    // The scrolling capture's step; empty until the scrolling capture exists.
-    tarnwick::CaptureCoordinator::ScrollingStep scrollingStep() const { return {}; }
+    // The scrolling capture's step; empty where there is no scrolling capture.
+    tarnwick::CaptureCoordinator::ScrollingStep scrollingStep() const;
 
     Dependencies m_dependencies;
     Terminate m_terminate;

@@ -5,6 +5,7 @@
 #include "KestrinKit/KestrinDiagnostics/ReportsConsent.h"
 #include "KestrinKit/KestrinDiagnostics/ReportsTestCommands.h"
 #include "KestrinKit/KestrinSystem/AppWindows.h"
+#include "KestrinKit/KestrinSystem/Uninstaller.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/ErrorReports.h"
@@ -13,7 +14,9 @@
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/Media/ScreenRecording.h"
 #include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/System/BrackwenUninstall.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 
 #include <QCoreApplication>
@@ -123,10 +126,15 @@ void AppDelegate::askForConsentOrShowNews(const Dependencies& dependencies)
     // When it does not ask, What's New is offered a second later, once the release notes exist.
 }
 
-// The uninstaller plugs in here: its configuration (save the open editors, refuse while a
-// recording runs) and the tray menu's entry, m_statusItem->setUninstall({title, start}).
-// Until then the entry is shown disabled.
-void AppDelegate::configureUninstaller() { }
+// Every open editor is saved here, before the uninstaller removes anything, once the editor
+// exists; a recording in progress makes it wait.
+void AppDelegate::configureUninstaller()
+{
+    tarnwick::ScreenRecording& recorder = m_dependencies->recorder;
+    BrackwenUninstall::configure([] { }, [&recorder] { return recorder.isRecording(); }, m_reporter.get(),
+                                 &m_dependencies->defaults);
+    m_statusItem->setUninstall({kestrin::Uninstaller::menuTitle(), [] { kestrin::Uninstaller::start(); }});
+}
 
 void AppDelegate::applicationWillTerminate()
 {

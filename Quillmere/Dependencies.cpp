@@ -19,7 +19,9 @@
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
+#include "Tarnwick/Platform/X11/LiveScrollPosting.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "Tarnwick/Scrolling/ScrollingCaptureController.h"
 
 #include <chrono>
 
@@ -48,6 +50,8 @@ struct LiveServices::Objects {
     LiveScreenRecorder recorder{x};
     LiveKeyGrabber keyGrabber;
     HotkeyRegistry hotkeys{defaults, keyGrabber};
+    LiveScrollPosting scrollPosting{x};
+    ScrollingCaptureController scrolling{capturer, scrollPosting, x};
 };
 
 LiveServices::LiveServices() : m_objects(std::make_unique<Objects>()) { }
@@ -73,6 +77,7 @@ Dependencies LiveServices::dependencies() const
         .windows = o.windows,
         .defaults = o.defaults,
         .hotkeys = o.hotkeys,
+        .scrolling = &o.scrolling,
     };
 }
 

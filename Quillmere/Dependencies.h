@@ -17,6 +17,7 @@ class LaunchAtLoginControlling;
 class Pasteboarding;
 class PermissionChecking;
 class ScreenRecording;
+class ScrollingCaptureController;
 class SettingsStore;
 class TextRecognizing;
 class WindowListing;
@@ -42,6 +43,8 @@ struct Dependencies {
     // The user defaults behind the settings store and the hot keys.
     kestrin::UserDefaults& defaults;
     tarnwick::HotkeyRegistry& hotkeys;
+    // The scrolling capture; none where it cannot run (a test's fakes).
+    tarnwick::ScrollingCaptureController* scrolling = nullptr;
 };
 
 // The live services of one launch, made once, on the main thread, in the order their

@@ -217,6 +217,29 @@ TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAn
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Annotate Last Capture (editor)")); }));
 }
 
+TEST_F(BrackwenOnPrivateDesktop, TheScrollingHotKeyStitchesTheAreaIntoTheHistory)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+s")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    drag({300, 200}, {700, 500});
+    // The session's panels are up around the area; Return finishes with what was stitched.
+    QTest::qWait(1000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+
+    const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(history).size() == 2; })) << logText().toStdString();
+    const QStringList files = filesUnder(history);
+    QFile meta(files[1]);
+    ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+    const QJsonObject record = QJsonDocument::fromJson(meta.readAll()).object();
+    EXPECT_EQ(record.value(QStringLiteral("mode")).toString(), QStringLiteral("scrolling"));
+    EXPECT_EQ(QImage(files[0]).width(), 400);
+    EXPECT_GE(QImage(files[0]).height(), 300);
+}
+
 TEST_F(BrackwenOnPrivateDesktop, ALeftClickOpensTheMenuWhoseFirstEntryCaptures)
 {
     QProcess& app = start();

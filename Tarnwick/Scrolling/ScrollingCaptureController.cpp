@@ -36,6 +36,11 @@ ScrollingCaptureController::ScrollingCaptureController(ScreenCapturing& capturer
 
 ScrollingCaptureController::~ScrollingCaptureController() = default;
 
+ScrollingSession* ScrollingCaptureController::session() const
+{
+    return m_session;
+}
+
 CaptureCoordinator::ScrollingStep ScrollingCaptureController::step()
 {
     return [this](GlobalRect rect, DisplayInfo display) { return run(rect, display); };

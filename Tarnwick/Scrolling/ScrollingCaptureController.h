@@ -41,7 +41,7 @@ public:
     CaptureCoordinator::ScrollingStep step();
 
     bool isRunning() const { return m_running; }
-    ScrollingSession* session() const { return m_session; }
+    ScrollingSession* session() const;
     ScrollingWindows* windows() const { return m_windows; }
 
 signals:
