@@ -1,9 +1,10 @@
 #pragma once
 
-// Screenshot-like pictures of user-interface text drawn with Qt in DejaVu Sans, with the words
-// drawn as the ground truth: a menu bar, a window with title, toolbar, sidebar, paragraphs in
-// English and Russian, a table, a dark terminal panel and a status bar. For the text
-// recognition tests and benchmark. Needs a QGuiApplication (fonts).
+// Screenshot-like pictures of text drawn with Qt in DejaVu Sans, with the words drawn as the
+// ground truth: a window (menu bar, title, toolbar, sidebar with a selected item and grey
+// badges, paragraphs in English and Russian side by side, a table with a selected row, a dark
+// terminal panel and a status bar) and pages of running text, light or dark, at one size. For
+// the text recognition tests and benchmark. Needs a QGuiApplication (fonts).
 
 #include <QFont>
 #include <QFontMetrics>
