@@ -42,6 +42,10 @@ using LinesAnswer = ReaderAnswer<Lines>;
 // How many readings the pool remembers for transcript().
 constexpr size_t recentReadings = 4;
 
+// The narrowest blank strip between two columns at which a band is split for more engines,
+// at a device pixel ratio of 1: some two characters of interface text.
+constexpr int gutter = 24;
+
 TextRecognitionError stopped()
 {
     return {QStringLiteral("the text reading was stopped")};
@@ -525,8 +529,11 @@ private:
         // scale: HiDPI captures carry their device pixel ratio.
         const int pixelRatio = std::max(1, int(std::lround(image.devicePixelRatio())));
         QImage ink = inkImage(TextPage::gray(image), TextPage::groundRadius * pixelRatio);
-        // Even one engine reads a tall image in bands.
+        // Even one engine reads a tall image in bands; more engines than bands read the
+        // bands' columns side by side.
         QList<TextPage::Band> bands = TextPage::bands(ink, job->split ? m_engines : 1);
+        if (job->split)
+            bands = TextPage::splitAtGutters(ink, bands, m_engines, gutter * pixelRatio);
         QList<double> scales;
         for (const TextPage::Band& band : bands)
             scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom)));

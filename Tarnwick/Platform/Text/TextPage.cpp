@@ -604,10 +604,12 @@ int quietRowNear(const std::vector<int>& strokes, int target, int low, int high)
     return best;
 }
 
-// Enlarges a grey image by `scale` with bilinear sampling into `out` at (margin, margin).
-void scaleInto(const QImage& source, int top, int rows, double scale, int margin, QImage& out)
+// Enlarges a part of a grey image by `scale` with bilinear sampling into `out` at
+// (margin, margin).
+void scaleInto(const QImage& source, QRect part, double scale, int margin, QImage& out)
 {
-    const int width = source.width();
+    const int width = part.width();
+    const int rows = part.height();
     const int outWidth = out.width() - 2 * margin;
     const int outRows = out.height() - 2 * margin;
     std::vector<int> x0(static_cast<size_t>(outWidth));
@@ -622,8 +624,8 @@ void scaleInto(const QImage& source, int top, int rows, double scale, int margin
         const int y0 = std::min(int(sy), rows - 1);
         const int y1 = std::min(y0 + 1, rows - 1);
         const int wy = int(std::lround((sy - y0) * 256));
-        const uchar* a = source.constScanLine(top + y0);
-        const uchar* b = source.constScanLine(top + y1);
+        const uchar* a = source.constScanLine(part.top() + y0) + part.left();
+        const uchar* b = source.constScanLine(part.top() + y1) + part.left();
         uchar* o = out.scanLine(margin + y) + margin;
         for (int x = 0; x < outWidth; ++x) {
             const int i = x0[size_t(x)];
@@ -635,6 +637,52 @@ void scaleInto(const QImage& source, int top, int rows, double scale, int margin
         }
     }
 }
+
+// A band being split at gutters: its ink per column.
+struct Piece {
+    Band band;
+    std::vector<int> ink;  // dark pixels per column of [band.left, band.right)
+    int64_t total = 0;
+
+    Piece(const QImage& image, const Band& from) : band(from)
+    {
+        const int right = std::min(band.right, image.width());
+        ink.assign(size_t(std::max(0, right - band.left)), 0);
+        for (int y = band.readTop; y < band.readBottom; ++y) {
+            const uchar* row = image.constScanLine(y);
+            for (int x = band.left; x < right; ++x)
+                ink[size_t(x - band.left)] += row[x] < blankLevel;
+        }
+        for (const int column : ink)
+            total += column;
+    }
+
+    // The column to split at: the middle of the blank strip at least `gutter` wide, with ink
+    // on both sides, that divides the ink most evenly; none when there is no such strip.
+    std::optional<int> split(int gutter) const
+    {
+        std::optional<int> best;
+        int64_t bestImbalance = 0;
+        int64_t before = 0;
+        for (size_t x = 0; x < ink.size();) {
+            if (ink[x] != 0) {
+                before += ink[x++];
+                continue;
+            }
+            const size_t start = x;
+            while (x < ink.size() && ink[x] == 0)
+                ++x;
+            if (before == 0 || x == ink.size() || int(x - start) < gutter)
+                continue;
+            const int64_t imbalance = std::abs(2 * before - total);
+            if (!best || imbalance < bestImbalance) {
+                best = band.left + int(start + x) / 2;
+                bestImbalance = imbalance;
+            }
+        }
+        return best;
+    }
+};
 
 } // namespace
 
@@ -726,6 +774,39 @@ QList<Band> bands(const QImage& ink, int engines)
     return result;
 }
 
+QList<Band> splitAtGutters(const QImage& ink, QList<Band> bands, int pieces, int gutter)
+{
+    std::vector<Piece> all;
+    for (const Band& band : bands)
+        all.emplace_back(ink, band);
+    std::vector<bool> whole(all.size(), false);  // found to have no gutter
+    while (int(all.size()) < pieces) {
+        std::optional<size_t> fullest;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!whole[i] && (!fullest || all[i].total > all[*fullest].total))
+                fullest = i;
+        }
+        if (!fullest)
+            break;
+        const std::optional<int> at = all[*fullest].split(gutter);
+        if (!at) {
+            whole[*fullest] = true;
+            continue;
+        }
+        Band left = all[*fullest].band;
+        Band right = left;
+        left.right = *at;
+        right.left = *at;
+        all[*fullest] = Piece(ink, left);
+        all.insert(all.begin() + qsizetype(*fullest) + 1, Piece(ink, right));
+        whole.insert(whole.begin() + qsizetype(*fullest) + 1, false);
+    }
+    QList<Band> result;
+    for (const Piece& piece : all)
+        result.append(piece.band);
+    return result;
+}
+
 int textHeight(const QImage& ink, int top, int bottom)
 {
     // Strips narrow enough that lines of neighbouring columns rarely meet in one.
@@ -778,27 +859,31 @@ QRect BandImage::toImage(int left, int top, int right, int bottom) const
     const int y0 = int(std::floor((top - margin) / scale));
     const int x1 = int(std::ceil((right - margin) / scale));
     const int y1 = int(std::ceil((bottom - margin) / scale));
-    return QRect(QPoint(x0, this->top + y0), QPoint(x1 - 1, this->top + y1 - 1));
+    return QRect(QPoint(this->left + x0, this->top + y0), QPoint(this->left + x1 - 1, this->top + y1 - 1));
 }
 
 BandImage bandImage(const QImage& ink, const Band& band, double scale)
 {
     BandImage result;
     result.top = band.readTop;
+    result.left = std::clamp(band.left, 0, ink.width());
     result.scale = scale;
     result.margin = bandMargin;
     const int rows = band.readBottom - band.readTop;
-    const int width = std::max(1, int(std::lround(ink.width() * scale)));
+    const int columns = std::min(band.right, ink.width()) - result.left;
+    const int width = std::max(1, int(std::lround(columns * scale)));
     const int height = std::max(1, int(std::lround(rows * scale)));
     result.image = QImage(width + 2 * bandMargin, height + 2 * bandMargin, QImage::Format_Grayscale8);
     result.image.fill(255);
-    if (rows <= 0 || ink.width() <= 0)
+    if (rows <= 0 || columns <= 0)
         return result;
     if (scale == 1) {
-        for (int y = 0; y < rows; ++y)
-            std::copy_n(ink.constScanLine(band.readTop + y), ink.width(), result.image.scanLine(bandMargin + y) + bandMargin);
+        for (int y = 0; y < rows; ++y) {
+            std::copy_n(ink.constScanLine(band.readTop + y) + result.left, columns,
+                        result.image.scanLine(bandMargin + y) + bandMargin);
+        }
     } else {
-        scaleInto(ink, band.readTop, rows, scale, bandMargin, result.image);
+        scaleInto(ink, QRect(result.left, band.readTop, columns, rows), scale, bandMargin, result.image);
     }
     return result;
 }

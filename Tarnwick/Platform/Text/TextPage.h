@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <limits>
+
 // How an image is prepared for the text engine: one grey channel; then every part judged
 // against its own local ground, so that text of any colour on any ground becomes dark ink on
 // white; horizontal bands that separate engines read side by side, cut in the blank gaps
@@ -23,6 +25,10 @@ struct Band {
     int bottom = 0;
     int readTop = 0;
     int readBottom = 0;
+    // The columns [left, right) (cut at the image's width): a band split at a gutter holds
+    // part of the width, and answers for the lines in it.
+    int left = 0;
+    int right = std::numeric_limits<int>::max();
 
     bool answersFor(int lineTop, int lineBottom) const
     {
@@ -65,6 +71,12 @@ QImage darkTextOnLight(const QImage& gray, int top, int bottom, int radius = gro
 // costs the engine more than its share of the lines, and small bands are read less well.)
 QList<Band> bands(const QImage& ink, int engines);
 
+// The bands split at vertical gutters (blank strips at least `gutter` columns wide with ink on
+// both sides, through all of a band's rows) until there are `pieces` of them or no band can be
+// split: the band with the most ink first, where it divides that ink most evenly. Where cores
+// outnumber the bands, the pieces of a band are read side by side.
+QList<Band> splitAtGutters(const QImage& ink, QList<Band> bands, int pieces, int gutter);
+
 // The typical height of the text lines in rows [top, bottom) of an ink image, in pixels,
 // measured as the runs of inked rows in narrow vertical strips; 0 when there is no text.
 int textHeight(const QImage& ink, int top, int bottom);
@@ -77,6 +89,7 @@ double scaleFor(int textHeight);
 struct BandImage {
     QImage image;  // Format_Grayscale8
     int top = 0;   // the ink image's row at the top of the band's content
+    int left = 0;  // and its column at the left
     double scale = 1;
     int margin = 0;
 

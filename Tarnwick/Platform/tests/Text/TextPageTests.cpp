@@ -170,6 +170,37 @@ TEST(TextPageBands, TallImagesGetBandsOfAboutEqualHeight)
         EXPECT_NEAR(band.bottom - band.top, 2000, 500) << band.top;
 }
 
+TEST(TextPageBands, MoreEnginesThanBandsSplitBandsAtGutters)
+{
+    // Text in three columns, x 10-200, 240-430 and 450-590 (gutters of 40 and 20 columns),
+    // rows 20-280: one band.
+    QImage image(600, 300, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 20; y < 280; ++y) {
+        for (const auto& [from, to] : {std::pair{10, 200}, std::pair{240, 430}, std::pair{450, 590}}) {
+            for (int x = from; x < to; x += 3)
+                image.scanLine(y)[x] = 0;
+        }
+    }
+    const QList<Band> one = TextPage::bands(image, 8);
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(TextPage::splitAtGutters(image, one, 1, 24), one);
+
+    // Only the wide gutter is one, split in its middle.
+    const QList<Band> split = TextPage::splitAtGutters(image, one, 8, 24);
+    ASSERT_EQ(split.size(), 2);
+    EXPECT_EQ(split[0].left, 0);
+    EXPECT_EQ(split[0].right, 220);
+    EXPECT_EQ(split[1].left, 220);
+    EXPECT_EQ(split[1].right, one[0].right);
+    for (const Band& band : split) {
+        EXPECT_EQ(band.top, one[0].top);
+        EXPECT_EQ(band.bottom, one[0].bottom);
+    }
+    // With narrower gutters allowed, the three columns.
+    EXPECT_EQ(TextPage::splitAtGutters(image, one, 8, 16).size(), 3);
+}
+
 TEST(TextPageBands, ALineBelongsToTheBandThatHoldsItsMiddle)
 {
     const Band band{100, 200, 36, 264};
@@ -378,6 +409,14 @@ TEST(TextPage, ABandIsScaledAndFramedInWhiteAndItsBoxesMapBack)
     const TextPage::BandImage same = TextPage::bandImage(ink, band, 1);
     EXPECT_EQ(same.image.size(), QSize(100 + 2 * m, 40 + 2 * m));
     EXPECT_EQ(same.toImage(m + 30, m + 10, m + 40, m + 20), QRect(30, 20, 10, 10));
+    // The right part of the band, from column 35: the square 5 columns in.
+    Band part = band;
+    part.left = 35;
+    const TextPage::BandImage right = TextPage::bandImage(ink, part, 2);
+    ASSERT_EQ(right.image.size(), QSize(130 + 2 * m, 80 + 2 * m));
+    EXPECT_EQ(right.image.constScanLine(m + 25)[m + 15], 0);
+    EXPECT_EQ(right.image.constScanLine(m + 25)[m + 5], 255);
+    EXPECT_EQ(right.toImage(m + 10, m + 20, m + 30, m + 40), QRect(40, 20, 10, 10));
 }
 
 TEST(TextPage, BoxesAreNormalisedFromTheLowerLeftCorner)
