@@ -14,9 +14,10 @@ ScriptFollowing::Dictionary dictionary()
 {
     return [](Script script, const QString& word) {
         static const QSet<QString> russian{QStringLiteral("сор"), QStringLiteral("ок"), QStringLiteral("сахар"),
-                                           QStringLiteral("а"), QStringLiteral("мама")};
+                                           QStringLiteral("а"), QStringLiteral("мама"),
+                                           QStringLiteral("пенал"), QStringLiteral("горох")};
         static const QSet<QString> english{QStringLiteral("a"), QStringLiteral("ok"), QStringLiteral("taxi"),
-                                           QStringLiteral("cop")};
+                                           QStringLiteral("cop"), QStringLiteral("or"), QStringLiteral("an")};
         return (script == Script::cyrillic ? russian : english).contains(word.toLower());
     };
 }
@@ -36,15 +37,20 @@ TEST(ScriptFollowing, WordsFollowTheScriptOfTheirLineWhereTheDictionaryAgrees)
         {"Купил Caxap и перец", "Купил Сахар и перец"},
         {"Купил Cахар и перец", "Купил Сахар и перец"},
         {"Mama мыла раму", "Мама мыла раму"},
+        {"Папа нашёл nенал", "Папа нашёл пенал"},
+        {"Гора, rорох, пар", "Гора, горох, пар"},
         // Cyrillic look-alikes in English lines.
         {"А TAXI ECHO", "A TAXI ECHO"},
         {"ОК Cancel Apply", "OK Cancel Apply"},
         {"(ТАХI) was late", "(TAXI) was late"},
+        {"You may copy ог move", "You may copy or move"},
+        {"It took ап hour", "It took an hour"},
         // The dictionary does not know the word in the line's script: kept.
         {"Эх, рано, ухо, coxa", "Эх, рано, ухо, coxa"},
         {"Mop у окна стоит", "Mop у окна стоит"},
-        // A letter without a look-alike (n is no л): kept.
         {"Exan Грека через реку", "Exan Грека через реку"},
+        // A letter without a look-alike (l is no л): kept.
+        {"Exal Грека через реку", "Exal Грека через реку"},
         // No script rules the line: kept, whatever the dictionary says.
         {"Cop сор", "Cop сор"},
         {"Recording started, запись началась", "Recording started, запись началась"},

@@ -255,7 +255,7 @@ TEST_F(TesseractReaderTest, WordsReadInTheWrongScriptFollowTheirLine)
     };
     const Case cases[] = {
         {&russian, 10, 10}, {&russian, 10, 15}, {&russian, 11, 15}, {&russian, 13, 2},
-        {&english, 13, 6},  {&english, 14, 3},  {&english, 16, 6},
+        {&english, 13, 6},  {&english, 14, 3},  {&english, 16, 6},  {&english, 10, 7},
     };
     for (const Case& c : cases) {
         const QStringList read = allText(linesOf(textLines(*c.block, c.pixelSize, QColor(0x20, 0x20, 0x20), Qt::white)))
