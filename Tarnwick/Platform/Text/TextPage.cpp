@@ -518,9 +518,16 @@ private:
     std::vector<int> m_factor;
 };
 
-int bandCount(int height, int engines)
+// The fewest rows a band of the ink image is cut to.
+int thinnest(const QImage& ink)
 {
-    const int forEngines = std::clamp(engines, 1, std::max(1, height / minBandHeight));
+    const int height = textHeight(ink, 0, ink.height());
+    return height > 0 ? std::clamp(bandHeightPerTextHeight * height, thinnestBand, minBandHeight) : minBandHeight;
+}
+
+int bandCount(int height, int engines, int fewestRows)
+{
+    const int forEngines = std::clamp(engines, 1, std::max(1, height / fewestRows));
     return std::max(forEngines, (height + maxBandHeight - 1) / maxBandHeight);
 }
 
@@ -747,7 +754,8 @@ QImage darkTextOnLight(const QImage& gray, int top, int bottom, int radius)
 QList<Band> bands(const QImage& ink, int engines)
 {
     const int height = ink.height();
-    const int count = bandCount(height, engines);
+    // One engine needs no measure: its bands are only those of tall images.
+    const int count = bandCount(height, engines, engines > 1 ? thinnest(ink) : minBandHeight);
     std::vector<int> borders{0};
     std::vector<bool> quiet{true};  // whether the border lies in a blank gap
     if (count > 1) {

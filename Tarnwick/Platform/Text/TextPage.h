@@ -40,8 +40,12 @@ struct Band {
 };
 
 inline constexpr int overlap = 64;
-// No band is cut thinner than this, whatever the number of engines ...
+// No band is cut thinner than this, whatever the number of engines, ...
 inline constexpr int minBandHeight = 200;
+// ... except where its text is small: bands of sixteen times the text's height (eight lines
+// or more), down to this many rows, so that many engines share a screen of small text.
+inline constexpr int thinnestBand = 128;
+inline constexpr int bandHeightPerTextHeight = 16;
 // ... and tall images are cut into bands of about this height (the engine keeps its
 // coordinates in 16 bits and reads a very tall band no faster than several short ones).
 inline constexpr int maxBandHeight = 2048;

@@ -162,6 +162,34 @@ TEST(TextPageBands, CountFollowsHeightAndEngines)
     }
 }
 
+TEST(TextPageBands, SmallTextIsCutIntoThinnerBands)
+{
+    // Lines of text `line` rows high, one every two lines' height, all the way down.
+    struct Case {
+        int height;
+        int line;
+        int engines;
+        qsizetype expected;
+    };
+    const Case cases[] = {
+        {1080, 8, 8, 8},   // bands of 128 rows (16 lines each)
+        {1080, 10, 8, 6},  // of 160
+        {1080, 18, 8, 5},  // of 200, as for text of any larger size
+        {300, 8, 2, 2},
+        {300, 18, 2, 1},
+        {1080, 8, 1, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> rows;
+        for (int y = 4; y + c.line < c.height; y += 2 * c.line)
+            rows.push_back({y, y + c.line});
+        const QList<Band> bands = TextPage::bands(stripes(600, c.height, rows), c.engines);
+        EXPECT_EQ(bands.size(), c.expected) << c.height << " rows, lines of " << c.line << ", " << c.engines << " engines";
+        expectTiling(bands, c.height);
+        EXPECT_FALSE(cutsThrough(bands, rows)) << c.height << " rows, lines of " << c.line;
+    }
+}
+
 TEST(TextPageBands, TallImagesGetBandsOfAboutEqualHeight)
 {
     const QList<Band> bands = TextPage::bands(stripes(100, 10000, {{100, 9900}}), 2);
