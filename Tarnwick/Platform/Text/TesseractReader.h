@@ -49,7 +49,8 @@ public:
     QFuture<ReaderAnswer<QString>> transcript(const QImage& image, const CancellationToken& stop);
 
     // One per core, up to eight: each engine with two languages holds about 30 MB. A
-    // 1920 x 1080 screenshot is cut into at most five bands, a taller one into more.
+    // 1920 x 1080 screenshot is cut into five bands, eight where its text is small, a taller
+    // one into more; engines left over read the columns of bands side by side.
     static int defaultEngineCount();
     static constexpr int maxEngines = 8;
 
