@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Tarnwick/CaptureLibrary/Background.h"
+#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Platform/Result.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+namespace tarnwick {
+
+class CaptureLibrary;
+
+// What the cards ask of the capture library. The live one forwards to CaptureLibrary; the
+// tests count calls and answer what they are told.
+class CardLibrary {
+public:
+    virtual ~CardLibrary() = default;
+
+    virtual QCoro::Task<CaptureResult<QUrl>> shareableFile(CaptureItem item) = 0;
+    virtual QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item) = 0;
+    virtual QCoro::Task<MaybeError> copy(CaptureItem item) = 0;
+    virtual QCoro::Task<MaybeError> trash(CaptureItem item) = 0;
+    virtual QCoro::Task<MaybeError> exportTo(CaptureItem item, QUrl file) = 0;
+    virtual QString suggestedFileName(const CaptureItem& item) const = 0;
+    virtual QString saveFolder() const = 0;
+};
+
+class LiveCardLibrary final : public CardLibrary {
+public:
+    explicit LiveCardLibrary(CaptureLibrary& library) : m_library(library) { }
+
+    QCoro::Task<CaptureResult<QUrl>> shareableFile(CaptureItem item) override;
+    QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item) override;
+    QCoro::Task<MaybeError> copy(CaptureItem item) override;
+    QCoro::Task<MaybeError> trash(CaptureItem item) override;
+    QCoro::Task<MaybeError> exportTo(CaptureItem item, QUrl file) override;
+    QString suggestedFileName(const CaptureItem& item) const override;
+    QString saveFolder() const override;
+
+private:
+    CaptureLibrary& m_library;
+};
+
+} // namespace tarnwick
