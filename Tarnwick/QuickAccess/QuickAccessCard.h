@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
+
 namespace tarnwick {
 
 // One thumbnail card as the controller drives it: a window that slides in, moves, counts
@@ -40,6 +42,8 @@ public:
     virtual void cancelClose() = 0;
     // True while its context menu is open; the menu's closing restarts the countdown.
     virtual bool isMenuOpen() const = 0;
+    // Keeps the card from closing by itself until the menu, about to be shown, has closed.
+    virtual void holdOpen(QMenu& menu) = 0;
 
     // The same capture with a changed record (after a save).
     virtual void update(const CaptureItem& item) = 0;

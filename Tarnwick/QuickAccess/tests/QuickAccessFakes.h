@@ -58,6 +58,11 @@ public:
     void scheduleClose() override { counting = true; }
     void cancelClose() override { counting = false; }
     bool isMenuOpen() const override { return menuOpen; }
+    void holdOpen(QMenu&) override
+    {
+        counting = false;
+        menuOpen = true;
+    }
     void update(const CaptureItem& item) override
     {
         m_item = item;

@@ -1,0 +1,158 @@
+#include "Tarnwick/QuickAccess/ThumbnailCard.h"
+
+#include "Tarnwick/QuickAccess/ThumbnailView.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "tests/support/ManualSleeper.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace tarnwick::testing {
+namespace {
+
+CaptureItem picture()
+{
+    CaptureItem item;
+    item.record.id = QUuid::createUuid();
+    return item;
+}
+
+class CardTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ThumbnailCard> make(const CaptureItem& item = picture())
+    {
+        return std::make_unique<ThumbnailCard>(item, std::nullopt, Size{220, 146}, clock);
+    }
+    // The countdown's sleeps run out; their sleepers resume on the next turn.
+    void timePasses()
+    {
+        clock.wake();
+        QTest::qWait(20);
+    }
+
+    ManualSleeper clock;
+    int fired = 0;
+};
+
+TEST_F(CardTest, ACardSlidesIntoEachCornerFromItsSide)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QuickAccessSettings::Corner corner;
+        double x;
+        int startShift;
+    };
+    for (const Case& c : {Case{QuickAccessSettings::Corner::bottomLeft, 16, -260},
+                          Case{QuickAccessSettings::Corner::bottomRight, screen.width() - 16.0 - 220, 260}}) {
+        auto card = make();
+        const GlobalRect target(c.x, screen.height() - 16 - 146, 220, 146);
+        card->present(target, c.corner);
+        EXPECT_TRUE(card->panel()->isVisible());
+        EXPECT_NEAR(card->panel()->x(), c.x + c.startShift, 60) << "starts off its side";
+        QTest::qWait(ThumbnailCard::moveMilliseconds + 150);
+        EXPECT_EQ(card->panel()->geometry(), QRect(int(c.x), screen.height() - 16 - 146, 220, 146));
+        EXPECT_DOUBLE_EQ(card->panel()->windowOpacity(), 1.0);
+        EXPECT_EQ(card->frame(), target);
+    }
+}
+
+TEST_F(CardTest, DismissSlidesAWidthAndFortyOrFadesInPlace)
+{
+    for (const std::optional<bool> left : {std::optional(true), std::optional(false), std::optional<bool>()}) {
+        auto card = make();
+        card->present(GlobalRect(300, 300, 220, 146), QuickAccessSettings::Corner::bottomLeft);
+        card->dismiss(left);
+        const double dx = left ? (*left ? -260 : 260) : 0;
+        EXPECT_EQ(card->frame(), GlobalRect(300 + dx, 300, 220, 146));
+        QTest::qWait(ThumbnailCard::dismissMilliseconds + 150);
+        EXPECT_FALSE(card->panel()->isVisible());
+    }
+}
+
+TEST_F(CardTest, TheCountdownFiresOnceAfterTheFullTimeUnlessCancelled)
+{
+    struct Case {
+        qint64 seconds;
+        bool withCallback;
+        bool counts;
+    };
+    for (const Case& c : {Case{0, true, false}, Case{-5, true, false}, Case{10, false, false}, Case{1, true, true}}) {
+        clock.requested.clear();
+        fired = 0;
+        auto card = make();
+        card->setAutoClose(c.seconds, c.withCallback ? std::function<void()>([this] { ++fired; }) : nullptr);
+        card->scheduleClose();
+        timePasses();
+        EXPECT_EQ(fired, c.counts ? 1 : 0) << c.seconds;
+        EXPECT_EQ(clock.requested.size(), c.counts ? 1u : 0u) << c.seconds;
+    }
+
+    // Hover at second 9 cancels; the leave restarts the full ten seconds.
+    clock.requested.clear();
+    fired = 0;
+    auto card = make();
+    card->setAutoClose(10, [this] { ++fired; });
+    card->scheduleClose();
+    card->cancelClose();
+    timePasses();
+    EXPECT_EQ(fired, 0);
+    card->scheduleClose();
+    timePasses();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(clock.requested, (std::vector<std::chrono::milliseconds>{10s, 10s}));
+}
+
+TEST_F(CardTest, AnOpenMenuHoldsTheCardAndItsClosingRestartsTheCountdown)
+{
+    auto card = make();
+    card->setAutoClose(10, [this] { ++fired; });
+    card->scheduleClose();
+    QMenu menu;
+    card->holdOpen(menu);
+    EXPECT_TRUE(card->isMenuOpen());
+    timePasses();
+    EXPECT_EQ(fired, 0) << "held while the menu is open";
+    menu.popup(QPoint(100, 100));
+    QTest::qWait(50);
+    menu.hide();
+    QTest::qWait(20);
+    EXPECT_FALSE(card->isMenuOpen());
+    EXPECT_TRUE(card->isCounting());
+    timePasses();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(CardTest, UpdateKeepsAShareFileAndReplaceDropsIt)
+{
+    auto card = make();
+    const QUrl shared = QUrl::fromLocalFile(QStringLiteral("/shared/a.png"));
+    card->setShareFile(shared);
+    CaptureItem changed = card->item();
+    card->update(changed);
+    EXPECT_EQ(card->shareFile(), shared);
+    QImage flipped(10, 10, QImage::Format_ARGB32);
+    card->replace(changed, flipped);
+    EXPECT_EQ(card->shareFile(), std::nullopt);
+    EXPECT_EQ(card->view()->image().size(), QSize(10, 10));
+
+    changed.setSavedURL(QUrl::fromLocalFile(QStringLiteral("/saved/a.png")));
+    card->update(changed);
+    EXPECT_EQ(card->shareFile(), changed.savedURL());
+    EXPECT_TRUE(card->view()->isSaved());
+
+    CaptureItem recording = picture();
+    recording.record.mode = CaptureRecord::recordingMode;
+    auto movie = make(recording);
+    EXPECT_TRUE(movie->view()->isRecording());
+    EXPECT_EQ(movie->view()->badge()->text(), QStringLiteral("▶ 0:00")) << "no duration reads as 0";
+}
+
+} // namespace
+} // namespace tarnwick::testing
