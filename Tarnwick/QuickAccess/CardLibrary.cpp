@@ -1,6 +1,9 @@
 #include "Tarnwick/QuickAccess/CardLibrary.h"
 
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+#include "Tarnwick/Core/ImageDecoder.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace tarnwick {
 
@@ -42,6 +45,28 @@ QString LiveCardLibrary::suggestedFileName(const CaptureItem& item) const
 QString LiveCardLibrary::saveFolder() const
 {
     return m_library.saveFolder();
+}
+
+QCoro::Task<std::optional<QImage>> LiveCardLibrary::loadImage(CaptureItem item)
+{
+    QFuture<std::optional<QImage>> loading = ImageDecoder::loadInBackground(item.historyURL.toLocalFile());
+    co_return co_await loading;
+}
+
+QCoro::Task<CaptureResult<CaptureItem>> LiveCardLibrary::replaceImage(CaptureItem item, QImage image, double scale)
+{
+    if (!m_replaceImage)
+        co_return CaptureResult<CaptureItem>(CaptureError::writeFailed(QStringLiteral("picture replacement is not available")));
+    auto task = m_replaceImage(std::move(item), std::move(image), scale);
+    co_return co_await task;
+}
+
+QCoro::Task<MaybeError> LiveCardLibrary::exportGIF(CaptureItem item, QUrl file)
+{
+    if (!m_exportGIF)
+        co_return MaybeError(CaptureError::writeFailed(QStringLiteral("GIF export is not available")));
+    auto task = m_exportGIF(std::move(item), std::move(file));
+    co_return co_await task;
 }
 
 } // namespace tarnwick

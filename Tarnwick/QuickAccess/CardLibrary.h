@@ -4,10 +4,14 @@
 #include "Tarnwick/Core/CaptureItem.h"
 #include "Tarnwick/Platform/Result.h"
 
+#include <QImage>
 #include <QString>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
 
 namespace tarnwick {
 
@@ -26,11 +30,22 @@ public:
     virtual QCoro::Task<MaybeError> exportTo(CaptureItem item, QUrl file) = 0;
     virtual QString suggestedFileName(const CaptureItem& item) const = 0;
     virtual QString saveFolder() const = 0;
+    // The stored picture; none when it cannot be read.
+    virtual QCoro::Task<std::optional<QImage>> loadImage(CaptureItem item) = 0;
+    // Stores a changed picture for the capture and answers the updated item.
+    virtual QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale) = 0;
+    virtual QCoro::Task<MaybeError> exportGIF(CaptureItem item, QUrl file) = 0;
 };
 
 class LiveCardLibrary final : public CardLibrary {
 public:
-    explicit LiveCardLibrary(CaptureLibrary& library) : m_library(library) { }
+    // Picture replacement (edit data) and GIF export live in other modules; the shell hands
+    // them in. Without one the call fails with a clear error.
+    using ReplaceImage = std::function<QCoro::Task<CaptureResult<CaptureItem>>(CaptureItem, QImage, double)>;
+    using ExportGIF = std::function<QCoro::Task<MaybeError>(CaptureItem, QUrl)>;
+
+    LiveCardLibrary(CaptureLibrary& library, ReplaceImage replaceImage = {}, ExportGIF exportGIF = {})
+        : m_library(library), m_replaceImage(std::move(replaceImage)), m_exportGIF(std::move(exportGIF)) { }
 
     QCoro::Task<CaptureResult<QUrl>> shareableFile(CaptureItem item) override;
     QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item) override;
@@ -39,9 +54,14 @@ public:
     QCoro::Task<MaybeError> exportTo(CaptureItem item, QUrl file) override;
     QString suggestedFileName(const CaptureItem& item) const override;
     QString saveFolder() const override;
+    QCoro::Task<std::optional<QImage>> loadImage(CaptureItem item) override;
+    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale) override;
+    QCoro::Task<MaybeError> exportGIF(CaptureItem item, QUrl file) override;
 
 private:
     CaptureLibrary& m_library;
+    ReplaceImage m_replaceImage;
+    ExportGIF m_exportGIF;
 };
 
 } // namespace tarnwick

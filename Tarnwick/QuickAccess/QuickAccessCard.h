@@ -8,11 +8,14 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
 
 namespace tarnwick {
+
+class ThumbnailViewDelegate;
 
 // One thumbnail card as the controller drives it: a window that slides in, moves, counts
 // down to its own close and slides out. The controller owns it; the tests give it fakes.
@@ -44,6 +47,9 @@ public:
     virtual bool isMenuOpen() const = 0;
     // Keeps the card from closing by itself until the menu, about to be shown, has closed.
     virtual void holdOpen(QMenu& menu) = 0;
+
+    // The view's delegate; the card keeps it alive.
+    virtual void setBridge(std::shared_ptr<ThumbnailViewDelegate> bridge) = 0;
 
     // The same capture with a changed record (after a save).
     virtual void update(const CaptureItem& item) = 0;

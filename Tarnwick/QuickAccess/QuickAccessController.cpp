@@ -3,6 +3,7 @@
 #include "Tarnwick/Core/CoordinateSpace.h"
 #include "Tarnwick/Core/ImageDecoder.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/QuickAccess/CardBridge.h"
 #include "Tarnwick/QuickAccess/CardLibrary.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 
@@ -24,10 +25,12 @@ QString localized(const char* text)
 
 } // namespace
 
-QuickAccessController::QuickAccessController(CardLibrary& library, const SettingsStore& settings,
-                                             CardFactory makeCard, VisibleFrame visibleFrame, QObject* parent)
+QuickAccessController::QuickAccessController(CardLibrary& library, CardDesktop& desktop,
+                                             const SettingsStore& settings, CardFactory makeCard,
+                                             VisibleFrame visibleFrame, QObject* parent)
     : QObject(parent)
     , m_library(library)
+    , m_desktop(desktop)
     , m_settings(settings)
     , m_makeCard(std::move(makeCard))
     , m_visibleFrame(std::move(visibleFrame))
@@ -76,6 +79,7 @@ void QuickAccessController::show(const CaptureItem& item, const std::optional<QI
     m_displayID = item.displayID;
 
     std::shared_ptr<QuickAccessCard> card = m_makeCard(item, thumbnail, cardSize());
+    card->setBridge(std::make_shared<CardBridge>(this, id));
     m_cards.emplace(id, card);
     // Shown again from the history while remembered as closed: it is open now, not both.
     m_closed.remove(id);

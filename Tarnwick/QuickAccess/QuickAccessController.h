@@ -7,10 +7,12 @@
 #include "Tarnwick/Core/QuickAccessStack.h"
 #include "Tarnwick/Core/Size.h"
 #include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/QuickAccess/CardDesktop.h"
 #include "Tarnwick/QuickAccess/QuickAccessCard.h"
 
 #include <QHash>
 #include <QImage>
+#include <QMenu>
 #include <QObject>
 #include <QUuid>
 
@@ -23,6 +25,7 @@
 
 namespace tarnwick {
 
+class CardDesktop;
 class CardLibrary;
 class SettingsStore;
 
@@ -46,8 +49,8 @@ public:
     static constexpr int thumbnailPixels = 800;
 
     // The services must outlive the controller.
-    QuickAccessController(CardLibrary& library, const SettingsStore& settings, CardFactory makeCard,
-                          VisibleFrame visibleFrame, QObject* parent = nullptr);
+    QuickAccessController(CardLibrary& library, CardDesktop& desktop, const SettingsStore& settings,
+                          CardFactory makeCard, VisibleFrame visibleFrame, QObject* parent = nullptr);
     ~QuickAccessController() override;
 
     // The shell's router; requests to it are dropped while it is empty.
@@ -73,7 +76,28 @@ public:
     void screensChanged();
     std::shared_ptr<QuickAccessCard> card(const QUuid& id) const;
 
+    // The actions of one card, by its capture's id; an id without an open card does nothing.
+    enum class Transform { scaleTo1x, flip };
+    QCoro::Task<> copy(QUuid id, bool keepOpen);
+    void saveOrReveal(const QUuid& id);
+    QCoro::Task<> saveAs(QUuid id);
+    QCoro::Task<> trash(QUuid id);
+    void edit(const QUuid& id);
+    void pin(const QUuid& id);
+    void recognizeText(const QUuid& id);
+    void hoverChanged(const QUuid& id, bool isHovered);
+    std::optional<QUrl> dragFile(const QUuid& id) const;
+    QCoro::Task<> open(QUuid id, std::optional<CardDesktop::Application> application = std::nullopt);
+    // Never null; built as for a picture when the card has gone.
+    std::unique_ptr<QMenu> menu(const QUuid& id);
+    bool isRecording(const QUuid& id) const;
+    bool isSaved(const QUuid& id) const;
+    // Transforms of one card run one after another, each on the picture the one before left.
+    void transform(const QUuid& id, Transform kind);
+    QCoro::Task<> exportGIF(QUuid id);
+
     const AppLog& log() const { return m_log; }
+    CardDesktop& desktop() const { return m_desktop; }
     CardLibrary& library() const { return m_library; }
 
 private:
@@ -90,8 +114,11 @@ private:
     void closeAll();
     void saveAll();
     void connectScreens();
+    void handOver(const AppAction& action) const;
+    QCoro::Task<> runTransforms(QUuid id);
 
     CardLibrary& m_library;
+    CardDesktop& m_desktop;
     const SettingsStore& m_settings;
     CardFactory m_makeCard;
     VisibleFrame m_visibleFrame;
@@ -103,6 +130,8 @@ private:
     QHash<QUuid, Closed> m_closed;
     std::optional<quint32> m_displayID;
     Perform m_perform;
+    // Transforms asked for and not yet done, per card.
+    QHash<QUuid, QList<Transform>> m_pendingTransforms;
 };
 
 } // namespace tarnwick

@@ -57,7 +57,7 @@ public:
     void replace(const CaptureItem& item, const std::optional<QImage>& thumbnail) override;
 
     // The view's delegate; the card keeps it alive, the view holds it weakly.
-    void setBridge(std::shared_ptr<ThumbnailViewDelegate> bridge);
+    void setBridge(std::shared_ptr<ThumbnailViewDelegate> bridge) override;
 
     kestrin::FloatingPanel* panel() const { return m_panel; }
     ThumbnailView* view() const { return m_view; }

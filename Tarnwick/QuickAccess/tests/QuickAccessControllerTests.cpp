@@ -1,10 +1,12 @@
 #include "Tarnwick/QuickAccess/tests/QuickAccessFakes.h"
 
 #include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/QuickAccess/CardBridge.h"
 #include "tests/support/CapturedLog.h"
 
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -55,10 +57,11 @@ protected:
     kestrin::UserDefaults defaults{qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/quillmere/defaults.json")};
     SettingsStore settings{defaults};
     FakeLibrary library;
+    FakeDesktop desktop;
     GlobalRect visible = threeCards;
     std::vector<std::optional<quint32>> framesAskedFor;
     std::vector<FakeCard*> made;
-    QuickAccessController controller{library, settings, factory(), [this](std::optional<quint32> display) {
+    QuickAccessController controller{library, desktop, settings, factory(), [this](std::optional<quint32> display) {
                                          framesAskedFor.push_back(display);
                                          return visible;
                                      }};
@@ -253,6 +256,293 @@ TEST_F(ControllerTest, ShowCommandLoadsTheStoredThumbnailOnlyForAClosedCapture)
     QTest::qWait(100);
     EXPECT_EQ(made.size(), 1u);
     QFile::remove(path);
+}
+
+// Cards whose actions are watched: what reached the library, the desktop and the router.
+class ActionTest : public ControllerTest {
+protected:
+    ActionTest()
+    {
+        controller.setPerform([this](const AppAction& action) { handedOver.push_back(action); });
+    }
+
+    FakeCard* showCard(const CaptureItem& shown)
+    {
+        controller.show(shown, std::nullopt);
+        settle();
+        return made.back();
+    }
+    static QStringList titles(const QMenu& menu)
+    {
+        QStringList list;
+        for (const QAction* action : menu.actions())
+            list << (action->isSeparator() ? QStringLiteral("-")
+                                           : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        return list;
+    }
+    static QAction* entry(const QMenu& menu, const QString& title)
+    {
+        for (QAction* action : menu.actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    }
+
+    std::vector<AppAction> handedOver;
+};
+
+TEST_F(ActionTest, EachViewEventReachesItsCall)
+{
+    const CaptureItem a = item(1);
+    FakeCard* card = showCard(a);
+    ThumbnailViewDelegate& bridge = *card->bridge;
+
+    bridge.copy(true);
+    settle();
+    EXPECT_EQ(library.copies.size(), 1u);
+    EXPECT_FALSE(card->dismissed) << "Alt-copy keeps the card";
+    bridge.hoverChanged(true);
+    EXPECT_FALSE(card->counting);
+    bridge.hoverChanged(false);
+    EXPECT_TRUE(card->counting);
+    EXPECT_EQ(bridge.dragFile(), QUrl::fromLocalFile(QStringLiteral("/shared/") + a.id().toString()));
+    bridge.saveOrReveal();
+    settle();
+    EXPECT_EQ(library.saves.size(), 1u);
+    EXPECT_EQ(bridge.dragFile(), card->item().savedURL()) << "the saved file is dragged once there";
+    bridge.saveOrReveal();
+    EXPECT_EQ(desktop.revealed, std::vector<QUrl>{*card->item().savedURL()});
+    std::unique_ptr<QMenu> menu = bridge.menu();
+    EXPECT_TRUE(card->menuOpen);
+    card->counting = false;
+    bridge.hoverChanged(false);
+    EXPECT_FALSE(card->counting) << "the open menu restarts the countdown, not the leave";
+    bridge.copy(false);
+    settle();
+    EXPECT_TRUE(card->dismissed);
+    EXPECT_TRUE(controller.canRestore());
+
+    struct Case {
+        std::function<void(ThumbnailViewDelegate&)> send;
+        std::optional<bool> slideLeft;
+    };
+    for (const Case& c : {Case{[](auto& b) { b.fileDropped(); }, std::nullopt},
+                          Case{[](auto& b) { b.swipedAway(true); }, true},
+                          Case{[](auto& b) { b.swipedAway(false); }, false},
+                          Case{[](auto& b) { b.close(); }, std::nullopt}}) {
+        FakeCard* next = showCard(item(2));
+        c.send(*next->bridge);
+        EXPECT_TRUE(next->dismissed);
+        EXPECT_EQ(next->dismissedLeft, c.slideLeft);
+    }
+    FakeCard* hidden = showCard(item(3));
+    hidden->bridge->swipedDown();
+    EXPECT_TRUE(controller.isHidden());
+}
+
+TEST_F(ActionTest, EditPinAndRecognizeGoToTheRouterAndTrashForgets)
+{
+    const CaptureItem a = item(1), b = item(2), c = item(3), d = item(4);
+    showCard(a)->bridge->edit();
+    showCard(b)->bridge->pin();
+    FakeCard* reading = showCard(c);
+    controller.recognizeText(c.id());
+    ASSERT_EQ(handedOver.size(), 3u);
+    EXPECT_EQ(handedOver[0], AppAction::editor(EditorCommand::open(a)));
+    EXPECT_EQ(handedOver[1], AppAction::pin(PinCommand::pin(b)));
+    EXPECT_EQ(handedOver[2], AppAction::recognizeText(c));
+    EXPECT_FALSE(reading->dismissed);
+    EXPECT_TRUE(controller.stack().recentlyClosed().contains(a.id()));
+
+    FakeCard* trashed = showCard(d);
+    trashed->bridge->trash();
+    settle();
+    EXPECT_EQ(library.trashed.size(), 1u);
+    EXPECT_TRUE(trashed->dismissed);
+    EXPECT_FALSE(controller.stack().recentlyClosed().contains(d.id()));
+    EXPECT_FALSE(controller.stack().open().contains(d.id()));
+
+    library.failure = CaptureError::writeFailed(QStringLiteral("busy"));
+    CapturedLog log;
+    FakeCard* kept = showCard(item(5));
+    kept->bridge->trash();
+    kept->bridge->copy(false);
+    settle();
+    EXPECT_FALSE(kept->dismissed);
+    const QString lines = log.lines().join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("[quickAccess] Trash failed"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("[quickAccess] Copy failed"))) << lines.toStdString();
+}
+
+TEST_F(ActionTest, TheMenuOfAPictureAndOfARecording)
+{
+    CaptureItem picture = item(2);
+    showCard(picture);
+    std::unique_ptr<QMenu> menu = controller.menu(picture.id());
+    EXPECT_EQ(titles(*menu), QStringList({"Annotate", "Pin", "Recognize Text", "Copy", "Copy and Keep Open", "Save",
+                                          "Save As…", "Scale to 1x", "Flip Horizontally", "Open With",
+                                          "Show in Folder (off)", "-", "Move to Trash", "Close"}));
+    CaptureItem atOne = item(1);
+    showCard(atOne);
+    EXPECT_FALSE(entry(*controller.menu(atOne.id()), QStringLiteral("Scale to 1x"))->isEnabled());
+
+    CaptureItem movie = item(1);
+    movie.record.mode = CaptureRecord::recordingMode;
+    movie.setSavedURL(QUrl::fromLocalFile(QStringLiteral("/saved/movie.mp4")));
+    showCard(movie);
+    EXPECT_EQ(titles(*controller.menu(movie.id())),
+              QStringList({"Edit Video", "Open", "Copy", "Copy and Keep Open", "Save (off)", "Save As…",
+                           "Export as GIF…", "Open With", "Show in Folder", "-", "Move to Trash", "Close"}));
+
+    // Entries reach their calls.
+    entry(*menu, QStringLiteral("Recognize Text"))->trigger();
+    EXPECT_EQ(handedOver.back(), AppAction::recognizeText(picture));
+    entry(*menu, QStringLiteral("Copy and Keep Open"))->trigger();
+    settle();
+    EXPECT_EQ(library.copies.back(), picture);
+    EXPECT_TRUE(controller.card(picture.id()));
+    entry(*menu, QStringLiteral("Save"))->trigger();
+    settle();
+    EXPECT_EQ(library.saves.back().id(), picture.id());
+    entry(*menu, QStringLiteral("Close"))->trigger();
+    EXPECT_FALSE(controller.card(picture.id()));
+    entry(*menu, QStringLiteral("Move to Trash"))->trigger();
+    settle();
+    EXPECT_TRUE(library.trashed.empty()) << "the card had closed";
+}
+
+TEST_F(ActionTest, OpenWithListsTwelveAndOpensWithTheChosenOne)
+{
+    for (int n = 0; n < 20; ++n)
+        desktop.apps.append({QStringLiteral("app%1.desktop").arg(n), QStringLiteral("App %1").arg(n), {}});
+    const CaptureItem a = item(1);
+    showCard(a);
+    std::unique_ptr<QMenu> menu = controller.menu(a.id());
+    QMenu* openWith = entry(*menu, QStringLiteral("Open With"))->menu();
+    ASSERT_NE(openWith, nullptr);
+    ASSERT_EQ(openWith->actions().size(), 12);
+    EXPECT_EQ(desktop.askedForApplications.back().first, controller.dragFile(a.id()));
+    openWith->actions()[3]->trigger();
+    settle();
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0].second, QStringLiteral("app3.desktop"));
+    EXPECT_FALSE(controller.card(a.id()));
+
+    desktop.openFailure = kestrin::PlatformError{QStringLiteral("gio"), 1, std::nullopt};
+    const CaptureItem b = item(2);
+    showCard(b);
+    controller.open(b.id(), desktop.apps[0]);
+    settle();
+    EXPECT_TRUE(controller.card(b.id())) << "a failed launch keeps the card";
+}
+
+TEST_F(ActionTest, SaveAsExportsWhereTheUserChose)
+{
+    const CaptureItem a = item(1);
+    showCard(a);
+    controller.saveAs(a.id());
+    settle();
+    ASSERT_EQ(desktop.panels.size(), 1u);
+    EXPECT_EQ(desktop.panels[0].name, QStringLiteral("Shot.png"));
+    EXPECT_TRUE(library.exports.empty()) << "cancelled";
+    desktop.chosen = QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.png"));
+    controller.saveAs(a.id());
+    settle();
+    ASSERT_EQ(library.exports.size(), 1u);
+    EXPECT_EQ(library.exports[0].second, *desktop.chosen);
+    EXPECT_FALSE(controller.card(a.id())->item().isSaved());
+}
+
+// An asymmetric picture, so a flip shows.
+QImage asymmetric(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    for (int y = 0; y < height; ++y)
+        image.setPixelColor(0, y, Qt::red);
+    return image;
+}
+
+TEST_F(ActionTest, TransformsOfACardRunOneAtATime)
+{
+    CaptureItem a = item(1);
+    library.images.insert(a.id(), asymmetric(40, 20));
+    FakeCard* card = showCard(a);
+    library.held = true;
+    controller.transform(a.id(), QuickAccessController::Transform::flip);
+    controller.transform(a.id(), QuickAccessController::Transform::flip);
+    for (int i = 0; i < 10; ++i) {
+        library.release();
+        QTest::qWait(20);
+        library.held = true;
+    }
+    library.held = false;
+    library.release();
+    QTest::qWait(50);
+    ASSERT_EQ(library.replacements.size(), 2u);
+    EXPECT_EQ(library.images.value(a.id()).pixelColor(0, 0), QColor(Qt::red)) << "two flips give the picture back";
+    ASSERT_TRUE(card->thumbnail());
+    EXPECT_EQ(card->thumbnail()->pixelColor(0, 0), QColor(Qt::red));
+
+    CaptureItem b = item(2);
+    library.images.insert(b.id(), asymmetric(200, 100));
+    library.replacements.clear();
+    showCard(b);
+    library.held = true;
+    controller.transform(b.id(), QuickAccessController::Transform::scaleTo1x);
+    controller.transform(b.id(), QuickAccessController::Transform::flip);
+    for (int i = 0; i < 10; ++i) {
+        library.release();
+        QTest::qWait(20);
+        library.held = true;
+    }
+    library.held = false;
+    library.release();
+    QTest::qWait(50);
+    ASSERT_EQ(library.replacements.size(), 2u);
+    EXPECT_EQ(library.replacements[1], std::make_pair(QSize(100, 50), 1.0)) << "the flip keeps the new scale";
+    EXPECT_EQ(controller.card(b.id())->item().record.scale, 1);
+
+    CaptureItem missing = item(2);
+    library.replacements.clear();
+    showCard(missing);
+    controller.transform(missing.id(), QuickAccessController::Transform::flip);
+    QTest::qWait(50);
+    EXPECT_TRUE(library.replacements.empty()) << "an unreadable picture only beeps";
+}
+
+TEST_F(ActionTest, GifExportOnlyForRecordingsAndOnlyWhenAFileIsChosen)
+{
+    const CaptureItem picture = item(1);
+    showCard(picture);
+    controller.exportGIF(picture.id());
+    settle();
+    EXPECT_TRUE(desktop.panels.empty());
+
+    CaptureItem movie = item(1);
+    movie.record.mode = CaptureRecord::recordingMode;
+    showCard(movie);
+    controller.exportGIF(movie.id());
+    settle();
+    ASSERT_EQ(desktop.panels.size(), 1u);
+    EXPECT_EQ(desktop.panels[0].name, QStringLiteral("Shot.gif"));
+    EXPECT_EQ(desktop.panels[0].folder, QStringLiteral("/saved"));
+    EXPECT_EQ(desktop.panels[0].types, QStringList{QStringLiteral("image/gif")});
+    EXPECT_TRUE(library.gifs.empty());
+    desktop.chosen = QUrl::fromLocalFile(QStringLiteral("/saved/Shot.gif"));
+    controller.exportGIF(movie.id());
+    settle();
+    ASSERT_EQ(library.gifs.size(), 1u);
+    EXPECT_EQ(library.gifs[0].second, *desktop.chosen);
+}
+
+TEST(CardBridgeAlone, DoesNothingOnceTheControllerIsGone)
+{
+    CardBridge bridge(nullptr, QUuid::createUuid());
+    bridge.copy(false);
+    bridge.close();
+    EXPECT_EQ(bridge.dragFile(), std::nullopt);
+    EXPECT_TRUE(bridge.menu()->actions().isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/QuickAccess/CardDesktop.h"
 #include "Tarnwick/QuickAccess/CardLibrary.h"
+#include "Tarnwick/QuickAccess/ThumbnailViewDelegate.h"
 #include "Tarnwick/QuickAccess/QuickAccessCard.h"
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
@@ -58,6 +60,7 @@ public:
     void scheduleClose() override { counting = true; }
     void cancelClose() override { counting = false; }
     bool isMenuOpen() const override { return menuOpen; }
+    void setBridge(std::shared_ptr<ThumbnailViewDelegate> bridge) override { this->bridge = std::move(bridge); }
     void holdOpen(QMenu&) override
     {
         counting = false;
@@ -88,6 +91,7 @@ public:
     std::function<void()> onFire;
     bool counting = false;
     bool menuOpen = false;
+    std::shared_ptr<ThumbnailViewDelegate> bridge;
 
 private:
     CaptureItem m_item;
@@ -121,22 +125,45 @@ public:
     {
         copies.push_back(item);
         co_await gate();
-        co_return failure;
+        co_return MaybeError(failure);
     }
     QCoro::Task<MaybeError> trash(CaptureItem item) override
     {
         trashed.push_back(item);
         co_await gate();
-        co_return failure;
+        co_return MaybeError(failure);
     }
     QCoro::Task<MaybeError> exportTo(CaptureItem item, QUrl file) override
     {
         exports.push_back({item, file});
         co_await gate();
-        co_return failure;
+        co_return MaybeError(failure);
     }
     QString suggestedFileName(const CaptureItem&) const override { return QStringLiteral("Shot.png"); }
     QString saveFolder() const override { return QStringLiteral("/saved"); }
+    QCoro::Task<std::optional<QImage>> loadImage(CaptureItem item) override
+    {
+        co_await gate();
+        if (!images.contains(item.id()))
+            co_return std::nullopt;
+        co_return std::optional<QImage>(images.value(item.id()));
+    }
+    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale) override
+    {
+        replacements.push_back({image.size(), scale});
+        co_await gate();
+        if (failure)
+            co_return CaptureResult<CaptureItem>(*failure);
+        images.insert(item.id(), image);
+        item.record.scale = scale;
+        co_return CaptureResult<CaptureItem>(item);
+    }
+    QCoro::Task<MaybeError> exportGIF(CaptureItem item, QUrl file) override
+    {
+        gifs.push_back({item, file});
+        co_await gate();
+        co_return MaybeError(failure);
+    }
 
     // Lets every held-back call go on.
     void release()
@@ -155,6 +182,10 @@ public:
     std::vector<CaptureItem> copies;
     std::vector<CaptureItem> trashed;
     std::vector<std::pair<CaptureItem, QUrl>> exports;
+    std::vector<std::pair<CaptureItem, QUrl>> gifs;
+    // The stored pictures by capture id, and what each replacement stored.
+    QHash<QUuid, QImage> images;
+    std::vector<std::pair<QSize, double>> replacements;
 
 private:
     QCoro::Task<> gate()
@@ -164,6 +195,41 @@ private:
     }
 
     QTimer m_opened;
+};
+
+// The desktop as a list of what was asked of it.
+class FakeDesktop final : public CardDesktop {
+public:
+    void reveal(const QUrl& file) override { revealed.push_back(file); }
+    void open(const QUrl& file) override { opened.push_back({file, QString()}); }
+    QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl file, Application application) override
+    {
+        opened.push_back({file, application.id});
+        co_return std::optional<kestrin::PlatformError>(openFailure);
+    }
+    QList<Application> applications(const std::optional<QUrl>& file, bool isMovie) override
+    {
+        askedForApplications.push_back({file, isMovie});
+        return apps;
+    }
+    QCoro::Task<std::optional<QUrl>> saveLocation(QString name, QString folder, QStringList mimeTypes) override
+    {
+        panels.push_back({name, folder, mimeTypes});
+        co_return std::optional<QUrl>(chosen);
+    }
+
+    struct Panel {
+        QString name;
+        QString folder;
+        QStringList types;
+    };
+    std::vector<QUrl> revealed;
+    std::vector<std::pair<QUrl, QString>> opened;
+    std::vector<std::pair<std::optional<QUrl>, bool>> askedForApplications;
+    std::vector<Panel> panels;
+    QList<Application> apps;
+    std::optional<QUrl> chosen;
+    std::optional<kestrin::PlatformError> openFailure;
 };
 
 } // namespace tarnwick::testing

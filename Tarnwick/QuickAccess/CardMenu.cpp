@@ -1,0 +1,89 @@
+#include "Tarnwick/QuickAccess/CardMenu.h"
+
+#include "Tarnwick/QuickAccess/QuickAccessController.h"
+#include "Tarnwick/SharedUI/ClosureMenuItem.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr qsizetype maxApplications = 12;
+
+QString text(const char* key)
+{
+    return QCoreApplication::translate("Tarnwick_QuickAccess", key);
+}
+
+// Runs the call only while the controller is there; the call itself skips a closed card.
+QAction* item(QMenu& menu, const QString& title, QuickAccessController& controller,
+              std::function<void(QuickAccessController&)> call, bool enabled = true)
+{
+    QPointer<QuickAccessController> target(&controller);
+    QAction* action = ClosureMenuItem::make(
+        title,
+        [target, call = std::move(call)] {
+            if (target)
+                call(*target);
+        },
+        menu);
+    action->setEnabled(enabled);
+    menu.addAction(action);
+    return action;
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> CardMenu::make(const QUuid& id, QuickAccessController& controller)
+{
+    auto menu = std::make_unique<QMenu>();
+    QMenu& m = *menu;
+    const bool recording = controller.isRecording(id);
+    const bool saved = controller.isSaved(id);
+    item(m, recording ? text("Edit Video") : text("Annotate"), controller, [id](auto& c) { c.edit(id); });
+    if (recording)
+        item(m, text("Open"), controller, [id](auto& c) { c.open(id); });
+    if (!recording) {
+        item(m, text("Pin"), controller, [id](auto& c) { c.pin(id); });
+        item(m, text("Recognize Text"), controller, [id](auto& c) { c.recognizeText(id); });
+    }
+    item(m, text("Copy"), controller, [id](auto& c) { c.copy(id, false); });
+    // Alt-click on Copy is often the window manager's; the menu offers the same.
+    item(m, text("Copy and Keep Open"), controller, [id](auto& c) { c.copy(id, true); });
+    item(m, text("Save"), controller, [id](auto& c) { c.save(id); }, !saved);
+    item(m, text("Save As…"), controller, [id](auto& c) { c.saveAs(id); });
+    if (recording)
+        item(m, text("Export as GIF…"), controller, [id](auto& c) { c.exportGIF(id); });
+    if (!recording) {
+        const auto card = controller.card(id);
+        const bool scaled = card && card->item().record.scale > 1;
+        item(m, text("Scale to 1x"), controller,
+             [id](auto& c) { c.transform(id, QuickAccessController::Transform::scaleTo1x); }, scaled);
+        item(m, text("Flip Horizontally"), controller,
+             [id](auto& c) { c.transform(id, QuickAccessController::Transform::flip); });
+    }
+    m.addAction(openWithItem(id, controller, m));
+    item(m, text("Show in Folder"), controller, [id](auto& c) { c.saveOrReveal(id); }, saved);
+    m.addSeparator();
+    item(m, text("Move to Trash"), controller, [id](auto& c) { c.trash(id); });
+    item(m, text("Close"), controller, [id](auto& c) { c.close(id); });
+    return menu;
+}
+
+QAction* CardMenu::openWithItem(const QUuid& id, QuickAccessController& controller, QMenu& menu)
+{
+    auto* submenu = new QMenu(text("Open With"), &menu);
+    const QList<CardDesktop::Application> applications =
+        controller.desktop().applications(controller.dragFile(id), controller.isRecording(id));
+    for (const CardDesktop::Application& application : applications.mid(0, maxApplications)) {
+        QAction* entry = item(*submenu, application.name, controller,
+                              [id, application](auto& c) { c.open(id, application); });
+        entry->setIcon(application.icon);
+    }
+    return submenu->menuAction();
+}
+
+} // namespace tarnwick
