@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Tarnwick/QuickAccess/CardDesktop.h"
+
+namespace tarnwick {
+
+// The freedesktop way: the file manager's FileManager1 interface on the session bus, GIO's
+// applications registered for a MIME type, Qt's file panels.
+class LiveCardDesktop final : public CardDesktop {
+public:
+    void reveal(const QUrl& file) override;
+    void open(const QUrl& file) override;
+    QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl file, Application application) override;
+    QList<Application> applications(const std::optional<QUrl>& file, bool isMovie) override;
+    QCoro::Task<std::optional<QUrl>> saveLocation(QString name, QString folder, QStringList mimeTypes) override;
+
+    // Whether a file manager took the request; false leaves the caller to open the folder.
+    static bool showItems(const QUrl& file);
+    static QList<Application> applicationsFor(const QString& mimeType);
+};
+
+} // namespace tarnwick
