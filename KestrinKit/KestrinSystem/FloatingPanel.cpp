@@ -119,6 +119,26 @@ void FloatingPanel::orderOut()
     hide();
 }
 
+void FloatingPanel::setClickable(bool clickable)
+{
+    if (m_behaviour.clickable == clickable)
+        return;
+    m_behaviour.clickable = clickable;
+    // Through the window handle: QWidget::setWindowFlags would hide the panel and make its
+    // window anew.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, !clickable);
+    else
+        setWindowFlag(Qt::WindowTransparentForInput, !clickable);
+    if (clickable) {
+        if (m_passThrough)
+            m_passThrough->release();
+        m_passThrough.reset();
+    } else {
+        m_passThrough = std::make_unique<FramePassThrough>(*this);
+    }
+}
+
 void FloatingPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -61,6 +61,10 @@ public:
     void orderFront();
     void orderOut();
 
+    // Makes the panel catch the mouse again, or let every event fall through to the windows
+    // below (an empty input shape, its window manager's frame included), while it is shown.
+    void setClickable(bool clickable);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

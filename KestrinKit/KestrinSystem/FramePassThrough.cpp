@@ -38,6 +38,24 @@ FramePassThrough::FramePassThrough(QWidget& window) : m_window(&window)
         return;
     m_shapeEvent = shape->first_event + XCB_SHAPE_NOTIFY;
     QCoreApplication::instance()->installNativeEventFilter(this);
+    if (this->window() != XCB_WINDOW_NONE)
+        followFrames();
+}
+
+void FramePassThrough::release()
+{
+    xcb_connection_t* x = X11Session::connection();
+    if (!x)
+        return;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
+    // No mask: the default input shape, the whole frame.
+    for (const xcb_window_t frame : std::as_const(m_frames)) {
+        xcb_shape_select_input(x, frame, 0);
+        xcb_shape_mask(x, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, frame, 0, 0, XCB_PIXMAP_NONE);
+    }
+    m_frames.clear();
+    xcb_flush(x);
 }
 
 FramePassThrough::~FramePassThrough()

@@ -13,13 +13,16 @@ namespace kestrin {
 // Keeps the window manager's frame around a click-through window as transparent for input
 // as the window itself. A reparenting window manager (openbox) gives its frame an input
 // shape of its own and gives it back after every resize, which would catch the clicks
-// meant for the windows below.
+// meant for the windows below. Made for a window already framed, it clears the frames at once.
 class FramePassThrough : public QAbstractNativeEventFilter {
 public:
     explicit FramePassThrough(QWidget& window);
     ~FramePassThrough() override;
     FramePassThrough(const FramePassThrough&) = delete;
     FramePassThrough& operator=(const FramePassThrough&) = delete;
+
+    // Gives the frames their input back (a window that takes clicks again).
+    void release();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
