@@ -272,15 +272,22 @@ Lines collectLines(tesseract::TessBaseAPI& api, const TextPage::Band& band, cons
     for (const std::vector<Word>& words : readLines(api)) {
         QRect inBand;
         QStringList texts;
+        QList<RecognizedWord> found;
+        const auto normalized = [&](const QRect& bandBox) {
+            const QRect box = read.toImage(bandBox.left(), bandBox.top(), bandBox.right() + 1, bandBox.bottom() + 1)
+                                  .intersected(bounds);
+            return std::pair{box, TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1,
+                                                          imageSize)};
+        };
         for (const Word& word : words) {
             inBand |= word.box;
             texts.append(word.text);
+            found.append({word.text, normalized(word.box).second});
         }
-        const QRect box = read.toImage(inBand.left(), inBand.top(), inBand.right() + 1, inBand.bottom() + 1).intersected(bounds);
+        const auto [box, lineBox] = normalized(inBand);
         if (box.isEmpty() || !band.answersFor(box.top(), box.bottom() + 1))
             continue;
-        lines.append({texts.join(QLatin1Char(' ')),
-                      TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1, imageSize)});
+        lines.append({texts.join(QLatin1Char(' ')), lineBox, found});
     }
     return lines;
 }
@@ -581,8 +588,15 @@ private:
             const auto isWord = [&](ScriptFollowing::Script script, const QString& word) {
                 return m_dictionaries.know(job.languages, script, word);
             };
-            for (RecognizedLine& line : lines)
+            for (RecognizedLine& line : lines) {
                 line.text = ScriptFollowing::mend(line.text, isWord);
+                // The words take the mended spellings (mending keeps the words and blanks).
+                const QStringList mended = line.text.split(QLatin1Char(' '));
+                if (mended.size() == line.words.size()) {
+                    for (qsizetype i = 0; i < mended.size(); ++i)
+                        line.words[i].text = mended[i];
+                }
+            }
         }
 
         job.bandRead(index, std::move(lines));
