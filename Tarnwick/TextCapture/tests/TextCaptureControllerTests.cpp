@@ -41,7 +41,7 @@ protected:
         TextCaptureController::Options options;
         options.show = [this](const TextNotice& notice) { notices.push_back(notice); };
         options.sleeper = &sleeper;
-        options.chooseImage = [this]() -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        options.chooseImage = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(chosen); };
         return options;
     }
 
