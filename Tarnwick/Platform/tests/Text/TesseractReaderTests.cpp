@@ -403,3 +403,43 @@ TEST(TesseractReaderLanguages, InstalledLanguagesComeFromTheDataFolder)
     EXPECT_TRUE(TesseractReader::installedLanguages(installed).contains(QStringLiteral("eng")));
     EXPECT_TRUE(TesseractReader::installedLanguages(installed).contains(QStringLiteral("rus")));
 }
+
+// Each line carries its words, whose texts make the line and whose boxes stand where the
+// words were drawn (for selecting text on a picture).
+TEST_F(TesseractReaderTest, LinesCarryTheirWordsWithTheirBoxes)
+{
+    QImage image(720, 120, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(font);
+    const QStringList words{QStringLiteral("Pinned"), QStringLiteral("words"), QStringLiteral("Привет")};
+    QList<QRect> drawn;
+    int x = 40;
+    for (const QString& word : words) {
+        painter.drawText(x, 70, word);
+        drawn.append(QRect(x, 70 - metrics.ascent(), metrics.horizontalAdvance(word), metrics.ascent()));
+        x += metrics.horizontalAdvance(word) + metrics.horizontalAdvance(QLatin1Char(' '));
+    }
+    painter.end();
+
+    const Lines lines = linesOf(image);
+    ASSERT_EQ(lines.size(), 1);
+    const RecognizedLine& line = lines[0];
+    ASSERT_EQ(line.words.size(), words.size()) << qPrintable(line.text);
+    QStringList texts;
+    for (qsizetype i = 0; i < line.words.size(); ++i) {
+        texts.append(line.words[i].text);
+        const Rect& box = line.words[i].box;
+        // Back to pixels, top-down.
+        const QRectF found(box.x * image.width(), (1 - box.y - box.height) * image.height(), box.width * image.width(),
+                           box.height * image.height());
+        EXPECT_TRUE(found.intersects(drawn[i])) << qPrintable(line.words[i].text);
+        EXPECT_NEAR(found.center().x(), QRectF(drawn[i]).center().x(), 12) << qPrintable(line.words[i].text);
+    }
+    EXPECT_EQ(texts, words);
+    EXPECT_EQ(texts.join(QLatin1Char(' ')), line.text);
+}
