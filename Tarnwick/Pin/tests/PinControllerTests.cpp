@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Pin/PinFrames.h"
 #include "Tarnwick/Pin/PinMenu.h"
+#include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -289,6 +290,25 @@ TEST(PinFrames, SidesAreClampedForX11)
     EXPECT_EQ(PinFrames::clamped(QSizeF(800, 40000)), QSizeF(800 * 32767.0 / 40000, 32767));
     EXPECT_EQ(PinFrames::clamped(QSizeF(50000, 100)), QSizeF(32767, 100 * 32767.0 / 50000));
     EXPECT_EQ(PinFrames::clamped(QSizeF(300, 200)), QSizeF(300, 200));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PinTest, TheLibraryPictureOfACaptureShowsItsEdits)
+{
+    const CaptureItem item = storedAt(200, 100);
+    Annotation mark{QUuid::createUuid(), Shape::Rectangle{Rect(20, 20, 100, 50), true}, rgba::palette[0], 4};
+    AnnotationDocument document(Size{200, 100}, std::nullopt, {mark});
+    ASSERT_FALSE(library.saveProjectNow(document.projectData().value(), item));
+    LibraryPinPictures live(library);
+    const std::optional<QImage> drawn = await(live.picture(item));
+    ASSERT_TRUE(drawn);
+    const QImage stored = *ImageDecoder::load(item.historyURL.toLocalFile());
+    EXPECT_EQ(drawn->size(), stored.size());
+    EXPECT_NE(drawn->pixelColor(60, 45), stored.pixelColor(60, 45)) << "the mark is drawn in";
+    EXPECT_EQ(drawn->pixelColor(180, 90), stored.pixelColor(180, 90)) << "and nothing else";
 }
 
 } // namespace
