@@ -7,7 +7,14 @@
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/AppRelaunching.h"
+#include "Tarnwick/Pin/PinController.h"
+#include "Tarnwick/QuickAccess/CardLibrary.h"
+#include "Tarnwick/QuickAccess/LiveCardDesktop.h"
+#include "Tarnwick/QuickAccess/QuickAccessController.h"
+#include "Tarnwick/QuickAccess/ThumbnailCard.h"
 #include "Tarnwick/Scrolling/ScrollingCaptureController.h"
+#include "Tarnwick/SharedUI/Screens.h"
+#include "Tarnwick/TextCapture/TextCaptureController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 
 #include <QDateTime>
@@ -53,9 +60,6 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 // that arrives later adds its lines (and its controller's member) here; until then its
 // actions are refused with a log line and its menu entries are disabled:
 //   record, recording        the recording controller
-//   pin                      the pins
-//   recognizeText(FromFile)  the text capture
-//   quickAccess              the thumbnail cards (showCard too)
 //   editor                   the editor and the video editor
 //   openSettings             the settings window
 //   openHistory              the history window
@@ -65,6 +69,10 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 void ActionRouter::installHandlers()
 {
     on<AppAction::Capture>([this](const AppAction::Capture& c) { capture().start(c.mode, c.then); });
+    on<AppAction::Pin>([this](const AppAction::Pin& p) { pins().perform(p.command); });
+    on<AppAction::RecognizeText>([this](const AppAction::RecognizeText& r) { textCapture().recognize(r.item); });
+    on<AppAction::RecognizeTextFromFile>([this](const AppAction::RecognizeTextFromFile&) { textCapture().recognizeFile(); });
+    on<AppAction::QuickAccess>([this](const AppAction::QuickAccess& q) { quickAccess().perform(q.command); });
     on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
     on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
     on<AppAction::Quit>([this](const AppAction::Quit&) { m_terminate(); });
@@ -130,6 +138,10 @@ CaptureCoordinator& ActionRouter::capture()
         if (self)
             self->delivered(item, thumbnail, route);
     });
+    m_capture->setOnRecognizeText([self](const QImage& image) {
+        if (self)
+            self->textCapture().recognize(image);
+    });
     if (CaptureCoordinator::ScrollingStep step = scrollingStep())
         m_capture->setScrollingStep(std::move(step));
     return *m_capture;
@@ -168,9 +180,74 @@ void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage
     }
 }
 
-void ActionRouter::showCard(const CaptureItem&, const std::optional<QImage>&)
+void ActionRouter::showCard(const CaptureItem& item, const std::optional<QImage>& thumbnail)
 {
-    m_log.info(QStringLiteral("Not available in this version: the thumbnail card"));
+    quickAccess().show(item, thumbnail);
+}
+
+QuickAccessController& ActionRouter::quickAccess()
+{
+    if (m_quickAccess)
+        return *m_quickAccess;
+    m_cardLibrary = std::make_unique<LiveCardLibrary>(m_dependencies.library);
+    m_cardDesktop = std::make_unique<LiveCardDesktop>();
+    const DisplayProviding& displays = m_dependencies.capture.displays();
+    m_quickAccess = std::make_unique<QuickAccessController>(
+        *m_cardLibrary, *m_cardDesktop, m_dependencies.settings,
+        [](const CaptureItem& item, const std::optional<QImage>& thumbnail, Size size) -> std::unique_ptr<QuickAccessCard> {
+            return std::make_unique<ThumbnailCard>(item, thumbnail, size);
+        },
+        [&displays](std::optional<quint32> displayID) { return Screens(displays).visibleFrame(displayID); });
+    QPointer<ActionRouter> self(this);
+    m_quickAccess->setPerform([self](const AppAction& action) {
+        if (self)
+            self->perform(action);
+    });
+    return *m_quickAccess;
+}
+
+PinController& ActionRouter::pins()
+{
+    if (m_pins)
+        return *m_pins;
+    PinServices services;
+    services.readLines = m_dependencies.readLines;
+    m_pins = std::make_unique<PinController>(m_dependencies.library, m_dependencies.settings, m_dependencies.pasteboard,
+                                             services);
+    QPointer<ActionRouter> self(this);
+    m_pins->setPerform([self](const AppAction& action) {
+        if (self)
+            self->perform(action);
+    });
+    return *m_pins;
+}
+
+TextCaptureController& ActionRouter::textCapture()
+{
+    if (!m_textCapture)
+        m_textCapture = std::make_unique<TextCaptureController>(m_dependencies.textRecognizer, m_dependencies.pasteboard,
+                                                                m_dependencies.settings);
+    return *m_textCapture;
+}
+
+bool ActionRouter::hasPins() const
+{
+    return m_pins && m_pins->hasPins();
+}
+
+bool ActionRouter::hasLockedPins() const
+{
+    return m_pins && m_pins->hasLockedPins();
+}
+
+bool ActionRouter::hasCards() const
+{
+    return m_quickAccess && m_quickAccess->hasCards();
+}
+
+bool ActionRouter::canRestoreCard() const
+{
+    return m_quickAccess && m_quickAccess->canRestore();
 }
 
 void ActionRouter::startHistoryCleanUp()

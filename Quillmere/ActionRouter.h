@@ -16,7 +16,12 @@
 
 namespace tarnwick {
 class LibraryDelivery;
-}
+class LiveCardDesktop;
+class LiveCardLibrary;
+class PinController;
+class QuickAccessController;
+class TextCaptureController;
+} // namespace tarnwick
 
 namespace quillmere {
 
@@ -51,13 +56,16 @@ public:
 
     // The controllers, each made on first read.
     tarnwick::CaptureCoordinator& capture();
+    tarnwick::QuickAccessController& quickAccess();
+    tarnwick::PinController& pins();
+    tarnwick::TextCaptureController& textCapture();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
-    bool hasPins() const { return false; }
-    bool hasLockedPins() const { return false; }
-    bool hasCards() const { return false; }
-    bool canRestoreCard() const { return false; }
+    bool hasPins() const;
+    bool hasLockedPins() const;
+    bool hasCards() const;
+    bool canRestoreCard() const;
 
 private:
     using Handler = std::function<void(const tarnwick::AppAction&)>;
@@ -83,6 +91,11 @@ private:
 
     std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
     std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;
+    std::unique_ptr<tarnwick::LiveCardLibrary> m_cardLibrary;
+    std::unique_ptr<tarnwick::LiveCardDesktop> m_cardDesktop;
+    std::unique_ptr<tarnwick::QuickAccessController> m_quickAccess;
+    std::unique_ptr<tarnwick::PinController> m_pins;
+    std::unique_ptr<tarnwick::TextCaptureController> m_textCapture;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
 };
 

@@ -18,6 +18,7 @@
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/BrackwenUninstall.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
+#include "Tarnwick/TextCapture/TextCaptureController.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -83,8 +84,8 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     });
     // The editor's main menu is installed here once the editor exists.
     m_router->startHistoryCleanUp();
-    // Here come the text recogniser's warm-up (with the text capture) and the recovery of
-    // recordings left unfinished (with the recording controller).
+    m_router->textCapture().warmUp();
+    // Here comes the recovery of recordings left unfinished (with the recording controller).
 
     AppLog{}.info(QStringLiteral("Launched ") + version() + QStringLiteral(". Screen capture granted: ")
                   + (dependencies.permissions.isScreenCaptureGranted() ? QStringLiteral("true") : QStringLiteral("false")));

@@ -46,7 +46,9 @@ struct LiveServices::Objects {
     LiveCaptureStore store{AppFolders::current().historyRoot()};
     CaptureLibrary library{pasteboard, store, LiveSoundPlayer::shared(), settings,
                            CaptureLibrary::defaultTemporaryRoot()};
-    VisionTextRecognizer textRecognizer{VisionTextRecognizer::Readers::live(), 1200ms, 4000ms};
+    // One set of engines serves text capture and the pins' selectable text.
+    VisionTextRecognizer::Readers readers = VisionTextRecognizer::Readers::live();
+    VisionTextRecognizer textRecognizer{readers, 1200ms, 4000ms};
     LiveScreenRecorder recorder{x};
     LiveKeyGrabber keyGrabber;
     HotkeyRegistry hotkeys{defaults, keyGrabber};
@@ -78,6 +80,7 @@ Dependencies LiveServices::dependencies() const
         .defaults = o.defaults,
         .hotkeys = o.hotkeys,
         .scrolling = &o.scrolling,
+        .readLines = o.readers.vision,
     };
 }
 

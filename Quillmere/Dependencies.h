@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/CaptureUI/CaptureServices.h"
+#include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
 #include <memory>
 
@@ -45,6 +46,8 @@ struct Dependencies {
     tarnwick::HotkeyRegistry& hotkeys;
     // The scrolling capture; none where it cannot run (a test's fakes).
     tarnwick::ScrollingCaptureController* scrolling = nullptr;
+    // Lines and words of a picture, from the recogniser's engines (a pin's "Select Text").
+    tarnwick::VisionTextRecognizer::LineReader readLines = {};
 };
 
 // The live services of one launch, made once, on the main thread, in the order their

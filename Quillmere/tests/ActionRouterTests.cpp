@@ -48,23 +48,22 @@ std::vector<Availability> everyAction()
     std::vector<Availability> table;
     for (CaptureMode mode : {CaptureMode::fullscreen, CaptureMode::area, CaptureMode::window, CaptureMode::previousArea,
                              CaptureMode::timedArea}) {
-        for (CaptureFollowUp followUp : {CaptureFollowUp::standard, CaptureFollowUp::copy, CaptureFollowUp::save})
+        for (CaptureFollowUp followUp : {CaptureFollowUp::standard, CaptureFollowUp::copy, CaptureFollowUp::save,
+                                         CaptureFollowUp::pin, CaptureFollowUp::recognizeText})
             table.push_back({AppAction::capture(mode, followUp), true});
-        for (CaptureFollowUp followUp : {CaptureFollowUp::pin, CaptureFollowUp::recognizeText, CaptureFollowUp::annotate})
-            table.push_back({AppAction::capture(mode, followUp), false});
+        table.push_back({AppAction::capture(mode, CaptureFollowUp::annotate), false});
     }
     table.push_back({AppAction::capture(CaptureMode::scrolling, CaptureFollowUp::standard), false});
     table.push_back({AppAction::toggleDesktopIcons(), true});
     table.push_back({AppAction::relaunch(), true});
     table.push_back({AppAction::quit(), true});
+    for (const AppAction& action : {AppAction::pin(PinCommand::pinLast()), AppAction::pin(PinCommand::unlockAll()),
+                                    AppAction::recognizeTextFromFile(), AppAction::recognizeText(someItem()),
+                                    AppAction::quickAccess(QuickAccessCommand::closeAll())})
+        table.push_back({action, true});
     const AppAction later[] = {
         AppAction::record(RecordMode::area),
         AppAction::recording(RecordingCommand::stop),
-        AppAction::pin(PinCommand::pinLast()),
-        AppAction::pin(PinCommand::unlockAll()),
-        AppAction::recognizeTextFromFile(),
-        AppAction::recognizeText(someItem()),
-        AppAction::quickAccess(QuickAccessCommand::closeAll()),
         AppAction::editor(EditorCommand::openLast()),
         AppAction::editor(EditorCommand::open(someItem())),
         AppAction::openSettings(),
@@ -152,11 +151,9 @@ TEST_F(RouterFixture, HotKeysOfLaterFeaturesOnlyLogALine)
 {
     Hotkeys::registerHandler(services.hotkeys, [this](const AppAction& action) { router.perform(action); });
     services.grabber.press(Shortcut{Qt::Key_7, Hotkeys::altShift});
-    services.grabber.press(Shortcut{Qt::Key_2, Hotkeys::altShift});
     services.grabber.press(Shortcut{Qt::Key_S, Hotkeys::altShift});
     EXPECT_EQ(refusals(), (QStringList{
                               QStringLiteral("INFO [app] Not available in this version: Record Area (record)"),
-                              QStringLiteral("INFO [app] Not available in this version: Capture Text (capture)"),
                               QStringLiteral("INFO [app] Not available in this version: Scrolling Capture (capture)"),
                           }));
     EXPECT_EQ(services.capturer.displayCalls, 0);

@@ -55,17 +55,13 @@ QCoro::Task<std::optional<QImage>> LiveCardLibrary::loadImage(CaptureItem item)
 
 QCoro::Task<CaptureResult<CaptureItem>> LiveCardLibrary::replaceImage(CaptureItem item, QImage image, double scale)
 {
-    if (!m_replaceImage)
-        co_return CaptureResult<CaptureItem>(CaptureError::writeFailed(QStringLiteral("picture replacement is not available")));
-    auto task = m_replaceImage(std::move(item), std::move(image), scale);
+    auto task = m_library.replaceImage(std::move(item), std::move(image), scale);
     co_return co_await task;
 }
 
 QCoro::Task<MaybeError> LiveCardLibrary::exportGIF(CaptureItem item, QUrl file)
 {
-    if (!m_exportGIF)
-        co_return MaybeError(CaptureError::writeFailed(QStringLiteral("GIF export is not available")));
-    auto task = m_exportGIF(std::move(item), std::move(file));
+    auto task = m_library.exportGIF(std::move(item), std::move(file));
     co_return co_await task;
 }
 

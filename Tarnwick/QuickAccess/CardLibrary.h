@@ -39,13 +39,7 @@ public:
 
 class LiveCardLibrary final : public CardLibrary {
 public:
-    // Picture replacement (edit data) and GIF export live in other modules; the shell hands
-    // them in. Without one the call fails with a clear error.
-    using ReplaceImage = std::function<QCoro::Task<CaptureResult<CaptureItem>>(CaptureItem, QImage, double)>;
-    using ExportGIF = std::function<QCoro::Task<MaybeError>(CaptureItem, QUrl)>;
-
-    LiveCardLibrary(CaptureLibrary& library, ReplaceImage replaceImage = {}, ExportGIF exportGIF = {})
-        : m_library(library), m_replaceImage(std::move(replaceImage)), m_exportGIF(std::move(exportGIF)) { }
+    explicit LiveCardLibrary(CaptureLibrary& library) : m_library(library) { }
 
     QCoro::Task<CaptureResult<QUrl>> shareableFile(CaptureItem item) override;
     QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item) override;
@@ -60,8 +54,6 @@ public:
 
 private:
     CaptureLibrary& m_library;
-    ReplaceImage m_replaceImage;
-    ExportGIF m_exportGIF;
 };
 
 } // namespace tarnwick

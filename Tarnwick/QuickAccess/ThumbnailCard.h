@@ -2,6 +2,7 @@
 
 #include "Tarnwick/QuickAccess/QuickAccessCard.h"
 #include "Tarnwick/QuickAccess/ThumbnailViewDelegate.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Sleeper.h"
 
 #include <QPointer>
@@ -11,9 +12,6 @@
 
 #include <memory>
 
-namespace kestrin {
-class FloatingPanel;
-}
 
 namespace tarnwick {
 
