@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -248,10 +249,22 @@ TEST_F(ReportClientTest, AModalDialogWaitingForTheUserIsNoHang)
 {
     ReportOptions watched = options();
     watched.hangTimeout = 200ms;
-    auto client = ReportClient::start(watched);
+    std::unique_ptr<ReportClient> client;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Brackwen"), QStringLiteral("Waiting"), QMessageBox::Ok);
-    QTimer::singleShot(1500ms, &box, [&box] { box.accept(); });
+    // The watch starts once the dialog is on screen and waits: making and showing a process's
+    // first window may well take longer than the time-out on a busy machine.
+    QTimer watchWhenShown;
+    watchWhenShown.setInterval(10ms);
+    QObject::connect(&watchWhenShown, &QTimer::timeout, &box, [&] {
+        if (!box.windowHandle() || !box.windowHandle()->isExposed())
+            return;
+        watchWhenShown.stop();
+        client = ReportClient::start(watched);
+        QTimer::singleShot(1500ms, &box, [&box] { box.accept(); });
+    });
+    watchWhenShown.start();
     box.exec(); // far longer than the time-out, with the main loop running inside the dialog
+    ASSERT_TRUE(client);
     ASSERT_TRUE(client->flush(10s));
     EXPECT_TRUE(server.requests().empty());
 }
