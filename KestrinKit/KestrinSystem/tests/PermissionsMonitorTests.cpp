@@ -204,8 +204,8 @@ TEST_F(PermissionsMonitorTest, WatchWithoutTargetWaitsForEveryPermission)
     monitor->watch(std::nullopt);
     m_desktop.states[screen] = granted;
     ASSERT_TRUE(runUntil([&] { return m_changes.size() == 1; }));
-    runFor(interval * 5);
-    EXPECT_GT(m_desktop.reads, 2 + 2 * 3) << "stopped before every permission was granted";
+    // Three polls more, however slowly the timers come on a busy machine.
+    EXPECT_TRUE(runUntil([&] { return m_desktop.reads > 2 + 2 * 3; })) << "stopped before every permission was granted";
 
     m_desktop.states[microphone] = granted;
     ASSERT_TRUE(runUntil([&] { return monitor->allGranted(); }));
