@@ -105,8 +105,10 @@ TEST_F(LiveScreenRecorderTest, RecordsAWindowWithSystemSoundAndMicrophone)
     EXPECT_TRUE(m_recorder.isRecording());
     const qint64 began = HostClock::now();
     QTest::qWait(3000);
-    const auto video = stop();
+    // The recording ends when the stop is asked for; finishing the file after it may take
+    // a while on a busy machine.
     const qint64 ended = HostClock::now();
+    const auto video = stop();
     ASSERT_TRUE(video.hasValue()) << logDescription(video.error()).toStdString();
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_NEAR(video->duration, 3.0, 0.3);
