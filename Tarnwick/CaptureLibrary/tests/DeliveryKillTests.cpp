@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -164,12 +165,15 @@ TEST(DeliveryKillTest, DISABLED_ChildDeliversUntilKilled)
         const auto delivered = await(library.deliver(captured, true, true));
         ASSERT_TRUE(delivered);
         pasteboard.pending.clear();
+        std::fputs("delivered\n", stdout);
+        std::fflush(stdout);
     }
 }
 
-// A process that delivers 4K captures is killed at random moments, a hundred times. After
-// each kill every capture folder in sight holds a picture that decodes and a record that
-// reads, and every file in sight in the save folder is a whole picture.
+// A process that delivers 4K captures is killed at random moments, a hundred times or until
+// enough captures were left behind. After each kill every capture folder in sight holds a
+// picture that decodes and a record that reads, and every file in sight in the save folder
+// is a whole picture.
 TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
 {
     const QString home = qEnvironmentVariable("HOME");
@@ -185,7 +189,14 @@ TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
     QElapsedTimer clock;
     qint64 starting = 0;
     qint64 inspecting = 0;
-    for (int kill = 0; kill < 100; ++kill) {
+    // The kills span the first delivery and well into the second, however long one takes on
+    // this machine now (tests run side by side): a child that got through one tells how long.
+    qint64 delivery = 300;
+    // Well inside the test's time-out, even on a busy machine.
+    const QDeadlineTimer enough(200'000);
+    int kill = 0;
+    for (; (kill < 100 || inspection.captures() < 20 || inspection.savedFiles() < 10) && !enough.hasExpired();
+         ++kill) {
         clock.start();
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -206,7 +217,19 @@ TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
         ASSERT_TRUE(said.contains("delivering\n")) << said.constData();
         starting += clock.restart();
         // From before the first write to well into the second delivery.
-        QThread::msleep(random.bounded(450));
+        const QDeadlineTimer killAt(random.bounded(std::max(qint64(450), delivery * 3 / 2)));
+        bool timed = false;
+        while (!killAt.hasExpired()) {
+            child.waitForReadyRead(int(std::max(qint64(1), killAt.remainingTime())));
+            said += child.readAll();
+            if (!timed && said.contains("delivered\n")) {
+                delivery = clock.elapsed();
+                timed = true;
+            }
+        }
+        // Killed before its first delivery ended: one takes longer than that.
+        if (!timed)
+            delivery = std::max(delivery, clock.elapsed());
         ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
         ASSERT_TRUE(child.waitForFinished(10'000));
         said += child.readAll();
@@ -221,6 +244,6 @@ TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
     // The kills did not all land before anything was written.
     EXPECT_GE(inspection.captures(), 20);
     EXPECT_GE(inspection.savedFiles(), 10);
-    std::printf("%d captures and %d saved files survived 100 kills; %lld ms starting children, %lld ms inspecting\n",
-                inspection.captures(), inspection.savedFiles(), starting, inspecting);
+    std::printf("%d captures and %d saved files survived %d kills; %lld ms starting children, %lld ms inspecting\n",
+                inspection.captures(), inspection.savedFiles(), kill, starting, inspecting);
 }
