@@ -5,7 +5,7 @@
 //   scrolling_probe <x> <y> <w> <h> <result PNG> [--auto]
 //
 //   "shown <area>|<bar>|<preview or ->|<handle>;<handle>;<handle>;<handle>"  panels up (x,y,w,h each)
-//   "button <x>,<y>"                                                          the middle of Auto-scroll, global
+//   "button <x>,<y>"                                                          the middle of Auto-scroll, global, once on screen
 //   "stitched"                                                                the first frame is in the image
 //   "result <w>x<h> followUp=<case or none>"                                 the stitched image, saved
 //   "nothing"                                                                 no image
@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -106,9 +108,19 @@ int main(int argc, char** argv)
     QObject::connect(&controller, &ScrollingCaptureController::shown, [&] {
         const QRect area(int(rect.minX()), int(rect.minY()), int(rect.width()), int(rect.height()));
         say("shown " + panels(*controller.windows(), area));
-        const QPushButton* button = controller.windows()->bar().autoScrollButton();
-        const QPoint middle = button->mapToGlobal(button->rect().center());
-        say("button " + QByteArray::number(middle.x()) + ',' + QByteArray::number(middle.y()));
+        // Told once the bar is on screen: a click sent before that lands on whatever is below.
+        QPushButton* button = controller.windows()->bar().autoScrollButton();
+        auto* untilExposed = new QTimer(button);
+        untilExposed->setInterval(10);
+        QObject::connect(untilExposed, &QTimer::timeout, button, [button, untilExposed] {
+            const QWindow* window = button->window()->windowHandle();
+            if (!window || !window->isExposed())
+                return;
+            untilExposed->stop();
+            const QPoint middle = button->mapToGlobal(button->rect().center());
+            say("button " + QByteArray::number(middle.x()) + ',' + QByteArray::number(middle.y()));
+        });
+        untilExposed->start();
         ScrollingSession* session = controller.session();
         QObject::connect(session, &ScrollingSession::changed, session, [session, said = false]() mutable {
             if (session->height() > 0 && !std::exchange(said, true))
