@@ -10,7 +10,6 @@ KeyboardGrab::KeyboardGrab(QWidget* widget)
 {
     m_retry.setInterval(retryStep);
     connect(&m_retry, &QTimer::timeout, this, &KeyboardGrab::attempt);
-    m_clock.start();
     attempt();
     if (!m_held)
         m_retry.start();
@@ -29,7 +28,13 @@ void KeyboardGrab::attempt()
         return;
     }
     QWindow* window = m_widget->window()->windowHandle();
-    if (window && window->isExposed() && window->setKeyboardGrabEnabled(true)) {
+    // Mapping the window can take longer than the retry time on a busy machine: the time
+    // counts from its exposure.
+    if (!window || !window->isExposed())
+        return;
+    if (!m_clock.isValid())
+        m_clock.start();
+    if (window->setKeyboardGrabEnabled(true)) {
         m_retry.stop();
         m_held = true;
         // Qt's own routing: every key event goes to this widget from now on.

@@ -16,8 +16,8 @@ namespace tarnwick {
 // Holds the whole keyboard for one widget while it lives, so that its keys reach it
 // whatever window has the focus. The grab fails while the window is not mapped yet or
 // while another client holds the keyboard (the hot-key daemon that started us, until the
-// key is released): it is tried again until it holds or the retry time is over. Main
-// thread only.
+// key is released): it is tried again until it holds or the retry time, counted from the
+// window's exposure, is over. Main thread only.
 class KeyboardGrab final : public QObject {
     Q_OBJECT
 
