@@ -15,6 +15,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <functional>
 #include <system_error>
 
 using namespace tarnwick;
@@ -43,6 +45,7 @@ struct Screen {
     std::optional<kestrin::PlatformError> openError;
     std::optional<kestrin::PlatformError> grabError;
     AreaFrames* frames = nullptr;  // of the newest source, while it lives
+    std::function<void()> duringGrab;  // drawing that goes on while the area is read
 };
 
 class FakeSource final : public AreaSource {
@@ -55,7 +58,10 @@ public:
         ++m_screen.grabs;
         if (m_screen.grabError)
             return *m_screen.grabError;
-        return solid(m_screen.colour);
+        const QImage picture = solid(m_screen.colour);
+        if (m_screen.duringGrab)
+            m_screen.duringGrab();
+        return picture;
     }
 
 private:
@@ -124,7 +130,7 @@ TEST(LiveAreaCaptureTest, TheStartGivesAFrameAndAStillAreaIsNotReadAgain)
     EXPECT_EQ(screen.opened, 1);
 }
 
-TEST(LiveAreaCaptureTest, AChangeEndsTheWaitAtOnceWithAFreshPicture)
+TEST(LiveAreaCaptureTest, AChangeEndsTheWaitWithAFreshPictureOnceTheAreaIsQuiet)
 {
     Screen screen;
     ManualSleeper clock;
@@ -139,7 +145,11 @@ TEST(LiveAreaCaptureTest, AChangeEndsTheWaitAtOnceWithAFreshPicture)
     screen.frames->changed();
     screen.frames->changed();
     second.settle();
-    ASSERT_TRUE(second.result) << "without the clock moving";
+    EXPECT_FALSE(second.result) << "the area is read only after a quiet moment";
+    EXPECT_EQ(clock.requested.back(), LiveAreaCapture::quietTime);
+    clock.wake();
+    second.settle();
+    ASSERT_TRUE(second.result);
     EXPECT_EQ(colourOf(second.result), 0xff000003);
     EXPECT_EQ(screen.grabs, 2);
 
@@ -149,6 +159,74 @@ TEST(LiveAreaCaptureTest, AChangeEndsTheWaitAtOnceWithAFreshPicture)
     clock.wake();
     third.settle();
     EXPECT_EQ(colourOf(third.result), 0xff000003);
+}
+
+// A repaint in several requests: the picture is read neither between them nor when one
+// came in around the read.
+TEST(LiveAreaCaptureTest, APictureIsNotReadInTheMiddleOfARepaint)
+{
+    Screen screen;
+    ManualSleeper clock;
+    LiveAreaCapture capture(opening(screen), clock);
+    ASSERT_TRUE(Request(capture).result);
+
+    Request second(capture);
+    screen.colour = 0xff00000a;  // the first part of a repaint
+    screen.frames->changed();
+    second.settle();
+    screen.colour = 0xff00000b;  // its second part, within the quiet time
+    screen.frames->changed();
+    second.settle();
+    clock.wake();
+    second.settle();
+    ASSERT_TRUE(second.result);
+    EXPECT_EQ(colourOf(second.result), 0xff00000b) << "the quiet wait starts again with each change";
+    EXPECT_EQ(screen.grabs, 2);
+
+    Request third(capture);
+    screen.colour = 0xff00000c;
+    screen.frames->changed();
+    // The rest of the repaint arrives while the area is being read.
+    screen.duringGrab = [&screen] {
+        screen.duringGrab = nullptr;
+        screen.colour = 0xff00000d;
+        screen.frames->changed();
+    };
+    third.settle();
+    clock.wake();
+    third.settle();
+    EXPECT_FALSE(third.result) << "a change around the read makes it wait and read again";
+    EXPECT_EQ(screen.grabs, 3);
+    clock.wake();
+    third.settle();
+    ASSERT_TRUE(third.result);
+    EXPECT_EQ(colourOf(third.result), 0xff00000d);
+    EXPECT_EQ(screen.grabs, 4);
+}
+
+TEST(LiveAreaCaptureTest, AnAreaThatNeverStopsChangingIsStillRead)
+{
+    Screen screen;
+    ManualSleeper clock;
+    LiveAreaCapture capture(opening(screen), clock);
+    ASSERT_TRUE(Request(capture).result);
+
+    clock.onSleep = [&screen](std::chrono::milliseconds length) {
+        if (length == LiveAreaCapture::quietTime && screen.frames)
+            screen.frames->changed();
+    };
+    screen.duringGrab = [&screen] { screen.frames->changed(); };
+    screen.colour = 0xff000007;
+    Request second(capture);
+    screen.frames->changed();
+    second.settle();
+    for (int i = 0; i < 100 && !second.result; ++i)
+        second.settle();
+    ASSERT_TRUE(second.result) << "the waits are bounded without the clock moving";
+    EXPECT_EQ(colourOf(second.result), 0xff000007);
+    EXPECT_EQ(screen.grabs, 1 + LiveAreaCapture::maxReads);
+    EXPECT_EQ(std::count(clock.requested.begin(), clock.requested.end(), LiveAreaCapture::quietTime),
+              LiveAreaCapture::maxReads * LiveAreaCapture::maxQuietWaits);
 }
 
 TEST(LiveAreaCaptureTest, AFailureEndsThatStreamAndANewStreamStartsClean)
