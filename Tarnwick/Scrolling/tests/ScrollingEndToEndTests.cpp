@@ -101,6 +101,8 @@ TEST_P(ScrollingEndToEndTest, TheStitchedImageIsThePageRenderedWhole)
     }
 
     if (c.scrolling == Scrolling::userDown || c.scrolling == Scrolling::userUp) {
+        // A wheel turned before the first frame moves the page out of the picture's start.
+        ASSERT_TRUE(probe.waitFor("stitched")) << probe.errors().toStdString();
         const QString button = c.scrolling == Scrolling::userDown ? QStringLiteral("5") : QStringLiteral("4");
         const QPoint middle = area->center();
         desktop.run(QStringLiteral("xdotool"),
