@@ -51,7 +51,7 @@ function(brackwen_add_module_tests label module)
   if(NOT BRACKWEN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OWN_MAIN" "APP" "LINKS;SOURCES;FAMILIES" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;SERIAL" "APP" "LINKS;SOURCES;FAMILIES" ${ARGN})
   if(NOT ARG_APP)
     set(ARG_APP Core)
   endif()
@@ -71,8 +71,14 @@ function(brackwen_add_module_tests label module)
   add_executable(${exe} ${sources} ${headers} ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE ${module} ${test_main} GTest::gtest GTest::gmock ${ARG_LINKS})
   brackwen_warnings(${exe})
+  # SERIAL: the tests place real windows and click them on the shared test display, where
+  # windows of tests running beside them would cover them or take their clicks.
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()

@@ -62,7 +62,11 @@ TEST_F(PinTest, APinSentToTheEditorComesBackToItsPlace)
     PinWindow* pin = pinned(item);
     ASSERT_TRUE(pin);
     pin->panel().move(300, 200);
-    QApplication::processEvents();
+    // The window manager's answers to the first placement and to the move come in their own
+    // time; a user's double-click comes long after them.
+    QTest::qWait(200);
+    ASSERT_TRUE(spinUntil([&] { return pin->panel().geometry().topLeft() == QPoint(300, 200); }))
+        << pin->panel().x() << "," << pin->panel().y();
     QTest::mouseDClick(&pin->content(), Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_FALSE(controller.hasPins());
     ASSERT_EQ(performed.size(), 1u);
@@ -70,7 +74,8 @@ TEST_F(PinTest, APinSentToTheEditorComesBackToItsPlace)
 
     PinWindow* again = pinned(item);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->panel().geometry(), QRect(300, 200, 400, 300));
+    EXPECT_TRUE(spinUntil([&] { return again->panel().geometry() == QRect(300, 200, 400, 300); }))
+        << again->panel().x() << "," << again->panel().y();
 
     // Closed with its button, it opens at the default place next time.
     again->panel().move(20, 30);

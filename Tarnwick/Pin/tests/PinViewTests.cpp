@@ -169,6 +169,8 @@ TEST_F(PinViewTest, SelectTextReadsInTheBackgroundAndCopiesTheDraggedWords)
     // From the middle of "brave" to the middle of "world" (40,45 .. 360,75 in the view).
     const QPoint from = overlay.boxOf(1).center().toPoint();
     const QPoint to = overlay.boxOf(2).center().toPoint();
+    // The window manager places the pin in its own time.
+    ASSERT_TRUE(spinUntil([&] { return frame().topLeft() == QPoint(100, 80); })) << frame().x() << "," << frame().y();
     QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
     QTest::mouseMove(&overlay, from + QPoint(30, 2));
     QTest::mouseMove(&overlay, to);

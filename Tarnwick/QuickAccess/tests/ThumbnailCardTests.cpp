@@ -4,6 +4,7 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "tests/support/ManualSleeper.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -56,8 +57,14 @@ TEST_F(CardTest, ACardSlidesIntoEachCornerFromItsSide)
         card->present(target, c.corner);
         EXPECT_TRUE(card->panel()->isVisible());
         EXPECT_NEAR(card->panel()->x(), c.x + c.startShift, 60) << "starts off its side";
-        QTest::qWait(ThumbnailCard::moveMilliseconds + 150);
-        EXPECT_EQ(card->panel()->geometry(), QRect(int(c.x), screen.height() - 16 - 146, 220, 146));
+        // The slide takes moveMilliseconds; the window manager places its last step in its own time.
+        const QRect placed(int(c.x), screen.height() - 16 - 146, 220, 146);
+        QElapsedTimer timer;
+        timer.start();
+        while ((card->panel()->geometry() != placed || card->panel()->windowOpacity() < 1.0)
+               && timer.elapsed() < ThumbnailCard::moveMilliseconds + 3000)
+            QTest::qWait(20);
+        EXPECT_EQ(card->panel()->geometry(), placed);
         EXPECT_DOUBLE_EQ(card->panel()->windowOpacity(), 1.0);
         EXPECT_EQ(card->frame(), target);
     }
