@@ -171,6 +171,9 @@ void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage
         break;
     case PostCaptureRoute::Kind::editor:
         perform(AppAction::editor(EditorCommand::open(item)));
+        // Until this version has the editor, the capture is not left without a way to reach it.
+        if (!handles(AppAction::Kind::editor))
+            showCard(item, thumbnail);
         break;
     case PostCaptureRoute::Kind::pin:
         perform(AppAction::pin(PinCommand::pin(item)));

@@ -117,6 +117,22 @@ protected:
         return up;
     }
 
+    // Whether one of brackwen's visible windows has this size.
+    bool windowOfSize(QSize size)
+    {
+        QByteArray ids;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
+        for (const QByteArray& id : ids.split('\n')) {
+            QByteArray shell;
+            if (id.isEmpty() || xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
+                continue;
+            if (shell.contains("WIDTH=" + QByteArray::number(size.width()) + '\n')
+                && shell.contains("HEIGHT=" + QByteArray::number(size.height()) + '\n'))
+                return true;
+        }
+        return false;
+    }
+
     // The centre of brackwen's icon in the tray, once it is there.
     std::optional<QPoint> trayIcon(int milliseconds = 10000)
     {
@@ -213,8 +229,10 @@ TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAn
     EXPECT_EQ(record.value(QStringLiteral("pixelWidth")).toInt(), 300);
     EXPECT_EQ(record.value(QStringLiteral("pixelHeight")).toInt(), 200);
 
-    // After the capture the editor would open; this version says it has none.
+    // After the capture the editor would open; this version says it has none and shows the
+    // capture's card in the corner instead.
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Annotate Last Capture (editor)")); }));
+    EXPECT_TRUE(waitUntil([&] { return windowOfSize(QSize(220, 146)); })) << "no thumbnail card";
 }
 
 TEST_F(BrackwenOnPrivateDesktop, TheScrollingHotKeyStitchesTheAreaIntoTheHistory)
