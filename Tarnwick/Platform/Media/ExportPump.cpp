@@ -31,6 +31,16 @@ std::optional<CaptureError> ExportPump::readerFailure() const
     return m_readerFailure;
 }
 
+void ExportPump::feed(AVCodecContext* decoder, AVPacket* packet, int stream)
+{
+    if (read(packet, stream)) {
+        avcodec_send_packet(decoder, packet); // a refused packet is a broken spot
+        av_packet_unref(packet);
+    } else {
+        avcodec_send_packet(decoder, nullptr);
+    }
+}
+
 bool ExportPump::read(AVPacket* packet, int stream)
 {
     for (;;) {

@@ -42,6 +42,8 @@ protected:
     virtual bool step() = 0;
     // The next packet of `stream`; false at the end of the source or when reading failed.
     bool read(AVPacket* packet, int stream);
+    // Gives the decoder the next packet of `stream`, or the end of the source once there is none.
+    void feed(AVCodecContext* decoder, AVPacket* packet, int stream);
     // Always false, for `return failAppend();`.
     bool failAppend()
     {

@@ -131,12 +131,7 @@ bool VideoEncodePump::step()
 {
     const int code = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
     if (code == AVERROR(EAGAIN)) {
-        if (read(m_packet.get(), m_input)) {
-            avcodec_send_packet(m_decoder.get(), m_packet.get());  // a refused packet is a broken spot
-            av_packet_unref(m_packet.get());
-        } else {
-            avcodec_send_packet(m_decoder.get(), nullptr);
-        }
+        feed(m_decoder.get(), m_packet.get(), m_input);
         return true;
     }
     if (code < 0) {
