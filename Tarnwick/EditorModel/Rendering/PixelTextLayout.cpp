@@ -1,16 +1,13 @@
 #include "Tarnwick/EditorModel/Rendering/PixelTextLayout.h"
 
 #include "Tarnwick/EditorModel/Rendering/LabelFont.h"
+#include "Tarnwick/EditorModel/Rendering/SizeCache.h"
+#include "Tarnwick/EditorModel/Rendering/StackedLines.h"
 
 #include <QFontDatabase>
-#include <QImage>
 #include <QPainter>
-#include <QTextLayout>
 
-#include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <unordered_map>
 
 namespace tarnwick {
 
@@ -55,70 +52,15 @@ Qt::Alignment qtAlignment(PixelText::Alignment alignment)
     return Qt::AlignLeft;
 }
 
-// 72 dots per inch, where a point is a pixel.
-QPaintDevice* layoutDevice()
+SizeCache<PixelTextLayout::SizeKey, PixelTextLayout::sizeCacheLimit>& sizeCache()
 {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        return image;
-    }();
-    return &device;
+    static SizeCache<PixelTextLayout::SizeKey, PixelTextLayout::sizeCacheLimit> cache;
+    return cache;
 }
 
-// The lines of a text one below the other from y = 0, each aligned within `width`.
-class LaidOutLines {
-public:
-    LaidOutLines(const PixelTextLayout::Attributed& text, double width)
-        : m_layout(lines(text.string), text.font, layoutDevice())
-    {
-        QTextOption option(qtAlignment(text.alignment));
-        option.setWrapMode(QTextOption::NoWrap);
-        m_layout.setTextOption(option);
-        m_layout.beginLayout();
-        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
-            line.setLineWidth(width);
-            line.setLeadingIncluded(true);
-            line.setPosition({0, m_height});
-            m_height += line.height();
-            m_width = std::max(m_width, line.naturalTextWidth());
-        }
-        m_layout.endLayout();
-    }
-
-    double width() const { return m_width; }
-    double height() const { return m_height; }
-    void draw(QPainter& painter) const { m_layout.draw(&painter, QPointF(0, 0)); }
-
-private:
-    // Qt's layout breaks lines at its own separator character only.
-    static QString lines(QString text)
-    {
-        text.replace(QLatin1StringView("\r\n"), QString(QChar::LineSeparator));
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        text.replace(QLatin1Char('\r'), QChar::LineSeparator);
-        return text;
-    }
-
-    QTextLayout m_layout;
-    double m_width = 0;
-    double m_height = 0;
-};
-
-struct SizeKeyHash {
-    size_t operator()(const PixelTextLayout::SizeKey& key) const { return qHash(key); }
-};
-
-struct SizeStore {
-    std::mutex lock;
-    std::unordered_map<PixelTextLayout::SizeKey, Size, SizeKeyHash> sizes;
-};
-
-SizeStore& sizeStore()
+StackedLines layOut(const PixelTextLayout::Attributed& text, double width)
 {
-    static SizeStore store;
-    return store;
+    return StackedLines(text.string, text.font, qtAlignment(text.alignment), width);
 }
 
 Size measure(const PixelText& text)
@@ -126,8 +68,9 @@ Size measure(const PixelText& text)
     QString string = text.string;
     if (string.isEmpty() || string.endsWith(QLatin1Char('\n')))
         string.append(QLatin1Char(' '));
-    const LaidOutLines laidOut(PixelTextLayout::attributed(text, string), unboundedWidth);
-    return {std::ceil(text.scale * (std::ceil(laidOut.width()) + 2)), std::ceil(text.scale * std::ceil(laidOut.height()))};
+    const StackedLines laidOut = layOut(PixelTextLayout::attributed(text, string), unboundedWidth);
+    return {std::ceil(text.scale * (std::ceil(laidOut.naturalWidth()) + 2)),
+            std::ceil(text.scale * std::ceil(laidOut.height()))};
 }
 
 } // namespace
@@ -154,26 +97,12 @@ PixelTextLayout::Attributed PixelTextLayout::attributed(const PixelText& text, c
 
 Size PixelTextLayout::size(const PixelText& text)
 {
-    SizeKey key{text.string, text.fontSize, text.scale, text.weight};
-    SizeStore& store = sizeStore();
-    {
-        std::lock_guard guard(store.lock);
-        if (const auto found = store.sizes.find(key); found != store.sizes.end())
-            return found->second;
-    }
-    const Size measured = measure(text);
-    std::lock_guard guard(store.lock);
-    if (qsizetype(store.sizes.size()) > sizeCacheLimit)
-        store.sizes.clear();
-    store.sizes.insert_or_assign(std::move(key), measured);
-    return measured;
+    return sizeCache().find(SizeKey{text.string, text.fontSize, text.scale, text.weight}, [&] { return measure(text); });
 }
 
 qsizetype PixelTextLayout::cachedSizes()
 {
-    SizeStore& store = sizeStore();
-    std::lock_guard guard(store.lock);
-    return qsizetype(store.sizes.size());
+    return sizeCache().count();
 }
 
 void PixelTextLayout::draw(const PixelText& text, QPainter& painter)
@@ -181,14 +110,14 @@ void PixelTextLayout::draw(const PixelText& text, QPainter& painter)
     if (text.string.isEmpty())
         return;
     const Size box = size(text);
-    const LaidOutLines laidOut(attributed(text), box.width / text.scale);
+    const StackedLines laidOut = layOut(attributed(text), box.width / text.scale);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(text.origin.x, text.origin.y);
     painter.scale(text.scale, text.scale);
     painter.setPen(text.color.color());
-    laidOut.draw(painter);
+    laidOut.layout().draw(&painter, QPointF(0, 0));
     painter.restore();
 }
 

@@ -3,50 +3,27 @@
 #include "Tarnwick/EditorModel/Geometry/HandDrawn.h"
 #include "Tarnwick/EditorModel/Geometry/SeededRandom.h"
 #include "Tarnwick/EditorModel/Rendering/LabelFont.h"
+#include "Tarnwick/EditorModel/Rendering/SizeCache.h"
+#include "Tarnwick/EditorModel/Rendering/StackedLines.h"
 
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
 
 namespace {
 
-struct SizeKeyHash {
-    size_t operator()(const TextLayout::SizeKey& key) const { return qHash(key); }
-};
-
-struct SizeStore {
-    std::mutex lock;
-    std::unordered_map<TextLayout::SizeKey, Size, SizeKeyHash> sizes;
-};
-
-SizeStore& sizeStore()
+SizeCache<TextLayout::SizeKey, TextLayout::sizeCacheLimit>& sizeCache()
 {
-    static SizeStore store;
-    return store;
-}
-
-// 72 dots per inch, where the label font's points are pixels.
-const QPaintDevice& layoutDevice()
-{
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        return image;
-    }();
-    return device;
+    static SizeCache<TextLayout::SizeKey, TextLayout::sizeCacheLimit> cache;
+    return cache;
 }
 
 constexpr double unboundedWidth = 1e7;
@@ -56,31 +33,19 @@ bool isLight(const RGBA& color)
     return color.luminance() > 0.65;
 }
 
-// The lines of a label laid out without wrapping, one below the other from y = 0.
+// The lines of a label laid out without wrapping, one below the other from y = 0; the empty
+// string is laid out as one space.
 class LaidOutText {
 public:
     LaidOutText(const QString& string, double fontSize)
-        : m_layout(lines(string), TextLayout::font(fontSize), const_cast<QPaintDevice*>(&layoutDevice()))
+        : m_lines(string.isEmpty() ? QStringLiteral(" ") : string, TextLayout::font(fontSize), Qt::AlignLeft,
+                  unboundedWidth)
     {
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        m_layout.setTextOption(option);
-        m_layout.setCacheEnabled(true);
-        m_layout.beginLayout();
-        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
-            // Without wrapping the width only has to hold the longest line.
-            line.setLineWidth(unboundedWidth);
-            line.setLeadingIncluded(true);
-            line.setPosition({0, m_height});
-            m_height += line.height();
-            m_width = std::max(m_width, line.horizontalAdvance());
-        }
-        m_layout.endLayout();
     }
 
-    double width() const { return m_width; }
-    double height() const { return m_height; }
-    QList<QGlyphRun> glyphRuns() const { return m_layout.glyphRuns(); }
+    double width() const { return m_lines.advance(); }
+    double height() const { return m_lines.height(); }
+    QList<QGlyphRun> glyphRuns() const { return m_lines.layout().glyphRuns(); }
 
     // The glyph outlines, placed with the text's top-left corner at `at`.
     QPainterPath outlines(QPointF at) const
@@ -97,19 +62,7 @@ public:
     }
 
 private:
-    // Qt's layout breaks lines at its own separator character only.
-    static QString lines(const QString& string)
-    {
-        QString text = string.isEmpty() ? QStringLiteral(" ") : string;
-        text.replace(QLatin1StringView("\r\n"), QString(QChar::LineSeparator));
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        text.replace(QLatin1Char('\r'), QChar::LineSeparator);
-        return text;
-    }
-
-    QTextLayout m_layout;
-    double m_width = 0;
-    double m_height = 0;
+    StackedLines m_lines;
 };
 
 void drawGlyphs(QPainter& painter, const LaidOutText& text, QPointF at, const RGBA& color)
@@ -220,27 +173,15 @@ TextLayout::Measurement TextLayout::measure(const QString& string, double fontSi
 
 Size TextLayout::size(const QString& string, double fontSize, TextStyle style)
 {
-    SizeKey key{string, fontSize, style};
-    SizeStore& store = sizeStore();
-    {
-        std::lock_guard guard(store.lock);
-        if (const auto found = store.sizes.find(key); found != store.sizes.end())
-            return found->second;
-    }
-    const Measurement m = measure(string, fontSize, style);
-    const Size box{m.boxWidth, m.boxHeight};
-    std::lock_guard guard(store.lock);
-    if (qsizetype(store.sizes.size()) > sizeCacheLimit)
-        store.sizes.clear();
-    store.sizes.insert_or_assign(std::move(key), box);
-    return box;
+    return sizeCache().find(SizeKey{string, fontSize, style}, [&] {
+        const Measurement m = measure(string, fontSize, style);
+        return Size{m.boxWidth, m.boxHeight};
+    });
 }
 
 qsizetype TextLayout::cachedSizes()
 {
-    SizeStore& store = sizeStore();
-    std::lock_guard guard(store.lock);
-    return qsizetype(store.sizes.size());
+    return sizeCache().count();
 }
 
 RGBA TextLayout::textColor(TextStyle style, const RGBA& color)
