@@ -2,6 +2,7 @@
 // tray (trayer): its hot keys pressed and its tray icon clicked with xdotool, its results
 // read from the history folder, the clipboard (xclip) and the save folder.
 #include "tests/support/PrivateDesktop.h"
+#include "tests/support/Xdotool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -91,7 +92,7 @@ protected:
 
     int xdotool(const QStringList& arguments, QByteArray* output = nullptr)
     {
-        return desktop.run(QStringLiteral("xdotool"), arguments, output);
+        return brackwen::testing::xdotool(desktop, arguments, output);
     }
 
     QProcess& start(const QStringList& arguments = {})
@@ -163,18 +164,7 @@ protected:
         return found;
     }
 
-    void drag(QPoint from, QPoint to)
-    {
-        QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                          QStringLiteral("mousedown"), QStringLiteral("1")};
-        for (int i = 1; i <= 6; ++i) {
-            const QPoint at = from + (to - from) * i / 6;
-            steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
-                  << QString::number(at.x()) << QString::number(at.y());
-        }
-        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup") << QStringLiteral("1");
-        ASSERT_EQ(xdotool(steps), 0);
-    }
+    void drag(QPoint from, QPoint to) { ASSERT_EQ(brackwen::testing::drag(desktop, from, to), 0); }
 
     QImage clipboardPicture()
     {

@@ -61,4 +61,9 @@ bool ProbeProcess::finish(int milliseconds)
     return ended;
 }
 
+xcb_window_t windowId(const QByteArray& text)
+{
+    return xcb_window_t(text.toULongLong());
+}
+
 } // namespace brackwen::testing

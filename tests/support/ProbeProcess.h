@@ -6,6 +6,8 @@
 #include <QByteArrayList>
 #include <QStringList>
 
+#include <xcb/xcb.h>
+
 #include <memory>
 #include <optional>
 
@@ -36,5 +38,8 @@ private:
     std::unique_ptr<QProcess> m_process;
     QByteArrayList m_lines;
 };
+
+// The window a probe names by its decimal id, as in its "window <id>" line.
+xcb_window_t windowId(const QByteArray& text);
 
 } // namespace brackwen::testing

@@ -1,18 +1,16 @@
 // Panels and toasts seen from outside, as another application and the user see them, on a
 // desktop of the test's own: with and without a compositing manager.
+#include "tests/support/Polling.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/X11Client.h"
-
-#include <QDeadlineTimer>
-#include <QThread>
+#include "tests/support/Xdotool.h"
 
 #include <xcb/shape.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
 using namespace brackwen::testing;
 
@@ -20,32 +18,11 @@ namespace {
 
 const QString probe = QStringLiteral(KESTRIN_PANEL_PROBE_PATH);
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-xcb_window_t windowId(const QByteArray& text)
-{
-    return xcb_window_t(text.toULongLong());
-}
-
 // A red window of another application under where the panels appear.
 struct Backdrop {
     explicit Backdrop(const X11Client& x) : window(x.createWindow(QRect(0, 300, 1280, 500), 0xFF0000)) { }
     xcb_window_t window;
 };
-
-int xdotool(const PrivateDesktop& desktop, const QStringList& arguments)
-{
-    return desktop.run(QStringLiteral("xdotool"), arguments);
-}
 
 QString number(int value)
 {

@@ -1,11 +1,12 @@
 // The capture flow as the user drives it: the live services, the overlay on two monitors
 // of a desktop of the test's own, the real pointer and keyboard (xdotool).
 #include "Tarnwick/Platform/Storage/AppFolders.h"
+#include "tests/support/Polling.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/X11Client.h"
+#include "tests/support/Xdotool.h"
 
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 using namespace brackwen::testing;
@@ -28,17 +28,6 @@ using namespace brackwen::testing;
 namespace {
 
 const QString probe = QStringLiteral(CAPTUREUI_PROBE_PATH);
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 // Every root pixel of the 2560 x 800 screen has its own colour.
 QImage screenPattern()
@@ -152,22 +141,11 @@ protected:
         return painted ? std::move(process) : nullptr;
     }
 
-    int xdotool(const QStringList& arguments) { return desktop.run(QStringLiteral("xdotool"), arguments); }
+    int xdotool(const QStringList& arguments) { return brackwen::testing::xdotool(desktop, arguments); }
 
-    // Presses, moves there in steps (as a hand does) and lets go.
-    void drag(QPoint from, QPoint to, const QStringList& whileHeld = {})
+    void drag(QPoint from, QPoint to, const QStringList& keysWhileHeld = {})
     {
-        QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                          QStringLiteral("mousedown"), QStringLiteral("1")};
-        for (int i = 1; i <= 6; ++i) {
-            const QPoint at = from + (to - from) * i / 6;
-            steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
-                  << QString::number(at.x()) << QString::number(at.y());
-        }
-        for (const QString& key : whileHeld)
-            steps << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("key") << key;
-        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup") << QStringLiteral("1");
-        ASSERT_EQ(xdotool(steps), 0);
+        ASSERT_EQ(brackwen::testing::drag(desktop, from, to, {}, keysWhileHeld), 0);
     }
 
     // The picture the private desktop's clipboard offers as PNG.

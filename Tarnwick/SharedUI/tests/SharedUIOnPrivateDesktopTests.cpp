@@ -1,10 +1,11 @@
 // The countdown and file dragging driven with the real pointer, as the user drives them,
 // on a desktop of the test's own.
+#include "tests/support/Polling.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/X11Client.h"
+#include "tests/support/Xdotool.h"
 
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,44 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace brackwen::testing;
 
 namespace {
 
 const QString probe = QStringLiteral(SHAREDUI_PROBE_PATH);
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-xcb_window_t windowId(const QByteArray& text)
-{
-    return xcb_window_t(text.toULongLong());
-}
-
-// Presses at `from`, moves there in steps with pauses (as a hand does, so that both sides
-// of the drag see the motion) and lets go.
-int dragWithThePointer(const PrivateDesktop& desktop, QPoint from, QPoint to)
-{
-    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                      QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint at = from + (to - from) * i / 8;
-        steps << QStringLiteral("sleep") << QStringLiteral("0.15") << QStringLiteral("mousemove")
-              << QString::number(at.x()) << QString::number(at.y());
-    }
-    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
-    return desktop.run(QStringLiteral("xdotool"), steps);
-}
+// Slow enough that both sides of a drag and drop see the motion.
+constexpr DragPace handPace{.steps = 8, .pause = 0.15, .beforeRelease = 0.3};
 
 } // namespace
 
@@ -115,7 +86,7 @@ TEST(SharedUIOnAPrivateDesktop, AFileDroppedOnAnotherApplicationArrivesAsFileAnd
     ASSERT_TRUE(waitUntil([&] { return x.isViewable(windowId(*targetWindow)); }));
     QThread::msleep(300);
 
-    ASSERT_EQ(dragWithThePointer(desktop, {140, 140}, {850, 450}), 0);
+    ASSERT_EQ(drag(desktop, {140, 140}, {850, 450}, handPace), 0);
     const auto formats = target.waitFor("formats ");
     ASSERT_TRUE(formats) << "nothing was dropped; the source said: " << source.lines().join(' ').toStdString();
     EXPECT_TRUE(formats->contains("text/uri-list")) << formats->toStdString();
@@ -141,7 +112,7 @@ TEST(SharedUIOnAPrivateDesktop, TheApplicationsOwnWindowsRefuseTheDrag)
     ASSERT_TRUE(source.waitFor("window ")) << source.errors().toStdString();
     QThread::msleep(500);
 
-    ASSERT_EQ(dragWithThePointer(desktop, {140, 140}, {140, 500}), 0);
+    ASSERT_EQ(drag(desktop, {140, 140}, {140, 500}, handPace), 0);
     EXPECT_TRUE(source.waitFor("ended")) << "the drag is over";
     EXPECT_FALSE(source.said("own-drop")) << "its own window never gets the file";
     EXPECT_FALSE(source.said("dropped")) << "a refused drag calls nothing";

@@ -1,0 +1,27 @@
+#include "tests/support/Xdotool.h"
+
+namespace brackwen::testing {
+
+int xdotool(const PrivateDesktop& desktop, const QStringList& arguments, QByteArray* output)
+{
+    return desktop.run(QStringLiteral("xdotool"), arguments, output);
+}
+
+int drag(const PrivateDesktop& desktop, QPoint from, QPoint to, const DragPace& pace, const QStringList& keysWhileHeld)
+{
+    const QString pause = QString::number(pace.pause);
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                      QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= pace.steps; ++i) {
+        const QPoint at = from + (to - from) * i / pace.steps;
+        steps << QStringLiteral("sleep") << pause << QStringLiteral("mousemove") << QString::number(at.x())
+              << QString::number(at.y());
+    }
+    for (const QString& key : keysWhileHeld)
+        steps << QStringLiteral("sleep") << pause << QStringLiteral("key") << key;
+    steps << QStringLiteral("sleep") << QString::number(pace.beforeRelease) << QStringLiteral("mouseup")
+          << QStringLiteral("1");
+    return xdotool(desktop, steps);
+}
+
+} // namespace brackwen::testing
