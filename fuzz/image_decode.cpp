@@ -2,8 +2,8 @@
 // thumbnail) on the same bytes written to a file. Any answer must be a sound standard
 // bitmap, the paths must agree, and no call may need far more memory than its picture.
 
-#include "fuzz/support/AllocationMeter.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "tests/support/HeapMeter.h"
 
 #include "Tarnwick/Core/Bitmap.h"
 #include "Tarnwick/Core/ImageDecoder.h"
@@ -16,6 +16,7 @@
 namespace {
 
 using namespace brackwen::fuzz;
+using brackwen::testing::HeapMeter;
 using namespace tarnwick;
 
 constexpr int kThumbnailSide = 64;
@@ -30,7 +31,7 @@ constexpr int64_t kPictureCopies = 4;
 constexpr int64_t kBitmapBytesPerInputByte = 1032 * 8 * 4;
 constexpr int64_t kMarginBytes = 64 << 20;
 
-void checkPeak(const AllocationMeter& meter, int64_t pictureBytes, size_t inputBytes)
+void checkPeak(const HeapMeter& meter, int64_t pictureBytes, size_t inputBytes)
 {
     FUZZ_CHECK(meter.peak() <= kPictureCopies * pictureBytes + kBitmapBytesPerInputByte * int64_t(inputBytes)
                                    + kMarginBytes);
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::optional<ImageDecoder::Decoded> decoded;
     {
-        const AllocationMeter meter;
+        const HeapMeter meter;
         decoded = ImageDecoder::decode(bytes);
         if (decoded)
             checkDecoded(*decoded);
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
     if (pictureBytes < kThoroughBelowBytes) {
-        const AllocationMeter meter;
+        const HeapMeter meter;
         {
             const auto again = ImageDecoder::decode(bytes);
             FUZZ_CHECK(again == decoded);
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(ImageDecoder::loadWithScale(path).result() == decoded);
     }
 
-    const AllocationMeter meter;
+    const HeapMeter meter;
     const std::optional<QImage> thumbnail = ImageDecoder::thumbnail(path, kThumbnailSide).result();
     checkPeak(meter, pictureBytes, size);
     // No thumbnail of a file that cannot be opened, and none missing for one that can.

@@ -4,7 +4,7 @@
 #include "Tarnwick/Core/ImageEncoder.h"
 #include "Tarnwick/Core/PngWriter.h"
 #include "Tarnwick/Core/tests/DecoderFixtures.h"
-#include "Tarnwick/Core/tests/HeapCounter.h"
+#include "tests/support/HeapMeter.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -50,7 +50,7 @@ QByteArray bmp(const QImage& image)
 
 TEST(ImageDecoderMemory, HostileFilesAreRefusedBeforeAnythingLargeIsAllocated)
 {
-    if (!heapIsCounted())
+    if (!HeapMeter::counts())
         GTEST_SKIP() << "this build does not count the heap";
     // Each declares 20,000 x 20,000 pixels (1.6 GB as a bitmap) in less than a kilobyte.
     for (const char* name : {"truncated-scan-20000x20000.jpg", "progressive-301-bytes-20000x20000.jpg",
@@ -70,7 +70,7 @@ TEST(ImageDecoderMemory, HostileFilesAreRefusedBeforeAnythingLargeIsAllocated)
 
 TEST(ImageDecoderMemory, AThumbnailOfAHugePngHoldsRowsNotThePicture)
 {
-    if (!heapIsCounted())
+    if (!HeapMeter::counts())
         GTEST_SKIP() << "this build does not count the heap";
     // 48 KB of valid PNG that decodes to 20,000 x 20,000 pixels.
     const QByteArray file = fixture("1bit-20000x20000.png");
@@ -84,7 +84,7 @@ TEST(ImageDecoderMemory, AThumbnailOfAHugePngHoldsRowsNotThePicture)
 
 TEST(ImageDecoderMemory, ThumbnailsOfLargePicturesAreDecodedSmall)
 {
-    if (!heapIsCounted())
+    if (!HeapMeter::counts())
         GTEST_SKIP() << "this build does not count the heap";
     const QImage picture = busy(3000, 2000); // 24 MB as a bitmap
     struct Case {
@@ -106,7 +106,7 @@ TEST(ImageDecoderMemory, ThumbnailsOfLargePicturesAreDecodedSmall)
 
 TEST(ImageDecoderMemory, DecodingHoldsLittleMoreThanThePicture)
 {
-    if (!heapIsCounted())
+    if (!HeapMeter::counts())
         GTEST_SKIP() << "this build does not count the heap";
     const QImage picture = busy(1200, 900);
     const qint64 bitmap = qint64(picture.sizeInBytes());
@@ -132,14 +132,14 @@ TEST(ImageDecoderMemory, DecodingHoldsLittleMoreThanThePicture)
 
 TEST(ImageDecoderMemory, TheColourProfileHandedOutWithAnErrorIsFreed)
 {
-    if (!heapIsCounted())
+    if (!HeapMeter::counts())
         GTEST_SKIP() << "this build does not count the heap";
     // Colour primaries libheif does not know: it answers an error and a profile all the same.
     const QByteArray file = fixture("unknown-colour-primaries.avif");
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(ImageDecoder::decode(file));
-    const qint64 before = heapBytes();
+    const HeapMeter meter;
     for (int i = 0; i < 200; ++i)
         ImageDecoder::decode(file);
-    EXPECT_LT(heapBytes() - before, 1000) << "a profile is about 50 bytes, so 200 lost ones would be 10 KB";
+    EXPECT_LT(meter.growth(), 1000) << "a profile is about 50 bytes, so 200 lost ones would be 10 KB";
 }
