@@ -5,7 +5,7 @@
 // value noise, as natural scenes have) and the grain of a camera sensor. Drawn pixel by pixel,
 // so the same seed gives the same bytes.
 
-#include <QImage>
+#include "bench/SyntheticCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 
 namespace brackwen::bench {
 
-class SyntheticPhoto {
+class SyntheticPhoto : SyntheticCanvas {
 public:
     // An opaque image in the standard bitmap format (RGBA, premultiplied).
     static QImage make(int width, int height, std::uint64_t seed = 1)
@@ -26,18 +26,10 @@ public:
 
 private:
     SyntheticPhoto(int width, int height, std::uint64_t seed)
-        : m_image(width, height, QImage::Format_RGBA8888_Premultiplied)
-        , m_state(seed * 0x9E3779B97F4A7C15ull + 1)
+        : SyntheticCanvas(width, height, seed)
     {
     }
 
-    std::uint32_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return std::uint32_t(m_state >> 11);
-    }
     double uniform() { return double(next() % 1000000) / 1000000.0; }
     // About normal, mean 0, deviation 1 (the sum of four uniforms).
     double grain() { return (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.732; }
@@ -147,9 +139,6 @@ private:
             }
         }
     }
-
-    QImage m_image;
-    std::uint64_t m_state;
 };
 
 } // namespace brackwen::bench

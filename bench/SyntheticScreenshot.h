@@ -6,7 +6,7 @@
 // editor and one smooth photo-like area. Drawn pixel by pixel, without fonts or QPainter,
 // so the same seed gives the same bytes on every machine.
 
-#include <QImage>
+#include "bench/SyntheticCanvas.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 
 namespace brackwen::bench {
 
-class SyntheticScreenshot {
+class SyntheticScreenshot : SyntheticCanvas {
 public:
     // An opaque image in the standard bitmap format (RGBA, premultiplied).
     static QImage make(int width, int height, std::uint64_t seed = 1)
@@ -26,48 +26,18 @@ public:
     }
 
 private:
-    struct Rgb {
-        int r, g, b;
-    };
-
     SyntheticScreenshot(int width, int height, std::uint64_t seed)
-        : m_image(width, height, QImage::Format_RGBA8888_Premultiplied)
-        , m_state(seed * 0x9E3779B97F4A7C15ull + 1)
+        : SyntheticCanvas(width, height, seed)
         , m_unit(std::max(1, height / 1080))
     {
         for (auto& glyph : m_glyphs)
             glyph = std::uint64_t(next()) & ((1ull << 35) - 1);
     }
 
-    std::uint32_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return std::uint32_t(m_state >> 11);
-    }
-    int between(int low, int high) { return low + int(next() % std::uint32_t(high - low + 1)); }
-
-    void set(int x, int y, Rgb c)
-    {
-        if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
-            return;
-        uchar* p = m_image.scanLine(y) + 4 * x;
-        p[0] = uchar(std::clamp(c.r, 0, 255));
-        p[1] = uchar(std::clamp(c.g, 0, 255));
-        p[2] = uchar(std::clamp(c.b, 0, 255));
-        p[3] = 255;
-    }
     Rgb get(int x, int y) const
     {
         const uchar* p = m_image.constScanLine(y) + 4 * x;
         return {p[0], p[1], p[2]};
-    }
-    void fill(int x0, int y0, int w, int h, Rgb c)
-    {
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x)
-                set(x, y, c);
     }
     static Rgb mix(Rgb a, Rgb b, double t)
     {
@@ -216,8 +186,6 @@ private:
         }
     }
 
-    QImage m_image;
-    std::uint64_t m_state;
     int m_unit;
     std::array<std::uint64_t, 40> m_glyphs{};
 };

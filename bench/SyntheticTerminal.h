@@ -6,7 +6,7 @@
 // from a fixed vocabulary with a few frequent ones, so that the same runs of cells recur as they
 // do in real output. Drawn pixel by pixel, without fonts, so the same seed gives the same bytes.
 
-#include <QImage>
+#include "bench/SyntheticCanvas.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 
 namespace brackwen::bench {
 
-class SyntheticTerminal {
+class SyntheticTerminal : SyntheticCanvas {
 public:
     // An opaque image in the standard bitmap format (RGBA, premultiplied).
     static QImage make(int width, int height, std::uint64_t seed = 1)
@@ -28,9 +28,6 @@ public:
     }
 
 private:
-    struct Rgb {
-        int r, g, b;
-    };
     // Stroke ends on the glyph's 4 x 6 design grid.
     struct Stroke {
         float x0, y0, x1, y1;
@@ -43,8 +40,7 @@ private:
                                                  {52, 226, 226}, {173, 127, 168}}};
 
     SyntheticTerminal(int width, int height, std::uint64_t seed)
-        : m_image(width, height, QImage::Format_RGBA8888_Premultiplied)
-        , m_state(seed * 0x9E3779B97F4A7C15ull + 1)
+        : SyntheticCanvas(width, height, seed)
         , m_unit(std::max(1, height / 1080))
         , m_cellWidth(9 * m_unit)
         , m_cellHeight(19 * m_unit)
@@ -52,15 +48,6 @@ private:
         makeGlyphs();
         makeVocabulary();
     }
-
-    std::uint32_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return std::uint32_t(m_state >> 11);
-    }
-    int between(int low, int high) { return low + int(next() % std::uint32_t(high - low + 1)); }
 
     // Each glyph: two to four strokes, rendered once as coverage (0 ... 255) of a cell.
     void makeGlyphs()
@@ -123,22 +110,6 @@ private:
         return m_words[size_t(std::min<double>(m_words.size() - 1, std::floor(std::pow(u, 3.0) * double(m_words.size()))))];
     }
 
-    void set(int x, int y, Rgb c)
-    {
-        if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
-            return;
-        uchar* p = m_image.scanLine(y) + 4 * x;
-        p[0] = uchar(c.r);
-        p[1] = uchar(c.g);
-        p[2] = uchar(c.b);
-        p[3] = 255;
-    }
-    void fill(int x0, int y0, int w, int h, Rgb c)
-    {
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x)
-                set(x, y, c);
-    }
 
     void glyph(int column, int row, int index, Rgb ink)
     {
@@ -268,8 +239,6 @@ private:
         return row;
     }
 
-    QImage m_image;
-    std::uint64_t m_state;
     int m_unit;
     int m_cellWidth;
     int m_cellHeight;
