@@ -10,6 +10,7 @@
 //
 //   build/bench/bench_app_launch [launches]     (10 by default)
 
+#include "bench/ChildOnDesktop.h"
 #include "tests/support/PrivateDesktop.h"
 
 #include <QCoreApplication>
@@ -180,10 +181,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int launches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     brackwen::testing::PrivateDesktop desktop({.size = QSize(1920, 1080)});
-    if (!desktop.failure().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(desktop.failure()));
+    if (!brackwen::bench::cameUp(desktop))
         return 1;
-    }
     auto tray = desktop.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                                          QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),

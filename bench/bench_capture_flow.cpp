@@ -33,6 +33,7 @@
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "bench/ChildOnDesktop.h"
 #include "bench/SyntheticScreenshot.h"
 #include "tests/support/PrivateDesktop.h"
 
@@ -58,6 +59,10 @@
 using namespace tarnwick;
 
 namespace {
+
+// The child runs the hot-key benchmark only, or also those that deliver captures.
+constexpr const char* plainMode = "--child";
+constexpr const char* deliveringMode = "--child-delivering";
 
 struct Layout {
     const char* name;
@@ -427,15 +432,10 @@ int child(int argc, char** argv, bool delivers)
 int parent(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList passed;
-    for (int i = 1; i < argc; ++i)
-        passed.append(QString::fromLocal8Bit(argv[i]));
     for (const Layout& layout : layouts) {
         brackwen::testing::PrivateDesktop desktop({.size = layout.screen});
-        if (!desktop.failure().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(desktop.failure()));
+        if (!brackwen::bench::cameUp(desktop))
             return 1;
-        }
         for (const QStringList& monitor : layout.monitors)
             desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor);
         {
@@ -445,12 +445,7 @@ int parent(int argc, char** argv)
         std::printf("\ncapture flow on %s (%lld monitor(s)), openbox, no compositor\n", layout.name,
                     qMax<long long>(1, layout.monitors.size()));
         std::fflush(stdout);
-        const QString mode = layout.delivers ? QStringLiteral("--child-delivering") : QStringLiteral("--child");
-        auto run = desktop.start(QCoreApplication::applicationFilePath(), QStringList{mode} + passed);
-        run->waitForFinished(-1);
-        std::fputs(run->readAllStandardOutput().constData(), stdout);
-        std::fputs(run->readAllStandardError().constData(), stderr);
-        std::fflush(stdout);
+        brackwen::bench::runChild(desktop, QString::fromLatin1(layout.delivers ? deliveringMode : plainMode), argc, argv);
     }
     return 0;
 }
@@ -459,10 +454,9 @@ int parent(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::string_view(argv[1]) == "--child" || std::string_view(argv[1]) == "--child-delivering")) {
-        const bool delivers = std::string_view(argv[1]) == "--child-delivering";
-        argv[1] = argv[0];
-        return child(argc - 1, argv + 1, delivers);
-    }
+    if (brackwen::bench::takeChildMode(argc, argv, plainMode))
+        return child(argc, argv, false);
+    if (brackwen::bench::takeChildMode(argc, argv, deliveringMode))
+        return child(argc, argv, true);
     return parent(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Scrolling/ScrollingSession.h"
 #include "Tarnwick/Scrolling/tests/FakePage.h"
+#include "bench/ChildOnDesktop.h"
 #include "tests/support/PrivateDesktop.h"
 
 #include <QApplication>
@@ -209,21 +210,12 @@ int child(int argc, char** argv)
 int parent(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList passed;
-    for (int i = 1; i < argc; ++i)
-        passed.append(QString::fromLocal8Bit(argv[i]));
     brackwen::testing::PrivateDesktop desktop({.size = QSize(1920, 1080)});
-    if (!desktop.failure().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(desktop.failure()));
+    if (!brackwen::bench::cameUp(desktop))
         return 1;
-    }
     std::printf("\nscrolling capture on 1920x1080, openbox, no compositor\n");
     std::fflush(stdout);
-    auto run = desktop.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + passed);
-    run->waitForFinished(-1);
-    std::fputs(run->readAllStandardOutput().constData(), stdout);
-    std::fputs(run->readAllStandardError().constData(), stderr);
-    std::fflush(stdout);
+    brackwen::bench::runChild(desktop, QStringLiteral("--child"), argc, argv);
     return 0;
 }
 
@@ -231,9 +223,7 @@ int parent(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string_view(argv[1]) == "--child") {
-        argv[1] = argv[0];
-        return child(argc - 1, argv + 1);
-    }
+    if (brackwen::bench::takeChildMode(argc, argv, "--child"))
+        return child(argc, argv);
     return parent(argc, argv);
 }
