@@ -117,63 +117,26 @@ private:
 };
 
 // The live store, noting when the history write and the user's file were done.
-class TimedStore : public CaptureStoring {
+class TimedStore : public LiveCaptureStore {
 public:
-    TimedStore(QString root, Marks& marks) : m_live(std::move(root)), m_marks(marks) { }
-
-    QString root() const { return m_live.root(); }
+    TimedStore(QString root, Marks& marks) : LiveCaptureStore(std::move(root)), m_marks(marks) { }
 
     QUrl saveToHistory(const QByteArray& pngData, const CaptureRecord& record) const override
     {
         m_marks.mark(m_marks.historyStart);
-        QUrl url = m_live.saveToHistory(pngData, record);
+        QUrl url = LiveCaptureStore::saveToHistory(pngData, record);
         m_marks.mark(m_marks.historyWritten);
         return url;
     }
     QUrl exportData(const QByteArray& data, const QString& baseName, const QString& suffix, const QString& ext,
                     const QUrl& folder) const override
     {
-        QUrl url = m_live.exportData(data, baseName, suffix, ext, folder);
+        QUrl url = LiveCaptureStore::exportData(data, baseName, suffix, ext, folder);
         m_marks.mark(m_marks.fileSaved);
         return url;
     }
-    void replacePicture(const QByteArray& pngData, const CaptureRecord& record, const QUrl& historyURL) const override
-    {
-        m_live.replacePicture(pngData, record, historyURL);
-    }
-    QUrl saveRecordingToHistory(const QUrl& movie, const CaptureRecord& record) const override
-    {
-        return m_live.saveRecordingToHistory(movie, record);
-    }
-    QUrl exportFile(const QUrl& file, const QString& baseName, const QString& suffix, const QString& ext,
-                    const QUrl& folder) const override
-    {
-        return m_live.exportFile(file, baseName, suffix, ext, folder);
-    }
-    QUrl newRecordingFile() const override { return m_live.newRecordingFile(); }
-    QList<QUrl> unfinishedRecordings() const override { return m_live.unfinishedRecordings(); }
-    void updateRecord(const CaptureRecord& record, const QUrl& historyURL) const override
-    {
-        m_live.updateRecord(record, historyURL);
-    }
-    void write(const QByteArray& data, const QUrl& file) const override { m_live.write(data, file); }
-    void place(const QUrl& source, const QUrl& destination, bool copying) const override
-    {
-        m_live.place(source, destination, copying);
-    }
-    std::optional<QByteArray> loadProject(const QUrl& historyURL) const override { return m_live.loadProject(historyURL); }
-    QByteArray loadPicture(const QUrl& historyURL) const override { return m_live.loadPicture(historyURL); }
-    void saveProject(const QByteArray& data, const QUrl& historyURL) const override
-    {
-        m_live.saveProject(data, historyURL);
-    }
-    void setAsideProject(const QUrl& historyURL) const override { m_live.setAsideProject(historyURL); }
-    void trash(const QUrl& historyURL, const QList<QUrl>& files) const override { m_live.trash(historyURL, files); }
-    QList<HistoryEntry> listHistory() const override { return m_live.listHistory(); }
-    int removeHistory(const QDateTime& before) const override { return m_live.removeHistory(before); }
 
 private:
-    LiveCaptureStore m_live;
     Marks& m_marks;
 };
 

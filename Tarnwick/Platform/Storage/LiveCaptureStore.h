@@ -24,7 +24,7 @@ namespace tarnwick {
 // plain name is not listed, and removal and trash act only on capture folders below the
 // root, never through a symbolic link. The files of a capture are read only when they are
 // regular files (no link is followed) of a sane size.
-class LiveCaptureStore final : public CaptureStoring {
+class LiveCaptureStore : public CaptureStoring {
 public:
     explicit LiveCaptureStore(QString root, std::shared_ptr<const FileLayer> files = std::make_shared<FileLayer>());
 
