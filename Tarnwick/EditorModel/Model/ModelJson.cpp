@@ -115,6 +115,24 @@ ModelResult<Point> ModelJson::point(const QJsonObject& object, QLatin1StringView
     return missing(key, QLatin1StringView("a point"));
 }
 
+ModelResult<ModelJson::Case> ModelJson::oneCase(const QJsonObject& object, std::span<const QLatin1StringView> names)
+{
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!object.contains(names[i]))
+            continue;
+        if (found)
+            return ModelError{QStringLiteral("Invalid number of keys found, expected one.")};
+        found = i;
+    }
+    if (!found)
+        return ModelError{QStringLiteral("Invalid number of keys found, expected one.")};
+    const QJsonValue inner = object.value(names[*found]);
+    if (!inner.isObject())
+        return missing(names[*found], QLatin1StringView("an object"));
+    return Case{*found, inner.toObject()};
+}
+
 std::optional<Point> ModelJson::point(const QJsonValue& value)
 {
     return pair(value);

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <span>
+
 namespace tarnwick {
 
 // The JSON building blocks of the edit data: a point is [x, y], a rectangle
@@ -27,6 +29,14 @@ struct ModelJson {
     static ModelResult<Rect> rect(const QJsonObject& object, QLatin1StringView key);
     static ModelResult<QList<Point>> points(const QJsonObject& object, QLatin1StringView key);
     static ModelResult<QUuid> uuid(const QJsonObject& object, QLatin1StringView key);
+
+    // A value stored as one of several cases: the object holds exactly one of the case names
+    // (other keys are ignored), and its value is an object.
+    struct Case {
+        std::size_t index = 0;
+        QJsonObject inner;
+    };
+    static ModelResult<Case> oneCase(const QJsonObject& object, std::span<const QLatin1StringView> names);
 
     // A bare value: nothing when it is not an array of two numbers (more elements are ignored).
     static std::optional<Point> point(const QJsonValue& value);

@@ -122,21 +122,8 @@ ModelResult<PixelEdit::Kind> readKind(const QJsonValue& value, QStringList& clam
 {
     if (!value.isObject())
         return ModelJson::missing(L("kind"), L("an object"));
-    const QJsonObject object = value.toObject();
-    std::optional<std::size_t> found;
-    for (std::size_t i = 0; i < caseNames.size(); ++i) {
-        if (!object.contains(caseNames[i]))
-            continue;
-        if (found)
-            return ModelError{QStringLiteral("Invalid number of keys found, expected one.")};
-        found = i;
-    }
-    if (!found)
-        return ModelError{QStringLiteral("Invalid number of keys found, expected one.")};
-    const QJsonValue inner = object.value(caseNames[*found]);
-    if (!inner.isObject())
-        return ModelJson::missing(caseNames[*found], L("an object"));
-    return caseReaders[*found](inner.toObject(), clamped);
+    TARNWICK_TRY(found, ModelJson::oneCase(value.toObject(), caseNames));
+    return caseReaders[found.index](found.inner, clamped);
 }
 
 } // namespace
