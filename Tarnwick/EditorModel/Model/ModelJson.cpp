@@ -49,6 +49,18 @@ std::optional<Rect> rectangle(const QJsonValue& value)
     return Rect(origin->x, origin->y, size->x, size->y);
 }
 
+// The value at the key converted, when it is of the type; otherwise the error naming what it
+// should have been.
+template <typename Convert>
+auto typed(const QJsonObject& object, QLatin1StringView key, QJsonValue::Type type, const char* what, Convert convert)
+    -> ModelResult<decltype(convert(QJsonValue()))>
+{
+    const QJsonValue value = object.value(key);
+    if (value.type() != type)
+        return ModelJson::missing(key, QLatin1StringView(what));
+    return convert(value);
+}
+
 } // namespace
 
 ModelError ModelJson::missing(QLatin1StringView key, QLatin1StringView what)
@@ -63,10 +75,7 @@ ModelError ModelJson::notFinite(QLatin1StringView what)
 
 ModelResult<double> ModelJson::number(const QJsonObject& object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return missing(key, QLatin1StringView("a number"));
-    return value.toDouble();
+    return typed(object, key, QJsonValue::Double, "a number", [](const QJsonValue& value) { return value.toDouble(); });
 }
 
 ModelResult<qint64> ModelJson::integer(const QJsonObject& object, QLatin1StringView key)
@@ -86,26 +95,17 @@ ModelResult<qint64> ModelJson::integer(const QJsonObject& object, QLatin1StringV
 
 ModelResult<bool> ModelJson::boolean(const QJsonObject& object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isBool())
-        return missing(key, QLatin1StringView("a boolean"));
-    return value.toBool();
+    return typed(object, key, QJsonValue::Bool, "a boolean", [](const QJsonValue& value) { return value.toBool(); });
 }
 
 ModelResult<QString> ModelJson::string(const QJsonObject& object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return missing(key, QLatin1StringView("a string"));
-    return value.toString();
+    return typed(object, key, QJsonValue::String, "a string", [](const QJsonValue& value) { return value.toString(); });
 }
 
 ModelResult<QJsonObject> ModelJson::object(const QJsonObject& object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isObject())
-        return missing(key, QLatin1StringView("an object"));
-    return value.toObject();
+    return typed(object, key, QJsonValue::Object, "an object", [](const QJsonValue& value) { return value.toObject(); });
 }
 
 ModelResult<Point> ModelJson::point(const QJsonObject& object, QLatin1StringView key)
