@@ -2,6 +2,7 @@
 // drawable range, be written back and read again as the same mark, or the editor would lose
 // it (or draw something different) at its next save.
 
+#include "fuzz/support/Drawable.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "Tarnwick/EditorModel/Model/Annotation.h"
@@ -9,10 +10,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 using namespace brackwen::fuzz;
@@ -20,20 +19,8 @@ using namespace tarnwick;
 
 namespace {
 
-bool within(double value, double limit)
-{
-    return std::isfinite(value) && std::abs(value) <= limit;
-}
-
-bool drawable(Point p)
-{
-    return within(p.x, DrawableRange::coordinateLimit) && within(p.y, DrawableRange::coordinateLimit);
-}
-
-bool drawable(const Rect& r)
-{
-    return drawable(r.origin()) && drawable(Point{r.width, r.height});
-}
+// The point and rectangle overloads beside this file's own.
+using brackwen::fuzz::drawable;
 
 bool drawable(const Shape& shape)
 {
@@ -103,13 +90,6 @@ void readShape(const QJsonValue& value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Clamped values are logged; millions of such lines would only slow the search.
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarnwick.editormodel.warning=false"));
-        return true;
-    }();
-    Q_UNUSED(quiet);
-
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     // A document's list of marks, or one mark; every object is also tried as a shape and as

@@ -3,6 +3,7 @@
 // editor would lose marks at its next save), and the count of unreadable elements must agree
 // with what the reading left out.
 
+#include "fuzz/support/Drawable.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
@@ -11,10 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 using namespace brackwen::fuzz;
@@ -22,20 +21,8 @@ using namespace tarnwick;
 
 namespace {
 
-bool within(double value, double limit)
-{
-    return std::isfinite(value) && std::abs(value) <= limit;
-}
-
-bool drawable(Point p)
-{
-    return within(p.x, DrawableRange::coordinateLimit) && within(p.y, DrawableRange::coordinateLimit);
-}
-
-bool drawable(const Rect& r)
-{
-    return drawable(r.origin()) && drawable(Point{r.width, r.height});
-}
+// The point and rectangle overloads beside this file's own.
+using brackwen::fuzz::drawable;
 
 bool drawable(const PixelEdit& edit)
 {
@@ -62,13 +49,6 @@ qsizetype listSize(const QByteArray& data, QLatin1StringView key)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Clamped values are logged; millions of such lines would only slow the search.
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarnwick.editormodel.warning=false"));
-        return true;
-    }();
-    Q_UNUSED(quiet);
-
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype unreadable = AnnotationDocument::unreadableMarks(bytes);
     FUZZ_CHECK(unreadable >= 0);

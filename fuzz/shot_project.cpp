@@ -7,7 +7,6 @@
 #include "Tarnwick/EditorModel/Model/ShotProject.h"
 
 #include <QJsonDocument>
-#include <QLoggingCategory>
 
 #include <cmath>
 #include <cstdint>
@@ -17,12 +16,6 @@ using namespace tarnwick;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarnwick.editormodel.warning=false"));
-        return true;
-    }();
-    Q_UNUSED(quiet);
-
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto project = ShotProject::fromData(bytes);
     if (!project) {

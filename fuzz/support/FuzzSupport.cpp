@@ -108,7 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "brackwen-fuzz";
     static char* argv[] = {name, nullptr};
     process->application = std::make_unique<QCoreApplication>(argc, argv);
-    // Qt's readers warn about every corrupt input; fuzz inputs are corrupt by design.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.*=false"));
+    // Qt's readers warn about every corrupt input, and the edit model about every value it
+    // clamps; fuzz inputs are corrupt by design, and millions of such lines would only slow
+    // the search.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.*=false\ntarnwick.editormodel.warning=false"));
     return 0;
 }
