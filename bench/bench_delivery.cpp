@@ -9,13 +9,13 @@
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/LivePasteboard.h"
 #include "Tarnwick/Platform/System/SoundPlaying.h"
+#include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "bench/SyntheticScreenshot.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -40,26 +40,13 @@
 
 using namespace tarnwick;
 using Clock = std::chrono::steady_clock;
+using tarnwick::testing::awaitTask;
 
 namespace {
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    auto done = task.then([&](T value) {
-        result.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!result)
-        loop.exec();
-    return std::move(*result);
 }
 
 // When each step of one delivery was reached.
@@ -181,11 +168,11 @@ void deliver(benchmark::State& state, ImageFormat format)
     captured.date = QDateTime::currentDateTimeUtc();
 
     std::map<std::string, double> sums;
-    await(library.deliver(captured)); // the first one starts the pool's threads
+    awaitTask(library.deliver(captured)); // the first one starts the pool's threads
     for (auto _ : state) {
         marks.clear();
         const Clock::time_point start = Clock::now();
-        const auto delivered = await(library.deliver(captured));
+        const auto delivered = awaitTask(library.deliver(captured));
         const Clock::time_point end = Clock::now();
         if (!delivered || delivered->saveError) {
             state.SkipWithError("the delivery failed");
@@ -286,7 +273,7 @@ void history(benchmark::State& state, bool cold)
             coldMethod = dropCaches(fixture.store.root());
             state.ResumeTiming();
         }
-        listed = await(fixture.library.history()).size();
+        listed = awaitTask(fixture.library.history()).size();
     }
     if (listed != 10'000)
         state.SkipWithError("the listing missed captures");
@@ -307,7 +294,7 @@ void cleanUp(benchmark::State& state)
         writeHistory(fixture->store.root(), 5'000, now.addDays(-40));
         ::sync();
         state.ResumeTiming();
-        removed = await(fixture->library.cleanUpHistory(now));
+        removed = awaitTask(fixture->library.cleanUpHistory(now));
         state.PauseTiming();
         fixture.reset();
         state.ResumeTiming();

@@ -11,12 +11,12 @@
 #include "Tarnwick/Platform/System/Pasteboarding.h"
 #include "Tarnwick/Platform/System/SoundPlaying.h"
 #include "Tarnwick/Platform/tests/Storage/CaptureStoreTestSupport.h"
+#include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "tests/support/CapturedLog.h"
 
 #include <QColorSpace>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -34,27 +34,7 @@ namespace tarnwick::testing {
 template <typename T>
 T await(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    QEventLoop loop;
-    auto done = task.then([&](T value) {
-        result.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
-
-inline void await(QCoro::Task<> task)
-{
-    bool finished = false;
-    QEventLoop loop;
-    auto done = task.then([&] {
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
+    return awaitTask(std::move(task));
 }
 
 // The clipboard as a list of what was put on it.

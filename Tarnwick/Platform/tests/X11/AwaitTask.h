@@ -24,4 +24,16 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+inline void awaitTask(QCoro::Task<> task)
+{
+    bool finished = false;
+    QEventLoop loop;
+    auto continuation = task.then([&] {
+        finished = true;
+        loop.quit();
+    });
+    if (!finished)
+        loop.exec();
+}
+
 } // namespace tarnwick::testing
