@@ -7,26 +7,20 @@
 //   dbus-run-session -- kestrin_panel_probe toast <title> <detail>
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
+#include "tests/support/ProbeSide.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
-void say(const QByteArray& line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
+using brackwen::testing::say;
 
 // Solid content that reports what reaches it.
 class Recorder : public QWidget {
@@ -116,14 +110,7 @@ int main(int argc, char** argv)
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[64];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QApplication::quit();
-        }
-    });
+    const brackwen::testing::QuitWhenInputCloses endOnClosedInput;
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0) == u"panel")
         return showPanel(arguments.mid(1));

@@ -37,25 +37,18 @@
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/ProbeSide.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace tarnwick;
 
 namespace {
 
-void say(const QByteArray& line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
+using brackwen::testing::say;
 
 QByteArray rectText(const GlobalRect& r)
 {
@@ -121,14 +114,7 @@ int main(int argc, char** argv)
         qputenv("QT_SCREEN_SCALE_FACTORS", arguments[scales + 1].toUtf8());
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[64];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QApplication::quit();
-        }
-    });
+    const brackwen::testing::QuitWhenInputCloses endOnClosedInput;
     if (arguments.size() < 2)
         return 2;
     const QString mode = arguments[0];

@@ -13,6 +13,7 @@
 #include "Tarnwick/Core/DisplayInfo.h"
 #include "Tarnwick/SharedUI/CountdownWindow.h"
 #include "Tarnwick/SharedUI/FileDragging.h"
+#include "tests/support/ProbeSide.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -20,21 +21,13 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace tarnwick;
 
 namespace {
 
-void say(const QByteArray& line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
+using brackwen::testing::say;
 
 void placeAt(QWidget& window, const QRect& frame)
 {
@@ -121,14 +114,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[64];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QApplication::quit();
-        }
-    });
+    const brackwen::testing::QuitWhenInputCloses endOnClosedInput;
     const QStringList arguments = app.arguments().mid(1);
     const QString mode = arguments.value(0);
     if (mode == u"countdown" && arguments.size() == 2)
