@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using brackwen::testing::PrivateDesktop;
@@ -102,11 +103,34 @@ protected:
     }
 
     // brackwen's windows on screen: the tray icon, the overlay's panels, the menu.
-    int visibleWindows()
+    QByteArrayList windowIds()
     {
         QByteArray ids;
         xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
-        return int(ids.trimmed().split('\n').size() - (ids.trimmed().isEmpty() ? 1 : 0));
+        QByteArrayList found = ids.trimmed().split('\n');
+        found.removeAll(QByteArray());
+        return found;
+    }
+
+    int visibleWindows() { return int(windowIds().size()); }
+
+    // Where those windows are, as xdotool reports them.
+    QList<QRect> windowRects()
+    {
+        QList<QRect> rects;
+        for (const QByteArray& id : windowIds()) {
+            QByteArray shell;
+            if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
+                continue;
+            QHash<QByteArray, int> values;
+            for (const QByteArray& line : shell.split('\n')) {
+                const QList<QByteArray> pair = line.split('=');
+                if (pair.size() == 2)
+                    values.insert(pair[0], pair[1].toInt());
+            }
+            rects.append(QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")));
+        }
+        return rects;
     }
 
     // Started, its icon in the tray and its hot keys taken (the launch line comes after them).
@@ -121,17 +145,8 @@ protected:
     // Whether one of brackwen's visible windows has this size.
     bool windowOfSize(QSize size)
     {
-        QByteArray ids;
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
-        for (const QByteArray& id : ids.split('\n')) {
-            QByteArray shell;
-            if (id.isEmpty() || xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
-                continue;
-            if (shell.contains("WIDTH=" + QByteArray::number(size.width()) + '\n')
-                && shell.contains("HEIGHT=" + QByteArray::number(size.height()) + '\n'))
-                return true;
-        }
-        return false;
+        const QList<QRect> rects = windowRects();
+        return std::any_of(rects.begin(), rects.end(), [&](const QRect& rect) { return rect.size() == size; });
     }
 
     // The centre of brackwen's icon in the tray, once it is there.
@@ -140,21 +155,10 @@ protected:
         std::optional<QPoint> found;
         waitUntil(
             [&] {
-                QByteArray ids;
-                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
-                for (const QByteArray& id : ids.split('\n')) {
-                    QByteArray shell;
-                    if (id.isEmpty() || xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
-                        continue;
-                    QHash<QByteArray, int> values;
-                    for (const QByteArray& line : shell.split('\n')) {
-                        const QList<QByteArray> pair = line.split('=');
-                        if (pair.size() == 2)
-                            values.insert(pair[0], pair[1].toInt());
-                    }
+                for (const QRect& rect : windowRects()) {
                     // The icon sits in the tray's strip at the top of the screen.
-                    if (values.value("WIDTH") <= 32 && values.value("HEIGHT") <= 32 && values.value("Y") < 24) {
-                        found = QPoint(values.value("X") + values.value("WIDTH") / 2, values.value("Y") + values.value("HEIGHT") / 2);
+                    if (rect.width() <= 32 && rect.height() <= 32 && rect.y() < 24) {
+                        found = QPoint(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
                         return true;
                     }
                 }
