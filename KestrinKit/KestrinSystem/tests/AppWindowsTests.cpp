@@ -1,5 +1,6 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "tests/support/RunUntil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,13 +21,7 @@ using namespace kestrin;
 
 namespace {
 
-void runUntil(const std::function<bool()>& done, int limitMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using brackwen::testing::runUntil;
 
 // The process-wide state is shared by every test: each one starts and ends idle.
 class AppWindowsTest : public ::testing::Test {

@@ -1,9 +1,9 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/ScreenLookup.h"
 #include "tests/support/X11Client.h"
+#include "tests/support/RunUntil.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
 
@@ -19,14 +19,7 @@ using brackwen::testing::X11Client;
 
 namespace {
 
-bool runUntil(const std::function<bool()>& done, int limitMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using brackwen::testing::runUntil;
 
 xcb_window_t windowOf(const QWidget& widget)
 {

@@ -2,9 +2,9 @@
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "KestrinKit/KestrinSystem/ToastView.h"
 #include "tests/support/ManualSleeper.h"
+#include "tests/support/RunUntil.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 
@@ -20,13 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void runUntil(const std::function<bool()>& done, int limitMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using brackwen::testing::runUntil;
 
 QIcon disc()
 {

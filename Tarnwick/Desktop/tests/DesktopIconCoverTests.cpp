@@ -4,9 +4,9 @@
 
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "Tarnwick/Platform/X11/XcbPixels.h"
+#include "tests/support/RunUntil.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
@@ -22,14 +22,7 @@ using Cover = HistorySettings::DesktopCover;
 
 namespace {
 
-bool runUntil(const std::function<bool()>& done, int limitMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using brackwen::testing::runUntil;
 
 QString hex(QRgb rgb)
 {
