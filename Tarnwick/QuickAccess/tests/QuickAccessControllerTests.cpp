@@ -465,20 +465,24 @@ QImage asymmetric(int width, int height)
 
 TEST_F(ActionTest, TransformsOfACardRunOneAtATime)
 {
+    // Held library calls are let go one at a time, then all at once.
+    const auto letTheLibraryGoStepByStep = [this] {
+        for (int i = 0; i < 10; ++i) {
+            library.release();
+            QTest::qWait(20);
+            library.held = true;
+        }
+        library.held = false;
+        library.release();
+        QTest::qWait(50);
+    };
     CaptureItem a = item(1);
     library.images.insert(a.id(), asymmetric(40, 20));
     FakeCard* card = showCard(a);
     library.held = true;
     controller.transform(a.id(), QuickAccessController::Transform::flip);
     controller.transform(a.id(), QuickAccessController::Transform::flip);
-    for (int i = 0; i < 10; ++i) {
-        library.release();
-        QTest::qWait(20);
-        library.held = true;
-    }
-    library.held = false;
-    library.release();
-    QTest::qWait(50);
+    letTheLibraryGoStepByStep();
     ASSERT_EQ(library.replacements.size(), 2u);
     EXPECT_EQ(library.images.value(a.id()).pixelColor(0, 0), QColor(Qt::red)) << "two flips give the picture back";
     ASSERT_TRUE(card->thumbnail());
@@ -491,14 +495,7 @@ TEST_F(ActionTest, TransformsOfACardRunOneAtATime)
     library.held = true;
     controller.transform(b.id(), QuickAccessController::Transform::scaleTo1x);
     controller.transform(b.id(), QuickAccessController::Transform::flip);
-    for (int i = 0; i < 10; ++i) {
-        library.release();
-        QTest::qWait(20);
-        library.held = true;
-    }
-    library.held = false;
-    library.release();
-    QTest::qWait(50);
+    letTheLibraryGoStepByStep();
     ASSERT_EQ(library.replacements.size(), 2u);
     EXPECT_EQ(library.replacements[1], std::make_pair(QSize(100, 50), 1.0)) << "the flip keeps the new scale";
     EXPECT_EQ(controller.card(b.id())->item().record.scale, 1);
