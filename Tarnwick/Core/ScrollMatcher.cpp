@@ -19,6 +19,17 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 // Fewer compared rows than this say nothing about a shift.
 constexpr int minimumRows = 24;
 constexpr int candidatesChecked = 16;
+// The highest mean gray difference per cell at which a shift still counts as found.
+constexpr float costLimit = 3.0f;
+// Rows of the overlap, from its bottom, that must match on their own.
+constexpr size_t edgeRows = 8;
+// The most one cell adds to an edge row's cost, and the highest mean cost of the edge rows
+// (about a quarter of the cells off by the cap): a caret, a small animation or a fixed button
+// changes a few cells a lot, a frame of two scroll positions many.
+constexpr float cellDifferenceCap = 24.0f;
+constexpr float edgeCostLimit = 5.5f;
+// Detailed rows shown twice that make a frame torn.
+constexpr int doubledRowsNeeded = 3;
 constexpr std::array<float, 4> fractions{0.0f, 0.25f, 0.5f, 0.75f};
 // Shifts scored together, so that one pass over the rows feeds several sums.
 constexpr int shiftLanes = 8;
@@ -175,9 +186,16 @@ std::vector<Candidate> coarseCandidates(const FrameRows& a, const FrameRows& b, 
     return candidates;
 }
 
-ScrollMatcher::Guess search(const FrameRows& a, const FrameRows& b, const Band& band)
+// The winning trial of a search: its guess, and the whole shift and fraction it was scored at.
+struct Found {
+    ScrollMatcher::Guess guess;
+    int base = 0;
+    float fraction = 0.0f;
+};
+
+Found search(const FrameRows& a, const FrameRows& b, const Band& band)
 {
-    ScrollMatcher::Guess best;
+    Found best;
     const std::vector<Candidate> candidates = coarseCandidates(a, b, band);
     const size_t checked = std::min<size_t>(candidatesChecked, candidates.size());
     for (size_t i = 0; i < checked; ++i) {
@@ -187,11 +205,69 @@ ScrollMatcher::Guess search(const FrameRows& a, const FrameRows& b, const Band& 
             const int shift = fractions[f] >= 0.5f ? s + 1 : s;
             const float c = costs[f].cost;
             // An almost equally good smaller shift wins.
-            if (c < best.cost - 0.1f || (c < best.cost + 0.1f && shift < best.shift))
-                best = {shift, c, costs[f].compared};
+            if (c < best.guess.cost - 0.1f || (c < best.guess.cost + 0.1f && shift < best.guess.shift))
+                best = {{shift, c, costs[f].compared}, s, fractions[f]};
         }
     }
     return best;
+}
+
+// Mean cell difference, each cell capped, of row k of b against a read shift rows and a
+// fraction of a row lower.
+float rowCost(const FrameRows& a, const FrameRows& b, int k, int shift, float fraction)
+{
+    const float* pb = b.profileRow(k);
+    const float* p0 = a.profileRow(k + shift);
+    const float* p1 = a.profileRow(k + shift + 1);
+    float sum = 0.0f;
+    for (int j = 0; j < cells; ++j)
+        sum += std::min(std::fabs(pb[j] - (p0[j] + fraction * (p1[j] - p0[j]))), cellDifferenceCap);
+    return sum * 0.015625f;
+}
+
+// The rows right above the new ones decide where the new rows go, so they must match on their
+// own, not only on average over the frame. A frame read in the middle of a repaint fails
+// here: its lower part still shows another scroll position. The overlap's last row is left
+// out: the row of a below it is smoothed with a row outside the band.
+bool bottomMatches(const FrameRows& a, const FrameRows& b, const Band& band, const Found& found)
+{
+    const std::span<const int> overlap = band.detailedBefore(band.end - found.base - 2);
+    const std::span<const int> edge = overlap.last(std::min<size_t>(edgeRows, overlap.size()));
+    if (edge.empty())
+        return false;
+    float sum = 0.0f;
+    for (int k : edge)
+        sum += rowCost(a, b, k, found.base, found.fraction);
+    return sum / float(edge.size()) <= edgeCostLimit;
+}
+
+// Whether b shows a strip the application had not repainted yet when the frame was read: rows
+// at the end of the band (or just below it, taken for a fixed footer) that b shows twice,
+// unmoved as a showed them and also moved up by shift. Only a run that reaches the band's end
+// counts, and a couple of equal rows can be a pattern that repeats down the page, so it takes
+// several rows, not all alike.
+bool showsRowsTwice(const FrameRows& a, const FrameRows& b, const Band& band, int shift)
+{
+    const int first = std::max(band.end - shift, band.top + shift);
+    const int last = std::min(b.height, band.end + shift);
+    auto doubled = [&](int k) { return a.hashes[k] == b.hashes[k] && b.hashes[k - shift] == b.hashes[k]; };
+    int from = band.end;
+    while (from > first && doubled(from - 1))
+        --from;
+    int to = std::max(band.end, first);
+    while (to < last && doubled(to))
+        ++to;
+    int rows = 0;
+    bool varied = false;
+    quint64 firstHash = 0;
+    for (int k = from; k < to; ++k) {
+        if (!b.detailed[k])
+            continue;
+        if (rows++ == 0)
+            firstHash = b.hashes[k];
+        varied = varied || b.hashes[k] != firstHash;
+    }
+    return rows >= doubledRowsNeeded && varied;
 }
 
 bool sameHashes(const FrameRows& a, const FrameRows& b, int top, int end)
@@ -207,6 +283,7 @@ QString ScrollMatch::caseName() const
                           [](const Moved&) { return QStringLiteral("moved"); },
                           [](const Unchanged&) { return QStringLiteral("unchanged"); },
                           [](const Lost&) { return QStringLiteral("lost"); },
+                          [](const Torn&) { return QStringLiteral("torn"); },
                       },
                       value);
 }
@@ -247,10 +324,13 @@ ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom)
     const Cost still = fineCosts(a, b, band, 0, std::array{0.0f})[0];
     if (still.compared >= minimumRows && still.cost <= 0.25f)
         return {ScrollMatch::Unchanged{}};
-    const Guess guess = search(a, b, band);
-    if (guess.cost <= 3.0f)
-        return {ScrollMatch::Moved{guess.shift}};
-    return {ScrollMatch::Lost{}};
+    const Found found = search(a, b, band);
+    // Also a cost that is not a number.
+    if (!(found.guess.cost <= costLimit))
+        return {ScrollMatch::Lost{}};
+    if (!bottomMatches(a, b, band, found) || showsRowsTwice(a, b, band, found.guess.shift))
+        return {ScrollMatch::Torn{}};
+    return {ScrollMatch::Moved{found.guess.shift}};
 }
 
 Guess best(const FrameRows& a, const FrameRows& b, int top, int bottom)
@@ -260,7 +340,7 @@ Guess best(const FrameRows& a, const FrameRows& b, int top, int bottom)
     const Band band(b, top, bottom);
     if (band.top >= band.end - 1)
         return {};
-    return search(a, b, band);
+    return search(a, b, band).guess;
 }
 
 size_t qHash(const Guess& guess, size_t seed)

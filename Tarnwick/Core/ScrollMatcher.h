@@ -24,8 +24,14 @@ struct ScrollMatch {
     struct Lost {
         friend bool operator==(const Lost&, const Lost&) = default;
     };
+    // b matches a moved, but not where it counts: the rows above its new rows differ, or it
+    // shows some rows of a both moved and unmoved. It was read in the middle of a repaint and
+    // must not be placed at all.
+    struct Torn {
+        friend bool operator==(const Torn&, const Torn&) = default;
+    };
 
-    std::variant<Moved, Unchanged, Lost> value;
+    std::variant<Moved, Unchanged, Lost, Torn> value;
 
     QString caseName() const;
 

@@ -204,10 +204,16 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
         const int bottom = m_footer.value_or(edges.bottom);
         int top = placed.top;
         const ScrollMatch down = ScrollMatcher::match(placed.rows, *rows, edges.top, bottom);
+        // A torn frame would fit an older frame no better: its wrong rows are only further
+        // from that frame's overlap.
+        if (std::holds_alternative<ScrollMatch::Torn>(down.value))
+            return {Outcome::Lost{}};
         if (const auto* moved = std::get_if<ScrollMatch::Moved>(&down.value)) {
             top += moved->rows;
         } else if (std::holds_alternative<ScrollMatch::Lost>(down.value)) {
             const ScrollMatch up = ScrollMatcher::match(*rows, placed.rows, edges.top, bottom);
+            if (std::holds_alternative<ScrollMatch::Torn>(up.value))
+                return {Outcome::Lost{}};
             const auto* movedUp = std::get_if<ScrollMatch::Moved>(&up.value);
             if (!movedUp)
                 continue;

@@ -21,6 +21,7 @@ using Cells = std::array<int, 64>;
 
 const ScrollMatch lost{ScrollMatch::Lost{}};
 const ScrollMatch unchanged{ScrollMatch::Unchanged{}};
+const ScrollMatch torn{ScrollMatch::Torn{}};
 ScrollMatch moved(int rows)
 {
     return {ScrollMatch::Moved{rows}};
@@ -263,4 +264,60 @@ TEST(ScrollMatcherTests, limitsAreInclusive)
         EXPECT_EQ(ScrollMatcher::match(a, fingerprint(brighter), 0, 0), offset == 16 ? unchanged : lost)
             << "offset " << offset;
     }
+}
+
+// A frame read in the middle of a repaint shows rows of two scroll positions. Placed by its
+// upper part, its lower rows would be stitched at the wrong place or twice; it is torn. Small
+// differences a real page shows between two frames still leave it moved.
+TEST(ScrollMatcherTests, tornFramesAreNotPlaced)
+{
+    for (int width : {480, 1280}) {
+        const QImage page = ScrollPage::page(width, 3000, 14);
+        const QImage header = ScrollPage::bar(width, 48, 15);
+        const QImage footer = ScrollPage::bar(width, 30, 16);
+        auto at = [&](int offset) { return ScrollPage::frame(page, offset, 720, header, footer); };
+        const QImage before = at(800);
+
+        // Rows 618 ..< 628 are the last of the overlap, right above the new rows.
+        QImage caret = at(860);
+        ScrollPage::fill(caret, width / 3, 606, 2, 18, {0, 0, 0});
+        QImage animation = at(860);
+        ScrollPage::fill(animation, width / 2, 596, 32, 32, {200, 30, 30});
+        QImage buttonBefore = before.copy();
+        QImage button = at(860);
+        ScrollPage::fill(buttonBefore, width * 6 / 10, 590, 48, 48, {30, 90, 200});
+        ScrollPage::fill(button, width * 6 / 10, 590, 48, 48, {30, 90, 200});
+        QImage stickyHeader = at(860);
+        ScrollPage::fill(stickyHeader, 0, 48, width, 40, {220, 220, 230});
+        ScrollPage::fill(stickyHeader, 30, 58, 80, 20, {60, 60, 160});
+
+        struct Case {
+            const char* name;
+            QImage earlier;
+            QImage frame;
+            ScrollMatch expected;
+        };
+        const Case cases[] = {
+            {"clean", before, at(860), moved(60)},
+            {"noise of 2 levels", before, ScrollPage::noisy(at(860), 2, 17), moved(60)},
+            {"noise in both", ScrollPage::noisy(before, 2, 18), ScrollPage::noisy(at(860), 2, 17), moved(60)},
+            {"half a row further", before, ScrollPage::halfRowPast(page, 860, 720, header, footer), moved(61)},
+            {"blinking caret", before, caret, moved(60)},
+            {"small animation", before, animation, moved(60)},
+            {"fixed button", buttonBefore, button, moved(60)},
+            {"sticky header shown", before, stickyHeader, moved(60)},
+            // The overlap's lower rows still show the frame before.
+            {"lower part unpainted", before, ScrollPage::torn(at(860), before, 600), torn},
+            {"lower part from a position between", before, ScrollPage::torn(at(860), at(830), 600), torn},
+            // The overlap matches; the strip scrolled into view still shows what was there.
+            {"new strip unpainted", before, ScrollPage::torn(at(860), before, 660), torn},
+        };
+        for (const Case& c : cases) {
+            const FrameRows a = *FrameRows::fromImage(c.earlier);
+            const FrameRows b = *FrameRows::fromImage(c.frame);
+            const ScrollMatcher::Edges edges = ScrollMatcher::staticEdges(a, b);
+            EXPECT_EQ(ScrollMatcher::match(a, b, edges.top, 30), c.expected) << c.name << ", width " << width;
+        }
+    }
+    EXPECT_EQ(torn.caseName(), QStringLiteral("torn"));
 }

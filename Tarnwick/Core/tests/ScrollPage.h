@@ -61,6 +61,45 @@ public:
         return frame;
     }
 
+    // A frame read in the middle of a repaint: upper's rows above row, lower's from row on.
+    static QImage torn(const QImage& upper, const QImage& lower, int row)
+    {
+        QImage frame = upper.copy();
+        copyRows(frame, row, lower, row, upper.height() - row);
+        return frame;
+    }
+
+    // Every colour channel moved by up to amplitude levels, the same for the same seed.
+    static QImage noisy(const QImage& image, int amplitude, std::uint64_t seed)
+    {
+        QImage noisy = image.convertToFormat(format);
+        ScrollPage random(1, 1, seed);
+        for (int row = 0; row < noisy.height(); ++row) {
+            uchar* p = noisy.scanLine(row);
+            for (int x = 0; x < noisy.width(); ++x, p += 4) {
+                for (int c = 0; c < 3; ++c)
+                    p[c] = uchar(std::clamp(p[c] + random.between(-amplitude, amplitude), 0, 255));
+            }
+        }
+        return noisy;
+    }
+
+    // What the screen area shows with the page scrolled half a row past offset: every page
+    // row blends two, as smooth scrolling draws it.
+    static QImage halfRowPast(const QImage& page, int offset, int height, const QImage& header = {},
+                              const QImage& footer = {})
+    {
+        QImage frame = ScrollPage::frame(page, offset, height, header, footer);
+        const QImage next = ScrollPage::frame(page, offset + 1, height, header, footer);
+        for (int row = header.height(); row < height - footer.height(); ++row) {
+            uchar* p = frame.scanLine(row);
+            const uchar* q = next.constScanLine(row);
+            for (int i = 0; i < frame.width() * 4; ++i)
+                p[i] = uchar((p[i] + q[i] + 1) / 2);
+        }
+        return frame;
+    }
+
     // The tall image a perfect stitch of frames covering page rows from ..< to gives.
     static QImage tall(const QImage& page, int from, int to, const QImage& header = {}, const QImage& footer = {})
     {

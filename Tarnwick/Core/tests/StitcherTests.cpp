@@ -331,3 +331,28 @@ TEST(StitcherTests, copyCutsRowsIntoStandardBitmaps)
     expectImage(beyond->copy(0, 5, 50, 5), ScrollPage::blank(50, 5));
     expectImage(Stitcher::copy(frame, {50, 60}), ScrollPage::blank(50, 10));
 }
+
+// Frames read in the middle of a repaint show rows of two scroll positions. They are lost,
+// not placed against an older frame instead, and the result is still the page itself.
+TEST(StitcherTests, tornFramesAreLost)
+{
+    const Site site(480, 3000, 600, 40, 20, 51);
+    auto torn = [&](int offset, int before, int row) {
+        return Step{ScrollPage::torn(site.at(offset), site.at(before), row), lost,
+                    QStringLiteral("offset %1 with the rows of %2 from row %3").arg(offset).arg(before).arg(row)};
+    };
+    Stitcher stitcher(40000);
+    run(stitcher, {
+                      at(site, 0, first),
+                      // The first frame that moves: its unpainted strip looks like a fixed footer.
+                      torn(60, 0, 520),
+                      at(site, 60, added(60)),
+                      at(site, 120, added(60)),
+                      // The rows above the new ones still show the frame before.
+                      torn(180, 120, 450),
+                      // Only the new strip is unpainted; against the frame at 60 it would fit.
+                      torn(180, 120, 540),
+                      at(site, 180, added(60)),
+                  });
+    expectImage(stitcher.image(false), site.covering(0, 180));
+}

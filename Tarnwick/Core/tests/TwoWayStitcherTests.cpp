@@ -136,3 +136,16 @@ TEST(TwoWayStitcherTests, flippedMirrorsTopToBottom)
     expectImage(mirrored, frame.mirrored(false, true));
     EXPECT_FALSE(TwoWayStitcher::flipped(QImage()));
 }
+
+// A frame read in the middle of a repaint settles no direction and adds nothing.
+TEST(TwoWayStitcherTests, tornFrameSettlesNothing)
+{
+    TwoWayStitcher stitcher(40000);
+    run(stitcher, {{1000, first}});
+    const QImage torn = ScrollPage::torn(site().at(1060), site().at(1000), 300);
+    EXPECT_FALSE(std::holds_alternative<Outcome::Added>(stitcher.add(torn).value));
+    EXPECT_EQ(stitcher.direction(), std::nullopt);
+    EXPECT_EQ(stitcher.height(), Site::frameHeight);
+    run(stitcher, {{1060, added(60)}});
+    expectImage(stitcher.image(), site().covering(1000, 1060));
+}
