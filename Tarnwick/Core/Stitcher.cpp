@@ -204,8 +204,8 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
         const int bottom = m_footer.value_or(edges.bottom);
         int top = placed.top;
         const ScrollMatch down = ScrollMatcher::match(placed.rows, *rows, edges.top, bottom);
-        // A torn frame would fit an older frame no better: its wrong rows are only further
-        // from that frame's overlap.
+        // Not against an older frame either: there the torn rows would fall among the new
+        // rows, which no overlap checks.
         if (std::holds_alternative<ScrollMatch::Torn>(down.value))
             return {Outcome::Lost{}};
         if (const auto* moved = std::get_if<ScrollMatch::Moved>(&down.value)) {

@@ -63,8 +63,8 @@ public:
         struct Revisited {
             friend bool operator==(const Revisited&, const Revisited&) = default;
         };
-        // Cannot be placed (no fingerprint, other size, no remembered frame matches) or its
-        // rows could not be copied.
+        // Cannot be placed (no fingerprint, other size, no remembered frame matches, read in
+        // the middle of a repaint) or its rows could not be copied.
         struct Lost {
             friend bool operator==(const Lost&, const Lost&) = default;
         };
