@@ -242,32 +242,34 @@ bool bottomMatches(const FrameRows& a, const FrameRows& b, const Band& band, con
 }
 
 // Whether b shows a strip the application had not repainted yet when the frame was read: rows
-// at the end of the band (or just below it, taken for a fixed footer) that b shows twice,
-// unmoved as a showed them and also moved up by shift. Only a run that reaches the band's end
-// counts, and a couple of equal rows can be a pattern that repeats down the page, so it takes
-// several rows, not all alike.
+// unmoved, as a showed them, which b also shows moved up by shift. The strip is the run of
+// unmoved rows that reaches the band's end from above, or lies below the band (taken for a
+// fixed footer) with its moved copy in the band. It takes several detailed rows, and rows that
+// all repeat nearer than shift are a pattern of the page (a table, a grid), which looks the
+// same unmoved.
 bool showsRowsTwice(const FrameRows& a, const FrameRows& b, const Band& band, int shift)
 {
-    const int first = std::max(band.end - shift, band.top + shift);
-    const int last = std::min(b.height, band.end + shift);
-    auto doubled = [&](int k) { return a.hashes[k] == b.hashes[k] && b.hashes[k - shift] == b.hashes[k]; };
-    int from = band.end;
-    while (from > first && doubled(from - 1))
-        --from;
-    int to = std::max(band.end, first);
-    while (to < last && doubled(to))
-        ++to;
-    int rows = 0;
-    bool varied = false;
-    quint64 firstHash = 0;
-    for (int k = from; k < to; ++k) {
-        if (!b.detailed[k])
-            continue;
-        if (rows++ == 0)
-            firstHash = b.hashes[k];
-        varied = varied || b.hashes[k] != firstHash;
+    std::vector<int> twice;
+    auto collect = [&](int k) {
+        if (k - shift >= band.top && b.detailed[k] && b.hashes[k - shift] == b.hashes[k])
+            twice.push_back(k);
+    };
+    for (int k = std::min(band.end, b.height) - 1; k >= band.top && a.hashes[k] == b.hashes[k]; --k)
+        collect(k);
+    for (int k = band.end; k < std::min(b.height, band.end + shift); ++k) {
+        if (a.hashes[k] == b.hashes[k])
+            collect(k);
     }
-    return rows >= doubledRowsNeeded && varied;
+    if (int(twice.size()) < doubledRowsNeeded)
+        return false;
+    for (int period = 1; period < shift; ++period) {
+        const bool repeats = std::all_of(twice.begin(), twice.end(), [&](int k) {
+            return k - period >= band.top && b.hashes[k - period] == b.hashes[k];
+        });
+        if (repeats)
+            return false;
+    }
+    return true;
 }
 
 bool sameHashes(const FrameRows& a, const FrameRows& b, int top, int end)
@@ -331,6 +333,14 @@ ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom)
     if (!bottomMatches(a, b, band, found) || showsRowsTwice(a, b, band, found.guess.shift))
         return {ScrollMatch::Torn{}};
     return {ScrollMatch::Moved{found.guess.shift}};
+}
+
+bool showsUnpaintedStrip(const FrameRows& a, const FrameRows& b, int top, int bottom, int shift)
+{
+    if (a.height != b.height || shift < 1)
+        return false;
+    const Band band(b, top, bottom);
+    return band.top < band.end && showsRowsTwice(a, b, band, shift);
 }
 
 Guess best(const FrameRows& a, const FrameRows& b, int top, int bottom)

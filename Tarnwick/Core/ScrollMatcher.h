@@ -67,6 +67,10 @@ Edges staticEdges(const FrameRows& a, const FrameRows& b);
 // a is the earlier frame; swap the arguments to look for upward scrolling.
 ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom);
 
+// Whether b, shift rows further down the page than a (shift >= 1), shows a strip of a that
+// the application had not repainted yet: rows unmoved, several of which b also shows moved.
+bool showsUnpaintedStrip(const FrameRows& a, const FrameRows& b, int top, int bottom, int shift);
+
 // The shift search alone, without the checks of match (for diagnostics).
 Guess best(const FrameRows& a, const FrameRows& b, int top, int bottom);
 

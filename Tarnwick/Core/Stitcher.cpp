@@ -141,6 +141,31 @@ void drawScaled(QImage& canvas, int t, int u, const QImage& source, Stitcher::Ro
     }
 }
 
+// Where a frame goes against one remembered frame: the tall-image row of its top when it
+// moved down or up or stayed, nothing when it does not match, torn when it was read in the
+// middle of a repaint.
+struct Placing {
+    std::optional<int> top;
+    bool torn = false;
+};
+
+Placing place(const Stitcher::Placed& placed, const FrameRows& rows, int staticTop, int bottom)
+{
+    const ScrollMatch down = ScrollMatcher::match(placed.rows, rows, staticTop, bottom);
+    if (std::holds_alternative<ScrollMatch::Torn>(down.value))
+        return {std::nullopt, true};
+    if (const auto* moved = std::get_if<ScrollMatch::Moved>(&down.value))
+        return {placed.top + moved->rows};
+    if (std::holds_alternative<ScrollMatch::Unchanged>(down.value))
+        return {placed.top};
+    const ScrollMatch up = ScrollMatcher::match(rows, placed.rows, staticTop, bottom);
+    if (std::holds_alternative<ScrollMatch::Torn>(up.value))
+        return {std::nullopt, true};
+    if (const auto* moved = std::get_if<ScrollMatch::Moved>(&up.value))
+        return {placed.top - moved->rows};
+    return {};
+}
+
 QString formatCost(float cost)
 {
     return std::isinf(cost) ? QStringLiteral("inf") : QString::asprintf("%.2f", double(cost));
@@ -196,31 +221,30 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
     if (image.size() != m_first->size() || m_recent.empty())
         return {Outcome::Lost{}};
 
-    for (int i = int(m_recent.size()) - 1; i >= 0; --i) {
+    const int newestIndex = int(m_recent.size()) - 1;
+    const Placed& newest = m_recent.back();
+    const ScrollMatcher::Edges newestEdges = ScrollMatcher::staticEdges(newest.rows, *rows);
+    for (int i = newestIndex; i >= 0; --i) {
         const Placed& placed = m_recent[size_t(i)];
-        const ScrollMatcher::Edges edges = ScrollMatcher::staticEdges(placed.rows, *rows);
+        const ScrollMatcher::Edges edges =
+            i == newestIndex ? newestEdges : ScrollMatcher::staticEdges(placed.rows, *rows);
         if (placed.rows.height != rows->height)
             continue;
-        const int bottom = m_footer.value_or(edges.bottom);
-        int top = placed.top;
-        const ScrollMatch down = ScrollMatcher::match(placed.rows, *rows, edges.top, bottom);
+        const Placing placing = place(placed, *rows, edges.top, m_footer.value_or(edges.bottom));
         // Not against an older frame either: there the torn rows would fall among the new
         // rows, which no overlap checks.
-        if (std::holds_alternative<ScrollMatch::Torn>(down.value))
+        if (placing.torn)
             return {Outcome::Lost{}};
-        if (const auto* moved = std::get_if<ScrollMatch::Moved>(&down.value)) {
-            top += moved->rows;
-        } else if (std::holds_alternative<ScrollMatch::Lost>(down.value)) {
-            const ScrollMatch up = ScrollMatcher::match(*rows, placed.rows, edges.top, bottom);
-            if (std::holds_alternative<ScrollMatch::Torn>(up.value))
-                return {Outcome::Lost{}};
-            const auto* movedUp = std::get_if<ScrollMatch::Moved>(&up.value);
-            if (!movedUp)
-                continue;
-            top -= movedUp->rows;
-        }
+        if (!placing.top)
+            continue;
+        const int top = *placing.top;
         if (top == placed.top)
-            return i == int(m_recent.size()) - 1 ? Outcome{Outcome::Unchanged{}} : Outcome{Outcome::Revisited{}};
+            return i == newestIndex ? Outcome{Outcome::Unchanged{}} : Outcome{Outcome::Revisited{}};
+        // Placed by an older frame, it may still show rows of the newest one unmoved.
+        if (i != newestIndex && top > newest.top
+            && ScrollMatcher::showsUnpaintedStrip(newest.rows, *rows, newestEdges.top,
+                                                  m_footer.value_or(newestEdges.bottom), top - newest.top))
+            return {Outcome::Lost{}};
         if (!m_footer)
             m_footer = edges.bottom;
         return accept(image, std::move(*rows), top, edges.top);

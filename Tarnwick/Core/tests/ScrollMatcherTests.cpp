@@ -276,6 +276,14 @@ TEST(ScrollMatcherTests, tornFramesAreNotPlaced)
         const QImage header = ScrollPage::bar(width, 48, 15);
         const QImage footer = ScrollPage::bar(width, 30, 16);
         auto at = [&](int offset) { return ScrollPage::frame(page, offset, 720, header, footer); };
+        // Empty table rows, 20 apart, at the bottom of both frames: the new rows look like
+        // rows of the frame before, unmoved, but are alike.
+        QImage table = page.copy();
+        ScrollPage::fill(table, 0, 1200, width, 320, {250, 250, 250});
+        for (int row = 1200; row < 1520; row += 20)
+            ScrollPage::fill(table, 0, row, width, 1, {190, 190, 190});
+        for (int x = 30; x < width; x += 60)
+            ScrollPage::fill(table, x, 1200, 2, 320, {90, 90, 90});
         const QImage before = at(800);
 
         // Rows 618 ..< 628 are the last of the overlap, right above the new rows.
@@ -306,6 +314,8 @@ TEST(ScrollMatcherTests, tornFramesAreNotPlaced)
             {"small animation", before, animation, moved(60)},
             {"fixed button", buttonBefore, button, moved(60)},
             {"sticky header shown", before, stickyHeader, moved(60)},
+            {"empty table rows", ScrollPage::frame(table, 800, 720, header, footer),
+             ScrollPage::frame(table, 860, 720, header, footer), moved(60)},
             // The overlap's lower rows still show the frame before.
             {"lower part unpainted", before, ScrollPage::torn(at(860), before, 600), torn},
             {"lower part from a position between", before, ScrollPage::torn(at(860), at(830), 600), torn},

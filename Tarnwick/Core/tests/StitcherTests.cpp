@@ -356,3 +356,19 @@ TEST(StitcherTests, tornFramesAreLost)
                   });
     expectImage(stitcher.image(false), site.covering(0, 180));
 }
+
+// So unlike the newest frame that it matches none, a torn frame can still fit an older one,
+// its unpainted rows falling among the new rows there. It is lost all the same.
+TEST(StitcherTests, aTornFrameIsNotPlacedByAnOlderFrame)
+{
+    const Site site(480, 3000, 600, 40, 20, 52);
+    const QImage torn = ScrollPage::torn(site.at(260), site.at(200), 380);
+    Stitcher stitcher(40000);
+    run(stitcher, {
+                      at(site, 0, first),
+                      at(site, 200, added(200)),
+                      {torn, lost, QStringLiteral("offset 260 with the rows of 200 from row 380")},
+                      at(site, 260, added(60)),
+                  });
+    expectImage(stitcher.image(false), site.covering(0, 260));
+}
