@@ -47,6 +47,14 @@ public:
             co_return CaptureError::captureFailed(QStringLiteral("gone"));
         }
         QImage shown = m_page.copy(0, offset, m_page.width(), m_height);
+        if (tornFrom && m_before) {
+            // Read in the middle of a repaint: the rows from tornFrom on are not redrawn yet.
+            const QImage before = m_page.copy(0, *m_before, m_page.width(), m_height);
+            QPainter painter(&shown);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPoint(0, *tornFrom), before, QRect(0, *tornFrom, before.width(), m_height - *tornFrom));
+        }
+        m_before.reset();
         if (elsewhere)
             shown = pageImage(m_page.width(), m_height / 10 + 1, 10).copy(0, 0, m_page.width(), m_height).mirrored(true, false);
         co_return shown;
@@ -59,6 +67,7 @@ public:
     {
         scrolls.push_back(by);
         points.push_back(at);
+        m_before = offset;
         offset = std::clamp(offset + by, 0, m_page.height() - m_height);
     }
 
@@ -66,6 +75,8 @@ public:
 
     int offset = 0;
     bool elsewhere = false;  // shows a page never seen before
+    // The first frame after each scroll shows the rows from this one on as they were before.
+    std::optional<int> tornFrom;
     int failures = 0;
     bool allowed = true;
     int requests = 0;
@@ -78,6 +89,7 @@ public:
 private:
     QImage m_page;
     int m_height;
+    std::optional<int> m_before;
 };
 
 // Forwards to a page that the test keeps (a session takes its area by ownership).

@@ -3,6 +3,7 @@
 #include "FakePage.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
+#include "Tarnwick/Core/tests/ScrollPage.h"
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "tests/support/ManualSleeper.h"
 
@@ -47,13 +48,14 @@ QString toastTitle()
 // A session over a fake page; every pause moves the clock on by its length, and every
 // frame request by 50 ms (the stream's wait).
 struct SessionRun {
-    QImage page = pageImage(pageWidth, 120);
+    QImage page;
     FakePage area{page, areaHeight};
     ManualSleeper sleeper{ManualSleeper::Mode::immediate};
     SessionClock::TimePoint now{std::chrono::hours(5)};
     std::unique_ptr<ScrollingSession> session;
 
-    SessionRun()
+    explicit SessionRun(QImage shown = pageImage(pageWidth, 120))
+        : page(std::move(shown))
     {
         sleeper.onSleep = [this](std::chrono::milliseconds length) { now += length; };
         session = std::make_unique<ScrollingSession>(std::make_unique<AreaOf>(area), GlobalRect(10, 20, 100, 150),
@@ -123,6 +125,22 @@ TEST(ScrollingSessionTest, AutoScrollReadsThePageToItsEndAndFinishesByItself)
     EXPECT_EQ(r.sleeps(ScrollingSession::scrollPause), int(r.area.scrolls.size())) << "a pause after each scroll";
     // The last three scrolls moved nothing: the page had ended.
     EXPECT_EQ(r.area.offset, r.area.maxOffset());
+}
+
+TEST(ScrollingSessionTest, FramesReadInTheMiddleOfARepaintAreSkipped)
+{
+    const QImage pages[] = {pageImage(pageWidth, 120), ScrollPage::page(pageWidth, 2880, 3)};
+    for (const QImage& page : pages) {
+        // From row 200 the overlap with the frame before is torn too; from 260 only new rows.
+        for (int tornFrom : {200, 260}) {
+            SessionRun r(page);
+            r.area.tornFrom = tornFrom;
+            r.session->toggleAutoScroll();
+            const auto image = r.run([](int) { });
+            EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done) << "torn from row " << tornFrom;
+            EXPECT_EQ(firstDifference(r.page, image), "") << "torn from row " << tornFrom;
+        }
+    }
 }
 
 TEST(ScrollingSessionTest, AutoScrollFollowsAPageScrolledUpward)
