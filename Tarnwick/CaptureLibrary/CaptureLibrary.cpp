@@ -100,6 +100,7 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
     }
     delivery.thumbnail = co_await DeliveryPipeline::thumbnail(picture);
     m_lastItem = delivery.item;
+    m_recentPicture.keep(record.id, picture.image);
     emit historyDidChange();
     AppLog{LogCategory::perf}.info(timingLine(record, clock.elapsed()));
     co_return delivery;

@@ -3,6 +3,7 @@
 #include "Tarnwick/CaptureLibrary/Background.h"
 #include "Tarnwick/CaptureLibrary/Delivery.h"
 #include "Tarnwick/CaptureLibrary/ProjectWrites.h"
+#include "Tarnwick/CaptureLibrary/RecentPicture.h"
 #include "Tarnwick/CaptureLibrary/VideoDestination.h"
 #include "Tarnwick/Core/CaptureItem.h"
 #include "Tarnwick/Core/CapturedImage.h"
@@ -121,7 +122,8 @@ public:
 
     // Edit data, projects and edited pictures. Edit data are stored and returned as the
     // bytes they are, never decoded here; pictures handed in are finished (marks drawn).
-    // The capture's picture; nothing when it cannot be read.
+    // The capture's picture; nothing when it cannot be read. The latest delivery's is served
+    // from memory for a while (see RecentPicture).
     QCoro::Task<std::optional<QImage>> loadImage(CaptureItem item);
     // The stored edit data; nothing when the capture has none.
     QCoro::Task<CaptureResult<std::optional<QByteArray>>> loadProject(CaptureItem item);
@@ -210,6 +212,7 @@ private:
     // Existence checks and reads of files the store does not own.
     FileLayer m_files;
     ProjectWrites m_projectWrites;
+    RecentPicture m_recentPicture;
 };
 
 } // namespace tarnwick

@@ -71,6 +71,8 @@ auto reading(Call&& call)
 
 QCoro::Task<std::optional<QImage>> CaptureLibrary::loadImage(CaptureItem item)
 {
+    if (std::optional<QImage> kept = m_recentPicture.picture(item.id()))
+        co_return kept;
     QFuture<std::optional<QImage>> loading = QtConcurrent::run([&store = m_store, url = item.historyURL] {
         const auto bytes = reading([&] { return store.loadPicture(url); });
         auto decoded = bytes ? ImageDecoder::decode(bytes.value()) : std::nullopt;
@@ -164,6 +166,7 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::saveEdited(CaptureItem i
 
 QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::replaceImage(CaptureItem item, QImage image, double scale)
 {
+    m_recentPicture.drop(item.id());
     QFuture<CaptureResult<QByteArray>> encoding = QtConcurrent::run([image, scale] { return png(image, scale); });
     const CaptureResult<QByteArray> bytes = co_await encoding;
     if (!bytes)

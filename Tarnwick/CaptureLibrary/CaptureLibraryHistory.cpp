@@ -63,6 +63,7 @@ QCoro::Task<int> CaptureLibrary::cleanUpHistory(QDateTime now)
         m_log.info(QStringLiteral("History clean-up removed ") + QString::number(removed) + QStringLiteral(" captures"));
         if (m_lastItem && m_lastItem->record.date < *cutoff)
             m_lastItem.reset();
+        m_recentPicture.clear();
         emit historyDidChange();
     }
     co_return removed;
@@ -86,6 +87,7 @@ void CaptureLibrary::forget(const CaptureItem& item)
 {
     if (m_lastItem && m_lastItem->id() == item.id())
         m_lastItem.reset();
+    m_recentPicture.drop(item.id());
     emit historyDidChange();
 }
 
