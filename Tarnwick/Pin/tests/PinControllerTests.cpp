@@ -317,3 +317,28 @@ TEST_F(PinTest, TheLibraryPictureOfACaptureShowsItsEdits)
 }
 
 } // namespace
+
+namespace {
+
+// A capture pinned right after it was taken is drawn from the picture in memory: its file is
+// not read again.
+TEST_F(PinTest, TheLibraryPictureOfACaptureJustTakenComesFromMemory)
+{
+    const CaptureItem item = storedAt(200, 100);
+    Annotation mark{QUuid::createUuid(), Shape::Rectangle{Rect(20, 20, 100, 50), true}, rgba::palette[0], 4};
+    AnnotationDocument document(Size{200, 100}, std::nullopt, {mark});
+    ASSERT_FALSE(library.saveProjectNow(document.projectData().value(), item));
+    const QImage stored = *ImageDecoder::load(item.historyURL.toLocalFile());
+    QFile file(item.historyURL.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+
+    LibraryPinPictures live(library);
+    const std::optional<QImage> drawn = await(live.picture(item));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->size(), stored.size());
+    EXPECT_NE(drawn->pixelColor(60, 45), stored.pixelColor(60, 45)) << "the mark is drawn in";
+    EXPECT_EQ(drawn->pixelColor(180, 90), stored.pixelColor(180, 90)) << "and nothing else";
+}
+
+} // namespace
