@@ -84,11 +84,26 @@ void PinContentView::paintEvent(QPaintEvent*)
     QPainterPath outline;
     outline.addRoundedRect(bounds, cornerRadius(), cornerRadius());
     painter.setClipPath(outline);
-    painter.drawImage(bounds, m_image);
+    painter.drawImage(bounds, shownPicture());
     painter.setClipping(false);
     painter.setPen(QPen(QColor(0, 0, 0, 51), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
+}
+
+const QImage& PinContentView::shownPicture()
+{
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (pixels.width() >= m_image.width() || pixels.height() >= m_image.height() || pixels.isEmpty()) {
+        // Enlarged, a copy would only cost memory: the picture is drawn as it is.
+        m_scaled = QImage();
+        return m_image;
+    }
+    if (m_scaled.size() != pixels) {
+        m_scaled = m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return m_scaled;
 }
 
 void PinContentView::resizeEvent(QResizeEvent* event)

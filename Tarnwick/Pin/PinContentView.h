@@ -52,10 +52,15 @@ protected:
 
 private:
     bool onEdge(QPointF position) const;
+    // The picture as the view shows it: smaller pictures scaled once per size, in the
+    // screen's pixel format, instead of on every paint.
+    const QImage& shownPicture();
     // Whether the key is one of the pin's; then the delegate, if any, is told.
     bool handleKey(const QKeyEvent& event);
 
     QImage m_image;
+    // The picture scaled to the view's pixels while the view is smaller than it; else null.
+    QImage m_scaled;
     PinContentDelegate* m_delegate = nullptr;
     TextSelectionOverlay* m_overlay;
     RoundButton* m_closeButton;

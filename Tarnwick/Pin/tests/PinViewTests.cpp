@@ -3,6 +3,7 @@
 #include "Tarnwick/Pin/TextSelectionOverlay.h"
 
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
@@ -224,6 +225,35 @@ TEST_F(PinViewTest, TheMenuOffersToCopyTheSelectedText)
             action->trigger();
     }
     EXPECT_EQ(pasteboard.texts, std::vector<QString>{QStringLiteral("Hello brave world\nsecond line")});
+}
+
+} // namespace
+
+namespace {
+
+// Shown smaller than its picture the pin draws a copy scaled to its size; enlarged, the
+// picture itself. Either way each quarter of the picture is where it belongs.
+TEST_F(PinViewTest, ThePinShowsItsPictureSmallerAndEnlarged)
+{
+    QImage quarters(400, 300, Bitmap::standardFormat);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int i = 0; i < 4; ++i) {
+        QPainter painter(&quarters);
+        painter.fillRect(QRect((i % 2) * 200, (i / 2) * 150, 200, 150), colours[i]);
+    }
+    pictures->queue.push_back(quarters);
+    PinWindow* shown = pinned(storedAt(400, 300, 600, 80));
+    ASSERT_TRUE(shown);
+    for (const double zoom : {0.5, 4.0}) {
+        shown->pinZoom(zoom);
+        const QImage painted = shown->content().grab().toImage();
+        const QSize size = painted.size();
+        ASSERT_FALSE(size.isEmpty());
+        for (int i = 0; i < 4; ++i) {
+            const QPoint centre(size.width() * (1 + 2 * (i % 2)) / 4, size.height() * (1 + 2 * (i / 2)) / 4);
+            EXPECT_EQ(painted.pixelColor(centre).rgb(), colours[i].rgb()) << zoom << " quarter " << i;
+        }
+    }
 }
 
 } // namespace
