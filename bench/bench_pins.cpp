@@ -1,6 +1,9 @@
 // Pins and text capture, timed on the running X display:
-//  - a 3840 x 2160 capture with 200 marks of edit data, from pin() to its window on screen
-//    (decoding, edit data, rendering, the window mapped and painted);
+//  - a 3840 x 2160 capture with 200 marks of edit data, from pin() to its window on screen,
+//    split into the picture with its edits drawn, the window made and the window mapped,
+//    exposed and painted: once for the capture just taken (the first pin of the process
+//    printed apart, its worker threads and memory still cold) and once for an older capture
+//    whose picture is read from its file;
 //  - "Capture Text" of a 1920 x 1080 area from the picture in hand (what the capture flow
 //    hands over at mouse-up; bench_capture_flow times the capture itself) to the text on the
 //    clipboard, with the recogniser warm.
@@ -14,6 +17,7 @@
 #include "Tarnwick/EditorModel/Rendering/AnnotationRenderer.h"
 #include "Tarnwick/Pin/PinContentView.h"
 #include "Tarnwick/Pin/PinController.h"
+#include "Tarnwick/Pin/PinPicturing.h"
 #include "Tarnwick/Pin/PinWindow.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
@@ -40,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace tarnwick;
@@ -52,13 +57,23 @@ public:
     void play(CaptureSound) override { }
 };
 
+// The main thread sleeps between events, as in the application's event loop (a spinning
+// one would take a core from the drawing), and looks each millisecond.
 template <typename Condition>
 bool spinUntil(Condition condition, int milliseconds = 60000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!condition() && clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (condition() || clock.elapsed() >= milliseconds)
+            loop.quit();
+    });
+    tick.start(1);
+    if (!condition())
+        loop.exec();
     return condition();
 }
 
@@ -92,6 +107,39 @@ QByteArray editData(int count)
     doc.pointScale = 2;
     return doc.projectData().value();
 }
+
+// The pictures of the pins, with the time at which the last one was ready.
+class TimedPictures final : public PinPicturing {
+public:
+    explicit TimedPictures(std::shared_ptr<PinPicturing> pictures) : m_pictures(std::move(pictures)) { }
+
+    QCoro::Task<std::optional<QImage>> picture(CaptureItem item) override
+    {
+        auto drawing = m_pictures->picture(item);
+        std::optional<QImage> image = co_await drawing;
+        ready = clock ? clock->nsecsElapsed() : 0;
+        co_return image;
+    }
+
+    const QElapsedTimer* clock = nullptr;
+    qint64 ready = 0;
+
+private:
+    std::shared_ptr<PinPicturing> m_pictures;
+};
+
+// Whether a widget has had a paint event; seen between events, the painting is done.
+class PaintWatch final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+
+    bool painted = false;
+};
 
 void report(const char* what, std::vector<double> ms)
 {
@@ -137,32 +185,84 @@ int main(int argc, char** argv)
     }
 
     const VisionTextRecognizer::Readers readers = VisionTextRecognizer::Readers::live();
+    auto pictures = std::make_shared<TimedPictures>(std::make_shared<LibraryPinPictures>(library));
     PinServices services;
     services.readLines = readers.vision;
+    services.pictures = pictures;
     PinController pins(library, settings, pasteboard, services);
-    std::vector<double> pinTimes;
-    for (int run = 0; run < 8; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        pins.pin(item);
-        spinUntil([&] {
-            if (!pins.hasPins())
-                return false;
-            const PinWindow& pin = *pins.pins().back();
-            return pin.panel().isVisible() && pin.panel().windowHandle() && pin.panel().windowHandle()->isExposed();
-        });
-        QCoreApplication::processEvents();  // the first paint
-        pinTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (run == 7 && !screenshot.isEmpty()) {
-            pins.pins().back()->pinZoom(1.25);
-            spinUntil([] { return false; }, 500);
-            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screenshot});
+    // From pin() to the pin painted on screen, with the time at which the picture was drawn
+    // and the window made.
+    const auto road = [&](const char* what, const CaptureItem& pinned, int runs, bool firstApart) {
+        std::vector<double> pinTimes, pictureTimes, windowTimes, exposeTimes;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            pictures->clock = &clock;
+            qint64 made = 0;
+            PaintWatch painting;
+            const QMetaObject::Connection opened = QObject::connect(&pins, &PinController::pinsChanged, [&] {
+                made = clock.nsecsElapsed();
+                if (pins.hasPins())
+                    pins.pins().back()->content().installEventFilter(&painting);
+            });
+            pins.pin(pinned);
+            spinUntil([&] {
+                if (!pins.hasPins() || !painting.painted)
+                    return false;
+                const PinWindow& pin = *pins.pins().back();
+                return pin.panel().isVisible() && pin.panel().windowHandle() && pin.panel().windowHandle()->isExposed();
+            });
+            const qint64 shown = clock.nsecsElapsed();
+            QObject::disconnect(opened);
+            pinTimes.push_back(double(shown) / 1e6);
+            pictureTimes.push_back(double(pictures->ready) / 1e6);
+            windowTimes.push_back(double(made - pictures->ready) / 1e6);
+            exposeTimes.push_back(double(shown - made) / 1e6);
+            if (run == runs - 1 && !screenshot.isEmpty()) {
+                pins.pins().back()->pinZoom(1.25);
+                spinUntil([] { return false; }, 500);
+                QProcess::execute(QStringLiteral("import"),
+                                  {QStringLiteral("-window"), QStringLiteral("root"), screenshot});
+            }
+            pins.perform(PinCommand::closeAll());
+            spinUntil([] { return false; }, 50);
         }
+        if (firstApart) {
+            std::printf("%-58s %7.1f ms (picture %.1f ms)\n", "  the first pin of the process", pinTimes.front(),
+                        pictureTimes.front());
+            for (auto* times : {&pinTimes, &pictureTimes, &windowTimes, &exposeTimes})
+                times->erase(times->begin());
+        }
+        report(what, pinTimes);
+        report("  split: the picture with its edits drawn", pictureTimes);
+        report("  split: the window made and ordered front", windowTimes);
+        report("  split: the window mapped, exposed and painted", exposeTimes);
+    };
+    road("4K capture with 200 marks -> pin on screen", item, 13, true);
+    // An older capture: its picture is read from the history.
+    captured.date = QDateTime::currentDateTimeUtc();
+    if (!await(library.deliver(captured, false, false))) {
+        std::fprintf(stderr, "the second capture could not be stored\n");
+        return 1;
+    }
+    road("the same of an older capture (from its file)", item, 8, false);
+    {
+        // One paint of a pin on screen, as when it is zoomed or uncovered.
+        pins.pin(item);
+        spinUntil([&] { return pins.hasPins() && pins.pins().back()->panel().windowHandle()
+                                   && pins.pins().back()->panel().windowHandle()->isExposed(); });
+        std::vector<double> paintTimes;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            pins.pins().back()->content().repaint();
+            paintTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        report("  one paint of the pin on screen", paintTimes);
         pins.perform(PinCommand::closeAll());
         spinUntil([] { return false; }, 50);
     }
-    report("4K capture with 200 marks -> pin on screen", pinTimes);
-    // Where the time goes: the decoding of the stored picture and the drawing of the edits.
+    // Where the picture's time goes: the decoding of the stored picture and the drawing of the edits.
     std::vector<double> decodeTimes;
     std::vector<double> renderTimes;
     for (int run = 0; run < 5; ++run) {
