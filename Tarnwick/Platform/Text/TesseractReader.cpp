@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 
 #include "Tarnwick/Core/TextAssembly.h"
+#include "Tarnwick/Platform/Text/InlineOpenMP.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TextPage.h"
 
@@ -486,6 +487,7 @@ private:
     void work()
     {
         // Before this thread's engine exists; see the class comment.
+        InlineOpenMP::enableOnThisThread();
         if (omp_set_max_active_levels)
             omp_set_max_active_levels(0);
         Engine engine;

@@ -27,7 +27,9 @@ namespace tarnwick {
 // made: they gain nothing on top of our bands and, on a busy machine, spin for seconds.
 // Setting OMP_THREAD_LIMIT=1 from inside the process would not do it: the OpenMP runtime
 // reads its environment once, when the library is loaded at start-up, so each worker
-// caps the runtime through its API instead (omp_set_max_active_levels(0)).
+// runs its engine's OpenMP regions inline (InlineOpenMP), which also spares the runtime's
+// cost per region, and caps the runtime for any other construct
+// (omp_set_max_active_levels(0)).
 //
 // Answers arrive on a worker thread; stopping a reading (its token) abandons it between
 // words, and it then answers with an error. Thread-safe.
