@@ -545,7 +545,7 @@ private:
             bands = TextPage::splitAtGutters(ink, bands, m_engines, gutter * pixelRatio);
         QList<double> scales;
         for (const TextPage::Band& band : bands)
-            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom)));
+            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));
         job->prepared(std::move(ink), std::move(bands), std::move(scales));
         {
             const std::lock_guard lock(m_lock);

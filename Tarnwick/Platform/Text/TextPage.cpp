@@ -815,7 +815,7 @@ QList<Band> splitAtGutters(const QImage& ink, QList<Band> bands, int pieces, int
     return result;
 }
 
-int textHeight(const QImage& ink, int top, int bottom)
+int textHeight(const QImage& ink, int top, int bottom, int left, int right)
 {
     // Strips narrow enough that lines of neighbouring columns rarely meet in one.
     constexpr int strip = 96;
@@ -823,8 +823,9 @@ int textHeight(const QImage& ink, int top, int bottom)
     constexpr int shortest = 4;
     constexpr int longest = 400;
     std::vector<int> heights;
-    for (int x0 = 0; x0 < ink.width(); x0 += strip) {
-        const int x1 = std::min(ink.width(), x0 + strip);
+    const int end = std::min(right, ink.width());
+    for (int x0 = std::max(0, left); x0 < end; x0 += strip) {
+        const int x1 = std::min(end, x0 + strip);
         int run = 0;
         for (int y = top; y <= bottom; ++y) {
             bool inked = false;

@@ -81,9 +81,10 @@ QList<Band> bands(const QImage& ink, int engines);
 // outnumber the bands, the pieces of a band are read side by side.
 QList<Band> splitAtGutters(const QImage& ink, QList<Band> bands, int pieces, int gutter);
 
-// The typical height of the text lines in rows [top, bottom) of an ink image, in pixels,
-// measured as the runs of inked rows in narrow vertical strips; 0 when there is no text.
-int textHeight(const QImage& ink, int top, int bottom);
+// The typical height of the text lines in rows [top, bottom) and columns [left, right) of an
+// ink image, in pixels, measured as the runs of inked rows in narrow vertical strips; 0 when
+// there is no text. (The pieces of a band split at a gutter may hold text of other sizes.)
+int textHeight(const QImage& ink, int top, int bottom, int left = 0, int right = std::numeric_limits<int>::max());
 
 // How much a band whose text measures `textHeight` is enlarged before reading: small text,
 // interface text of 9 to 14 pixels, is read markedly better at 1.25 to 2 times its size.

@@ -471,3 +471,32 @@ TEST(TextPage, TransparentPartsReadAsWhite)
     EXPECT_EQ(line[2], 255);
     EXPECT_NEAR(line[3], 127, 2);
 }
+
+TEST(TextPage, ThePiecesOfABandSplitAtAGutterAreMeasuredApart)
+{
+    // Small interface text in a sidebar, large text beside it, a wide gutter between.
+    QImage image(900, 160, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(9);
+    painter.setFont(font);
+    for (int line = 0; line < 6; ++line)
+        painter.drawText(10, 20 + line * 20, QStringLiteral("Sidebar item"));
+    font.setPixelSize(22);
+    painter.setFont(font);
+    for (int line = 0; line < 3; ++line)
+        painter.drawText(300, 40 + line * 40, QStringLiteral("Large heading text"));
+    painter.end();
+    const QImage ink = TextPage::darkTextOnLight(TextPage::gray(image), 0, image.height());
+
+    const QList<Band> pieces = TextPage::splitAtGutters(ink, {Band{0, 160, 0, 160}}, 2, 24);
+    ASSERT_EQ(pieces.size(), 2);
+    const auto heightOf = [&](const Band& piece) {
+        return TextPage::textHeight(ink, piece.readTop, piece.readBottom, piece.left, piece.right);
+    };
+    EXPECT_LE(heightOf(pieces[0]), 9);
+    EXPECT_GE(heightOf(pieces[1]), 14);
+    EXPECT_GT(TextPage::scaleFor(heightOf(pieces[0])), 1);
+    EXPECT_EQ(TextPage::scaleFor(heightOf(pieces[1])), 1);
+}
