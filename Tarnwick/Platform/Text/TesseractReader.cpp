@@ -236,41 +236,81 @@ struct Word {
     QRect box;  // in pixels of the band image, edges inclusive
 };
 
+// The engine's words in reading order. The engine's own iterator works the reading order of
+// a line out anew at every step, for scripts written from right to left, which takes time in
+// the square of a line's words: a fortieth of a dense page's reading. Where no language is
+// written from right to left, the order on the page is the reading order, and the words are
+// stepped through as they stand.
+class WordSteps {
+public:
+    WordSteps(tesseract::ResultIterator& it, bool leftToRight) : m_it(it), m_plain(leftToRight) { }
+
+    bool atLineStart() const
+    {
+        return m_plain ? m_it.PageIterator::IsAtBeginningOf(tesseract::RIL_TEXTLINE)
+                       : m_it.IsAtBeginningOf(tesseract::RIL_TEXTLINE);
+    }
+
+    QString text() const
+    {
+        const std::unique_ptr<char[]> utf8(m_plain ? m_it.LTRResultIterator::GetUTF8Text(tesseract::RIL_WORD)
+                                                   : m_it.GetUTF8Text(tesseract::RIL_WORD));
+        return QString::fromUtf8(utf8.get()).trimmed();
+    }
+
+    bool next() { return m_plain ? m_it.PageIterator::Next(tesseract::RIL_WORD) : m_it.Next(tesseract::RIL_WORD); }
+
+private:
+    tesseract::ResultIterator& m_it;
+    const bool m_plain;
+};
+
+// Whether all the languages (an engine's language list, "rus+eng") are known to be written
+// from left to right.
+bool leftToRight(const QString& languages)
+{
+    const QStringList codes = languages.split(QLatin1Char('+'));
+    return std::all_of(codes.begin(), codes.end(), [](const QString& code) {
+        const QLocale::Language language = QLocale::codeToLanguage(code, QLocale::ISO639Part2);
+        return language != QLocale::AnyLanguage && QLocale(language).textDirection() == Qt::LeftToRight;
+    });
+}
+
 // The engine's lines, word by word, split at wide gaps.
-std::vector<std::vector<Word>> readLines(tesseract::TessBaseAPI& api)
+std::vector<std::vector<Word>> readLines(tesseract::TessBaseAPI& api, bool leftToRight)
 {
     std::vector<std::vector<Word>> lines;
     const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it)
         return lines;
+    WordSteps words(*it, leftToRight);
     int lineHeight = 0;
     do {
         int left = 0, top = 0, right = 0, bottom = 0;
-        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+        if (words.atLineStart()) {
             lines.emplace_back();
             lineHeight = it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom) ? bottom - top : 0;
         }
         if (lines.empty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
-        const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
-        const QString text = QString::fromUtf8(utf8.get()).trimmed();
+        const QString text = words.text();
         if (text.isEmpty())
             continue;
         const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
         if (!lines.back().empty() && left - lines.back().back().box.right() > splitGap * lineHeight)
             lines.emplace_back();
         lines.back().push_back({text, box});
-    } while (it->Next(tesseract::RIL_WORD));
+    } while (words.next());
     std::erase_if(lines, [](const std::vector<Word>& words) { return words.empty(); });
     return lines;
 }
 
-Lines collectLines(tesseract::TessBaseAPI& api, const TextPage::Band& band, const TextPage::BandImage& read,
-                   QSize imageSize)
+Lines collectLines(tesseract::TessBaseAPI& api, bool leftToRight, const TextPage::Band& band,
+                   const TextPage::BandImage& read, QSize imageSize)
 {
     Lines lines;
     const QRect bounds(QPoint(0, 0), imageSize);
-    for (const std::vector<Word>& words : readLines(api)) {
+    for (const std::vector<Word>& words : readLines(api, leftToRight)) {
         QRect inBand;
         QStringList texts;
         QList<RecognizedWord> found;
@@ -584,7 +624,7 @@ private:
             job.answer(TextRecognitionError{QStringLiteral("Tesseract could not read the image")});
             return;
         }
-        Lines lines = collectLines(api, band, read, ink.size());
+        Lines lines = collectLines(api, leftToRight(job.languages), band, read, ink.size());
         api.Clear();
         if (Dictionaries::mixScripts(job.languages)) {
             const auto isWord = [&](ScriptFollowing::Script script, const QString& word) {
