@@ -46,6 +46,7 @@ constexpr size_t recentReadings = 4;
 // The narrowest blank strip between two columns at which a band is split for more engines,
 // at a device pixel ratio of 1: some two characters of interface text.
 constexpr int gutter = 24;
+constexpr int piecesPerEngine = 2;
 
 TextRecognitionError stopped()
 {
@@ -578,11 +579,13 @@ private:
         // scale: HiDPI captures carry their device pixel ratio.
         const int pixelRatio = std::max(1, int(std::lround(image.devicePixelRatio())));
         QImage ink = inkImage(TextPage::gray(image), TextPage::groundRadius * pixelRatio);
-        // Even one engine reads a tall image in bands; more engines than bands read the
-        // bands' columns side by side.
+        // Even one engine reads a tall image in bands; the bands' columns are read apart, up
+        // to two per engine: a column alone costs the engine less than its share of the band
+        // (less layout to work out) and is read better, and the smaller pieces even out the
+        // engines' loads.
         QList<TextPage::Band> bands = TextPage::bands(ink, job->split ? m_engines : 1);
         if (job->split)
-            bands = TextPage::splitAtGutters(ink, bands, m_engines, gutter * pixelRatio);
+            bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * m_engines, gutter * pixelRatio);
         QList<double> scales;
         for (const TextPage::Band& band : bands)
             scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));

@@ -52,7 +52,7 @@ public:
 
     // One per core, up to eight: each engine with two languages holds about 30 MB. A
     // 1920 x 1080 screenshot is cut into five bands, eight where its text is small, a taller
-    // one into more; engines left over read the columns of bands side by side.
+    // one into more; the columns of bands are read apart, up to two per engine.
     static int defaultEngineCount();
     static constexpr int maxEngines = 8;
 
