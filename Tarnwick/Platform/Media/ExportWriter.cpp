@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Media/ExportWriter.h"
 
 #include "Tarnwick/Platform/Media/MovieSource.h"
+#include "Tarnwick/Platform/Media/MovieTags.h"
 
 #include <QFile>
 
@@ -30,6 +31,7 @@ std::optional<CaptureError> ExportWriter::start()
 {
     if (const int code = avio_open(&m_output->pb, QFile::encodeName(m_path).constData(), AVIO_FLAG_WRITE); code < 0)
         return mediaError("Creating the movie file", code);
+    MovieTags::forPlayers(*m_output);
     if (const int code = avformat_write_header(m_output.get(), nullptr); code < 0)
         return mediaError("Writing the movie", code);
     return std::nullopt;

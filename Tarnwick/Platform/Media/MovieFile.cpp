@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Platform/Media/AudioTrack.h"
 #include "Tarnwick/Platform/Media/LibavError.h"
+#include "Tarnwick/Platform/Media/MovieTags.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,6 +148,7 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
     }
     // Each fragment reaches the file as soon as it is complete, not when a buffer fills.
     file->m_movie->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    MovieTags::forPlayers(*file->m_movie);
     DictionaryOwner options;
     // The header carries no sample tables; each fragment carries its own, written as it is done.
     av_dict_set(&options.dictionary, "movflags", "+empty_moov+default_base_moof", 0);

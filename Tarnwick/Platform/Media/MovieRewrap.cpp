@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Media/MovieRewrap.h"
 
 #include "Tarnwick/Platform/Media/MovieSource.h"
+#include "Tarnwick/Platform/Media/MovieTags.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,7 @@ std::optional<CaptureError> copy(const MovieSource& source, const QString& desti
     }
     if (const int code = avio_open(&output->pb, path.constData(), AVIO_FLAG_WRITE); code < 0)
         return mediaError("Creating the movie file", code);
+    MovieTags::forPlayers(*output);
     if (const int code = avformat_write_header(output.get(), nullptr); code < 0)
         return mediaError("Writing the movie", code);
     Libav::Packet packet = Libav::makePacket();

@@ -374,3 +374,21 @@ TEST_F(RecordingWriterTest, FramesBeyondTheQueueDepthAreDroppedAndCounted)
     EXPECT_EQ(video->statistics.framesDropped, 10 - RecordingWriter::maxPendingFrames);
     EXPECT_EQ(video->statistics.framesCaptured, 10);
 }
+
+// Players elsewhere (QuickTime, Apple's) refuse HEVC tagged "hev1".
+TEST_F(RecordingWriterTest, HevcIsTaggedHvc1InEitherContainer)
+{
+    for (const char* name : {"movie.mp4", "movie.mov"}) {
+        RecordingSettings hevc = settings(false);
+        hevc.codec = RecordingSettings::Codec::hevc;
+        {
+            RecordingWriter writer(path(name), 320, 240, hevc, 48000, [](const RecordingEvent&) {});
+            feed(writer, origin, origin + second, 30, false);
+            ASSERT_TRUE(finish(writer, origin + second).hasValue()) << name;
+        }
+        const QJsonObject video = MovieProbe::stream(MovieProbe::describe(path(name)), QStringLiteral("video"));
+        EXPECT_EQ(video[QLatin1String("codec_name")].toString(), QLatin1String("hevc")) << name;
+        EXPECT_EQ(video[QLatin1String("codec_tag_string")].toString(), QLatin1String("hvc1")) << name;
+        EXPECT_EQ(MovieProbe::videoFrames(path(name)).size(), 30u) << name;
+    }
+}

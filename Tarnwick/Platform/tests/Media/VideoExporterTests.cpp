@@ -291,3 +291,31 @@ TEST_F(VideoExporterTest, AWriteFailureWhilePumpingStopsEveryPumpAndLeavesNoFile
     EXPECT_EQ(failed->kind(), CaptureError::Kind::writeFailed);
     EXPECT_FALSE(QFile::exists(out));
 }
+
+// Copied or encoded anew, an HEVC track leaves the export tagged "hvc1", which players
+// elsewhere expect; FFmpeg's "hev1" they refuse.
+TEST_F(VideoExporterTest, HevcIsTaggedHvc1WhetherCopiedOrEncoded)
+{
+    FixtureMovie hevc;
+    hevc.path = file(QStringLiteral("hevc.mov"));
+    hevc.codec = RecordingSettings::Codec::hevc;
+    ASSERT_TRUE(hevc.write());
+    const QString h264 = fixture();
+    struct Case {
+        QString source;
+        VideoEncoding encoding;
+        QString destination;
+    };
+    const auto encoded = VideoEncoding::compressed(RecordingSettings::Codec::hevc, 0, RecordingSettings::Quality::standard);
+    for (const Case& c : {Case{hevc.path, VideoEncoding::original(), file(QStringLiteral("copied.mp4"))},
+                          Case{hevc.path, VideoEncoding::original(), file(QStringLiteral("copied.mov"))},
+                          Case{h264, encoded, file(QStringLiteral("encoded.mp4"))},
+                          Case{h264, encoded, file(QStringLiteral("encoded.mov"))}}) {
+        ASSERT_FALSE(exportMovie(c.source, c.destination, VideoEdit{0.5, 1.5, 1, true}, c.encoding))
+            << c.destination.toStdString();
+        const QJsonObject video = MovieProbe::stream(MovieProbe::describe(c.destination), QStringLiteral("video"));
+        EXPECT_EQ(video[QStringLiteral("codec_name")].toString(), QLatin1String("hevc")) << c.destination.toStdString();
+        EXPECT_EQ(video[QStringLiteral("codec_tag_string")].toString(), QLatin1String("hvc1"))
+            << c.destination.toStdString();
+    }
+}

@@ -267,3 +267,16 @@ TEST_F(VideoFilesTest, ACancelledOrFailedGifLeavesNoFile)
     EXPECT_TRUE(std::holds_alternative<CaptureError>(*failed));
     EXPECT_FALSE(QFile::exists(gif));
 }
+
+TEST_F(VideoFilesTest, RepackagedHevcIsTaggedHvc1)
+{
+    FixtureMovie movie;
+    movie.path = file(QStringLiteral("hevc.mov"));
+    movie.codec = RecordingSettings::Codec::hevc;
+    ASSERT_TRUE(movie.write());
+    const QString out = file(QStringLiteral("out.mp4"));
+    ASSERT_FALSE(VideoFiles::repackage(movie.path, out));
+    const QJsonObject video = MovieProbe::stream(MovieProbe::describe(out), QStringLiteral("video"));
+    EXPECT_EQ(video[QStringLiteral("codec_tag_string")].toString(), QLatin1String("hvc1"));
+    EXPECT_EQ(FixtureMovie::counters(out), FixtureMovie::counters(movie.path));
+}
