@@ -118,7 +118,7 @@ CaptureResult<CaptureRegion> LiveScreenRecorder::region(const RecordingOptions& 
 
 QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOptions options, Events events)
 {
-    if (m_session)
+    if (m_session || m_starting)
         co_return CaptureError::captureFailed(QStringLiteral("A recording is already running"));
     auto region = this->region(options);
     if (!region)
@@ -151,6 +151,14 @@ QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOpti
                                                         region->output.height(), settings, SoundCapture::sampleRate,
                                                         std::move(events));
     route->store(session->writer.get());
+    // The encoders' start-up is over before the first frame is due, not paid with frames.
+    auto ready = std::make_shared<QPromise<void>>();
+    ready->start();
+    QFuture<void> prepared = ready->future();
+    session->writer->prepare([ready] { ready->finish(); });
+    m_starting = true;
+    co_await prepared;
+    m_starting = false;
     QString error;
     session->screen = ScreenCaptureLoop::start(m_x.displayName(), region.value(), session->writer, &error);
     if (!session->screen)
@@ -174,8 +182,10 @@ void LiveScreenRecorder::resume()
 
 void LiveScreenRecorder::restart()
 {
-    if (m_session)
+    if (m_session) {
         m_session->writer->reset();
+        m_session->writer->prepare();
+    }
 }
 
 QCoro::Task<Result<RecordedVideo, CaptureError>> LiveScreenRecorder::stop()

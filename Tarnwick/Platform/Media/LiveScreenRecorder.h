@@ -37,6 +37,7 @@ private:
     XcbConnection& m_x;
     AppLog m_log{LogCategory::capture};
     std::unique_ptr<Session> m_session;
+    bool m_starting = false;  // a start waits for its encoders
 };
 
 } // namespace tarnwick

@@ -72,10 +72,50 @@ std::optional<QString> flushToDisk(const QByteArray& path)
     return std::nullopt;
 }
 
+// The SEI messages (H.264, Annex B) that open a packet, with their start codes; empty when
+// there are none.
+QByteArray leadingSeiMessages(const AVPacket& packet)
+{
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(packet.data), packet.size);
+    const QByteArray startCode("\0\0\1", 3);
+    qsizetype at = data.indexOf(startCode);
+    if (at < 0 || at > 1)
+        return {};
+    for (;;) {
+        const qsizetype nal = at + startCode.size();
+        if (nal >= data.size() || (data[nal] & 0x1f) != 6)
+            break;
+        const qsizetype next = data.indexOf(startCode, nal);
+        if (next < 0)
+            return {};
+        // A four-byte start code's leading zero belongs to the next message.
+        at = next > 0 && data[next - 1] == 0 ? next - 1 : next;
+    }
+    return QByteArray(data.constData(), at);
+}
+
+QString notBegun()
+{
+    return QStringLiteral("The movie file was not created");
+}
+
 } // namespace
 
 std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEncoderSettings& video,
                                              const std::vector<SoundInput>& sound, QString* error)
+{
+    auto file = prepare(path, video, sound, error);
+    if (!file)
+        return nullptr;
+    if (auto failed = file->open()) {
+        *error = *failed;
+        return nullptr;
+    }
+    return file;
+}
+
+std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEncoderSettings& video,
+                                              const std::vector<SoundInput>& sound, QString* error)
 {
     quietEncoders();
     std::unique_ptr<MovieFile> file(new MovieFile);
@@ -129,6 +169,9 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
         av_opt_set(c->priv_data, "x264-params", QByteArray("rc-lookahead=" + QByteArray::number(lookahead)).constData(),
                    0);
     }
+    // The movie's first picture is asked for as a key frame after the warm-up: an IDR one, so
+    // that nothing in the movie refers back to the warm-up.
+    av_opt_set_int(c->priv_data, "forced-idr", 1, 0);
     if (const int code = avcodec_open2(c, codec, nullptr); code < 0) {
         *error = libavError("Opening the video encoder", code);
         return nullptr;
@@ -142,22 +185,66 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
             return nullptr;
         file->m_sound.push_back(std::move(track));
     }
-    if (const int code = avio_open(&file->m_movie->pb, encodedPath.constData(), AVIO_FLAG_WRITE); code < 0) {
-        *error = libavError("Creating the movie file", code);
+    if (auto failed = file->warmUp(video.framesPerSecond)) {
+        *error = *failed;
         return nullptr;
     }
+    return file;
+}
+
+std::optional<QString> MovieFile::open()
+{
+    if (m_movie->pb || m_closed)
+        return QStringLiteral("The movie was already begun");
+    if (const int code = avio_open(&m_movie->pb, m_path.constData(), AVIO_FLAG_WRITE); code < 0)
+        return libavError("Creating the movie file", code);
     // Each fragment reaches the file as soon as it is complete, not when a buffer fills.
-    file->m_movie->flags |= AVFMT_FLAG_FLUSH_PACKETS;
-    MovieTags::forPlayers(*file->m_movie);
+    m_movie->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    MovieTags::forPlayers(*m_movie);
     DictionaryOwner options;
     // The header carries no sample tables; each fragment carries its own, written as it is done.
     av_dict_set(&options.dictionary, "movflags", "+empty_moov+default_base_moof", 0);
     av_dict_set_int(&options.dictionary, "frag_duration", fragmentMicroseconds, 0);
-    if (const int code = avformat_write_header(file->m_movie, &options.dictionary); code < 0) {
-        *error = libavError("Writing the movie", code);
-        return nullptr;
+    if (const int code = avformat_write_header(m_movie, &options.dictionary); code < 0)
+        return libavError("Writing the movie", code);
+    return std::nullopt;
+}
+
+// x264 and x265 start their threads, fill their look-ahead and make their picture buffers
+// with the first pictures they get, which then take many times longer than the rest. Black
+// pictures before the movie's time 0 go through first, until the encoder gives back a packet:
+// every stage has then held a picture. Their packets are thrown away (negative times).
+std::optional<QString> MovieFile::warmUp(int framesPerSecond)
+{
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> black(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!black)
+        return QStringLiteral("Not enough memory for the movie");
+    black->format = m_video->pix_fmt;
+    black->width = m_video->width;
+    black->height = m_video->height;
+    if (av_frame_get_buffer(black.get(), 0) < 0)
+        return QStringLiteral("Not enough memory for the movie");
+    std::memset(black->data[0], 16, size_t(black->linesize[0]) * size_t(black->height));
+    for (int plane = 1; plane < 3; ++plane)
+        std::memset(black->data[plane], 128, size_t(black->linesize[plane]) * size_t((black->height + 1) / 2));
+    // A second's worth at most: an encoder that holds more back than that is warm enough.
+    const int most = std::max(1, framesPerSecond);
+    for (int n = 0; n < most; ++n) {
+        black->pts = (n - most) * m_frameTicks;
+        if (const int code = avcodec_send_frame(m_video, black.get()); code < 0)
+            return libavError("Encoding the video", code);
+        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+        if (!packet)
+            return QStringLiteral("Not enough memory for the movie");
+        const int code = avcodec_receive_packet(m_video, packet.get());
+        if (code == 0) {
+            isWarmUp(*packet);
+            break;
+        }
+        if (code != AVERROR(EAGAIN))
+            return libavError("Encoding the video", code);
     }
-    return file;
+    return std::nullopt;
 }
 
 MovieFile::~MovieFile()
@@ -172,6 +259,8 @@ MovieFile::~MovieFile()
 
 std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time)
 {
+    if (!m_movie->pb)
+        return notBegun();
     const qint64 pts = av_rescale_q(time, AVRational{1, 1'000'000}, videoTimeBase);
     if (m_closed || pts <= m_lastPts)
         return std::nullopt;
@@ -179,7 +268,7 @@ std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time
     if (!frame)
         return QStringLiteral("Not enough memory for the movie");
     frame->pts = pts;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    frame->pict_type = m_framesWritten == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     QElapsedTimer clock;
     clock.start();
     if (auto failed = encodeVideo(frame.get()))
@@ -194,6 +283,8 @@ std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time
 
 std::optional<QString> MovieFile::writeSound(size_t track, const AudioSamples& samples, qint64 time)
 {
+    if (!m_movie->pb)
+        return notBegun();
     if (m_closed || track >= m_sound.size())
         return std::nullopt;
     return m_sound[track]->write(samples, time);
@@ -203,6 +294,8 @@ std::optional<QString> MovieFile::finish(qint64 end)
 {
     if (m_closed)
         return QStringLiteral("The movie was already finished");
+    if (!m_movie->pb)
+        return notBegun();
     // The last picture stays up to the end: shown once more one frame before it.
     const qint64 endPts = av_rescale_q(end, AVRational{1, 1'000'000}, videoTimeBase);
     if (m_lastPicture && endPts - m_frameTicks > m_lastPts) {
@@ -256,6 +349,10 @@ std::optional<QString> MovieFile::encodeVideo(const AVFrame* picture)
             return writeHeldPacket(m_frameTicks);
         if (code < 0)
             return libavError("Encoding the video", code);
+        if (isWarmUp(*packet))
+            continue;
+        if (auto failed = addEncoderNote(*packet))
+            return failed;
         // A picture lasts until the next one: the packet is held until then. (A declared
         // duration longer than the real gap would overlap the next fragment's first picture.)
         if (m_heldPacket) {
@@ -264,6 +361,35 @@ std::optional<QString> MovieFile::encodeVideo(const AVFrame* picture)
         }
         m_heldPacket.reset(packet.release());
     }
+}
+
+// x264 puts a note of its version and options (SEI messages) before its first picture only,
+// which is one of the warm-up's: the note is kept for the movie's first picture.
+bool MovieFile::isWarmUp(const AVPacket& packet)
+{
+    if (packet.pts >= 0)
+        return false;
+    if (!m_encoderNote)
+        m_encoderNote = m_video->codec_id == AV_CODEC_ID_H264 ? leadingSeiMessages(packet) : QByteArray();
+    return true;
+}
+
+std::optional<QString> MovieFile::addEncoderNote(AVPacket& packet)
+{
+    if (!m_encoderNote || m_encoderNote->isEmpty()) {
+        m_encoderNote = QByteArray();
+        return std::nullopt;
+    }
+    std::unique_ptr<AVPacket, PacketDeleter> joined(av_packet_alloc());
+    const int size = int(m_encoderNote->size()) + packet.size;
+    if (!joined || av_new_packet(joined.get(), size) < 0 || av_packet_copy_props(joined.get(), &packet) < 0)
+        return QStringLiteral("Not enough memory for the movie");
+    std::memcpy(joined->data, m_encoderNote->constData(), size_t(m_encoderNote->size()));
+    std::memcpy(joined->data + m_encoderNote->size(), packet.data, size_t(packet.size));
+    av_packet_unref(&packet);
+    av_packet_move_ref(&packet, joined.get());
+    m_encoderNote = QByteArray();
+    return std::nullopt;
 }
 
 std::optional<QString> MovieFile::writeHeldPacket(qint64 duration)

@@ -38,6 +38,14 @@ public:
     // The container follows the file's extension (".mov" QuickTime, anything else MP4).
     static std::unique_ptr<MovieFile> create(const QString& path, const VideoEncoderSettings& video,
                                              const std::vector<SoundInput>& sound, QString* error);
+    // Everything but the file: the encoders opened and the video encoder run through its
+    // start-up (threads, look-ahead and buffers filled once with black pictures that never
+    // reach the movie), so that its first real pictures take no longer than any other.
+    // Nothing is on the disk until open().
+    static std::unique_ptr<MovieFile> prepare(const QString& path, const VideoEncoderSettings& video,
+                                              const std::vector<SoundInput>& sound, QString* error);
+    // Creates the file and writes its header; once only.
+    std::optional<QString> open();
     // A movie not finished keeps what its fragments hold.
     ~MovieFile();
     MovieFile(const MovieFile&) = delete;
@@ -59,6 +67,9 @@ public:
 
 private:
     MovieFile() = default;
+    std::optional<QString> warmUp(int framesPerSecond);
+    bool isWarmUp(const AVPacket& packet);
+    std::optional<QString> addEncoderNote(AVPacket& packet);
     std::optional<QString> encodeVideo(const AVFrame* picture);
     std::optional<QString> writeHeldPacket(qint64 duration);
 
@@ -79,6 +90,7 @@ private:
     qint64 m_frameTicks = 1;  // one frame's duration in the video time base
     qint64 m_framesWritten = 0;
     std::vector<double> m_encodeMilliseconds;
+    std::optional<QByteArray> m_encoderNote;  // taken from the warm-up, not yet written
     bool m_closed = false;
 };
 

@@ -25,8 +25,20 @@ double percentile(std::vector<double> values, double fraction)
 RecordingWriter::RecordingWriter(QString path, int width, int height, RecordingSettings settings, int soundRate,
                                  Events events)
     : m_path(std::move(path)), m_width(width), m_height(height), m_settings(std::move(settings)),
-      m_soundRate(soundRate), m_events(std::move(events))
+      m_soundRate(soundRate), m_events(std::move(events)),
+      m_maxPendingFrames(pendingFrameLimit(width, height, m_settings.framesPerSecond))
 {
+}
+
+int RecordingWriter::pendingFrameLimit(int width, int height, qint64 framesPerSecond)
+{
+    constexpr int fewest = 6;
+    constexpr double mostBytes = 128.0 * 1024 * 1024;
+    // Planar 4:2:0: a byte and a half per pixel.
+    const double frameBytes = std::max(1.0, 1.5 * std::max(1, width) * std::max(1, height));
+    const int quarterSecond = int((std::clamp<qint64>(framesPerSecond, 1, 240) + 3) / 4);
+    const int byMemory = std::max(1, int(mostBytes / frameBytes));
+    return std::min(std::max(fewest, quarterSecond), std::max(fewest, byMemory));
 }
 
 RecordingWriter::~RecordingWriter() = default;
@@ -34,7 +46,7 @@ RecordingWriter::~RecordingWriter() = default;
 bool RecordingWriter::offerVideo(VideoFrame frame)
 {
     ++m_framesCaptured;
-    if (m_pendingFrames.fetch_add(1) >= maxPendingFrames) {
+    if (m_pendingFrames.fetch_add(1) >= m_maxPendingFrames) {
         --m_pendingFrames;
         ++m_framesDropped;
         return false;
@@ -49,6 +61,18 @@ bool RecordingWriter::offerVideo(VideoFrame frame)
 void RecordingWriter::offerSound(SoundSource source, AudioSamples samples)
 {
     m_queue.post([this, source, samples = std::move(samples)] { writeSound(source, samples); });
+}
+
+void RecordingWriter::prepare(std::function<void()> ready)
+{
+    m_queue.post([this, ready = std::move(ready)] {
+        if (!m_file && !m_prepared) {
+            QString ignored;
+            m_prepared = prepared(&ignored);
+        }
+        if (ready)
+            ready();
+    });
 }
 
 void RecordingWriter::setPaused(bool paused, qint64 at)
@@ -116,7 +140,7 @@ void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples
         fail(*failed);
 }
 
-void RecordingWriter::begin(qint64 time)
+std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error) const
 {
     std::vector<MovieFile::SoundInput> sound;
     if (m_settings.recordsSystemAudio) {
@@ -125,8 +149,19 @@ void RecordingWriter::begin(qint64 time)
     }
     if (m_settings.recordsMicrophone)
         sound.push_back({1, m_soundRate, MediaFormats::aac(1, m_soundRate)});
+    return MovieFile::prepare(m_path, VideoEncoderSettings::make(m_width, m_height, m_settings), sound, error);
+}
+
+void RecordingWriter::begin(qint64 time)
+{
     QString error;
-    m_file = MovieFile::create(m_path, VideoEncoderSettings::make(m_width, m_height, m_settings), sound, &error);
+    std::unique_ptr<MovieFile> file = m_prepared ? std::move(m_prepared) : prepared(&error);
+    if (file) {
+        if (auto failed = file->open())
+            error = *failed;
+        else
+            m_file = std::move(file);
+    }
     if (!m_file) {
         // No further beginning is tried until a reset.
         fail(error);

@@ -29,8 +29,6 @@ class MovieFile;
 class RecordingWriter {
 public:
     static constexpr auto queueLabel = "com.fenwold.quillmere.recording";
-    // Frames waiting to be encoded at most; a frame beyond them is dropped, not queued.
-    static constexpr int maxPendingFrames = 6;
 
     enum class SoundSource { system, microphone };
     using Events = std::function<void(const RecordingEvent&)>;
@@ -51,6 +49,10 @@ public:
     // A frame the screen could not give in time.
     void countDroppedFrame() { ++m_framesDropped; }
 
+    // Opens and warms the encoders of the next movie ahead of its first frame (which then
+    // only creates the file), and calls `ready` on the queue when done. A failure here is
+    // met again, and reported, when the first frame begins the movie.
+    void prepare(std::function<void()> ready = {});
     // `at` is the host time the user asked at; samples are judged against it by their own time.
     void setPaused(bool paused, qint64 at);
     // Deletes the movie begun so far; the next frame begins a new one at the same path.
@@ -58,6 +60,12 @@ public:
     void finish(qint64 at, Completion completion);
     // Capture ended by itself.
     void captureStopped(const QString& reason);
+
+    // Frames waiting to be encoded at most, for that size and rate: a quarter of a second's
+    // worth, so that a short stall of the encoder or the disk loses no frame, but never
+    // fewer than 6 nor more than 128 MiB of pictures. A frame beyond them is dropped.
+    static int pendingFrameLimit(int width, int height, qint64 framesPerSecond);
+    int maxPendingFrames() const { return m_maxPendingFrames; }
 
     int systemSoundChannels() const { return m_settings.mono ? 1 : 2; }
     // Frames handed over and not yet written.
@@ -67,6 +75,7 @@ private:
     void writeVideo(const VideoFrame& frame);
     void writeSound(SoundSource source, const AudioSamples& samples);
     void begin(qint64 time);
+    std::unique_ptr<MovieFile> prepared(QString* error) const;
     void fail(const QString& reason);
     void doFinish(qint64 at, const Completion& completion);
     void doReset();
@@ -78,9 +87,11 @@ private:
     const RecordingSettings m_settings;
     const int m_soundRate;
     const Events m_events;
+    const int m_maxPendingFrames;
 
     // Queue only.
     std::unique_ptr<MovieFile> m_file;
+    std::unique_ptr<MovieFile> m_prepared;  // the next movie, its file not yet created
     std::optional<qint64> m_startTime;  // shifted host time of the movie's first frame
     PauseTimeline m_timeline;
     AudioLevelMeter m_meter;

@@ -96,7 +96,7 @@ protected:
     // Faster than real time, but never faster than the encoder takes the frames.
     static void offer(RecordingWriter& writer, VideoFrame frame)
     {
-        while (writer.pendingFrames() >= RecordingWriter::maxPendingFrames)
+        while (writer.pendingFrames() >= writer.maxPendingFrames())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         writer.offerVideo(std::move(frame));
     }
@@ -364,15 +364,16 @@ TEST_F(RecordingWriterTest, FramesBeyondTheQueueDepthAreDroppedAndCounted)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     writer.reset([released] { released.wait(); });  // holds the queue
+    const int offered = writer.maxPendingFrames() + 4;
     int accepted = 0;
-    for (int n = 0; n < 10; ++n)
+    for (int n = 0; n < offered; ++n)
         accepted += writer.offerVideo(picture(320, 240, n, origin + n * second / 30)) ? 1 : 0;
     release.set_value();
-    EXPECT_EQ(accepted, RecordingWriter::maxPendingFrames);
+    EXPECT_EQ(accepted, writer.maxPendingFrames());
     const auto video = finish(writer, origin + second);
     ASSERT_TRUE(video.hasValue());
-    EXPECT_EQ(video->statistics.framesDropped, 10 - RecordingWriter::maxPendingFrames);
-    EXPECT_EQ(video->statistics.framesCaptured, 10);
+    EXPECT_EQ(video->statistics.framesDropped, 4);
+    EXPECT_EQ(video->statistics.framesCaptured, offered);
 }
 
 // Players elsewhere (QuickTime, Apple's) refuse HEVC tagged "hev1".
@@ -390,5 +391,58 @@ TEST_F(RecordingWriterTest, HevcIsTaggedHvc1InEitherContainer)
         EXPECT_EQ(video[QLatin1String("codec_name")].toString(), QLatin1String("hevc")) << name;
         EXPECT_EQ(video[QLatin1String("codec_tag_string")].toString(), QLatin1String("hvc1")) << name;
         EXPECT_EQ(MovieProbe::videoFrames(path(name)).size(), 30u) << name;
+    }
+}
+
+TEST(RecordingWriterDepthTest, AQuarterSecondOfFramesWithinAMemoryCeiling)
+{
+    struct Case {
+        int width, height;
+        qint64 fps;
+        int depth;
+    };
+    const Case cases[]{
+        {1920, 1080, 60, 15},  // a quarter of a second
+        {1920, 1080, 30, 8},
+        {1920, 1080, 24, 6},
+        {320, 240, 1, 6},      // never fewer than 6
+        {3840, 2160, 30, 8},   // 8 x 12.4 MB fits in 128 MiB
+        {3840, 2160, 60, 10},  // 15 would not
+        {7680, 4320, 60, 6},   // 6 even where fewer would fit
+        {320, 240, 100000, 60},    // rates beyond reason held to 240
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RecordingWriter::pendingFrameLimit(c.width, c.height, c.fps), c.depth)
+            << c.width << "x" << c.height << "@" << c.fps;
+    }
+}
+
+// The encoder runs through its start-up before the first frame: nothing of that reaches
+// the movie, whose first picture is a key frame at time 0, and no file is made before it.
+TEST_F(RecordingWriterTest, TheEncodersWarmUpLeavesNoTraceInTheMovie)
+{
+    for (const auto codec : {RecordingSettings::Codec::h264, RecordingSettings::Codec::hevc}) {
+        const QString name = codec == RecordingSettings::Codec::hevc ? QStringLiteral("hevc.mp4")
+                                                                     : QStringLiteral("h264.mp4");
+        RecordingSettings s = settings(false);
+        s.codec = codec;
+        Events events;
+        RecordingWriter writer(m_folder.filePath(name), 320, 240, s, 48000, events.sink());
+        std::promise<bool> prepared;
+        writer.prepare([&] { prepared.set_value(QFile::exists(m_folder.filePath(name))); });
+        EXPECT_FALSE(prepared.get_future().get()) << name.toStdString();
+        EXPECT_EQ(events.count(startedKind), 0);
+        feed(writer, origin, origin + second, 30, false);
+        const auto video = finish(writer, origin + second);
+        ASSERT_TRUE(video.hasValue()) << name.toStdString();
+        EXPECT_EQ(video->statistics.framesWritten, 30);
+        const auto frames = MovieProbe::videoFrames(m_folder.filePath(name));
+        ASSERT_EQ(frames.size(), 30u) << name.toStdString();
+        EXPECT_TRUE(frames.front().key) << name.toStdString();
+        EXPECT_NEAR(frames.front().time, 0, 1e-6) << name.toStdString();
+        // The pictures are the fed ones, not black ones left from the warm-up.
+        const auto pictures = MovieProbe::pictures(m_folder.filePath(name), QSize(320, 240));
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_GT(qGray(pictures.front().pixel(200, 100)), 40) << name.toStdString();
     }
 }
