@@ -27,6 +27,8 @@ public:
 
     // Null when the picture is empty or memory ran out.
     std::shared_ptr<AVFrame> convert(const QImage& picture);
+    // Readies memory for `frames` converted frames held at once (see VideoFramePool::reserve).
+    bool reserve(int frames) { return m_frames.reserve(frames); }
 
     // Where a picture of that size lands in the output: as large as fits, centred, on even
     // pixels (the colour planes have half the resolution).

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Platform/Media/ClickRings.h"
 #include "Tarnwick/Platform/Media/FrameConverter.h"
+#include "Tarnwick/Platform/Media/FramePacer.h"
 #include "Tarnwick/Platform/Media/HostClock.h"
 #include "Tarnwick/Platform/Media/RecordingWriter.h"
 #include "Tarnwick/Platform/Media/SerialQueue.h"
@@ -19,6 +20,7 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace tarnwick {
 
@@ -28,6 +30,9 @@ namespace {
 constexpr qint64 lostWindowMicroseconds = 1'000'000;
 // Pictures grabbed and not yet converted at most; a tick beyond them is dropped.
 constexpr int maxPicturesInConversion = SharedPictures::count;
+// Converted frames alive at once in a steady recording: the one being converted, the one
+// being encoded and the one the movie holds as its last picture, with one to spare.
+constexpr int steadyConvertedFrames = 4;
 
 // One grabbed picture on its way to the encoder.
 struct Grab {
@@ -46,6 +51,17 @@ public:
     Finishing(QSize output, std::shared_ptr<RecordingWriter> writer)
         : m_converter(output), m_writer(std::move(writer))
     {
+    }
+
+    // Runs `grabs` through the conversion once (this process then has their memory mapped)
+    // and readies the frames a steady recording needs; false when memory ran out.
+    bool warm(const std::vector<QImage>& grabs)
+    {
+        for (const QImage& grab : grabs) {
+            if (!m_converter.convert(grab))
+                return false;
+        }
+        return m_converter.reserve(steadyConvertedFrames);
     }
 
     void take(Grab grab)
@@ -119,10 +135,21 @@ public:
             m_handler = m_x.addEventHandler([this](const xcb_generic_event_t& event) { take(event); });
             m_x.selectRootInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
         }
-        QPoint origin;
-        bool busy = false;
-        if (grab(&origin, &busy).isNull())
+        // Every shared segment and pooled frame is made, and its memory touched, now: the
+        // first frames would otherwise each be late by that much.
+        std::vector<QImage> held;
+        for (int i = 0; i < SharedPictures::count; ++i) {
+            QPoint origin;
+            bool busy = false;
+            QImage picture = grab(&origin, &busy);
+            if (picture.isNull())
+                break;
+            held.push_back(std::move(picture));
+        }
+        if (held.empty())
             return QStringLiteral("The screen cannot be read");
+        if (!m_finishing.warm(held))
+            return QStringLiteral("Not enough memory for the recording");
         m_conversion = std::make_unique<SerialQueue>(QStringLiteral("com.fenwold.quillmere.recording.convert"));
         return std::nullopt;
     }
@@ -130,11 +157,12 @@ public:
     void run(const std::atomic<bool>& running)
     {
         const qint64 period = HostClock::second / std::max(1, m_region.framesPerSecond);
-        qint64 due = HostClock::now();
-        qint64 lastPicture = due;
+        FramePacer pacer(HostClock::now(), period);
+        qint64 lastPicture = pacer.due();
         bool reportedLoss = false;
         while (running) {
-            std::this_thread::sleep_for(std::chrono::microseconds(std::max<qint64>(0, due - HostClock::now())));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::max<qint64>(0, pacer.due() - HostClock::now())));
             if (!running)
                 break;
             const qint64 time = HostClock::now();
@@ -144,9 +172,7 @@ public:
                 reportedLoss = true;
                 m_writer->captureStopped(QStringLiteral("The recorded window is gone"));
             }
-            // Ticks that passed while this frame was taken are lost, not caught up on.
-            due += period;
-            for (const qint64 now = HostClock::now(); due <= now; due += period)
+            for (int lost = pacer.advance(HostClock::now()); lost > 0; --lost)
                 m_writer->countDroppedFrame();
         }
     }
@@ -280,7 +306,7 @@ private:
     int m_handler = 0;
     std::optional<qint64> m_pressedAt;
     std::atomic<int> m_inConversion{0};
-    Finishing m_finishing;  // conversion thread only
+    Finishing m_finishing;  // conversion thread only, once prepare() has warmed it
     std::unique_ptr<SerialQueue> m_conversion;  // ends first: its work uses the members above
 };
 

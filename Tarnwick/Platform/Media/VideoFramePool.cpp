@@ -6,6 +6,9 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <cstring>
+#include <vector>
+
 namespace tarnwick {
 
 namespace {
@@ -31,6 +34,19 @@ VideoFramePool::~VideoFramePool()
 {
     // Buffers still out free themselves when their frames go.
     av_buffer_pool_uninit(&m_pool);
+}
+
+bool VideoFramePool::reserve(int count)
+{
+    std::vector<std::shared_ptr<AVFrame>> frames;
+    for (int i = 0; i < count; ++i) {
+        auto frame = take();
+        if (!frame)
+            return false;
+        std::memset(frame->buf[0]->data, 0, frame->buf[0]->size);
+        frames.push_back(std::move(frame));
+    }
+    return true;
 }
 
 std::shared_ptr<AVFrame> VideoFramePool::take()

@@ -23,6 +23,9 @@ public:
     // A frame in planar YUV 4:2:0 (BT.709, video range) with whatever its memory held last;
     // null when memory ran out.
     std::shared_ptr<AVFrame> take();
+    // Makes `count` frames and writes to all of their memory, so that none of the first
+    // `count` frames out at once waits for fresh pages; false when memory ran out.
+    bool reserve(int count);
 
 private:
     QSize m_size;

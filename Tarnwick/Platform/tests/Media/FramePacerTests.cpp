@@ -1,0 +1,62 @@
+#include "Tarnwick/Platform/Media/FramePacer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+struct Step {
+    qint64 doneAt;  // when the frame of the current tick was taken
+    int lost;
+    qint64 nextDue;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+} // namespace
+
+// Ticks every 10 from 0.
+TEST(FramePacerTest, LateTicksAreTakenAndOnlyOvertakenOnesAreLost)
+{
+    const Case cases[]{
+        {"on time", {{3, 0, 10}, {14, 0, 20}, {22, 0, 30}}},
+        {"late by less than a period: taken at once, the grid kept",
+         {{15, 0, 10}, {25, 0, 20}, {31, 0, 30}, {33, 0, 40}}},
+        {"a frame of one and a half periods loses nothing", {{3, 0, 10}, {25, 0, 20}, {28, 0, 30}}},
+        {"a successor due as well: lost", {{20, 1, 20}, {24, 0, 30}}},
+        {"a long stall loses every overtaken tick, no more", {{3, 0, 10}, {75, 5, 70}, {79, 0, 80}}},
+        {"exactly at the successor's time", {{3, 0, 10}, {30, 1, 30}}},
+    };
+    for (const Case& c : cases) {
+        FramePacer pacer(0, 10);
+        EXPECT_EQ(pacer.due(), 0) << c.name;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            EXPECT_EQ(pacer.advance(s.doneAt), s.lost) << c.name << ", step " << i;
+            EXPECT_EQ(pacer.due(), s.nextDue) << c.name << ", step " << i;
+        }
+    }
+}
+
+TEST(FramePacerTest, TicksCountedAsLostAndTakenAddUpToTheTime)
+{
+    // Frames that each take 13 of a period of 10: over 1000, one every 13 is taken and the
+    // rest of the ticks is counted as lost; none goes missing from the count.
+    FramePacer pacer(0, 10);
+    qint64 now = 0;
+    int taken = 0, lost = 0;
+    while (pacer.due() < 1000) {
+        now = std::max(now, pacer.due()) + 13;
+        ++taken;
+        lost += pacer.advance(now);
+    }
+    EXPECT_EQ(taken + lost, pacer.due() / 10);
+    EXPECT_NEAR(taken, 1000 / 13, 1);
+}
