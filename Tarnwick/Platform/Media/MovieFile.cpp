@@ -212,8 +212,9 @@ std::optional<QString> MovieFile::open()
 
 // x264 and x265 start their threads, fill their look-ahead and make their picture buffers
 // with the first pictures they get, which then take many times longer than the rest. Black
-// pictures before the movie's time 0 go through first, until the encoder gives back a packet:
-// every stage has then held a picture. Their packets are thrown away (negative times).
+// pictures before the movie's time 0 go through first, until the encoder has given back as
+// many packets as it took pictures to give the first: every stage of its pipeline has then
+// finished a picture. Their packets are thrown away (negative times).
 std::optional<QString> MovieFile::warmUp(int framesPerSecond)
 {
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> black(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
@@ -227,22 +228,29 @@ std::optional<QString> MovieFile::warmUp(int framesPerSecond)
     std::memset(black->data[0], 16, size_t(black->linesize[0]) * size_t(black->height));
     for (int plane = 1; plane < 3; ++plane)
         std::memset(black->data[plane], 128, size_t(black->linesize[plane]) * size_t((black->height + 1) / 2));
-    // A second's worth at most: an encoder that holds more back than that is warm enough.
-    const int most = std::max(1, framesPerSecond);
-    for (int n = 0; n < most; ++n) {
-        black->pts = (n - most) * m_frameTicks;
+    // Two seconds' worth at most: an encoder that holds more back than that is warm enough.
+    const int most = 2 * std::max(1, framesPerSecond);
+    int sent = 0, received = 0;
+    std::optional<int> depth;
+    while (sent < most && (!depth || received < *depth)) {
+        black->pts = (sent - most) * m_frameTicks;
         if (const int code = avcodec_send_frame(m_video, black.get()); code < 0)
             return libavError("Encoding the video", code);
-        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-        if (!packet)
-            return QStringLiteral("Not enough memory for the movie");
-        const int code = avcodec_receive_packet(m_video, packet.get());
-        if (code == 0) {
+        ++sent;
+        for (;;) {
+            std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+            if (!packet)
+                return QStringLiteral("Not enough memory for the movie");
+            const int code = avcodec_receive_packet(m_video, packet.get());
+            if (code == AVERROR(EAGAIN))
+                break;
+            if (code < 0)
+                return libavError("Encoding the video", code);
             isWarmUp(*packet);
-            break;
+            ++received;
+            if (!depth)
+                depth = sent;
         }
-        if (code != AVERROR(EAGAIN))
-            return libavError("Encoding the video", code);
     }
     return std::nullopt;
 }
