@@ -151,18 +151,20 @@ QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOpti
                                                         region->output.height(), settings, SoundCapture::sampleRate,
                                                         std::move(events));
     route->store(session->writer.get());
-    // The encoders' start-up is over before the first frame is due, not paid with frames.
+    // The encoders' start-up is over before the first frame is due, not paid with frames;
+    // the screen's side readies itself meanwhile.
     auto ready = std::make_shared<QPromise<void>>();
     ready->start();
     QFuture<void> prepared = ready->future();
     session->writer->prepare([ready] { ready->finish(); });
-    m_starting = true;
-    co_await prepared;
-    m_starting = false;
     QString error;
     session->screen = ScreenCaptureLoop::start(m_x.displayName(), region.value(), session->writer, &error);
     if (!session->screen)
         co_return CaptureError::captureFailed(error);
+    m_starting = true;
+    co_await prepared;
+    m_starting = false;
+    session->screen->begin();
     m_session = std::move(session);
     m_log.info(QStringLiteral("Recording %1\u00d7%2 started").arg(region->output.width()).arg(region->output.height()));
     co_return std::nullopt;

@@ -316,15 +316,15 @@ std::unique_ptr<ScreenCaptureLoop> ScreenCaptureLoop::start(const QByteArray& di
     std::unique_ptr<ScreenCaptureLoop> loop(new ScreenCaptureLoop);
     std::promise<std::optional<QString>> prepared;
     auto ready = prepared.get_future();
-    std::atomic<bool>* running = &loop->m_running;
+    ScreenCaptureLoop* self = loop.get();  // outlives the thread: its destructor waits for it
     loop->m_thread.reset(QThread::create(
-        [displayName, region, writer = std::move(writer), running, prepared = std::move(prepared)]() mutable {
+        [displayName, region, writer = std::move(writer), self, prepared = std::move(prepared)]() mutable {
             // The connection is made here: its events belong to this thread.
             Grabbing grabbing(displayName, region, std::move(writer));
             const auto failure = grabbing.prepare();
             prepared.set_value(failure);
-            if (!failure)
-                grabbing.run(*running);
+            if (!failure && self->awaitBegin())
+                grabbing.run(self->m_running);
         }));
     loop->m_thread->setObjectName(QStringLiteral("com.fenwold.quillmere.recording.screen"));
     loop->m_thread->start();
@@ -335,9 +335,29 @@ std::unique_ptr<ScreenCaptureLoop> ScreenCaptureLoop::start(const QByteArray& di
     return loop;
 }
 
+void ScreenCaptureLoop::begin()
+{
+    {
+        std::lock_guard guard(m_mutex);
+        m_begun = true;
+    }
+    m_wake.notify_one();
+}
+
+bool ScreenCaptureLoop::awaitBegin()
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return m_begun || !m_running; });
+    return m_running;
+}
+
 ScreenCaptureLoop::~ScreenCaptureLoop()
 {
-    m_running = false;
+    {
+        std::lock_guard guard(m_mutex);
+        m_running = false;
+    }
+    m_wake.notify_one();
     if (m_thread)
         m_thread->wait();
 }

@@ -8,7 +8,9 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -34,9 +36,11 @@ struct CaptureRegion {
 class ScreenCaptureLoop {
 public:
     // Returns once the thread has its own connection to the display and grabbing works;
-    // null and the reason otherwise.
+    // null and the reason otherwise. Frames are taken from begin() on.
     static std::unique_ptr<ScreenCaptureLoop> start(const QByteArray& displayName, const CaptureRegion& region,
                                                     std::shared_ptr<RecordingWriter> writer, QString* error);
+    // The first frame is taken now, the next ones at the frame rate from here.
+    void begin();
     // Stops and waits for the thread.
     ~ScreenCaptureLoop();
     ScreenCaptureLoop(const ScreenCaptureLoop&) = delete;
@@ -45,8 +49,13 @@ public:
 private:
     class Grabbing;
     ScreenCaptureLoop() = default;
+    // False when the loop ended before it was begun.
+    bool awaitBegin();
 
     std::atomic<bool> m_running{true};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_begun = false;
     std::unique_ptr<QThread> m_thread;
 };
 
