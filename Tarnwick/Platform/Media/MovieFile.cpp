@@ -214,7 +214,7 @@ std::optional<QString> MovieFile::open()
 // with the first pictures they get, which then take many times longer than the rest. Black
 // pictures before the movie's time 0 go through first, until the encoder has given back as
 // many packets as it took pictures to give the first: every stage of its pipeline has then
-// finished a picture. Their packets are thrown away (negative times).
+// finished a picture. Their packets are thrown away.
 std::optional<QString> MovieFile::warmUp(int framesPerSecond)
 {
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> black(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
@@ -230,10 +230,11 @@ std::optional<QString> MovieFile::warmUp(int framesPerSecond)
         std::memset(black->data[plane], 128, size_t(black->linesize[plane]) * size_t((black->height + 1) / 2));
     // Two seconds' worth at most: an encoder that holds more back than that is warm enough.
     const int most = 2 * std::max(1, framesPerSecond);
+    m_warmUpTicks = most * m_frameTicks;
     int sent = 0, received = 0;
     std::optional<int> depth;
     while (sent < most && (!depth || received < *depth)) {
-        black->pts = (sent - most) * m_frameTicks;
+        black->pts = sent * m_frameTicks;
         if (const int code = avcodec_send_frame(m_video, black.get()); code < 0)
             return libavError("Encoding the video", code);
         ++sent;
@@ -275,7 +276,7 @@ std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time
     std::shared_ptr<AVFrame> frame(av_frame_clone(&picture), [](AVFrame* f) { av_frame_free(&f); });
     if (!frame)
         return QStringLiteral("Not enough memory for the movie");
-    frame->pts = pts;
+    frame->pts = pts + m_warmUpTicks;
     frame->pict_type = m_framesWritten == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     QElapsedTimer clock;
     clock.start();
@@ -309,10 +310,10 @@ std::optional<QString> MovieFile::finish(qint64 end)
     if (m_lastPicture && endPts - m_frameTicks > m_lastPts) {
         std::shared_ptr<AVFrame> again(av_frame_clone(m_lastPicture.get()), [](AVFrame* f) { av_frame_free(&f); });
         if (again) {
-            again->pts = endPts - m_frameTicks;
+            m_lastPts = endPts - m_frameTicks;
+            again->pts = m_lastPts + m_warmUpTicks;
             if (auto failed = encodeVideo(again.get()))
                 return failed;
-            m_lastPts = again->pts;
         }
     }
     if (auto failed = encodeVideo(nullptr))
@@ -373,10 +374,14 @@ std::optional<QString> MovieFile::encodeVideo(const AVFrame* picture)
 
 // x264 puts a note of its version and options (SEI messages) before its first picture only,
 // which is one of the warm-up's: the note is kept for the movie's first picture.
-bool MovieFile::isWarmUp(const AVPacket& packet)
+bool MovieFile::isWarmUp(AVPacket& packet)
 {
-    if (packet.pts >= 0)
+    if (packet.pts >= m_warmUpTicks) {
+        packet.pts -= m_warmUpTicks;
+        if (packet.dts != AV_NOPTS_VALUE)
+            packet.dts -= m_warmUpTicks;
         return false;
+    }
     if (!m_encoderNote)
         m_encoderNote = m_video->codec_id == AV_CODEC_ID_H264 ? leadingSeiMessages(packet) : QByteArray();
     return true;

@@ -68,7 +68,8 @@ public:
 private:
     MovieFile() = default;
     std::optional<QString> warmUp(int framesPerSecond);
-    bool isWarmUp(const AVPacket& packet);
+    // Moves a packet of the movie onto the movie's clock; true for one of the warm-up's.
+    bool isWarmUp(AVPacket& packet);
     std::optional<QString> addEncoderNote(AVPacket& packet);
     std::optional<QString> encodeVideo(const AVFrame* picture);
     std::optional<QString> writeHeldPacket(qint64 duration);
@@ -88,6 +89,9 @@ private:
     std::optional<qint64> m_lastVideoTime;
     qint64 m_lastPts = -1;
     qint64 m_frameTicks = 1;  // one frame's duration in the video time base
+    // The encoder's clock runs ahead of the movie's by the warm-up: x264 takes a first
+    // picture before its time 0 for a step back in time.
+    qint64 m_warmUpTicks = 0;
     qint64 m_framesWritten = 0;
     std::vector<double> m_encodeMilliseconds;
     std::optional<QByteArray> m_encoderNote;  // taken from the warm-up, not yet written

@@ -10,11 +10,14 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <numbers>
@@ -445,4 +448,22 @@ TEST_F(RecordingWriterTest, TheEncodersWarmUpLeavesNoTraceInTheMovie)
         ASSERT_FALSE(pictures.empty());
         EXPECT_GT(qGray(pictures.front().pixel(200, 100)), 40) << name.toStdString();
     }
+}
+
+// The warm-up's pictures come before the movie's on the encoder's clock too: x264 is never
+// handed a picture out of time order (it would say so in the log).
+TEST_F(RecordingWriterTest, TheEncoderSeesItsPicturesInTimeOrder)
+{
+    static std::atomic<int> complaints{0};
+    av_log_set_callback([](void*, int, const char* format, va_list) {
+        if (format && std::strstr(format, "monotonic"))
+            ++complaints;
+    });
+    {
+        RecordingWriter writer(path(), 320, 240, settings(false), 48000, [](const RecordingEvent&) {});
+        feed(writer, origin, origin + second, 30, false);
+        EXPECT_TRUE(finish(writer, origin + second).hasValue());
+    }
+    av_log_set_callback(av_log_default_callback);
+    EXPECT_EQ(complaints, 0);
 }
