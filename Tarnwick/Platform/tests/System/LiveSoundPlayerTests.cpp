@@ -42,7 +42,13 @@ protected:
         SinkMonitor monitor(m_sink.name() + ".monitor");
         EXPECT_TRUE(monitor.isOpen()) << "cannot record the sink: " << monitor.error().toStdString();
         Listening result;
-        result.before = SinkMonitor::loudness(monitor.record(200ms));
+        // The sound played before may still be fading out, late on a loaded machine: wait a
+        // while for quiet, so that what follows is this play's alone.
+        for (int tries = 0; tries < 25; ++tries) {
+            result.before = SinkMonitor::loudness(monitor.record(200ms));
+            if (result.before < heard)
+                break;
+        }
         player.play(sound);
         result.after = SinkMonitor::loudness(monitor.record(800ms));
         return result;
