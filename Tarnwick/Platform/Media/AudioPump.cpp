@@ -19,11 +19,9 @@ CaptureResult<std::unique_ptr<ExportPump>> AudioPump::create(const QString& path
     CaptureResult<MovieSource> source = MovieSource::open(path);
     if (!source)
         return source.error();
-    AVFormatContext* context = source->context();
-    if (stream < 0 || unsigned(stream) >= context->nb_streams)
+    if (!source->readOnly(stream))
         return CaptureError::encodingFailed();
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        context->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVFormatContext* context = source->context();
     const AVStream* input = context->streams[stream];
 
     const AVCodec* decoding = avcodec_find_decoder(input->codecpar->codec_id);

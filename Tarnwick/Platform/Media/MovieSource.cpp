@@ -116,4 +116,13 @@ double MovieSource::nominalFrameRate() const
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
 }
 
+bool MovieSource::readOnly(int stream) const
+{
+    if (stream < 0 || unsigned(stream) >= m_context->nb_streams)
+        return false;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        m_context->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    return true;
+}
+
 } // namespace tarnwick

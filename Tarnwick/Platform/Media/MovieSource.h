@@ -22,6 +22,9 @@ public:
     // The first video track; nothing when the movie has none.
     std::optional<int> videoStream() const { return m_video; }
     std::vector<int> audioStreams() const;
+    // From now on only this track's packets are read; the others are skipped in the file.
+    // False when the movie has no such track.
+    bool readOnly(int stream) const;
     // Seconds; nothing when the movie does not say or says something that is no number.
     std::optional<double> duration() const;
     // The video's stored size, before the turn.

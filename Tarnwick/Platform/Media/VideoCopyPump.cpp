@@ -28,12 +28,10 @@ CaptureResult<std::unique_ptr<ExportPump>> VideoCopyPump::create(const QString& 
     CaptureResult<MovieSource> source = MovieSource::open(path);
     if (!source)
         return source.error();
-    if (!source->videoStream())
+    if (!source->videoStream() || !source->readOnly(*source->videoStream()))
         return CaptureError::encodingFailed();
     AVFormatContext* context = source->context();
     const int index = *source->videoStream();
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        context->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVStream* input = context->streams[index];
     AVStream* output = writer.addStream();
     if (!output || avcodec_parameters_copy(output->codecpar, input->codecpar) < 0)

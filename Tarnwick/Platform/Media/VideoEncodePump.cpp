@@ -50,12 +50,10 @@ CaptureResult<std::unique_ptr<ExportPump>> VideoEncodePump::create(const QString
     CaptureResult<MovieSource> source = MovieSource::open(path);
     if (!source)
         return source.error();
-    if (!source->videoStream())
+    if (!source->videoStream() || !source->readOnly(*source->videoStream()))
         return CaptureError::encodingFailed();
     AVFormatContext* context = source->context();
     const int index = *source->videoStream();
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        context->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVStream* input = context->streams[index];
 
     const AVCodec* decoding = avcodec_find_decoder(input->codecpar->codec_id);
