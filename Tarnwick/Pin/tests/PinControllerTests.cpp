@@ -65,7 +65,7 @@ TEST_F(PinTest, APinSentToTheEditorComesBackToItsPlace)
     // The window manager's answers to the first placement and to the move come in their own
     // time; a user's double-click comes long after them.
     QTest::qWait(200);
-    ASSERT_TRUE(spinUntil([&] { return pin->panel().geometry().topLeft() == QPoint(300, 200); }))
+    ASSERT_TRUE(runUntil([&] { return pin->panel().geometry().topLeft() == QPoint(300, 200); }))
         << pin->panel().x() << "," << pin->panel().y();
     QTest::mouseDClick(&pin->content(), Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_FALSE(controller.hasPins());
@@ -74,7 +74,7 @@ TEST_F(PinTest, APinSentToTheEditorComesBackToItsPlace)
 
     PinWindow* again = pinned(item);
     ASSERT_TRUE(again);
-    EXPECT_TRUE(spinUntil([&] { return again->panel().geometry() == QRect(300, 200, 400, 300); }))
+    EXPECT_TRUE(runUntil([&] { return again->panel().geometry() == QRect(300, 200, 400, 300); }))
         << again->panel().x() << "," << again->panel().y();
 
     // Closed with its button, it opens at the default place next time.
@@ -140,7 +140,7 @@ TEST_F(PinTest, PinLastWithoutCapturesAndRecordingsOpenNothing)
 
     const CaptureItem last = *library.lastItem();
     controller.perform(PinCommand::pinLast());
-    EXPECT_TRUE(spinUntil([&] { return controller.hasPins(); }));
+    EXPECT_TRUE(runUntil([&] { return controller.hasPins(); }));
     EXPECT_EQ(controller.pins().back()->item().id(), last.id());
 }
 
@@ -148,7 +148,7 @@ TEST_F(PinTest, APictureThatCannotBeDrawnOpensNoPin)
 {
     pictures->queue.push_back(std::nullopt);
     controller.pin(storedAt(200, 100));
-    spinUntil([&] { return pictures->asked == 1; });
+    runUntil([&] { return pictures->asked == 1; });
     spin(50);
     EXPECT_FALSE(controller.hasPins());
 }
@@ -237,13 +237,13 @@ TEST_F(PinTest, CopyAndSaveAsWriteThePicture)
     PinWindow* pin = pinned(storedAt(120, 80));
     ASSERT_TRUE(pin);
     pin->copy();
-    ASSERT_TRUE(spinUntil([&] { return !pasteboard.images.empty() || !pasteboard.pending.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !pasteboard.images.empty() || !pasteboard.pending.empty(); }));
     const QByteArray png = pasteboard.images.empty() ? pasteboard.pendingBytes().front() : pasteboard.images.front();
     EXPECT_EQ(ImageDecoder::decode(png)->image.size(), QSize(120, 80));
 
     saveTo = home() + QStringLiteral("/pinned.png");
     pin->saveAs();
-    ASSERT_TRUE(spinUntil([&] { return QFile::exists(*saveTo); })) << suggested.first.toStdString() << " " << QDir(home()).entryList().join(",").toStdString() << log.lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(*saveTo); })) << suggested.first.toStdString() << " " << QDir(home()).entryList().join(",").toStdString() << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(suggested.first, library.suggestedFileName(pin->item()));
     EXPECT_EQ(suggested.second, settings.saveFolder());
     EXPECT_EQ(ImageDecoder::load(*saveTo)->size(), QSize(120, 80));

@@ -6,6 +6,7 @@
 #include "Tarnwick/Pin/PinController.h"
 #include "Tarnwick/Pin/PinWindow.h"
 #include "Tarnwick/SharedUI/RoundButton.h"
+#include "tests/support/RunUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,22 +40,11 @@ struct ShownToast {
     QString symbol;
 };
 
-template <typename Condition>
-bool spinUntil(Condition condition, int milliseconds = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < milliseconds) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
-}
+using brackwen::testing::runUntil;
 
 inline void spin(int milliseconds)
 {
-    spinUntil([] { return false; }, milliseconds);
+    runUntil([] { return false; }, milliseconds);
 }
 
 class PinTest : public LibraryTest {
@@ -94,7 +84,7 @@ protected:
         const qsizetype before = controller.pins().size();
         const int asked = pictures->asked;
         controller.pin(item);
-        spinUntil([&] { return pictures->asked > asked && controller.pins().size() >= std::max<qsizetype>(before, 1)
+        runUntil([&] { return pictures->asked > asked && controller.pins().size() >= std::max<qsizetype>(before, 1)
                                    && controller.pins().back()->item().id() == item.id()
                                    && controller.pins().back()->panel().isVisible(); });
         if (controller.pins().isEmpty())

@@ -33,10 +33,10 @@ TEST_F(PinTest, ALockedPinLetsClicksThroughToTheWindowBelow)
     ASSERT_TRUE(pin);
     const xcb_window_t below = outside.createWindow(QRect(150, 100, 400, 300), 0x3366aa);
     const auto pinWindow = xcb_window_t(pin->panel().winId());
-    ASSERT_TRUE(spinUntil([&] { return outside.isViewable(below) && outside.isViewable(pinWindow); }));
+    ASSERT_TRUE(runUntil([&] { return outside.isViewable(below) && outside.isViewable(pinWindow); }));
     // Until the window manager's answer to the first placement comes, Qt may still hold the
     // place inside the manager's frame (0, 0).
-    ASSERT_TRUE(spinUntil([&] { return pin->panel().geometry().topLeft() == QPoint(200, 150); }))
+    ASSERT_TRUE(runUntil([&] { return pin->panel().geometry().topLeft() == QPoint(200, 150); }))
         << pin->panel().x() << "," << pin->panel().y();
     const QPoint centre = pin->panel().geometry().center();
     spin(200);

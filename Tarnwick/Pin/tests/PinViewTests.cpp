@@ -165,13 +165,13 @@ TEST_F(PinViewTest, SelectTextReadsInTheBackgroundAndCopiesTheDraggedWords)
 
     lineAnswers.addResult(twoLines());
     lineAnswers.finish();
-    ASSERT_TRUE(spinUntil([&] { return !overlay.isReading() && overlay.words().words().size() == 5; }));
+    ASSERT_TRUE(runUntil([&] { return !overlay.isReading() && overlay.words().words().size() == 5; }));
 
     // From the middle of "brave" to the middle of "world" (40,45 .. 360,75 in the view).
     const QPoint from = overlay.boxOf(1).center().toPoint();
     const QPoint to = overlay.boxOf(2).center().toPoint();
     // The window manager places the pin in its own time.
-    ASSERT_TRUE(spinUntil([&] { return frame().topLeft() == QPoint(100, 80); })) << frame().x() << "," << frame().y();
+    ASSERT_TRUE(runUntil([&] { return frame().topLeft() == QPoint(100, 80); })) << frame().x() << "," << frame().y();
     QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
     QTest::mouseMove(&overlay, from + QPoint(30, 2));
     QTest::mouseMove(&overlay, to);
@@ -214,7 +214,7 @@ TEST_F(PinViewTest, TheMenuOffersToCopyTheSelectedText)
     lineAnswers.addResult(twoLines());
     lineAnswers.finish();
     TextSelectionOverlay& overlay = view().textOverlay();
-    ASSERT_TRUE(spinUntil([&] { return overlay.words().words().size() == 5; }));
+    ASSERT_TRUE(runUntil([&] { return overlay.words().words().size() == 5; }));
     QTest::keyClick(&view(), Qt::Key_A, Qt::ControlModifier);
     std::unique_ptr<QMenu> menu = pin->pinMenu();
     for (QAction* action : menu->actions()) {

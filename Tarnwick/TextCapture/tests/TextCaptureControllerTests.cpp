@@ -78,7 +78,7 @@ TEST_F(TextCaptureTest, CopiesTheTextAndTellsWithTheTextOnOneLine)
     ASSERT_EQ(recognizer.calls.size(), 1u);
     recognizer.answer(0, recognized({line(QStringLiteral("first"), 0.8), line(QStringLiteral("second"), 0.6),
                                      line(QStringLiteral("third"), 0.4)}));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
 
     EXPECT_EQ(pasteboard.texts, QStringList{QStringLiteral("first\nsecond\nthird")});
     EXPECT_EQ(notices.back(), (TextNotice{copied, QStringLiteral("first second third"),
@@ -90,7 +90,7 @@ TEST_F(TextCaptureTest, LineBreaksFollowTheSetting)
     settings.changeScreenshot([](ScreenshotSettings& s) { s.ocrKeepLineBreaks = false; });
     controller.recognize(page());
     recognizer.answer(0, recognized({line(QStringLiteral("one"), 0.8), line(QStringLiteral("two"), 0.69)}));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     EXPECT_EQ(pasteboard.texts, QStringList{QStringLiteral("one two")});
 }
 
@@ -98,7 +98,7 @@ TEST_F(TextCaptureTest, ACodeIsCopiedAsItsPayload)
 {
     controller.recognize(page());
     recognizer.answer(0, recognized({line(QStringLiteral("Scan me"), 0.8)}, {QStringLiteral("https://example.com/a")}));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     EXPECT_EQ(pasteboard.texts, QStringList{QStringLiteral("https://example.com/a")});
     EXPECT_EQ(notices.back().title, QStringLiteral("QR code copied"));
     EXPECT_EQ(notices.back().detail, QStringLiteral("https://example.com/a"));
@@ -108,7 +108,7 @@ TEST_F(TextCaptureTest, NothingFoundLeavesTheClipboardAlone)
 {
     controller.recognize(page());
     recognizer.answer(0, recognized({}));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     EXPECT_TRUE(pasteboard.texts.isEmpty());
     EXPECT_EQ(notices.back(), (TextNotice{QStringLiteral("No text found"), {}, QStringLiteral("exclamationmark.circle.fill")}));
 }
@@ -118,7 +118,7 @@ TEST_F(TextCaptureTest, AFailureIsLoggedAndTold)
     CapturedLog log;
     controller.recognize(page());
     recognizer.answer(0, {TextRecognitionError{QStringLiteral("no Tesseract language data is installed")}});
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     EXPECT_TRUE(pasteboard.texts.isEmpty());
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Could not recognize text")});
     EXPECT_TRUE(log.lines().contains(
@@ -136,9 +136,9 @@ TEST_F(TextCaptureTest, ANewerRequestCancelsTheOlder)
 
     // The older one answers anyway, after the newer: its text is dropped.
     recognizer.answer(1, recognized({line(QStringLiteral("newer"), 0.5)}));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     recognizer.answer(0, recognized({line(QStringLiteral("older"), 0.5)}));
-    spinUntil([] { return false; }, 100);
+    runUntil([] { return false; }, 100);
 
     EXPECT_EQ(pasteboard.texts, QStringList{QStringLiteral("newer")});
     EXPECT_EQ(titles(), QStringList{copied});
@@ -149,10 +149,10 @@ TEST_F(TextCaptureTest, ACancelledOlderRequestShowsNothing)
     controller.recognize(page());
     controller.recognize(page());
     recognizer.answer(0, {kestrin::OperationCancelled{}});
-    spinUntil([] { return false; }, 100);
+    runUntil([] { return false; }, 100);
     EXPECT_TRUE(notices.empty());
     recognizer.answer(1, recognized({line(QStringLiteral("newer"), 0.5)}));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     EXPECT_EQ(titles(), QStringList{copied});
 }
 
@@ -161,10 +161,10 @@ TEST_F(TextCaptureTest, ProgressIsToldOnlyAfterASecond)
     controller.recognize(page());
     ASSERT_EQ(sleeper.requested, std::vector<std::chrono::milliseconds>{1000ms});
     sleeper.wake();
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     EXPECT_EQ(notices.back(), (TextNotice{progress, {}, QStringLiteral("text.viewfinder")}));
     recognizer.answer(0, recognized({line(QStringLiteral("slow"), 0.5)}));
-    ASSERT_TRUE(spinUntil([&] { return notices.size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return notices.size() == 2; }));
     EXPECT_EQ(titles(), (QStringList{progress, copied}));
 }
 
@@ -172,9 +172,9 @@ TEST_F(TextCaptureTest, AQuickRecognitionNeverTellsProgress)
 {
     controller.recognize(page());
     recognizer.answer(0, recognized({line(QStringLiteral("quick"), 0.5)}));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     sleeper.wake();
-    spinUntil([] { return false; }, 100);
+    runUntil([] { return false; }, 100);
     EXPECT_EQ(titles(), QStringList{copied});
 }
 
@@ -197,7 +197,7 @@ TEST_F(TextCaptureTest, AStoredPictureIsDecodedAndRead)
     CaptureItem item;
     item.historyURL = QUrl::fromLocalFile(path);
     controller.recognize(item);
-    ASSERT_TRUE(spinUntil([&] { return !recognizer.calls.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !recognizer.calls.empty(); }));
     EXPECT_EQ(recognizer.calls[0].image.size(), QSize(40, 20));
 }
 
@@ -212,10 +212,10 @@ TEST_F(TextCaptureTest, UnreadablePicturesAndFilesAreTold)
     CaptureItem item;
     item.historyURL = QUrl::fromLocalFile(path);
     controller.recognize(item);
-    ASSERT_TRUE(spinUntil([&] { return notices.size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return notices.size() == 1; }));
     chosen = path;
     controller.recognizeFile();
-    ASSERT_TRUE(spinUntil([&] { return notices.size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return notices.size() == 2; }));
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Could not open the image"), QStringLiteral("Could not open the image")}));
     EXPECT_TRUE(recognizer.calls.empty());
 }
@@ -223,7 +223,7 @@ TEST_F(TextCaptureTest, UnreadablePicturesAndFilesAreTold)
 TEST_F(TextCaptureTest, AChosenFileIsReadAndACancelledChoiceDoesNothing)
 {
     controller.recognizeFile();
-    spinUntil([] { return false; }, 100);
+    runUntil([] { return false; }, 100);
     EXPECT_TRUE(recognizer.calls.empty());
     EXPECT_TRUE(notices.empty());
 
@@ -232,7 +232,7 @@ TEST_F(TextCaptureTest, AChosenFileIsReadAndACancelledChoiceDoesNothing)
     image.fill(Qt::white);
     ASSERT_TRUE(image.save(*chosen));
     controller.recognizeFile();
-    ASSERT_TRUE(spinUntil([&] { return !recognizer.calls.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !recognizer.calls.empty(); }));
     EXPECT_EQ(recognizer.calls[0].image.size(), QSize(30, 10));
 }
 
@@ -240,10 +240,10 @@ TEST_F(TextCaptureTest, WarmUpWaitsFiveSeconds)
 {
     controller.warmUp();
     EXPECT_EQ(sleeper.requested, std::vector<std::chrono::milliseconds>{5000ms});
-    spinUntil([] { return false; }, 50);
+    runUntil([] { return false; }, 50);
     EXPECT_EQ(recognizer.warmUps, 0);
     sleeper.wake();
-    EXPECT_TRUE(spinUntil([&] { return recognizer.warmUps == 1; }));
+    EXPECT_TRUE(runUntil([&] { return recognizer.warmUps == 1; }));
 }
 
 TEST(TextCaptureDetail, ShowsTheStartOfALongTextOnOneLine)
@@ -273,7 +273,7 @@ TEST_F(TextCaptureTest, TheToastOfALongPageShowsOnlyItsStart)
         lines.append(line(QStringLiteral("Line number %1 of a long page").arg(i), 0.98 - i * 0.016));
     controller.recognize(page());
     recognizer.answer(0, recognized(lines));
-    ASSERT_TRUE(spinUntil([&] { return !notices.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     ASSERT_EQ(pasteboard.texts.size(), 1);
     EXPECT_GT(pasteboard.texts[0].size(), 1500);
     EXPECT_LE(notices.back().detail.size(), TextCaptureController::maxDetailLength + 1);

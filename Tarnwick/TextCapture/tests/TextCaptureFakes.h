@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Platform/Text/TextRecognizing.h"
+#include "tests/support/RunUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,18 +60,6 @@ inline RecognitionOutcome recognized(QList<RecognizedLine> lines, QStringList co
     return {result};
 }
 
-// Runs the event loop until the condition holds or the time is up.
-template <typename Condition>
-bool spinUntil(Condition condition, int milliseconds = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < milliseconds) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
-}
+using brackwen::testing::runUntil;
 
 } // namespace tarnwick::testing

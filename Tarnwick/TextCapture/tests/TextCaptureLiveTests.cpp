@@ -80,7 +80,7 @@ protected:
     {
         const size_t before = notices.size();
         controller.recognize(image);
-        EXPECT_TRUE(spinUntil([&] {
+        EXPECT_TRUE(runUntil([&] {
             return notices.size() > before && notices.back().title != QStringLiteral("Recognizing text…");
         }, 60000));
         return notices.empty() ? TextNotice{} : notices.back();
