@@ -29,7 +29,6 @@ public:
     void clear();
 
 private:
-
     QUuid m_id;
     QImage m_image;
     QTimer m_expiry;
