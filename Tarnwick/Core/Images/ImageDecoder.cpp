@@ -1,0 +1,727 @@
+#include "Tarnwick/Core/Images/ImageDecoder.h"
+
+#include "Tarnwick/Core/Images/AreaReducer.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Images/ExifTags.h"
+#include "Tarnwick/Core/Images/HeifLayout.h"
+#include "Tarnwick/Core/Images/HeifPtr.h"
+#include "Tarnwick/Core/Images/JpegErrors.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QTransform>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <jerror.h>
+
+namespace tarnwick::ImageDecoder {
+
+namespace {
+
+// What a codec gives back: the standard bitmap and the resolution stored in the file, if any.
+struct Picture {
+    QImage image;
+    std::optional<double> dotsPerInch;
+};
+
+bool withinPixelCap(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= maxPixelCount / height;
+}
+
+// Files keep dots per metre (or per centimetre) as whole numbers, so a whole number of dots
+// per inch comes back up to one such step off; it is snapped back (5669 per metre is 144 dpi).
+double dotsPerInchFromPerMetre(double perMetre)
+{
+    const double dpi = perMetre * 0.0254;
+    const double whole = std::round(dpi);
+    return std::abs(dpi - whole) <= 0.0254 ? whole : dpi;
+}
+
+// Straight alpha to premultiplied, rounding to nearest as Qt does.
+void premultiply(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x, p += 4) {
+            const uint a = p[3];
+            if (a == 255)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = uchar((p[c] * a * 2 + 255) / 510);
+        }
+    }
+}
+
+QColorSpace colourSpaceFromIcc(const QByteArray& profile)
+{
+    return Bitmap::colorSpaceFor(QColorSpace::fromIccProfile(profile));
+}
+
+// The size of a thumbnail: the longer side at most `longest`, never enlarged.
+QSize fitted(QSize size, int longest)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (longer <= longest)
+        return size;
+    const double factor = double(longest) / longer;
+    return QSize(std::max(1, int(std::lround(size.width() * factor))),
+                 std::max(1, int(std::lround(size.height() * factor))));
+}
+
+QImage scaledTo(const QImage& image, QSize size)
+{
+    if (image.size() == size)
+        return image;
+    return Bitmap::standardized(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// EXIF orientation 1 ... 8 applied: 2, 4, 5 and 7 are mirrored, then all are turned clockwise.
+QImage oriented(const QImage& image, int orientation)
+{
+    static constexpr int clockwise[] = {0, 0, 0, 180, 180, 270, 90, 90, 270};
+    if (orientation < 1 || orientation > 8)
+        return image;
+    const bool mirrored = orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+    QImage result = mirrored ? image.mirrored(true, false) : image;
+    if (clockwise[orientation] != 0)
+        result = result.transformed(QTransform().rotate(clockwise[orientation]));
+    return Bitmap::standardized(result);
+}
+
+// --- PNG (libspng) ---------------------------------------------------------------------
+
+struct SpngFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using SpngPtr = std::unique_ptr<spng_ctx, SpngFree>;
+
+// Deflate packs at most about 1032 bytes into one, so a file smaller than its pixels divided
+// by that is truncated or lies about its size: it is refused before the bitmap is allocated.
+qint64 minimumPngSize(const spng_ihdr& header)
+{
+    const int channels = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                         : header.color_type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
+                         : header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                                                                                : 1;
+    const qint64 rowBytes = (qint64(header.width) * channels * header.bit_depth + 7) / 8 + 1;
+    return rowBytes * header.height / 1032;
+}
+
+// A PNG whose header passed the checks: within the cap, and data enough for its pixels.
+struct PngSource {
+    SpngPtr ctx;
+    spng_ihdr header{};
+
+    QSize size() const { return QSize(int(header.width), int(header.height)); }
+};
+
+std::optional<PngSource> openPng(QByteArrayView data)
+{
+    PngSource png{SpngPtr(spng_ctx_new(0))};
+    if (!png.ctx || spng_set_png_buffer(png.ctx.get(), data.data(), size_t(data.size())) != 0)
+        return std::nullopt;
+    spng_set_chunk_limits(png.ctx.get(), 64u << 20, 64u << 20); // text and profiles, not pixels
+    if (spng_get_ihdr(png.ctx.get(), &png.header) != 0 || !withinPixelCap(png.header.width, png.header.height)
+        || data.size() < minimumPngSize(png.header))
+        return std::nullopt;
+    return png;
+}
+
+QColorSpace pngColourSpace(spng_ctx* ctx)
+{
+    spng_iccp iccp{};
+    return spng_get_iccp(ctx, &iccp) == 0
+               ? colourSpaceFromIcc(QByteArray(iccp.profile, qsizetype(iccp.profile_len)))
+               : QColorSpace(QColorSpace::SRgb);
+}
+
+std::optional<Picture> decodePng(QByteArrayView data)
+{
+    auto png = openPng(data);
+    size_t bytes = 0;
+    if (!png || spng_decoded_image_size(png->ctx.get(), SPNG_FMT_RGBA8, &bytes) != 0)
+        return std::nullopt;
+    QImage image(png->size(), Bitmap::standardFormat);
+    if (image.isNull() || size_t(image.sizeInBytes()) != bytes
+        || spng_decode_image(png->ctx.get(), image.bits(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+        return std::nullopt;
+    premultiply(image);
+    image.setColorSpace(pngColourSpace(png->ctx.get()));
+    Picture picture{image, std::nullopt};
+    spng_phys phys{};
+    if (spng_get_phys(png->ctx.get(), &phys) == 0 && phys.unit_specifier == 1 && phys.ppu_x > 0)
+        picture.dotsPerInch = dotsPerInchFromPerMetre(phys.ppu_x);
+    return picture;
+}
+
+// The picture reduced row by row while it is decoded: a thumbnail of a long capture never
+// holds the capture. Interlaced rows come pass by pass, each with every eighth, fourth ...
+// pixel of its row, so they are summed into the whole grid.
+std::optional<QImage> reducedPng(PngSource& png, QSize grid, QSize target)
+{
+    static constexpr int firstColumn[] = {0, 4, 0, 2, 0, 1, 0};
+    static constexpr int columnStep[] = {8, 8, 4, 4, 2, 2, 1};
+    const bool interlaced = png.header.interlace_method != SPNG_INTERLACE_NONE;
+    AreaReducer reducer(png.size(), grid, interlaced ? AreaReducer::Order::any : AreaReducer::Order::topDown);
+    QByteArray row(qsizetype(png.header.width) * 4, Qt::Uninitialized);
+    constexpr int rowByRow = SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE;
+    if (!reducer.isValid() || spng_decode_image(png.ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, rowByRow) != 0)
+        return std::nullopt;
+    int error = 0;
+    do {
+        spng_row_info info{};
+        if (spng_get_row_info(png.ctx.get(), &info) != 0)
+            return std::nullopt;
+        error = spng_decode_row(png.ctx.get(), row.data(), size_t(row.size()));
+        if (error != 0 && error != SPNG_EOI)
+            return std::nullopt;
+        const int pass = interlaced ? std::clamp(int(info.pass), 0, 6) : 6;
+        reducer.add(int(info.row_num), reinterpret_cast<const uchar*>(row.constData()), firstColumn[pass],
+                    columnStep[pass]);
+    } while (error != SPNG_EOI);
+    QImage image = reducer.result();
+    image.setColorSpace(pngColourSpace(png.ctx.get()));
+    return scaledTo(image, target);
+}
+
+std::optional<QImage> pngThumbnail(QByteArrayView data, int maxPixels)
+{
+    auto png = openPng(data);
+    if (!png)
+        return std::nullopt;
+    const QSize target = fitted(png->size(), maxPixels);
+    const QSize grid = AreaReducer::gridFor(png->size(), target);
+    // Sums for the whole grid (an interlaced file) cost 16 bytes a pixel of it, so a reduction
+    // to more than a quarter of the pixels decodes the picture whole instead; plain files take
+    // the same way, so that both give the same thumbnail.
+    if (qint64(grid.width()) * grid.height() * 4 <= qint64(png->size().width()) * png->size().height())
+        return reducedPng(*png, grid, target);
+    const auto picture = decodePng(data);
+    return picture ? std::optional(scaledTo(picture->image, target)) : std::nullopt;
+}
+
+// --- JPEG (libjpeg-turbo) --------------------------------------------------------------
+
+void jpegQuiet(j_common_ptr) {}
+
+// libjpeg only warns about damaged or missing data and fills the holes with grey: such a file
+// is refused. What it says of the metadata alone (an unknown JFIF version or Adobe transform,
+// a broken colour profile) leaves the pixels sound.
+void jpegWarning(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    switch (info->err->msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_BOGUS_ICC:
+    case JWRN_JFIF_MAJOR:
+        return;
+    default:
+        jpegFail(info);
+    }
+}
+
+// Every block of the first scan costs at least one bit of Huffman-coded data; arithmetic
+// coding can do with less, but no real picture does. A progression must open with the DC
+// values. A file that fails this lies about its size, and is refused before libjpeg sets
+// aside its buffers (a progressive file's coefficients come to 2 to 6 bytes a pixel).
+bool holdsItsBlocks(const jpeg_decompress_struct& info, qint64 dataSize)
+{
+    if (info.progressive_mode && info.Ss != 0)
+        return false;
+    qint64 blocks = 0;
+    for (int i = 0; i < info.comps_in_scan; ++i)
+        blocks += qint64(info.cur_comp_info[i]->width_in_blocks) * info.cur_comp_info[i]->height_in_blocks;
+    return blocks > 0 && dataSize * 8 >= blocks;
+}
+
+// The eighths of the full size to decode at for a thumbnail: the least that still covers it.
+int eighthsFor(QSize size, QSize target)
+{
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if ((qint64(size.width()) * eighths + 7) / 8 >= target.width()
+            && (qint64(size.height()) * eighths + 7) / 8 >= target.height())
+            return eighths;
+    }
+    return 8;
+}
+
+// Adobe's CMYK, which stores ink inverted, to opaque RGB in place, as Qt reads it.
+void cmykToRgb(uchar* row, int width)
+{
+    for (int x = 0; x < width; ++x, row += 4) {
+        const uint k = row[3];
+        for (int c = 0; c < 3; ++c)
+            row[c] = uchar(row[c] * k / 255);
+        row[3] = 255;
+    }
+}
+
+struct JpegResult {
+    QSize fullSize;
+    QImage image;
+    QByteArray iccProfile;
+    QByteArray exif;
+    std::optional<double> jfifDotsPerInch;
+};
+
+// libjpeg reports errors by longjmp: this function holds only plain C state, and everything
+// with a destructor lives in the caller's `out`, so the jump skips no destructor. With
+// `maxPixels` the picture is decoded at the least eighth of its size that covers a thumbnail
+// of that size; 0 decodes it whole.
+bool readJpeg(QByteArrayView data, int maxPixels, JpegResult& out)
+{
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFail;
+    errors.manager.output_message = jpegQuiet;
+    errors.manager.emit_message = jpegWarning;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    if (!withinPixelCap(info.image_width, info.image_height) || !holdsItsBlocks(info, data.size())) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    out.fullSize = QSize(int(info.image_width), int(info.image_height));
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA; // opaque RGBA: already the standard bitmap
+    info.scale_num = maxPixels > 0 ? eighthsFor(out.fullSize, fitted(out.fullSize, maxPixels)) : 8;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    out.image = QImage(int(info.output_width), int(info.output_height), Bitmap::standardFormat);
+    if (out.image.isNull()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.image.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk)
+            cmykToRgb(row, int(info.output_width));
+    }
+    JOCTET* icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&info, &icc, &iccLength)) {
+        out.iccProfile = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(iccLength));
+        std::free(icc);
+    }
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker && out.exif.isEmpty(); marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1)
+            out.exif = QByteArray(reinterpret_cast<const char*>(marker->data), qsizetype(marker->data_length));
+    }
+    if (info.saw_JFIF_marker && info.X_density > 0) {
+        if (info.density_unit == 1)
+            out.jfifDotsPerInch = info.X_density;
+        else if (info.density_unit == 2)
+            out.jfifDotsPerInch = dotsPerInchFromPerMetre(info.X_density * 100.0);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+struct JpegPicture {
+    Picture picture;
+    QSize fullSize;
+    int orientation = 1;
+};
+
+std::optional<JpegPicture> decodeJpeg(QByteArrayView data, int maxPixels = 0)
+{
+    JpegResult result;
+    if (!readJpeg(data, maxPixels, result))
+        return std::nullopt;
+    result.image.setColorSpace(result.iccProfile.isEmpty() ? QColorSpace(QColorSpace::SRgb)
+                                                           : colourSpaceFromIcc(result.iccProfile));
+    const auto exif = ExifTags::readApp1(result.exif);
+    // A JFIF density without a unit is only an aspect ratio, and leaves the word to EXIF.
+    const auto dotsPerInch = result.jfifDotsPerInch ? result.jfifDotsPerInch : exif ? exif->dotsPerInch : std::nullopt;
+    return JpegPicture{{result.image, dotsPerInch}, result.fullSize, exif ? exif->orientation : 1};
+}
+
+std::optional<QImage> jpegThumbnail(QByteArrayView data, int maxPixels)
+{
+    const auto jpeg = decodeJpeg(data, maxPixels);
+    if (!jpeg)
+        return std::nullopt;
+    return oriented(scaledTo(jpeg->picture.image, fitted(jpeg->fullSize, maxPixels)), jpeg->orientation);
+}
+
+// --- HEIF and AVIF (libheif) -----------------------------------------------------------
+
+// More tiles than this make no picture worth waiting for (a 48-megapixel photo has 192).
+constexpr int maxGridTiles = 4096;
+// libheif's own limit on either side of every picture it reads or decodes, grids and their
+// tiles included. Tiles may be larger than the picture they make up (a 1 x 1 HEIC has a
+// 64 x 64 tile), so the limit cannot follow the picture's size; grids are checked against
+// that before decoding (composedFit).
+constexpr int maxHeifSide = 32768;
+
+QColorSpace heifColourSpace(const heif_image_handle* handle)
+{
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        QByteArray profile(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
+            return colourSpaceFromIcc(profile);
+    }
+    heif_color_profile_nclx* rawNclx = nullptr;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &rawNclx);
+    const HeifPtr<heif_color_profile_nclx> nclx(rawNclx); // handed out even along with an error
+    if (error.code == heif_error_Ok && nclx && nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1)
+        return QColorSpace(QColorSpace::DisplayP3);
+    return QColorSpace(QColorSpace::SRgb);
+}
+
+// A file whose primary picture is within the cap, and whose grids and overlays (which libheif
+// sizes by their own data, not by the picture's, and allocates before it looks for the
+// tiles) are no larger than that picture and of a sane number of tiles.
+struct HeifSource {
+    HeifPtr<heif_context> ctx;
+    HeifPtr<heif_image_handle> primary;
+};
+
+bool composedFit(QByteArrayView data, QSize declared)
+{
+    const auto composed = HeifLayout::composedPictures(data);
+    return composed && std::all_of(composed->cbegin(), composed->cend(), [declared](const HeifLayout::Composed& c) {
+               return c.size.width() <= declared.width() && c.size.height() <= declared.height()
+                      && c.tiles <= maxGridTiles;
+           });
+}
+
+std::optional<HeifSource> openHeif(QByteArrayView data)
+{
+    HeifSource heif{HeifPtr<heif_context>(heif_context_alloc()), nullptr};
+    if (heif.ctx)
+        heif_context_set_maximum_image_size_limit(heif.ctx.get(), maxHeifSide);
+    if (!heif.ctx
+        || heif_context_read_from_memory_without_copy(heif.ctx.get(), data.data(), size_t(data.size()), nullptr).code
+               != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* primary = nullptr;
+    if (heif_context_get_primary_image_handle(heif.ctx.get(), &primary).code != heif_error_Ok)
+        return std::nullopt;
+    heif.primary.reset(primary);
+    // The stored size, before the picture is cropped or turned.
+    const QSize declared(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary));
+    if (!withinPixelCap(declared.width(), declared.height())
+        || !withinPixelCap(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary))
+        || !composedFit(data, declared))
+        return std::nullopt;
+    return heif;
+}
+
+void releaseHeifImage(void* image)
+{
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+// The decoded picture as a standard bitmap over libheif's own pixels, without a copy.
+std::optional<QImage> decodeHeifHandle(const heif_image_handle* handle)
+{
+    heif_image* raw = nullptr;
+    if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+        != heif_error_Ok)
+        return std::nullopt;
+    HeifPtr<heif_image> decoded(raw);
+    const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
+    if (!plane || !withinPixelCap(width, height) || stride < width * 4 || stride % 4 != 0)
+        return std::nullopt;
+    const bool premultiplied = heif_image_is_premultiplied_alpha(decoded.get());
+    QImage image(plane, width, height, stride, Bitmap::standardFormat, releaseHeifImage, decoded.get());
+    if (image.isNull())
+        return std::nullopt;
+    decoded.release(); // the image releases it now
+    if (!premultiplied)
+        premultiply(image);
+    image.setColorSpace(heifColourSpace(handle));
+    return image;
+}
+
+std::optional<Picture> decodeHeif(QByteArrayView data)
+{
+    const auto heif = openHeif(data);
+    const auto image = heif ? decodeHeifHandle(heif->primary.get()) : std::nullopt;
+    if (!image)
+        return std::nullopt;
+    return Picture{*image, std::nullopt};
+}
+
+// The file's own thumbnail when it is at least as large as asked and of the picture's shape.
+HeifPtr<heif_image_handle> storedThumbnail(const heif_image_handle* primary, QSize size, int maxPixels)
+{
+    heif_item_id ids[4] = {};
+    const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 4);
+    for (int i = 0; i < count; ++i) {
+        heif_image_handle* raw = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[i], &raw).code != heif_error_Ok)
+            continue;
+        HeifPtr<heif_image_handle> thumbnail(raw);
+        const QSize stored(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw));
+        const QSize shape = fitted(size, std::max(stored.width(), stored.height()));
+        if (std::max(stored.width(), stored.height()) >= maxPixels && std::abs(shape.width() - stored.width()) <= 1
+            && std::abs(shape.height() - stored.height()) <= 1)
+            return thumbnail;
+    }
+    return nullptr;
+}
+
+std::optional<QImage> heifThumbnail(QByteArrayView data, int maxPixels)
+{
+    const auto heif = openHeif(data);
+    if (!heif)
+        return std::nullopt;
+    const heif_image_handle* primary = heif->primary.get();
+    const QSize size(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
+    const QSize target = fitted(size, maxPixels);
+    const auto thumbnail = target == size ? nullptr : storedThumbnail(primary, size, maxPixels);
+    const auto image = decodeHeifHandle(thumbnail ? thumbnail.get() : primary);
+    return image ? std::optional(scaledTo(*image, target)) : std::nullopt;
+}
+
+// --- everything else (Qt) --------------------------------------------------------------
+
+// WebP keeps a resolution only in EXIF data, in a chunk of its RIFF container.
+std::optional<double> webpDotsPerInch(QByteArrayView data)
+{
+    if (data.size() < 12 || !data.startsWith("RIFF") || data.sliced(8, 4) != "WEBP")
+        return std::nullopt;
+    for (qint64 at = 12; at + 8 <= data.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(data.data() + at + 4);
+        const QByteArrayView chunk = data.sliced(at + 8, std::min<qint64>(size, data.size() - at - 8));
+        if (data.sliced(at, 4) == "EXIF") {
+            auto facts = ExifTags::readApp1(chunk); // some writers keep JPEG's "Exif" prefix
+            if (!facts)
+                facts = ExifTags::read(chunk);
+            return facts ? facts->dotsPerInch : std::nullopt;
+        }
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// Qt gives every image it reads the screen's resolution unless the file has its own, so only
+// a different value can be the file's (a file that states the screen's own reads as none).
+std::optional<double> storedDotsPerInch(const QImage& image, QByteArrayView data)
+{
+    const int perMetre = image.dotsPerMeterX();
+    if (perMetre > 0 && perMetre != QImage(1, 1, QImage::Format_Mono).dotsPerMeterX())
+        return dotsPerInchFromPerMetre(perMetre);
+    return webpDotsPerInch(data);
+}
+
+// In place where Qt can, so that the picture is not held twice.
+void standardize(QImage& image)
+{
+    image.convertTo(Bitmap::standardFormat);
+    const QColorSpace space = Bitmap::colorSpaceFor(image.colorSpace());
+    if (image.colorSpace() != space)
+        image.setColorSpace(space);
+}
+
+// Qt's own allocation limit stays in force here; our cap is checked first all the same.
+std::optional<Picture> decodeWithQt(QByteArrayView data)
+{
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    QImage image;
+    if (!size.isValid() || !withinPixelCap(size.width(), size.height()) || !reader.read(&image))
+        return std::nullopt;
+    // A file that comes out at another size than it declares contradicts itself (a GIF whose
+    // screen is wider than its frame): our cap was checked against the wrong size.
+    if (image.size() != size)
+        return std::nullopt;
+    const std::optional<double> dotsPerInch = storedDotsPerInch(image, data);
+    standardize(image);
+    return Picture{image, dotsPerInch};
+}
+
+// The reader scales while decoding where the format allows, and applies the orientation.
+std::optional<QImage> thumbnailWithQt(QByteArrayView data, int maxPixels)
+{
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || !withinPixelCap(size.width(), size.height()))
+        return std::nullopt;
+    reader.setAutoTransform(true);
+    // Where the format cannot decode small, the whole picture comes out anyway: it is reduced
+    // here after the same size check as a full decode, so both agree on every file.
+    const bool readsSmall = reader.supportsOption(QImageIOHandler::ScaledSize);
+    const QSize expected = readsSmall ? fitted(size, maxPixels) : size;
+    if (readsSmall)
+        reader.setScaledSize(expected);
+    QImage image;
+    if (!reader.read(&image) || (image.size() != expected && image.size() != expected.transposed()))
+        return std::nullopt;
+    if (!readsSmall)
+        image = image.scaled(fitted(image.size(), maxPixels), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    standardize(image);
+    return image;
+}
+
+// --- choosing the codec ----------------------------------------------------------------
+
+enum class Kind { png, jpeg, heif, other };
+
+Kind kindOf(QByteArrayView data)
+{
+    if (data.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        return Kind::png;
+    if (data.startsWith(QByteArrayView("\xff\xd8\xff", 3)))
+        return Kind::jpeg;
+    if (data.size() >= 12 && data.sliced(4, 4) == QByteArrayView("ftyp"))
+        return Kind::heif;
+    return Kind::other;
+}
+
+std::optional<Picture> decodePicture(QByteArrayView data)
+{
+    switch (kindOf(data)) {
+    case Kind::png:
+        return decodePng(data);
+    case Kind::jpeg:
+        if (auto jpeg = decodeJpeg(data))
+            return jpeg->picture;
+        return std::nullopt;
+    case Kind::heif:
+        return decodeHeif(data);
+    case Kind::other:
+        break;
+    }
+    return decodeWithQt(data);
+}
+
+std::optional<QImage> thumbnailOf(QByteArrayView data, int maxPixels)
+{
+    if (maxPixels <= 0 || data.isEmpty())
+        return std::nullopt;
+    switch (kindOf(data)) {
+    case Kind::png:
+        return pngThumbnail(data, maxPixels);
+    case Kind::jpeg:
+        return jpegThumbnail(data, maxPixels);
+    case Kind::heif:
+        return heifThumbnail(data, maxPixels);
+    case Kind::other:
+        break;
+    }
+    return thumbnailWithQt(data, maxPixels);
+}
+
+// The file's bytes, mapped rather than copied where the file system allows. Only regular
+// files: a FIFO would block the open and a device would be read for ever.
+class FileBytes {
+public:
+    explicit FileBytes(const QString& path)
+        : m_file(path)
+    {
+        if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly))
+            return;
+        if (const uchar* mapped = m_file.size() > 0 ? m_file.map(0, m_file.size()) : nullptr)
+            m_view = QByteArrayView(mapped, m_file.size());
+        else
+            m_view = m_copy = m_file.readAll();
+    }
+
+    QByteArrayView bytes() const { return m_view; }
+
+private:
+    QFile m_file;
+    QByteArray m_copy;
+    QByteArrayView m_view;
+};
+
+std::optional<Picture> decodeFile(const QString& path)
+{
+    const FileBytes file(path);
+    if (file.bytes().isEmpty())
+        return std::nullopt;
+    return decodePicture(file.bytes());
+}
+
+} // namespace
+
+double scaleForResolution(std::optional<double> dotsPerInch)
+{
+    const double dpi = dotsPerInch.value_or(72);
+    if (!std::isfinite(dpi))
+        return 1;
+    return std::clamp(std::round(dpi / 72), 1.0, 3.0);
+}
+
+std::optional<QImage> load(const QString& path)
+{
+    if (auto picture = decodeFile(path))
+        return picture->image;
+    return std::nullopt;
+}
+
+std::optional<Decoded> decode(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    if (auto picture = decodePicture(data))
+        return Decoded{picture->image, scaleForResolution(picture->dotsPerInch)};
+    return std::nullopt;
+}
+
+std::optional<QImage> decodeThumbnail(const QByteArray& data, int maxPixels)
+{
+    return thumbnailOf(data, maxPixels);
+}
+
+QFuture<std::optional<QImage>> loadInBackground(const QString& path)
+{
+    return QtConcurrent::run([path] { return load(path); });
+}
+
+QFuture<std::optional<Decoded>> loadWithScale(const QString& path)
+{
+    return QtConcurrent::run([path]() -> std::optional<Decoded> {
+        if (auto picture = decodeFile(path))
+            return Decoded{picture->image, scaleForResolution(picture->dotsPerInch)};
+        return std::nullopt;
+    });
+}
+
+QFuture<std::optional<QImage>> thumbnail(const QString& path, int maxPixels)
+{
+    return QtConcurrent::run([path, maxPixels]() -> std::optional<QImage> {
+        const FileBytes file(path);
+        return thumbnailOf(file.bytes(), maxPixels);
+    });
+}
+
+} // namespace tarnwick::ImageDecoder

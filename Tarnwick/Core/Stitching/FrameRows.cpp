@@ -1,0 +1,210 @@
+#include "Tarnwick/Core/Stitching/FrameRows.h"
+
+#include "Tarnwick/Core/Stitching/LinearTap.h"
+#include "Tarnwick/Core/Geometry/Point.h"
+
+#include <QHashFunctions>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <array>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int cells = FrameRows::cellsPerRow;
+constexpr quint64 fnvOffsetBasis = 0xcbf29ce484222325ULL;
+constexpr quint64 fnvPrime = 0x100000001b3ULL;
+constexpr int detailRange = 23;
+
+// Byte offsets of red, green and blue inside one 4-byte pixel.
+struct Channels {
+    int red;
+    int green;
+    int blue;
+};
+
+std::optional<Channels> channelsOf(QImage::Format format)
+{
+    constexpr bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // 0xAARRGGBB as a native 32-bit word.
+        return littleEndian ? Channels{2, 1, 0} : Channels{1, 2, 3};
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return Channels{0, 1, 2};
+    default:
+        return std::nullopt;
+    }
+}
+
+// Squeezes the frame to reducedWidth gray columns, each blending the two source pixels
+// nearest its centre (low-quality resampling); every pixel row stays one row. The colours
+// are premultiplied, which is the frame laid over black. Only the columns
+// firstColumn ..< endColumn are filled (the others stay 0): nothing else is read.
+std::vector<std::uint8_t> grayReduction(const QImage& image, Channels ch, int firstColumn, int endColumn)
+{
+    const int height = image.height();
+    const std::vector<LinearTap> taps = linearTaps(FrameRows::reducedWidth, image.width());
+    std::vector<std::uint8_t> gray(size_t(FrameRows::reducedWidth) * size_t(height), 0);
+    auto luma = [ch](const uchar* p) { return 77u * p[ch.red] + 150u * p[ch.green] + 29u * p[ch.blue]; };
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = image.constScanLine(y);
+        std::uint8_t* out = gray.data() + size_t(y) * FrameRows::reducedWidth;
+        for (int c = firstColumn; c < endColumn; ++c) {
+            const LinearTap& t = taps[size_t(c)];
+            const quint32 mixed = luma(line + 4 * t.near) * (256 - t.weight) + luma(line + 4 * t.far) * t.weight;
+            out[c] = std::uint8_t((mixed + (1u << 15)) >> 16);
+        }
+    }
+    return gray;
+}
+
+// The columns of each cell, and every byte of a row in the order the cells visit them.
+struct CellBounds {
+    std::array<int, cells> from;
+    std::array<int, cells> to;
+    std::vector<int> visits;
+
+    int firstColumn() const { return from[0]; }
+    int endColumn() const { return *std::max_element(to.begin(), to.end()); }
+};
+
+CellBounds cellBounds(int width)
+{
+    const int left = int(width * 0.1);
+    const int right = int(width * 0.86);
+    const float step = float(right - left) / cells;
+    CellBounds bounds;
+    for (int j = 0; j < cells; ++j) {
+        bounds.from[j] = left + int(step * float(j));
+        bounds.to[j] = std::max(bounds.from[j] + 1, left + int(step * float(j + 1)));
+        for (int x = bounds.from[j]; x < bounds.to[j]; ++x)
+            bounds.visits.push_back(x);
+    }
+    return bounds;
+}
+
+quint64 hashRow(const std::uint8_t* line, const std::vector<int>& visits)
+{
+    quint64 hash = fnvOffsetBasis;
+    for (int x : visits)
+        hash = (hash ^ line[x]) * fnvPrime;
+    return hash;
+}
+
+// FNV-1a of four rows at once: the four chains of multiplications are independent and overlap.
+void hashFourRows(const std::uint8_t* first, size_t stride, const std::vector<int>& visits, quint64* hashes)
+{
+    const std::uint8_t* line0 = first;
+    const std::uint8_t* line1 = first + stride;
+    const std::uint8_t* line2 = first + 2 * stride;
+    const std::uint8_t* line3 = first + 3 * stride;
+    quint64 hash0 = fnvOffsetBasis;
+    quint64 hash1 = fnvOffsetBasis;
+    quint64 hash2 = fnvOffsetBasis;
+    quint64 hash3 = fnvOffsetBasis;
+    for (int x : visits) {
+        hash0 = (hash0 ^ line0[x]) * fnvPrime;
+        hash1 = (hash1 ^ line1[x]) * fnvPrime;
+        hash2 = (hash2 ^ line2[x]) * fnvPrime;
+        hash3 = (hash3 ^ line3[x]) * fnvPrime;
+    }
+    hashes[0] = hash0;
+    hashes[1] = hash1;
+    hashes[2] = hash2;
+    hashes[3] = hash3;
+}
+
+} // namespace
+
+std::optional<FrameRows> FrameRows::fromImage(const QImage& image)
+{
+    if (image.isNull() || image.height() < 3 || image.width() < 1)
+        return std::nullopt;
+    QImage source = image;
+    std::optional<Channels> channels = channelsOf(source.format());
+    if (!channels) {
+        source = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        channels = channelsOf(source.format());
+        if (source.isNull() || !channels)
+            return std::nullopt;
+    }
+    const CellBounds bounds = cellBounds(reducedWidth);
+    const std::vector<std::uint8_t> gray =
+        grayReduction(source, *channels, bounds.firstColumn(), bounds.endColumn());
+    return fromPixels(gray, reducedWidth, source.height());
+}
+
+FrameRows FrameRows::fromPixels(std::span<const std::uint8_t> pixels, int width, int height)
+{
+    FrameRows rows;
+    if (width < 1 || height < 1 || pixels.size() < size_t(width) * size_t(height))
+        return rows;
+
+    const CellBounds bounds = cellBounds(width);
+    rows.height = height;
+    rows.hashes.resize(height);
+    rows.detailed.resize(height);
+    const size_t stride = size_t(width);
+    int i = 0;
+    for (; i + 4 <= height; i += 4)
+        hashFourRows(pixels.data() + size_t(i) * stride, stride, bounds.visits, rows.hashes.data() + i);
+    for (; i < height; ++i)
+        rows.hashes[i] = hashRow(pixels.data() + size_t(i) * stride, bounds.visits);
+
+    std::vector<float> raw(size_t(height) * cells);
+    for (int i = 0; i < height; ++i) {
+        const std::uint8_t* line = pixels.data() + size_t(i) * stride;
+        float* rawRow = raw.data() + size_t(i) * cells;
+        int lowest = 255;
+        int highest = 0;
+        for (int j = 0; j < cells; ++j) {
+            quint32 sum = 0;
+            for (int x = bounds.from[j]; x < bounds.to[j]; ++x) {
+                const std::uint8_t byte = line[x];
+                sum += byte;
+                lowest = std::min<int>(lowest, byte);
+                highest = std::max<int>(highest, byte);
+            }
+            rawRow[j] = float(sum) / float(bounds.to[j] - bounds.from[j]);
+        }
+        rows.detailed[i] = highest - lowest > detailRange;
+    }
+
+    // Smoothing reads the raw values only; the edge rows stand in for their missing neighbour.
+    rows.profile.resize(raw.size());
+    rows.means.resize(height);
+    for (int i = 0; i < height; ++i) {
+        const float* up = raw.data() + size_t(std::max(i - 1, 0)) * cells;
+        const float* mid = raw.data() + size_t(i) * cells;
+        const float* down = raw.data() + size_t(std::min(i + 1, height - 1)) * cells;
+        float* out = rows.profile.data() + size_t(i) * cells;
+        float sum = 0;
+        for (int j = 0; j < cells; ++j) {
+            out[j] = (up[j] + 2 * mid[j] + down[j]) * 0.25f;
+            sum += out[j];
+        }
+        rows.means[i] = sum * 0.015625f;
+    }
+    return rows;
+}
+
+size_t qHash(const FrameRows& rows, size_t seed)
+{
+    seed = ::qHash(rows.height, seed);
+    for (quint64 hash : rows.hashes)
+        seed = ::qHash(hash, seed);
+    for (bool detailed : rows.detailed)
+        seed = ::qHash(detailed, seed);
+    for (float value : rows.profile)
+        seed = hashCoordinate(value, seed);
+    for (float value : rows.means)
+        seed = hashCoordinate(value, seed);
+    return seed;
+}
+
+} // namespace tarnwick

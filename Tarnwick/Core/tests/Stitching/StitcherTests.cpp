@@ -1,0 +1,374 @@
+#include "Tarnwick/Core/Stitching/Stitcher.h"
+
+#include "Tarnwick/Core/Stitching/ScrollMatcher.h"
+#include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
+#include "Tarnwick/Core/tests/Stitching/StitchPrinters.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tarnwick;
+using tarnwick::testing::ScrollPage;
+
+
+namespace {
+
+using Outcome = Stitcher::Outcome;
+const Outcome first{Outcome::First{}};
+const Outcome unchanged{Outcome::Unchanged{}};
+const Outcome revisited{Outcome::Revisited{}};
+const Outcome lost{Outcome::Lost{}};
+const Outcome full{Outcome::Full{}};
+Outcome added(int rows)
+{
+    return {Outcome::Added{rows}};
+}
+
+// A page with a fixed header and footer, seen through a screen area of frameHeight rows.
+struct Site {
+    QImage page;
+    QImage header;
+    QImage footer;
+    int frameHeight;
+
+    Site(int width, int pageHeight, int frameHeight, int headerHeight, int footerHeight, std::uint64_t seed)
+        : page(ScrollPage::page(width, pageHeight, seed))
+        , header(headerHeight > 0 ? ScrollPage::bar(width, headerHeight, seed + 1) : QImage())
+        , footer(footerHeight > 0 ? ScrollPage::bar(width, footerHeight, seed + 2) : QImage())
+        , frameHeight(frameHeight)
+    {
+    }
+
+    int viewport() const { return frameHeight - header.height() - footer.height(); }
+    QImage at(int offset) const { return ScrollPage::frame(page, offset, frameHeight, header, footer); }
+    // A perfect stitch of frames at offsets from ..< to.
+    QImage covering(int from, int to) const { return ScrollPage::tall(page, from, to + viewport(), header, footer); }
+};
+
+struct Step {
+    QImage frame;
+    Outcome expected;
+    QString label;
+};
+
+Step at(const Site& site, int offset, Outcome expected)
+{
+    return {site.at(offset), expected, QStringLiteral("offset %1").arg(offset)};
+}
+
+void run(Stitcher& stitcher, const std::vector<Step>& steps)
+{
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(stitcher.add(steps[i].frame), steps[i].expected)
+            << "step " << i << ": " << qPrintable(steps[i].label);
+}
+
+void expectImage(const std::optional<QImage>& actual, const QImage& expected)
+{
+    ASSERT_TRUE(actual);
+    ASSERT_EQ(actual->size(), expected.size());
+    EXPECT_EQ(ScrollPage::firstDifferentRow(*actual, expected), std::nullopt);
+}
+
+std::vector<int> sliceRows(const Stitcher& stitcher)
+{
+    std::vector<int> rows;
+    for (const Stitcher::Slice& slice : stitcher.slices())
+        rows.push_back(slice.rows.count());
+    return rows;
+}
+
+} // namespace
+
+// Down, repeats, back up, a long jump (whose new rows begin inside the frame's header),
+// frames of another size and a blank one, a revisit far back, and down again: the result is
+// the page itself, one header at the top and one footer at the bottom.
+TEST(StitcherTests, stitchesAScrolledPageExactly)
+{
+    const Site site(640, 3000, 600, 40, 20, 21);
+    const QImage shorter = ScrollPage::frame(site.page, 700, 599, site.header, site.footer);
+    Stitcher stitcher(40000);
+    run(stitcher, {
+                      at(site, 0, first),
+                      at(site, 0, unchanged),
+                      at(site, 60, added(60)),
+                      at(site, 130, added(70)),
+                      at(site, 100, revisited),
+                      at(site, 60, revisited),
+                      at(site, 130, revisited),
+                      at(site, 625, added(495)),
+                      at(site, 700, added(75)),
+                      {shorter, lost, QStringLiteral("a frame one row shorter")},
+                      {ScrollPage::uniform(640, 600, {200, 200, 200}), lost, QStringLiteral("a blank frame")},
+                      at(site, 760, added(60)),
+                      at(site, 130, revisited),
+                      at(site, 820, added(60)),
+                  });
+    EXPECT_EQ(stitcher.height(), 600 + 820);
+    expectImage(stitcher.image(false), site.covering(0, 820));
+}
+
+// A jump further than the frame's usable rows: the rows between come from the held band of
+// the frame before, and later frames continue without a repeated band.
+TEST(StitcherTests, longJumpKeepsTheRowsOfTheHeldBand)
+{
+    const Site site(640, 3000, 600, 0, 0, 31);
+    Stitcher stitcher(40000);
+    run(stitcher, {
+                      at(site, 0, first),
+                      at(site, 545, added(545)),
+                      at(site, 600, added(55)),
+                      at(site, 1100, added(500)),
+                  });
+    EXPECT_GT(545, 600 - stitcher.held());
+    EXPECT_EQ(stitcher.height(), 600 + 1100);
+    expectImage(stitcher.image(false), site.covering(0, 1100));
+}
+
+TEST(StitcherTests, firstFrameAndRepeat)
+{
+    const Site site(320, 1000, 240, 0, 0, 41);
+    Stitcher stitcher(40000);
+    EXPECT_TRUE(stitcher.isEmpty());
+    EXPECT_EQ(stitcher.held(), 0);
+    EXPECT_FALSE(stitcher.image(false));
+    EXPECT_FALSE(stitcher.preview(100, false));
+    EXPECT_EQ(stitcher.explain(site.at(0)), QStringLiteral("no frame"));
+
+    run(stitcher, {at(site, 100, first), at(site, 100, unchanged)});
+    EXPECT_FALSE(stitcher.isEmpty());
+    EXPECT_EQ(stitcher.height(), 240);
+    EXPECT_EQ(stitcher.held(), 28);
+    EXPECT_EQ(stitcher.recent().size(), 1u);
+    EXPECT_EQ(stitcher.footer(), std::nullopt);
+    expectImage(stitcher.image(false), site.at(100));
+}
+
+TEST(StitcherTests, framesOfAnotherSizeAreLostAndChangeNothing)
+{
+    const Site site(320, 1000, 240, 0, 0, 42);
+    Stitcher stitcher(40000);
+    run(stitcher, {at(site, 0, first), at(site, 50, added(50))});
+    const QImage wider = ScrollPage::frame(ScrollPage::page(321, 1000, 42), 60, 240);
+    const QImage taller = ScrollPage::frame(site.page, 60, 241);
+    const std::vector<Stitcher::Placed> recent = stitcher.recent();
+    run(stitcher, {{wider, lost, QStringLiteral("wider")},
+                   {taller, lost, QStringLiteral("taller")},
+                   {QImage(), lost, QStringLiteral("null")},
+                   {ScrollPage::uniform(320, 2, {0, 0, 0}), lost, QStringLiteral("two rows")}});
+    EXPECT_EQ(stitcher.height(), 290);
+    EXPECT_EQ(stitcher.recent(), recent);
+    EXPECT_EQ(sliceRows(stitcher), std::vector<int>{50});
+}
+
+TEST(StitcherTests, scrollingDownAddsRowsAboveTheHeldBand)
+{
+    const Site site(320, 1000, 240, 0, 0, 43);
+    Stitcher stitcher(40000);
+    run(stitcher, {at(site, 0, first), at(site, 37, added(37)), at(site, 187, added(150))});
+    EXPECT_EQ(stitcher.height(), 240 + 187);
+    // The composition ends with the held band of the newest frame.
+    const int held = stitcher.held();
+    const std::optional<QImage> image = stitcher.image(false);
+    ASSERT_TRUE(image);
+    expectImage(image->copy(0, image->height() - held, 320, held), site.at(187).copy(0, 240 - held, 320, held));
+    EXPECT_EQ(stitcher.lowestFrame(), site.at(187));
+    expectImage(image, site.covering(0, 187));
+}
+
+TEST(StitcherTests, olderPositionsAreRevisited)
+{
+    const Site site(320, 2000, 240, 0, 0, 44);
+    Stitcher stitcher(40000);
+    run(stitcher, {
+                      at(site, 300, first),
+                      at(site, 250, revisited), // above the first frame
+                      at(site, 200, revisited),
+                      at(site, 300, revisited), // the first frame again, an older remembered one
+                      at(site, 400, added(100)),
+                      at(site, 250, revisited),
+                  });
+    std::vector<int> tops;
+    for (const Stitcher::Placed& placed : stitcher.recent())
+        tops.push_back(placed.top);
+    EXPECT_EQ(tops, (std::vector<int>{0, -50, -100, 0, 100, -50}));
+    EXPECT_EQ(stitcher.height(), 340);
+    expectImage(stitcher.image(false), site.covering(300, 400));
+}
+
+TEST(StitcherTests, fullAtTheMaximumHeight)
+{
+    const Site site(320, 1000, 240, 0, 0, 45);
+    Stitcher stitcher(240);
+    run(stitcher, {at(site, 0, first), at(site, 1, full), at(site, 40, full), at(site, 0, revisited)});
+    EXPECT_EQ(stitcher.height(), 240);
+    EXPECT_EQ(stitcher.recent().size(), 4u) << "frames that do not fit are still remembered";
+
+    Stitcher roomy(300);
+    run(roomy, {at(site, 0, first), at(site, 80, full), at(site, 60, added(60)), at(site, 61, full)});
+    EXPECT_EQ(roomy.height(), 300);
+}
+
+TEST(StitcherTests, remembersSixFrames)
+{
+    const Site site(320, 2000, 240, 0, 0, 46);
+    Stitcher stitcher(40000);
+    run(stitcher, {at(site, 0, first)});
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(stitcher.add(site.at(30 * i)), added(30)) << "frame " << i;
+    ASSERT_EQ(stitcher.recent().size(), 6u);
+    EXPECT_EQ(stitcher.recent().front().top, 30);
+    EXPECT_EQ(stitcher.recent().back().top, 180);
+    // The first frame is forgotten: it only matches through the others.
+    EXPECT_EQ(stitcher.add(site.at(0)), revisited);
+}
+
+TEST(StitcherTests, stripsMergeUntilTheyPass255Rows)
+{
+    const Site site(320, 2000, 240, 0, 0, 47);
+    Stitcher stitcher(40000);
+    run(stitcher, {at(site, 0, first)});
+    const std::vector<std::vector<int>> expected{{100}, {200}, {300}, {300, 100}, {300, 200}, {300, 300}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(stitcher.add(site.at(100 * int(i + 1))), added(100)) << "strip " << i;
+        EXPECT_EQ(sliceRows(stitcher), expected[i]) << "after strip " << i;
+    }
+    expectImage(stitcher.image(false), site.covering(0, 600));
+}
+
+TEST(StitcherTests, imageAndPreview)
+{
+    const Site site(320, 2000, 240, 0, 0, 48);
+    Stitcher stitcher(40000);
+    run(stitcher, {at(site, 0, first), at(site, 90, added(90)), at(site, 250, added(160))});
+    const std::optional<QImage> image = stitcher.image(false);
+    ASSERT_TRUE(image);
+    expectImage(stitcher.image(true), image->mirrored(false, true));
+    // At the frame width the preview is drawn row for row.
+    expectImage(stitcher.preview(320, false), *image);
+    expectImage(stitcher.preview(320, true), image->mirrored(false, true));
+
+    const std::optional<QImage> half = stitcher.preview(160, false);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->size(), QSize(160, 245));
+    EXPECT_EQ(half->format(), QImage::Format_RGBA8888_Premultiplied);
+    // At half the width every preview pixel blends the 2 x 2 image pixels under it (all parts
+    // span an even number of rows here).
+    for (const Stitcher::Slice& part : stitcher.parts())
+        ASSERT_EQ(part.rows.count() % 2, 0);
+    int worst = 0;
+    for (int y = 0; y < half->height(); ++y) {
+        const uchar* out = half->constScanLine(y);
+        const uchar* above = image->constScanLine(2 * y);
+        const uchar* below = image->constScanLine(2 * y + 1);
+        for (int x = 0; x < half->width() * 4; ++x) {
+            const int channel = x % 4;
+            const int pixel = x / 4;
+            const int sum = above[8 * pixel + channel] + above[8 * pixel + 4 + channel] + below[8 * pixel + channel]
+                + below[8 * pixel + 4 + channel];
+            worst = std::max(worst, std::abs(4 * out[x] - sum));
+        }
+    }
+    EXPECT_LE(worst, 6) << "in quarters of a level";
+    expectImage(stitcher.preview(160, true), half->mirrored(false, true));
+    EXPECT_EQ(stitcher.preview(1, false)->size(), QSize(1, 2));
+    EXPECT_FALSE(stitcher.preview(0, false));
+
+    Stitcher wide(40000);
+    wide.add(ScrollPage::uniform(2000, 300, {10, 20, 30}));
+    EXPECT_EQ(wide.preview(1, false)->size(), QSize(1, 1));
+}
+
+TEST(StitcherTests, explainsTheNewestMatch)
+{
+    const Site site(640, 2000, 400, 30, 20, 49);
+    Stitcher stitcher(40000);
+    run(stitcher, {at(site, 0, first)});
+    const QImage frame = site.at(60);
+    const FrameRows rows = *FrameRows::fromImage(frame);
+    const ScrollMatcher::Edges edges = ScrollMatcher::staticEdges(*FrameRows::fromImage(site.at(0)), rows);
+    const QString text = stitcher.explain(frame);
+    static const QRegularExpression form(QStringLiteral(
+        "^640×400, edges (\\d+)/(\\d+), footer -, detailed rows (\\d+), down 60 cost 0\\.\\d\\d over \\d+, "
+        "up \\d+ cost (\\d+\\.\\d\\d|inf), remembered 1$"));
+    const QRegularExpressionMatch parts = form.match(text);
+    ASSERT_TRUE(parts.hasMatch()) << qPrintable(text);
+    EXPECT_EQ(parts.captured(1).toInt(), edges.top);
+    EXPECT_EQ(parts.captured(2).toInt(), edges.bottom);
+    EXPECT_EQ(parts.captured(3).toLongLong(), std::count(rows.detailed.begin(), rows.detailed.end(), true));
+
+    // A blank frame has no detailed row to compare.
+    const QString blank = stitcher.explain(ScrollPage::uniform(640, 400, {255, 255, 255}));
+    EXPECT_TRUE(blank.contains(QStringLiteral(", detailed rows 0, down 0 cost inf over 0, up "))) << qPrintable(blank);
+    EXPECT_EQ(stitcher.explain(QImage()), QStringLiteral("no frame"));
+
+    run(stitcher, {at(site, 60, added(60))});
+    EXPECT_TRUE(stitcher.explain(site.at(90)).contains(QStringLiteral(", footer %1, ").arg(*stitcher.footer())));
+    EXPECT_TRUE(stitcher.explain(site.at(90)).endsWith(QStringLiteral(", remembered 2")));
+}
+
+TEST(StitcherTests, copyCutsRowsIntoStandardBitmaps)
+{
+    const QImage frame = ScrollPage::page(50, 40, 50).convertToFormat(QImage::Format_RGB32);
+    const std::optional<QImage> rows = Stitcher::copy(frame, {10, 25});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->format(), QImage::Format_RGBA8888_Premultiplied);
+    EXPECT_TRUE(rows->colorSpace().isValid());
+    expectImage(rows, frame.copy(0, 10, 50, 15));
+    EXPECT_FALSE(Stitcher::copy(frame, {10, 10}));
+
+    // Rows the image does not have come out transparent; the others stay in their place.
+    const std::optional<QImage> overhanging = Stitcher::copy(frame, {-5, 10});
+    ASSERT_TRUE(overhanging);
+    expectImage(overhanging->copy(0, 0, 50, 5), ScrollPage::blank(50, 5));
+    expectImage(overhanging->copy(0, 5, 50, 10), frame.copy(0, 0, 50, 10));
+    const std::optional<QImage> beyond = Stitcher::copy(frame, {35, 45});
+    ASSERT_TRUE(beyond);
+    expectImage(beyond->copy(0, 0, 50, 5), frame.copy(0, 35, 50, 5));
+    expectImage(beyond->copy(0, 5, 50, 5), ScrollPage::blank(50, 5));
+    expectImage(Stitcher::copy(frame, {50, 60}), ScrollPage::blank(50, 10));
+}
+
+// Frames read in the middle of a repaint show rows of two scroll positions. They are lost,
+// not placed against an older frame instead, and the result is still the page itself.
+TEST(StitcherTests, tornFramesAreLost)
+{
+    const Site site(480, 3000, 600, 40, 20, 51);
+    auto torn = [&](int offset, int before, int row) {
+        return Step{ScrollPage::torn(site.at(offset), site.at(before), row), lost,
+                    QStringLiteral("offset %1 with the rows of %2 from row %3").arg(offset).arg(before).arg(row)};
+    };
+    Stitcher stitcher(40000);
+    run(stitcher, {
+                      at(site, 0, first),
+                      // The first frame that moves: its unpainted strip looks like a fixed footer.
+                      torn(60, 0, 520),
+                      at(site, 60, added(60)),
+                      at(site, 120, added(60)),
+                      // The rows above the new ones still show the frame before.
+                      torn(180, 120, 450),
+                      // Only the new strip is unpainted; against the frame at 60 it would fit.
+                      torn(180, 120, 540),
+                      at(site, 180, added(60)),
+                  });
+    expectImage(stitcher.image(false), site.covering(0, 180));
+}
+
+// So unlike the newest frame that it matches none, a torn frame can still fit an older one,
+// its unpainted rows falling among the new rows there. It is lost all the same.
+TEST(StitcherTests, aTornFrameIsNotPlacedByAnOlderFrame)
+{
+    const Site site(480, 3000, 600, 40, 20, 52);
+    const QImage torn = ScrollPage::torn(site.at(260), site.at(200), 380);
+    Stitcher stitcher(40000);
+    run(stitcher, {
+                      at(site, 0, first),
+                      at(site, 200, added(200)),
+                      {torn, lost, QStringLiteral("offset 260 with the rows of 200 from row 380")},
+                      at(site, 260, added(60)),
+                  });
+    expectImage(stitcher.image(false), site.covering(0, 260));
+}
