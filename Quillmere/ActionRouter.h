@@ -2,8 +2,8 @@
 
 #include "Quillmere/Dependencies.h"
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
-#include "Tarnwick/Core/AppAction.h"
-#include "Tarnwick/Core/PostCaptureRoute.h"
+#include "Tarnwick/Core/Commands/AppAction.h"
+#include "Tarnwick/Core/Captures/PostCaptureRoute.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 
 #include <QImage>

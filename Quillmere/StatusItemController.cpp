@@ -3,7 +3,7 @@
 #include "KestrinKit/AppInfo.h"
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/TrayIcons.h"
-#include "Tarnwick/Core/MenuLayout.h"
+#include "Tarnwick/Core/Commands/MenuLayout.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/AppAction.h"
-#include "Tarnwick/Core/MenuItem.h"
+#include "Tarnwick/Core/Commands/AppAction.h"
+#include "Tarnwick/Core/Commands/MenuItem.h"
 
 #include <QMenu>
 #include <QObject>

@@ -12,7 +12,7 @@
 
 #include "SyntheticScreenshot.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
 #include "Tarnwick/EditorModel/Rendering/AnnotationRenderer.h"
 #include "Tarnwick/Pin/PinContentView.h"

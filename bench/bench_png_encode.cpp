@@ -6,9 +6,9 @@
 // Every picture is encoded from the standard bitmap, as a capture is held. Prints Google
 // Benchmark's lines, then one table of times, sizes and ratios.
 
-#include "Tarnwick/Core/Bitmap.h"
-#include "Tarnwick/Core/ImageProcessing.h"
-#include "Tarnwick/Core/PngWriter.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
+#include "Tarnwick/Core/Images/PngWriter.h"
 #include "bench/SyntheticPhoto.h"
 #include "bench/SyntheticScreenshot.h"
 #include "bench/SyntheticTerminal.h"

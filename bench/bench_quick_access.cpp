@@ -1,6 +1,6 @@
 // Thumbnail cards: from a delivered capture's thumbnail to the card painted on screen, and
 // the memory six open cards of 4K captures take. Run on a display (scripts/test-desktop).
-#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/QuickAccess/ThumbnailCard.h"
 #include "Tarnwick/QuickAccess/ThumbnailView.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"

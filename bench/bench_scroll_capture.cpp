@@ -13,7 +13,7 @@
 //
 // Options are handed to Google Benchmark.
 
-#include "Tarnwick/Core/tests/ScrollPage.h"
+#include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
 #include "Tarnwick/Platform/X11/LiveScrollPosting.h"

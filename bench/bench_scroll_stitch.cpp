@@ -2,10 +2,10 @@
 // frame that matches none of the remembered ones, add at small and tall compositions, and the
 // live preview.
 
-#include "Tarnwick/Core/FrameRows.h"
-#include "Tarnwick/Core/ScrollMatcher.h"
-#include "Tarnwick/Core/Stitcher.h"
-#include "Tarnwick/Core/tests/ScrollPage.h"
+#include "Tarnwick/Core/Stitching/FrameRows.h"
+#include "Tarnwick/Core/Stitching/ScrollMatcher.h"
+#include "Tarnwick/Core/Stitching/Stitcher.h"
+#include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // under 300 ms: reading the file's text and decoding its picture. Qt's own JSON reading of
 // the same text is timed beside it for comparison.
 
-#include "Tarnwick/Core/ImageDecoder.h"
-#include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageEncoder.h"
 #include "Tarnwick/EditorModel/Model/ShotProject.h"
 #include "bench/SyntheticScreenshot.h"
 

@@ -3,7 +3,7 @@
 
 #include "fuzz/support/FuzzSupport.h"
 
-#include "Tarnwick/Core/CaptureRecord.h"
+#include "Tarnwick/Core/Captures/CaptureRecord.h"
 
 #include <QJsonDocument>
 

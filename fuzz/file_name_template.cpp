@@ -4,7 +4,7 @@
 
 #include "fuzz/support/FuzzSupport.h"
 
-#include "Tarnwick/Core/FileNameTemplate.h"
+#include "Tarnwick/Core/Text/FileNameTemplate.h"
 
 #include <QFile>
 #include <QSet>

@@ -5,8 +5,8 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "tests/support/HeapMeter.h"
 
-#include "Tarnwick/Core/Bitmap.h"
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 
 #include <QFile>
 

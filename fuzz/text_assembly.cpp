@@ -4,7 +4,7 @@
 
 #include "fuzz/support/FuzzSupport.h"
 
-#include "Tarnwick/Core/TextAssembly.h"
+#include "Tarnwick/Core/Text/TextAssembly.h"
 
 using namespace brackwen::fuzz;
 using namespace tarnwick;

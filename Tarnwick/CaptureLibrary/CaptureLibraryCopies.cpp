@@ -4,7 +4,7 @@
 
 #include "Tarnwick/CaptureLibrary/CaptureNaming.h"
 #include "Tarnwick/CaptureLibrary/SavedFile.h"
-#include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/Core/Images/ImageEncoder.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 

@@ -3,9 +3,9 @@
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 
 #include "Tarnwick/CaptureLibrary/CaptureNaming.h"
-#include "Tarnwick/Core/FileNameTemplate.h"
-#include "Tarnwick/Core/ImageDecoder.h"
-#include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/Core/Text/FileNameTemplate.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageEncoder.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Tarnwick/CaptureLibrary/CaptureNaming.h"
 
-#include "Tarnwick/Core/FileNameTemplate.h"
-#include "Tarnwick/Core/ImageFormat.h"
+#include "Tarnwick/Core/Text/FileNameTemplate.h"
+#include "Tarnwick/Core/Images/ImageFormat.h"
 
 #include <cmath>
 

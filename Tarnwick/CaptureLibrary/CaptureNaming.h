@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureItem.h"
-#include "Tarnwick/Core/ScreenshotSettings.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/Core/Settings/ScreenshotSettings.h"
 
 #include <QString>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "Tarnwick/CaptureLibrary/CaptureRenderer.h"
 
-#include "Tarnwick/Core/ImageEncoder.h"
-#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Core/Images/ImageEncoder.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/CapturedImage.h"
-#include "Tarnwick/Core/ScreenshotSettings.h"
+#include "Tarnwick/Core/Captures/CapturedImage.h"
+#include "Tarnwick/Core/Settings/ScreenshotSettings.h"
 #include "Tarnwick/Platform/Result.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
-#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
 
 #include <QImage>
 

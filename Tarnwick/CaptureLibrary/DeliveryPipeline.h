@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Tarnwick/CaptureLibrary/CaptureRenderer.h"
-#include "Tarnwick/Core/CaptureError.h"
-#include "Tarnwick/Core/CapturedImage.h"
-#include "Tarnwick/Core/ScreenshotSettings.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
+#include "Tarnwick/Core/Captures/CapturedImage.h"
+#include "Tarnwick/Core/Settings/ScreenshotSettings.h"
 
 #include <QByteArray>
 #include <QFuture>

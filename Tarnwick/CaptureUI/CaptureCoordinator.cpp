@@ -3,7 +3,7 @@
 #include "Tarnwick/CaptureUI/CaptureFeedback.h"
 #include "Tarnwick/CaptureUI/OverlayController.h"
 #include "Tarnwick/CaptureUI/OverlayPanels.h"
-#include "Tarnwick/Core/CoordinateSpace.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/Platform/X11/DisplayProviding.h"

@@ -3,9 +3,9 @@
 
 #include "Tarnwick/CaptureUI/OverlayController.h"
 #include "Tarnwick/CaptureUI/PendingAnswer.h"
-#include "Tarnwick/Core/CoordinateSpace.h"
-#include "Tarnwick/Core/ImageProcessing.h"
-#include "Tarnwick/Core/PreviousArea.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
+#include "Tarnwick/Core/Geometry/PreviousArea.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/X11/DisplayProviding.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tarnwick/CaptureLibrary/Delivery.h"
-#include "Tarnwick/Core/CaptureItem.h"
-#include "Tarnwick/Core/CapturedImage.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/Core/Captures/CapturedImage.h"
 #include "Tarnwick/Platform/Result.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/DisplayInfo.h"
-#include "Tarnwick/Core/GlobalRect.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/CaptureUI/KeyboardGrab.h"
 #include "Tarnwick/CaptureUI/OverlayView.h"
-#include "Tarnwick/Core/AspectPreset.h"
-#include "Tarnwick/Core/WindowPicking.h"
+#include "Tarnwick/Core/Geometry/AspectPreset.h"
+#include "Tarnwick/Core/Geometry/WindowPicking.h"
 #include "Tarnwick/SharedUI/KeyCode.h"
 #include "Tarnwick/SharedUI/Screens.h"
 

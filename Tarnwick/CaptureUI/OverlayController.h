@@ -4,9 +4,9 @@
 #include "Tarnwick/CaptureUI/OverlayMode.h"
 #include "Tarnwick/CaptureUI/OverlayPanels.h"
 #include "Tarnwick/CaptureUI/OverlayResult.h"
-#include "Tarnwick/Core/AreaSelection.h"
-#include "Tarnwick/Core/CoordinateSpace.h"
-#include "Tarnwick/Core/WindowInfo.h"
+#include "Tarnwick/Core/Geometry/AreaSelection.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
+#include "Tarnwick/Core/Geometry/WindowInfo.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/X11/DisplaySnapshot.h"
 

@@ -1,8 +1,8 @@
 #include "Tarnwick/CaptureUI/OverlayView.h"
 
 #include "Tarnwick/CaptureUI/OverlayController.h"
-#include "Tarnwick/Core/AspectPreset.h"
-#include "Tarnwick/Core/CoordinateSpace.h"
+#include "Tarnwick/Core/Geometry/AspectPreset.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
 #include "Tarnwick/SharedUI/KeyCode.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "Tarnwick/Desktop/DesktopIconCover.h"
 
-#include "Tarnwick/Core/RGBColor.h"
+#include "Tarnwick/Core/Images/RGBColor.h"
 #include "Tarnwick/Desktop/RootBackground.h"
 
 #include <QGuiApplication>

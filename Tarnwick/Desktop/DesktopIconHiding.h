@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/HistorySettings.h"
+#include "Tarnwick/Core/Settings/HistorySettings.h"
 
 #include <QList>
 #include <QString>

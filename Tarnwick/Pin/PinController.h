@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Tarnwick/Core/AppAction.h"
-#include "Tarnwick/Core/CaptureItem.h"
-#include "Tarnwick/Core/PinCommand.h"
+#include "Tarnwick/Core/Commands/AppAction.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/Core/Commands/PinCommand.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 #include "Tarnwick/Pin/PinPicturing.h"
 

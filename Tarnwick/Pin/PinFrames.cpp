@@ -1,6 +1,6 @@
 #include "Tarnwick/Pin/PinFrames.h"
 
-#include "Tarnwick/Core/PinGeometry.h"
+#include "Tarnwick/Core/Geometry/PinGeometry.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Tarnwick/Pin/PinPicturing.h"
 
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/EditorModel/Rendering/AnnotationRenderer.h"
 
 #include <QtConcurrent/QtConcurrentRun>

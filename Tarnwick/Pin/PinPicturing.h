@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Core/CancellationToken.h"
-#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
 #include "Tarnwick/Pin/PinContentDelegate.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/RecognizedLine.h"
+#include "Tarnwick/Core/Text/RecognizedLine.h"
 
 #include <QList>
 #include <QPointF>

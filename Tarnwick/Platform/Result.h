@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
 
 #include <utility>
 #include <variant>

@@ -1,7 +1,7 @@
 #include "Tarnwick/QuickAccess/CardLibrary.h"
 
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 
 #include <QCoro/QCoroFuture>
 

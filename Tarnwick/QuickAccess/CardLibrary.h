@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tarnwick/CaptureLibrary/Background.h"
-#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
 #include "Tarnwick/Platform/Result.h"
 
 #include <QImage>

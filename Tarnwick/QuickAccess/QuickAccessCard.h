@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureItem.h"
-#include "Tarnwick/Core/GlobalRect.h"
-#include "Tarnwick/Core/QuickAccessSettings.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
+#include "Tarnwick/Core/Settings/QuickAccessSettings.h"
 
 #include <QImage>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 
-#include "Tarnwick/Core/CoordinateSpace.h"
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/QuickAccess/CardBridge.h"
 #include "Tarnwick/QuickAccess/CardLibrary.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Tarnwick/Core/AppAction.h"
-#include "Tarnwick/Core/CaptureItem.h"
-#include "Tarnwick/Core/GlobalRect.h"
-#include "Tarnwick/Core/QuickAccessCommand.h"
-#include "Tarnwick/Core/QuickAccessStack.h"
-#include "Tarnwick/Core/Size.h"
+#include "Tarnwick/Core/Commands/AppAction.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
+#include "Tarnwick/Core/Commands/QuickAccessCommand.h"
+#include "Tarnwick/Core/Geometry/QuickAccessStack.h"
+#include "Tarnwick/Core/Geometry/Size.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/QuickAccess/CardDesktop.h"
 #include "Tarnwick/QuickAccess/QuickAccessCard.h"

@@ -1,7 +1,7 @@
 // Quick changes of a card's picture and the GIF export of a recording card.
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 
-#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/QuickAccess/CardLibrary.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "KestrinKit/KestrinSystem/Toast.h"

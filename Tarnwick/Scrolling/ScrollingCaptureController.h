@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
-#include "Tarnwick/Core/DisplayInfo.h"
-#include "Tarnwick/Core/GlobalRect.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/X11/ScrollPosting.h"
 

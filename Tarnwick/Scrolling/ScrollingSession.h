@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KestrinKit/KestrinSystem/Sleeper.h"
-#include "Tarnwick/Core/GlobalRect.h"
-#include "Tarnwick/Core/TwoWayStitcher.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
+#include "Tarnwick/Core/Stitching/TwoWayStitcher.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/X11/AreaCapturing.h"
 

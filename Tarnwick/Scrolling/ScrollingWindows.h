@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Tarnwick/Core/DisplayInfo.h"
-#include "Tarnwick/Core/GlobalRect.h"
-#include "Tarnwick/Core/Size.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
+#include "Tarnwick/Core/Geometry/Size.h"
 #include "Tarnwick/Scrolling/ScrollingKeys.h"
 
 #include <QPointer>

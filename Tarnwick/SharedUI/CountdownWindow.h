@@ -3,7 +3,7 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Sleeper.h"
 #include "Tarnwick/Core/CancellationToken.h"
-#include "Tarnwick/Core/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
 #include "Tarnwick/SharedUI/CountdownModel.h"
 
 #include <QCoro/QCoroTask>

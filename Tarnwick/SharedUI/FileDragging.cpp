@@ -1,7 +1,7 @@
 #include "Tarnwick/SharedUI/FileDragging.h"
 
-#include "Tarnwick/Core/ImageDecoder.h"
-#include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageEncoder.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/ImageFormat.h"
+#include "Tarnwick/Core/Images/ImageFormat.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Tarnwick/SharedUI/MagnifierLayer.h"
 
-#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 
 #include <QPainter>
 #include <QPainterPath>

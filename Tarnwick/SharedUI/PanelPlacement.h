@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/GlobalRect.h"
-#include "Tarnwick/Core/Size.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
+#include "Tarnwick/Core/Geometry/Size.h"
 
 // Where a small control panel goes next to an area on screen, kept 8 points inside the
 // screen's frame. Global coordinates (y down); the frame is the screen's visible frame.

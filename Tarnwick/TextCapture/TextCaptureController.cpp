@@ -1,6 +1,6 @@
 #include "Tarnwick/TextCapture/TextCaptureController.h"
 
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/Pasteboarding.h"
 #include "Tarnwick/SharedUI/FilePanels.h"

@@ -2,7 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/Sleeper.h"
 #include "Tarnwick/Core/CancellationToken.h"
-#include "Tarnwick/Core/CaptureItem.h"
+#include "Tarnwick/Core/Captures/CaptureItem.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/Text/TextRecognizing.h"
 #include "Tarnwick/TextCapture/TextNotice.h"

@@ -2,9 +2,9 @@
 
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/CaptureLibrary/CaptureNaming.h"
-#include "Tarnwick/Core/Bitmap.h"
-#include "Tarnwick/Core/ImageDecoder.h"
-#include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageEncoder.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"

@@ -3,7 +3,7 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/CaptureUI/CaptureDelivering.h"
-#include "Tarnwick/Core/CaptureMode.h"
+#include "Tarnwick/Core/Captures/CaptureMode.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/Platform/X11/DisplayProviding.h"

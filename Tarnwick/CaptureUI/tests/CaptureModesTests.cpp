@@ -1,6 +1,6 @@
 #include "CoordinatorFixture.h"
 
-#include "Tarnwick/Core/CoordinateSpace.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
 
 using namespace tarnwick;
 using namespace tarnwick::testing;

@@ -1,7 +1,7 @@
 #include "CaptureFakes.h"
 
 #include "Tarnwick/CaptureUI/OverlayController.h"
-#include "Tarnwick/Core/AspectPreset.h"
+#include "Tarnwick/Core/Geometry/AspectPreset.h"
 #include "Tarnwick/SharedUI/KeyCode.h"
 #include "tests/support/CapturedLog.h"
 

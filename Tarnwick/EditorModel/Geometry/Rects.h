@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/Point.h"
-#include "Tarnwick/Core/Rect.h"
+#include "Tarnwick/Core/Geometry/Point.h"
+#include "Tarnwick/Core/Geometry/Rect.h"
 
 #include <QRectF>
 #include <QTransform>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Tarnwick/Core/Point.h"
+#include "Tarnwick/Core/Geometry/Point.h"
 #include "Tarnwick/Core/RawEnum.h"
-#include "Tarnwick/Core/Rect.h"
+#include "Tarnwick/Core/Geometry/Rect.h"
 #include "Tarnwick/EditorModel/Model/ModelResult.h"
 #include "Tarnwick/EditorModel/Model/RGBA.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/Point.h"
+#include "Tarnwick/Core/Geometry/Point.h"
 #include "Tarnwick/EditorModel/Model/ModelResult.h"
 #include "Tarnwick/EditorModel/Model/PointerKind.h"
 

@@ -1,6 +1,6 @@
 #include "Tarnwick/EditorModel/Model/RGBA.h"
 
-#include "Tarnwick/Core/Point.h"
+#include "Tarnwick/Core/Geometry/Point.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
 #include "Tarnwick/EditorModel/Model/ModelResult.h"
 

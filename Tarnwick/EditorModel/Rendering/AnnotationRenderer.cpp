@@ -1,7 +1,7 @@
 #include "Tarnwick/EditorModel/Rendering/AnnotationRenderer.h"
 
-#include "Tarnwick/Core/Bitmap.h"
-#include "Tarnwick/Core/PixelRect.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Geometry/PixelRect.h"
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
 #include "Tarnwick/EditorModel/Geometry/PathSmoothing.h"
 #include "Tarnwick/EditorModel/Geometry/Rects.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/Rect.h"
-#include "Tarnwick/Core/Size.h"
+#include "Tarnwick/Core/Geometry/Rect.h"
+#include "Tarnwick/Core/Geometry/Size.h"
 #include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
 #include "Tarnwick/EditorModel/Rendering/PixelCompositor.h"
 #include "Tarnwick/EditorModel/Rendering/RedactionEffects.h"

@@ -1,7 +1,7 @@
 #include "Tarnwick/EditorModel/Rendering/PixelCompositor.h"
 
-#include "Tarnwick/Core/Bitmap.h"
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/Core/Overloaded.h"
 #include "Tarnwick/EditorModel/Geometry/Rects.h"
 #include "Tarnwick/EditorModel/Rendering/PixelRects.h"

@@ -1,7 +1,7 @@
 #include "Tarnwick/EditorModel/Rendering/PixelSampling.h"
 
-#include "Tarnwick/Core/Bitmap.h"
-#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/EditorModel/Rendering/PixelRects.h"
 
 #include <QHash>

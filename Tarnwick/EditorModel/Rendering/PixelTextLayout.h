@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/Size.h"
+#include "Tarnwick/Core/Geometry/Size.h"
 #include "Tarnwick/EditorModel/Model/PixelText.h"
 #include "Tarnwick/EditorModel/Model/RGBA.h"
 

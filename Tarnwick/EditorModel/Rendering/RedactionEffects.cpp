@@ -1,6 +1,6 @@
 #include "Tarnwick/EditorModel/Rendering/RedactionEffects.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/EditorModel/Geometry/SeededRandom.h"
 #include "Tarnwick/EditorModel/Rendering/PixelRects.h"
 #include "Tarnwick/EditorModel/Rendering/RedactionFilters.h"

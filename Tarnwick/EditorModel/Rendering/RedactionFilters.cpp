@@ -1,6 +1,6 @@
 #include "Tarnwick/EditorModel/Rendering/RedactionFilters.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/EditorModel/Rendering/BoxBlur.h"
 #include "Tarnwick/EditorModel/Rendering/ParallelRows.h"
 

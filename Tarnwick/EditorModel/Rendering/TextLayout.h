@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/Point.h"
-#include "Tarnwick/Core/Size.h"
+#include "Tarnwick/Core/Geometry/Point.h"
+#include "Tarnwick/Core/Geometry/Size.h"
 #include "Tarnwick/EditorModel/Geometry/VectorPath.h"
 #include "Tarnwick/EditorModel/Model/RGBA.h"
 #include "Tarnwick/EditorModel/Model/TextStyle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/AppAction.h"
+#include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Platform/Hotkeys/ShortcutName.h"
 
 #include <functional>

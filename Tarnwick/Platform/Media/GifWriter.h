@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
-#include "Tarnwick/Core/RecordingSettings.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
+#include "Tarnwick/Core/Settings/RecordingSettings.h"
 #include "Tarnwick/Platform/Result.h"
 
 #include <QImage>

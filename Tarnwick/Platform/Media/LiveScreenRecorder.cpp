@@ -1,7 +1,7 @@
 #include "Tarnwick/Platform/Media/LiveScreenRecorder.h"
 
 #include "Tarnwick/Core/Overloaded.h"
-#include "Tarnwick/Core/RecordingGeometry.h"
+#include "Tarnwick/Core/Geometry/RecordingGeometry.h"
 #include "Tarnwick/Platform/Media/HostClock.h"
 #include "Tarnwick/Platform/Media/Microphones.h"
 #include "Tarnwick/Platform/Media/RecordingWriter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
 #include "Tarnwick/Platform/Media/LibavHandles.h"
 #include "Tarnwick/Platform/Result.h"
 

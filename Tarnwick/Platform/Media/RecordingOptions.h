@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/RecordingSettings.h"
-#include "Tarnwick/Core/RecordingTarget.h"
+#include "Tarnwick/Core/Settings/RecordingSettings.h"
+#include "Tarnwick/Core/Captures/RecordingTarget.h"
 
 #include <QList>
 #include <QString>

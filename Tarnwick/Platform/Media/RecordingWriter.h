@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
-#include "Tarnwick/Core/RecordingSettings.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
+#include "Tarnwick/Core/Settings/RecordingSettings.h"
 #include "Tarnwick/Platform/Media/AudioLevelMeter.h"
 #include "Tarnwick/Platform/Media/AudioSamples.h"
 #include "Tarnwick/Platform/Media/PauseTimeline.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
 #include "Tarnwick/Platform/Media/RecordedVideo.h"
 #include "Tarnwick/Platform/Media/RecordingEvent.h"
 #include "Tarnwick/Platform/Media/RecordingOptions.h"

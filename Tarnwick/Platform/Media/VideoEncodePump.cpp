@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/Media/VideoEncodePump.h"
 
-#include "Tarnwick/Core/RecordingGeometry.h"
+#include "Tarnwick/Core/Geometry/RecordingGeometry.h"
 
 extern "C" {
 #include <libavutil/log.h>

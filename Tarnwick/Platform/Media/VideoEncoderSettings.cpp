@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
 
-#include "Tarnwick/Core/RecordingGeometry.h"
+#include "Tarnwick/Core/Geometry/RecordingGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/RecordingSettings.h"
+#include "Tarnwick/Core/Settings/RecordingSettings.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
 #include "Tarnwick/Platform/Media/VideoEdit.h"
 #include "Tarnwick/Platform/Media/VideoEncoding.h"
 

@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/Media/VideoFiles.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Platform/Media/GifTiming.h"
 #include "Tarnwick/Platform/Media/GifWriter.h"
 #include "Tarnwick/Platform/Media/MovieRewrap.h"

@@ -2,8 +2,8 @@
 
 #include "KestrinKit/KestrinDiagnostics/OperationCancelled.h"
 #include "Tarnwick/Core/CancellationToken.h"
-#include "Tarnwick/Core/CaptureError.h"
-#include "Tarnwick/Core/RecordingSettings.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
+#include "Tarnwick/Core/Settings/RecordingSettings.h"
 
 #include <QImage>
 #include <QSet>

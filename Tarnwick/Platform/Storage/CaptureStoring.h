@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureRecord.h"
+#include "Tarnwick/Core/Captures/CaptureRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 
-#include "Tarnwick/Core/FileNameTemplate.h"
+#include "Tarnwick/Core/Text/FileNameTemplate.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "Tarnwick/Platform/Storage/StagedFiles.h"
 #include "Tarnwick/Platform/System/AppLog.h"

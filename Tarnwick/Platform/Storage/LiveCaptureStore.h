@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureError.h"
-#include "Tarnwick/Core/ImageDecoder.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/Platform/Storage/CaptureStoring.h"
 #include "Tarnwick/Platform/Storage/FileLayer.h"
 

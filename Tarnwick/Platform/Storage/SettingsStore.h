@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Tarnwick/Core/GeneralSettings.h"
-#include "Tarnwick/Core/HistorySettings.h"
-#include "Tarnwick/Core/PreviousArea.h"
-#include "Tarnwick/Core/QuickAccessSettings.h"
-#include "Tarnwick/Core/RecordingSettings.h"
-#include "Tarnwick/Core/ScreenshotSettings.h"
+#include "Tarnwick/Core/Settings/GeneralSettings.h"
+#include "Tarnwick/Core/Settings/HistorySettings.h"
+#include "Tarnwick/Core/Geometry/PreviousArea.h"
+#include "Tarnwick/Core/Settings/QuickAccessSettings.h"
+#include "Tarnwick/Core/Settings/RecordingSettings.h"
+#include "Tarnwick/Core/Settings/ScreenshotSettings.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 

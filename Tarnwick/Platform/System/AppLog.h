@@ -4,7 +4,7 @@
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinDiagnostics/OperationCancelled.h"
 #include "KestrinKit/KestrinDiagnostics/ReportPolicy.h"
-#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
 #include "Tarnwick/Platform/System/LogCategory.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/CaptureSound.h"
+#include "Tarnwick/Core/Settings/CaptureSound.h"
 #include "Tarnwick/Platform/System/SoundSource.h"
 
 #include <QTemporaryDir>

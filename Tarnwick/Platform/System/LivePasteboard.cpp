@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/System/LivePasteboard.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 
-#include "Tarnwick/Core/TextAssembly.h"
+#include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/Text/InlineOpenMP.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TextPage.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Core/CancellationToken.h"
-#include "Tarnwick/Core/RecognizedLine.h"
+#include "Tarnwick/Core/Text/RecognizedLine.h"
 #include "Tarnwick/Platform/Text/TextRecognizing.h"
 
 #include <QFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/Rect.h"
+#include "Tarnwick/Core/Geometry/Rect.h"
 
 #include <QImage>
 #include <QList>

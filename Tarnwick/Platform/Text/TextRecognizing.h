@@ -2,7 +2,7 @@
 
 #include "KestrinKit/KestrinDiagnostics/OperationCancelled.h"
 #include "Tarnwick/Core/CancellationToken.h"
-#include "Tarnwick/Core/RecognitionResult.h"
+#include "Tarnwick/Core/Text/RecognitionResult.h"
 
 #include <QImage>
 #include <QString>

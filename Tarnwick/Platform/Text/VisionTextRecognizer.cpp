@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Platform/Text/BarcodeReader.h"
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/GlobalRect.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/X11/ImageGrabber.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Platform/X11/ShmSegment.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 

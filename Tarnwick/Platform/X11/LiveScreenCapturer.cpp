@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
 
-#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
 #include "Tarnwick/Platform/X11/LiveAreaCapture.h"
 #include "Tarnwick/Platform/X11/RootAreaSource.h"

@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 
-#include "Tarnwick/Core/WindowPicking.h"
+#include "Tarnwick/Core/Geometry/WindowPicking.h"
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/RawWindow.h"
+#include "Tarnwick/Core/Geometry/RawWindow.h"
 #include "Tarnwick/Platform/X11/WindowListing.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "Tarnwick/Platform/X11/MockScreenCapturer.h"
 
-#include "Tarnwick/Core/ImageDecoder.h"
-#include "Tarnwick/Core/CoordinateSpace.h"
-#include "Tarnwick/Core/ImageProcessing.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/Platform/X11/LiveAreaCapture.h"
 
 #include <system_error>

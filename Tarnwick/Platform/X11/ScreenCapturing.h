@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
 #include "Tarnwick/Platform/X11/AreaCapturing.h"
 #include "Tarnwick/Platform/X11/DisplaySnapshot.h"
 #include "Tarnwick/Platform/Result.h"

@@ -7,7 +7,7 @@
 
 #include <xcb/randr.h>
 
-#include "Tarnwick/Core/PixelRect.h"
+#include "Tarnwick/Core/Geometry/PixelRect.h"
 
 #include <algorithm>
 #include <cmath>

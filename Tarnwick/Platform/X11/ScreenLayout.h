@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Tarnwick/Core/CoordinateSpace.h"
-#include "Tarnwick/Core/DisplayInfo.h"
-#include "Tarnwick/Core/GlobalRect.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/Core/GlobalRect.h"
-#include "Tarnwick/Core/WindowInfo.h"
+#include "Tarnwick/Core/Geometry/GlobalRect.h"
+#include "Tarnwick/Core/Geometry/WindowInfo.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Tarnwick/QuickAccess/tests/QuickAccessFakes.h"
 
-#include "Tarnwick/Core/ImageEncoder.h"
+#include "Tarnwick/Core/Images/ImageEncoder.h"
 #include "Tarnwick/QuickAccess/CardBridge.h"
 #include "tests/support/CapturedLog.h"
 

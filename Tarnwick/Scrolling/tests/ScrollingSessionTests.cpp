@@ -3,7 +3,7 @@
 #include "FakePage.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
-#include "Tarnwick/Core/tests/ScrollPage.h"
+#include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "tests/support/ManualSleeper.h"
 

@@ -1,6 +1,6 @@
 #include "Tarnwick/SharedUI/ActionTitles.h"
 
-#include "Tarnwick/Core/AppAction.h"
+#include "Tarnwick/Core/Commands/AppAction.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -1,7 +1,7 @@
 #include "KestrinKit/KestrinDiagnostics/OperationCancelled.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
-#include "Tarnwick/Core/CaptureError.h"
+#include "Tarnwick/Core/Captures/CaptureError.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "tests/support/CapturedLog.h"
 

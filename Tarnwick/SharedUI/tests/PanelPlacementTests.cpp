@@ -1,7 +1,7 @@
 #include "Tarnwick/SharedUI/PanelPlacement.h"
 
-#include "Tarnwick/Core/CocoaRect.h"
-#include "Tarnwick/Core/CoordinateSpace.h"
+#include "Tarnwick/Core/Geometry/CocoaRect.h"
+#include "Tarnwick/Core/Geometry/CoordinateSpace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "GoldenImage.h"
 #include "MarkScenes.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/EditorModel/Rendering/AnnotationRenderer.h"
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
 #include "Tarnwick/EditorModel/Rendering/PixelRects.h"

@@ -1,4 +1,4 @@
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/EditorModel/Rendering/RedactionDrawing.h"
 #include "Tarnwick/EditorModel/Rendering/RedactionEffects.h"
 

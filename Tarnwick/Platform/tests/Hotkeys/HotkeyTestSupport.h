@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KestrinKit/KestrinDiagnostics/Log.h"
-#include "Tarnwick/Core/AppAction.h"
+#include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Platform/Hotkeys/ShortcutName.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"

@@ -1,6 +1,6 @@
 #include "Tarnwick/Platform/Media/FrameConverter.h"
 
-#include "Tarnwick/Core/Bitmap.h"
+#include "Tarnwick/Core/Images/Bitmap.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,5 +1,5 @@
-#include "Tarnwick/Core/ImageDecoder.h"
-#include "Tarnwick/Core/PngWriter.h"
+#include "Tarnwick/Core/Images/ImageDecoder.h"
+#include "Tarnwick/Core/Images/PngWriter.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 #include "Tarnwick/Platform/tests/Storage/CaptureStoreTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Tarnwick/Core/TextAssembly.h"
+#include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 #include "Tarnwick/Platform/tests/Text/RecognitionTestSupport.h"
 #include "Tarnwick/Platform/tests/Text/UiTextScreenshot.h"

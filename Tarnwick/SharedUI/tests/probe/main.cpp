@@ -10,7 +10,7 @@
 //   sharedui_probe drop-target           a window at 700,300 (300 x 300) that takes drops:
 //                                        "formats <types>", "uri <urls>", "png <width>x<height>"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
-#include "Tarnwick/Core/DisplayInfo.h"
+#include "Tarnwick/Core/Geometry/DisplayInfo.h"
 #include "Tarnwick/SharedUI/CountdownWindow.h"
 #include "Tarnwick/SharedUI/FileDragging.h"
 #include "tests/support/ProbeSide.h"
