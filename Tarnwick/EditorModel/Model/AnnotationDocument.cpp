@@ -1,5 +1,6 @@
 #include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
 
+#include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/Core/OptionalHash.h"
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
 #include "Tarnwick/EditorModel/Geometry/Rects.h"
@@ -135,13 +136,28 @@ Rect AnnotationDocument::canvasRect() const
     const double m = overflowMargin();
     // A crop wholly outside the picture leaves nothing of it: the marks alone make the canvas.
     if (rects::isNull(picture))
-        return wholePixels(marks.minX() - m, marks.minY() - m, marks.maxX() + m, marks.maxY() + m);
+        return bounded(wholePixels(marks.minX() - m, marks.minY() - m, marks.maxX() + m, marks.maxY() + m));
     if (holds(rects::grown(picture, 1), marks))
         return picture;
-    return wholePixels(marks.minX() < picture.minX() ? marks.minX() - m : picture.minX(),
-                       marks.minY() < picture.minY() ? marks.minY() - m : picture.minY(),
-                       marks.maxX() > picture.maxX() ? marks.maxX() + m : picture.maxX(),
-                       marks.maxY() > picture.maxY() ? marks.maxY() + m : picture.maxY());
+    return bounded(wholePixels(marks.minX() < picture.minX() ? marks.minX() - m : picture.minX(),
+                               marks.minY() < picture.minY() ? marks.minY() - m : picture.minY(),
+                               marks.maxX() > picture.maxX() ? marks.maxX() + m : picture.maxX(),
+                               marks.maxY() > picture.maxY() ? marks.maxY() + m : picture.maxY()));
+}
+
+// Stored marks may lie at any distance: the canvas stops maxOverflow beyond the picture (the
+// whole picture when the crop leaves nothing of it), and never takes more pixels than a
+// picture may have; past that the marks are cut at the picture's edge.
+Rect AnnotationDocument::bounded(const Rect& grown) const
+{
+    const Rect picture = pictureRect();
+    const Rect anchor = rects::isNull(picture) ? fullRect() : picture;
+    const Rect limit = wholePixels(anchor.minX() - maxOverflow, anchor.minY() - maxOverflow,
+                                   anchor.maxX() + maxOverflow, anchor.maxY() + maxOverflow);
+    const Rect canvas = grown.intersection(limit).value_or(rects::null());
+    if (rects::isNull(canvas) || canvas.width * canvas.height > double(ImageDecoder::maxPixelCount))
+        return picture;
+    return canvas;
 }
 
 qint64 AnnotationDocument::nextCounterNumber() const

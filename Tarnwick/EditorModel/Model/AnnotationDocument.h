@@ -51,10 +51,15 @@ struct AnnotationDocument {
     Rect fullRect() const;
     // The crop within the picture (the null rectangle when they do not overlap), else fullRect.
     Rect pictureRect() const;
+    // The farthest, in pixels, the canvas reaches beyond the picture; marks beyond are cut off.
+    static constexpr double maxOverflow = 2000;
+
     // The room, in pixels, left around marks that reach beyond the picture: 12 points.
     double overflowMargin() const;
     // What is shown and exported: pictureRect, grown on each side that a mark passes (other
-    // than redactions and spotlights) to the margin beyond the outermost mark, in whole pixels.
+    // than redactions and spotlights) to the margin beyond the outermost mark, in whole pixels,
+    // but never farther than maxOverflow beyond the picture nor to more pixels than a decoded
+    // picture may have (ImageDecoder::maxPixelCount).
     Rect canvasRect() const;
     // The largest counter number plus 1; 1 without counters.
     qint64 nextCounterNumber() const;
@@ -83,6 +88,9 @@ struct AnnotationDocument {
     static qsizetype unreadableMarks(const QByteArray& data);
 
     friend bool operator==(const AnnotationDocument&, const AnnotationDocument&) = default;
+
+private:
+    Rect bounded(const Rect& grown) const;
 };
 
 size_t qHash(const AnnotationDocument& document, size_t seed = 0);

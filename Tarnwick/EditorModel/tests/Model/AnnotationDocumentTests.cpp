@@ -185,6 +185,37 @@ TEST(AnnotationDocument, CanvasGrowsWhereMarksPassThePicture)
     }
 }
 
+TEST(AnnotationDocument, CanvasStopsABoundedWayBeyondThePicture)
+{
+    constexpr double far = AnnotationDocument::maxOverflow;
+    struct Case {
+        Size picture;
+        std::optional<Rect> crop;
+        Rect mark;
+        Rect canvas;
+    };
+    const Case cases[] = {
+        // An arrow's worth of block at (20000, 15000) on a 600 x 400 capture.
+        {{600, 400}, std::nullopt, {19990, 14990, 20, 20}, {0, 0, 600 + far, 400 + far}},
+        {{600, 400}, std::nullopt, {-1e9, -1e9, 10, 10}, {-far, -far, 600 + far, 400 + far}},
+        {{600, 400}, std::nullopt, {-1e9, 100, 2e9, 10}, {-far, 0, 600 + 2 * far, 400}},
+        // Near the picture nothing changes.
+        {{600, 400}, std::nullopt, {590, 100, 30, 10}, {0, 0, 632, 400}},
+        // From the crop, not the whole picture.
+        {{600, 400}, Rect{100, 100, 50, 50}, {5000, 120, 10, 10}, {100, 100, 50 + far, 50}},
+        // A crop that leaves nothing: around the whole picture.
+        {{600, 400}, Rect{900, 900, 5, 5}, {2580, 2380, 40, 40}, {2568, 2368, 32, 32}},
+        {{600, 400}, Rect{900, 900, 5, 5}, {9000, 9000, 10, 10}, rects::null()},
+        // No more pixels than a picture may have: the picture alone.
+        {{20000, 20000}, std::nullopt, {30000, 100, 10, 10}, {0, 0, 20000, 20000}},
+    };
+    for (const auto& c : cases) {
+        AnnotationDocument document(c.picture, c.crop, {block(1, c.mark)});
+        document.pointScale = 1;
+        EXPECT_EQ(document.canvasRect(), c.canvas) << c.mark.x << ", " << c.mark.y;
+    }
+}
+
 TEST(AnnotationDocument, OverflowMarginIsTwelvePoints)
 {
     AnnotationDocument document(Size{10, 10});

@@ -5,12 +5,14 @@
 #include "Tarnwick/EditorModel/Rendering/AnnotationRenderer.h"
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
 #include "Tarnwick/EditorModel/Rendering/PixelRects.h"
+#include "tests/support/HeapMeter.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
 using namespace tarnwick;
+using brackwen::testing::heapPeakDuring;
 using scenes::id;
 using scenes::mark;
 
@@ -192,6 +194,25 @@ TEST(AnnotationRenderer, EditedGivesThePictureItselfWhenThereIsNothingToDraw)
     const auto edited = AnnotationRenderer::edited(base, *marked.projectData(), 2);
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->pixel(30, 30), rgba::red.color().rgba());
+}
+
+TEST(AnnotationRenderer, EditDataWithAMarkFarOutsideDrawABoundedCanvas)
+{
+    // One arrow at (20000, 15000) on a 600 x 400 capture asked for 20,000 x 15,000 pixels.
+    const QImage base = picture({600, 400});
+    const AnnotationDocument far = document(base, {mark(1, Shape::Arrow{{300, 200}, {20000, 15000}, {}}, rgba::red, 4)});
+    std::optional<QImage> pinned;
+    const auto peak = heapPeakDuring([&] { pinned = AnnotationRenderer::edited(base, *far.projectData(), 2); });
+    ASSERT_TRUE(pinned);
+    const int most = int(AnnotationDocument::maxOverflow);
+    EXPECT_EQ(pinned->size(), QSize(600 + most, 400 + most));
+    EXPECT_EQ(pinned->pixelColor(10, 10), base.pixelColor(10, 10));
+    EXPECT_EQ(pinned->pixelColor(600 + most - 1, 5), QColor(Qt::white)) << "the margin";
+    // The canvas, the mark's own layer and a band or two: never the mark's whole reach.
+    const qint64 canvasBytes = qint64(600 + most) * (400 + most) * 4;
+    if (peak) {
+        EXPECT_LT(*peak, 3 * canvasBytes) << "the heap grew by " << *peak << " bytes";
+    }
 }
 
 TEST(AnnotationRenderer, TheOverlayHighlighterMultipliesThePicture)
