@@ -36,6 +36,7 @@ public:
 
     void stopWatching()
     {
+        m_watching = false;
         if (m_window)
             m_window->removeEventFilter(this);
     }
@@ -58,13 +59,15 @@ private:
     void settleClose()
     {
         m_closing = false;
-        if (!m_window || !m_window->isVisible())
+        // Once let go, its window may be gone and another tracked at the same address.
+        if (m_watching && (!m_window || !m_window->isVisible()))
             closed(m_identity);
     }
 
     QPointer<QWidget> m_window;
     const QWidget* m_identity;
     bool m_closing = false;
+    bool m_watching = true;
 };
 
 struct Presence {

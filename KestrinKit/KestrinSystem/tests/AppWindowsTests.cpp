@@ -169,9 +169,15 @@ TEST_F(AppWindowsTest, WindowDestroyedDuringTheWaitsIsLeftAlone)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
     QWidget* shown = window();
     shown->show();
-    QTimer::singleShot(50, [this] { m_windows.clear(); });
-    QCoro::waitFor(AppWindows::activate(shown));
-    EXPECT_TRUE(m_windows.empty());
+    AppWindows::returnToMenuBarIfIdle();
+    bool finished = false;
+    auto activation = AppWindows::activate(shown);
+    auto waiting = activation.then([&] { finished = true; });
+    ASSERT_FALSE(finished) << "the activation waits for the policy change to settle";
+    m_windows.clear();
+
+    ASSERT_TRUE(runUntil([&] { return finished; })) << "the waits did not end without the window";
+    EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::regular) << "the application still came forward";
 }
 
 TEST_F(AppWindowsTest, ShowTracksTheWindowAndItsCloseReturnsToTheTray)
@@ -277,6 +283,32 @@ TEST_F(AppWindowsTest, OnlyAnAcceptedCloseEndsTracking)
     neverShown->close();
     runUntil([] { return !AppWindows::hasOpenWindows(); }, 1000);
     EXPECT_FALSE(AppWindows::hasOpenWindows()) << "closing a window that was not on screen closes it too";
+}
+
+TEST_F(AppWindowsTest, AWindowMadeWhereAClosedOneLayKeepsCounting)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    // The allocator often gives a new window the place of one just gone; here it always does.
+    union Place {
+        Place() { }
+        ~Place() { }
+        QWidget window;
+    } place;
+    QWidget* first = std::construct_at(&place.window);
+    first->show();
+    AppWindows::track(first);
+    first->close();
+    std::destroy_at(first);
+
+    QWidget* second = std::construct_at(&place.window);
+    AppWindows::track(second);
+    // Posted after whatever the first window's close left queued.
+    bool queuePassed = false;
+    QTimer::singleShot(0, [&] { queuePassed = true; });
+    ASSERT_TRUE(runUntil([&] { return queuePassed; }));
+    EXPECT_TRUE(AppWindows::hasOpenWindows()) << "the first window's close was taken for the second's";
+    std::destroy_at(second);
+    EXPECT_FALSE(AppWindows::hasOpenWindows());
 }
 
 TEST_F(AppWindowsTest, ReturningToTheTrayNeverHides)
