@@ -7,9 +7,11 @@
 #include "Tarnwick/Pin/PinFrames.h"
 #include "Tarnwick/Pin/PinWindow.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+#include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -102,7 +104,11 @@ QCoro::Task<> PinController::open(CaptureItem item)
     if (alive.expired())
         co_return;
     if (!image || image->isNull()) {
-        QApplication::beep();
+        m_log.error(QStringLiteral("Pin failed: the picture could not be read or drawn"),
+                    kestrin::ReportPolicy::oncePerLaunch);
+        showToast(QCoreApplication::translate("Tarnwick_Pin", "Could not pin the screenshot"),
+                  QCoreApplication::translate("Tarnwick_Pin", "Its picture could not be read."),
+                  Feedback::warningSymbol);
         co_return;
     }
     for (const auto& other : m_pins) {
@@ -159,9 +165,16 @@ QRect PinController::frame(const CaptureItem& item, const QImage& image)
     return PinFrames::first(size, source, m_services.visibleFrame()).toRect();
 }
 
+bool PinController::canEdit(const CaptureItem& item) const
+{
+    return !m_canPerform || m_canPerform(AppAction::editor(EditorCommand::open(item)));
+}
+
 void PinController::edit(PinWindow& window)
 {
     const CaptureItem item = window.item();
+    if (!canEdit(item))
+        return;
     m_places.insert(item.id(), window.panel().geometry());
     close(window);
     if (m_perform)

@@ -3,6 +3,7 @@
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Core/Captures/CaptureItem.h"
 #include "Tarnwick/Core/Commands/PinCommand.h"
+#include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 #include "Tarnwick/Pin/PinPicturing.h"
 
@@ -51,6 +52,8 @@ class PinController final : public QObject {
 
 public:
     using Perform = std::function<void(const AppAction&)>;
+    // Whether the application has what an action needs; everything is there when unset.
+    using CanPerform = std::function<bool(const AppAction&)>;
 
     PinController(CaptureLibrary& library, SettingsStore& settings, Pasteboarding& pasteboard,
                   PinServices services = {});
@@ -58,6 +61,7 @@ public:
 
     void setPerform(Perform perform) { m_perform = std::move(perform); }
     const Perform& perform() const { return m_perform; }
+    void setCanPerform(CanPerform canPerform) { m_canPerform = std::move(canPerform); }
 
     bool hasPins() const { return !m_pins.empty(); }
     bool hasLockedPins() const;
@@ -70,7 +74,9 @@ public:
     void close(PinWindow& window);
     // The first frame of a new pin of the item showing the picture.
     QRect frame(const CaptureItem& item, const QImage& image);
+    // Hands the pin's capture to the editor; nothing, and the pin stays, while there is none.
     void edit(PinWindow& window);
+    bool canEdit(const CaptureItem& item) const;
 
     CaptureLibrary& library() const { return m_library; }
     SettingsStore& settings() const { return m_settings; }
@@ -95,6 +101,8 @@ private:
     std::vector<std::unique_ptr<PinWindow>> m_closing;
     QHash<QUuid, QRect> m_places;
     Perform m_perform;
+    CanPerform m_canPerform;
+    AppLog m_log{LogCategory::pin};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -39,7 +39,7 @@ std::unique_ptr<QMenu> make(PinWindow& window)
 
     add(tr("Copy"), [pin] { pin->copy(); });
     add(tr("Save As…"), [pin] { pin->saveAs(); });
-    add(tr("Annotate"), [&owner, pin] { owner.edit(*pin); });
+    add(tr("Annotate"), [&owner, pin] { owner.edit(*pin); })->setEnabled(owner.canEdit(window.item()));
     menu->addSeparator();
 
     QMenu* opacity = menu->addMenu(tr("Opacity"));

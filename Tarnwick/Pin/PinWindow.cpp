@@ -12,6 +12,7 @@
 #include "Tarnwick/Platform/System/Pasteboarding.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/FilePanels.h"
+#include "Tarnwick/SharedUI/RoundButton.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -76,6 +77,7 @@ PinWindow::PinWindow(CaptureItem item, QImage image, const QRect& frame, PinCont
     m_panel->setContent(m_content);
     m_panel->setFocusProxy(m_content);
     m_content->setDelegate(this);
+    m_content->editButton().setEnabled(owner.canEdit(m_item));
     m_panel->setCornerRadius(m_content->cornerRadius());
     applyAspectHints();
 }

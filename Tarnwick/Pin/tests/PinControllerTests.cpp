@@ -3,6 +3,7 @@
 #include "Tarnwick/Pin/PinFrames.h"
 #include "Tarnwick/Pin/PinMenu.h"
 #include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
+#include "Tarnwick/SharedUI/Feedback.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -144,13 +145,43 @@ TEST_F(PinTest, PinLastWithoutCapturesAndRecordingsOpenNothing)
     EXPECT_EQ(controller.pins().back()->item().id(), last.id());
 }
 
-TEST_F(PinTest, APictureThatCannotBeDrawnOpensNoPin)
+TEST_F(PinTest, APictureThatCannotBeDrawnOpensNoPinAndSaysSo)
 {
+    CapturedLog log;
     pictures->queue.push_back(std::nullopt);
     controller.pin(storedAt(200, 100));
-    runUntil([&] { return pictures->asked == 1; });
-    spin(50);
+    ASSERT_TRUE(runUntil([&] { return !toasts.empty(); }));
     EXPECT_FALSE(controller.hasPins());
+    EXPECT_EQ(toasts[0].title, QStringLiteral("Could not pin the screenshot"));
+    EXPECT_EQ(toasts[0].detail, QStringLiteral("Its picture could not be read."));
+    EXPECT_EQ(toasts[0].symbol, Feedback::warningSymbol);
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("[pin] Pin failed")))
+        << log.lines().join('\n').toStdString();
+}
+
+// Until the application has an editor, a pin offers no way to it, and a double-click
+// leaves the pin where it is.
+TEST_F(PinTest, WithoutAnEditorAnnotateIsOffAndADoubleClickKeepsThePin)
+{
+    controller.setCanPerform([](const AppAction& action) { return action.kind() != AppAction::Kind::editor; });
+    PinWindow* pin = pinned(storedAt(400, 300));
+    ASSERT_TRUE(pin);
+    EXPECT_FALSE(pin->content().editButton().isEnabled());
+    std::unique_ptr<QMenu> menu = pin->pinMenu();
+    const QList<QAction*> entries = menu->actions();
+    const auto annotate = std::find_if(entries.begin(), entries.end(),
+                                       [](QAction* a) { return a->text() == QStringLiteral("Annotate"); });
+    ASSERT_NE(annotate, entries.end());
+    EXPECT_FALSE((*annotate)->isEnabled());
+
+    QTest::mouseDClick(&pin->content(), Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_EQ(controller.pins(), QList<PinWindow*>{pin});
+    EXPECT_TRUE(performed.empty());
+
+    controller.setCanPerform({});
+    PinWindow* editable = pinned(storedAt(200, 100));
+    ASSERT_TRUE(editable);
+    EXPECT_TRUE(editable->content().editButton().isEnabled());
 }
 
 TEST_F(PinTest, ThePinShowsTheStoredPicture)
