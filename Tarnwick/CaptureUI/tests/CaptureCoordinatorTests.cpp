@@ -206,6 +206,39 @@ TEST_F(CaptureCoordinatorTest, AFailedStoreSaysThePictureIsOnTheClipboardOnlyWhe
     }
 }
 
+// A full disk under the history: the user's file and the card do not wait for the history
+// copy, and its failure is told; without a saved file there is nothing for a card to show.
+TEST_F(CaptureCoordinatorTest, AFailedHistoryCopyStopsNeitherTheSaveNorTheCard)
+{
+    struct Case {
+        const char* name;
+        CaptureFollowUp followUp;
+        QString detail;
+        bool card;
+    };
+    const Case cases[] = {
+        {"copied and saved", CaptureFollowUp::standard, QStringLiteral("The disk is full. It is copied and saved."), true},
+        {"saved only", CaptureFollowUp::save, QStringLiteral("The disk is full. It is saved."), true},
+        {"copied only", CaptureFollowUp::copy, QStringLiteral("The disk is full. It is on the clipboard."), false},
+    };
+    library.historyError = CaptureError::diskFull();
+    for (const Case& c : cases) {
+        CapturedLog log;
+        delivered.clear();
+        coordinator->start(CaptureMode::fullscreen, c.followUp);
+        waitUntilIdle();
+        kestrin::Log::flush();
+        EXPECT_EQ(shownToast(), (ShownToast{QStringLiteral("Could not store the screenshot"), c.detail})) << c.name;
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("ERROR [capture] Storing the capture failed: CaptureError.diskFull")))
+            << c.name << ": " << log.lines().join('\n').toStdString();
+        ASSERT_EQ(delivered.size(), c.card ? 1 : 0) << c.name;
+        if (c.card) {
+            EXPECT_TRUE(delivered[0].item.isSaved()) << c.name;
+            EXPECT_TRUE(delivered[0].hasThumbnail) << c.name;
+        }
+    }
+}
+
 TEST_F(CaptureCoordinatorTest, EveryCaptureErrorReachesItsToastOrTheTour)
 {
     const QList<CaptureError> errors{
@@ -217,7 +250,7 @@ TEST_F(CaptureCoordinatorTest, EveryCaptureErrorReachesItsToastOrTheTour)
     };
     ASSERT_EQ(errors.size(), qsizetype(std::variant_size_v<CaptureError::Payload>));
     for (const CaptureError& error : errors) {
-        kestrin::Toast::show(QStringLiteral("Before"), QString(), QStringLiteral("photo"));
+        showToastBefore();
         CapturedLog log;
         capturer.displayError = error;
         permissionMissing = 0;

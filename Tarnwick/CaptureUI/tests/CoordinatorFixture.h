@@ -7,9 +7,8 @@
 #include "Tarnwick/CaptureUI/OverlayController.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/SharedUI/KeyCode.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "tests/support/ManualSleeper.h"
+#include "tests/support/RunUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,7 @@ protected:
         windows.list = {window(7, GlobalRect(50, 50, 400, 300)), window(8, GlobalRect(1300, 100, 500, 400), "Browser",
                                                                        "News")};
         // The toast on screen before the test: a failure path that shows none leaves it.
-        kestrin::Toast::show(QStringLiteral("Before"), QString(), QStringLiteral("photo"));
+        showToastBefore();
         makeCoordinator();
     }
 
@@ -45,6 +44,15 @@ protected:
         if (coordinator && coordinator->overlay())
             coordinator->overlay()->finish(OverlayResult::cancelled());
         waitUntilIdle();
+        // The toasts shown on the test's clock end before the clock goes.
+        toastClock.wake();
+        EXPECT_TRUE(runUntil([this] { return toastClock.waiting() == 0; })) << "a toast still waits on the clock";
+    }
+
+    // A toast that stays until the test lets time pass, however long the test takes.
+    void showToastBefore()
+    {
+        kestrin::Toast::show(QStringLiteral("Before"), QString(), QStringLiteral("photo"), {}, toastClock);
     }
 
     void makeCoordinator()
@@ -87,16 +95,7 @@ protected:
         };
     }
 
-    static bool runUntil(const std::function<bool()>& condition, int milliseconds = 3000)
-    {
-        QDeadlineTimer deadline(milliseconds);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
+    static bool runUntil(const std::function<bool()>& condition) { return brackwen::testing::runUntil(condition); }
 
     void waitUntilIdle() { ASSERT_TRUE(runUntil([this] { return !coordinator->isBusy(); })) << "still busy"; }
 
@@ -129,6 +128,7 @@ protected:
 
     void setScreenshot(const std::function<void(ScreenshotSettings&)>& change) { settings.changeScreenshot(change); }
 
+    ManualSleeper toastClock;
     QStringList events;
     FakeCapturer capturer;
     FakeDisplays displays;
