@@ -6,7 +6,9 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/SharedUI/Screens.h"
 #include "tests/support/ManualSleeper.h"
+#include "tests/support/RunUntil.h"
 
+#include <QAbstractAnimation>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -14,8 +16,21 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+
 namespace tarnwick::testing {
 namespace {
+
+using brackwen::testing::runUntil;
+
+// The card's slide has ended: none of its panel's animations runs.
+bool settled(const ThumbnailCard& card)
+{
+    const auto animations = card.panel()->findChildren<QAbstractAnimation*>();
+    return std::ranges::none_of(animations, [](const QAbstractAnimation* animation) {
+        return animation->state() == QAbstractAnimation::Running;
+    });
+}
 
 class IntegrationTest : public ::testing::Test {
 protected:
@@ -57,11 +72,16 @@ TEST_F(IntegrationTest, ACaptureShowsItsCardInEachCorner)
         settings.changeQuickAccess([&](QuickAccessSettings& s) { s.corner = corner; });
         const CaptureItem item = capture();
         controller.show(item, QImage(400, 300, QImage::Format_ARGB32));
-        QTest::qWait(ThumbnailCard::moveMilliseconds + 150);
-        const QRect frame = cardOf(item)->panel()->geometry();
-        EXPECT_TRUE(cardOf(item)->panel()->isVisible());
+        ThumbnailCard* card = cardOf(item);
+        ASSERT_TRUE(card);
         const int x = corner == QuickAccessSettings::Corner::bottomLeft ? screen.left() + 16 : screen.right() + 1 - 16 - 220;
-        EXPECT_EQ(frame, QRect(x, screen.bottom() + 1 - 16 - 146, 220, 146));
+        const QRect expected(x, screen.bottom() + 1 - 16 - 146, 220, 146);
+        // The window system answers each step of the slide late: the card is where it came to
+        // rest once the slide has ended and the last of those answers is in.
+        EXPECT_TRUE(runUntil([&] { return settled(*card) && card->panel()->geometry() == expected; }))
+            << "still sliding or elsewhere";
+        EXPECT_TRUE(card->panel()->isVisible());
+        EXPECT_EQ(card->panel()->geometry(), expected);
         controller.perform(QuickAccessCommand::closeAll());
     }
 }
@@ -78,7 +98,7 @@ TEST_F(IntegrationTest, TheCountdownIsHeldWhileThePointerRestsOnTheCard)
     QCoreApplication::sendEvent(view, &enter);
     EXPECT_FALSE(card->isCounting());
     clock.wake();
-    QTest::qWait(20);
+    ASSERT_TRUE(runUntil([&] { return clock.waiting() == 0; })) << "the time has passed";
     ASSERT_TRUE(controller.card(item.id())) << "held while hovered";
 
     QEvent leave(QEvent::Leave);
@@ -86,8 +106,7 @@ TEST_F(IntegrationTest, TheCountdownIsHeldWhileThePointerRestsOnTheCard)
     EXPECT_TRUE(card->isCounting());
     EXPECT_EQ(clock.requested.back(), std::chrono::seconds(10)) << "restarted in full";
     clock.wake();
-    QTest::qWait(20);
-    EXPECT_FALSE(controller.card(item.id()));
+    EXPECT_TRUE(runUntil([&] { return !controller.card(item.id()); })) << "closed when the time is up";
     EXPECT_TRUE(controller.canRestore());
 }
 
@@ -96,13 +115,15 @@ TEST_F(IntegrationTest, TheCardsButtonsReachTheLibrary)
     const CaptureItem item = capture();
     controller.show(item, std::nullopt);
     ThumbnailCard* card = cardOf(item);
-    QTest::qWait(ThumbnailCard::moveMilliseconds + 100);
+    ASSERT_TRUE(runUntil([&] { return settled(*card); })) << "still sliding in";
     QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), card->view()->mapToGlobal(QPointF(20, 20)));
     QCoreApplication::sendEvent(card->view(), &enter);
     QTest::mouseClick(card->view()->controls()->saveButton(), Qt::LeftButton);
-    QTest::qWait(20);
+    const auto showsTheFolder = [&] {
+        return card->view()->controls()->saveButton()->text() == QStringLiteral("Show in Folder");
+    };
+    EXPECT_TRUE(runUntil(showsTheFolder)) << "the button did not turn to the saved file";
     ASSERT_EQ(library.saves.size(), 1u);
-    EXPECT_EQ(card->view()->controls()->saveButton()->text(), QStringLiteral("Show in Folder"));
     QTest::mouseClick(card->view()->controls()->saveButton(), Qt::LeftButton);
     EXPECT_EQ(desktop.revealed.size(), 1u);
     QTest::mouseClick(card->view()->controls()->closeButton(), Qt::LeftButton);
