@@ -6,11 +6,10 @@
 #include "Tarnwick/Core/Images/HeifLayout.h"
 #include "Tarnwick/Core/Images/HeifPtr.h"
 #include "Tarnwick/Core/Images/JpegErrors.h"
+#include "Tarnwick/Core/Images/PictureFile.h"
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QTransform>
@@ -640,35 +639,12 @@ std::optional<QImage> thumbnailOf(QByteArrayView data, int maxPixels)
     return thumbnailWithQt(data, maxPixels);
 }
 
-// The file's bytes, mapped rather than copied where the file system allows. Only regular
-// files: a FIFO would block the open and a device would be read for ever.
-class FileBytes {
-public:
-    explicit FileBytes(const QString& path)
-        : m_file(path)
-    {
-        if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly))
-            return;
-        if (const uchar* mapped = m_file.size() > 0 ? m_file.map(0, m_file.size()) : nullptr)
-            m_view = QByteArrayView(mapped, m_file.size());
-        else
-            m_view = m_copy = m_file.readAll();
-    }
-
-    QByteArrayView bytes() const { return m_view; }
-
-private:
-    QFile m_file;
-    QByteArray m_copy;
-    QByteArrayView m_view;
-};
-
 std::optional<Picture> decodeFile(const QString& path)
 {
-    const FileBytes file(path);
-    if (file.bytes().isEmpty())
+    const QByteArray bytes = PictureFile::read(path, maxFileBytes);
+    if (bytes.isEmpty())
         return std::nullopt;
-    return decodePicture(file.bytes());
+    return decodePicture(bytes);
 }
 
 } // namespace
@@ -719,8 +695,7 @@ QFuture<std::optional<Decoded>> loadWithScale(const QString& path)
 QFuture<std::optional<QImage>> thumbnail(const QString& path, int maxPixels)
 {
     return QtConcurrent::run([path, maxPixels]() -> std::optional<QImage> {
-        const FileBytes file(path);
-        return thumbnailOf(file.bytes(), maxPixels);
+        return thumbnailOf(PictureFile::read(path, maxFileBytes), maxPixels);
     });
 }
 

@@ -22,6 +22,9 @@ namespace tarnwick::ImageDecoder {
 // display (7,680 pixels wide) is 307 and still loads. Thumbnails of PNGs and JPEGs do not
 // hold the whole bitmap, so a small file that declares that much costs little there.
 inline constexpr qint64 maxPixelCount = 400'000'000;
+// The largest file read: more than a PNG of any picture within the cap can need (four bytes
+// a pixel, and a byte a row, before compression).
+inline constexpr qint64 maxFileBytes = 5 * maxPixelCount;
 
 // A decoded picture and the scale its stored resolution stands for (1, 2 or 3).
 struct Decoded {
@@ -31,6 +34,9 @@ struct Decoded {
     friend bool operator==(const Decoded&, const Decoded&) = default;
 };
 
+// Files are read whole before they are decoded (see PictureFile.h): a link as the file's last
+// component is not followed, and what is no regular file, or larger than maxFileBytes, gives
+// nothing.
 std::optional<QImage> load(const QString& path);
 std::optional<Decoded> decode(const QByteArray& data);
 // As thumbnail() below, from bytes already read and on the caller's thread.

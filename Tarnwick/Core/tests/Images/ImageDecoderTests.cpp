@@ -14,9 +14,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <libheif/heif.h>
@@ -116,6 +121,25 @@ QByteArray cmykJpeg(int width, int height, uchar c, uchar m, uchar y, uchar k)
     const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return bytes;
+}
+
+// Colours that deflate cannot shrink much, so that a decode takes a while and the file is large.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, Bitmap::standardFormat);
+    quint32 seed = 11;
+    for (int y = 0; y < height; ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            seed = seed * 1664525u + 1013904223u;
+            p[0] = uchar(seed >> 24);
+            p[1] = uchar(y);
+            p[2] = uchar(x);
+            p[3] = 255;
+        }
+    }
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image;
 }
 
 QByteArray riffChunk(const char* type, const QByteArray& data)
@@ -526,4 +550,57 @@ TEST_F(ImageDecoderFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting)
         EXPECT_EQ(ImageDecoder::load(path), std::nullopt) << qPrintable(path);
         EXPECT_EQ(ImageDecoder::thumbnail(path, 64).result(), std::nullopt) << qPrintable(path);
     }
+}
+
+TEST_F(ImageDecoderFiles, AFileThatShrinksWhileItIsDecodedGivesThePictureOrNothing)
+{
+    // Another program rewrites the file in place: cut short, then written again, over and over.
+    const QImage picture = noise(2000, 2000);
+    const QByteArray bytes = *PngWriter::write(picture, 72);
+    const QString path = write(QStringLiteral("shared.png"), bytes);
+    std::atomic<bool> done{false};
+    std::atomic<int> rewrites{0};
+    std::thread rewriter([&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        while (fd >= 0 && !done) {
+            if (::ftruncate(fd, 100) != 0 || ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) != bytes.size())
+                break;
+            ++rewrites;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (int round = 0; round < 40; ++round) {
+        const auto loaded = ImageDecoder::load(path);
+        EXPECT_EQ(loaded.value_or(picture).size(), picture.size());
+        const auto thumbnail = ImageDecoder::thumbnail(path, 100).result();
+        EXPECT_EQ(thumbnail.value_or(QImage(100, 100, Bitmap::standardFormat)).size(), QSize(100, 100));
+    }
+    done = true;
+    rewriter.join();
+    EXPECT_GT(rewrites, 0) << "the file was never rewritten";
+    // Once nobody writes it any more, it loads.
+    const auto settled = ImageDecoder::load(path);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(*settled, picture);
+}
+
+TEST_F(ImageDecoderFiles, ALinkIsNotFollowed)
+{
+    // A capture.png that links to a picture elsewhere would hand that picture out.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("private.png"));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*PngWriter::write(gradient(40, 30), 72));
+    }
+    ASSERT_TRUE(ImageDecoder::load(outside)) << "the picture itself is fine";
+    const QString link = m_dir.filePath(QStringLiteral("capture.png"));
+    ASSERT_TRUE(QFile::link(outside, link));
+
+    EXPECT_EQ(ImageDecoder::load(link), std::nullopt);
+    EXPECT_EQ(ImageDecoder::loadInBackground(link).result(), std::nullopt);
+    EXPECT_EQ(ImageDecoder::loadWithScale(link).result(), std::nullopt);
+    EXPECT_EQ(ImageDecoder::thumbnail(link, 20).result(), std::nullopt);
 }
