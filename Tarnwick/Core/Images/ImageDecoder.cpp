@@ -500,7 +500,10 @@ std::optional<QImage> heifThumbnail(QByteArrayView data, int maxPixels)
     const QSize target = fitted(size, maxPixels);
     const auto thumbnail = target == size ? nullptr : storedThumbnail(primary, size, maxPixels);
     const auto image = decodeHeifHandle(thumbnail ? thumbnail.get() : primary);
-    return image ? std::optional(scaledTo(*image, target)) : std::nullopt;
+    if (!image)
+        return std::nullopt;
+    // The picture comes out at the size coded in its data, which its box may state otherwise.
+    return scaledTo(*image, thumbnail ? target : fitted(image->size(), maxPixels));
 }
 
 // --- everything else (Qt) --------------------------------------------------------------

@@ -517,6 +517,24 @@ TEST(ImageDecoder, HeifPicturesSmallerThanTheirTilesDecode)
     }
 }
 
+TEST(ImageDecoder, HeifThumbnailsHaveTheDecodedPicturesShape)
+{
+    // Its box declares 20 x 30; the picture coded in it is 20 x 29.
+    const QByteArray file = fixture("box-taller-than-coded-picture.avif");
+    const auto decoded = ImageDecoder::decode(file);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->image.size(), QSize(20, 29));
+    struct Case {
+        int maxPixels;
+        QSize size;
+    };
+    for (const Case& c : {Case{64, QSize(20, 29)}, Case{29, QSize(20, 29)}, Case{20, QSize(14, 20)}}) {
+        const auto thumbnail = ImageDecoder::decodeThumbnail(file, c.maxPixels);
+        ASSERT_TRUE(thumbnail) << c.maxPixels;
+        EXPECT_EQ(thumbnail->size(), c.size) << c.maxPixels;
+    }
+}
+
 TEST(ImageDecoder, HeifThumbnailsUseTheStoredOneWhenItIsLargeEnough)
 {
     QImage red(640, 480, QImage::Format_RGB32), blue(640, 480, QImage::Format_RGB32);
