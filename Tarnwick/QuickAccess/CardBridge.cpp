@@ -36,6 +36,11 @@ void CardBridge::edit()
         m_controller->edit(m_id);
 }
 
+bool CardBridge::canEdit()
+{
+    return m_controller && m_controller->canEdit(m_id);
+}
+
 void CardBridge::pin()
 {
     if (m_controller)

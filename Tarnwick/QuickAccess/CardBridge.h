@@ -20,6 +20,7 @@ public:
     void close() override;
     void trash() override;
     void edit() override;
+    bool canEdit() override;
     void pin() override;
     void hoverChanged(bool isHovered) override;
     std::optional<QUrl> dragFile() override;

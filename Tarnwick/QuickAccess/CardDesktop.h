@@ -26,8 +26,9 @@ public:
 
     virtual ~CardDesktop() = default;
 
-    // Shows the file selected in the file manager, else opens its folder.
-    virtual void reveal(const QUrl& file) = 0;
+    // Shows the file selected in the file manager, else opens its folder; the error when
+    // neither could be done.
+    virtual std::optional<kestrin::PlatformError> reveal(const QUrl& file) = 0;
     // With the default application; whether that worked is not known.
     virtual void open(const QUrl& file) = 0;
     // The error when the application could not be started.

@@ -43,32 +43,36 @@ std::unique_ptr<QMenu> CardMenu::make(const QUuid& id, QuickAccessController& co
     QMenu& m = *menu;
     const bool recording = controller.isRecording(id);
     const bool saved = controller.isSaved(id);
-    item(m, recording ? text("Edit Video") : text("Annotate"), controller, [id](auto& c) { c.edit(id); });
+    // A card whose capture the history could not take works on its saved file only. A menu
+    // without a card is built as for a capture in the history.
+    const bool stored = !controller.card(id) || controller.isInHistory(id);
+    item(m, recording ? text("Edit Video") : text("Annotate"), controller, [id](auto& c) { c.edit(id); },
+         controller.canEdit(id));
     if (recording)
         item(m, text("Open"), controller, [id](auto& c) { c.open(id); });
     if (!recording) {
-        item(m, text("Pin"), controller, [id](auto& c) { c.pin(id); });
-        item(m, text("Recognize Text"), controller, [id](auto& c) { c.recognizeText(id); });
+        item(m, text("Pin"), controller, [id](auto& c) { c.pin(id); }, stored);
+        item(m, text("Recognize Text"), controller, [id](auto& c) { c.recognizeText(id); }, stored);
     }
-    item(m, text("Copy"), controller, [id](auto& c) { c.copy(id, false); });
+    item(m, text("Copy"), controller, [id](auto& c) { c.copy(id, false); }, stored);
     // Alt-click on Copy is often the window manager's; the menu offers the same.
-    item(m, text("Copy and Keep Open"), controller, [id](auto& c) { c.copy(id, true); });
-    item(m, text("Save"), controller, [id](auto& c) { c.save(id); }, !saved);
-    item(m, text("Save As…"), controller, [id](auto& c) { c.saveAs(id); });
+    item(m, text("Copy and Keep Open"), controller, [id](auto& c) { c.copy(id, true); }, stored);
+    item(m, text("Save"), controller, [id](auto& c) { c.save(id); }, !saved && stored);
+    item(m, text("Save As…"), controller, [id](auto& c) { c.saveAs(id); }, stored);
     if (recording)
-        item(m, text("Export as GIF…"), controller, [id](auto& c) { c.exportGIF(id); });
+        item(m, text("Export as GIF…"), controller, [id](auto& c) { c.exportGIF(id); }, stored);
     if (!recording) {
         const auto card = controller.card(id);
         const bool scaled = card && card->item().record.scale > 1;
         item(m, text("Scale to 1x"), controller,
-             [id](auto& c) { c.transform(id, QuickAccessController::Transform::scaleTo1x); }, scaled);
+             [id](auto& c) { c.transform(id, QuickAccessController::Transform::scaleTo1x); }, scaled && stored);
         item(m, text("Flip Horizontally"), controller,
-             [id](auto& c) { c.transform(id, QuickAccessController::Transform::flip); });
+             [id](auto& c) { c.transform(id, QuickAccessController::Transform::flip); }, stored);
     }
     m.addAction(openWithItem(id, controller, m));
     item(m, text("Show in Folder"), controller, [id](auto& c) { c.saveOrReveal(id); }, saved);
     m.addSeparator();
-    item(m, text("Move to Trash"), controller, [id](auto& c) { c.trash(id); });
+    item(m, text("Move to Trash"), controller, [id](auto& c) { c.trash(id); }, stored);
     item(m, text("Close"), controller, [id](auto& c) { c.close(id); });
     return menu;
 }

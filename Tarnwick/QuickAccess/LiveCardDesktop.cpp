@@ -57,10 +57,15 @@ bool LiveCardDesktop::showItems(const QUrl& file)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void LiveCardDesktop::reveal(const QUrl& file)
+const kestrin::PlatformError LiveCardDesktop::noFileManager{QStringLiteral("FileManager1"), 0,
+                                                            kestrin::PlatformError::Underlying{
+                                                                QStringLiteral("QDesktopServices"), 0}};
+
+std::optional<kestrin::PlatformError> LiveCardDesktop::reveal(const QUrl& file)
 {
-    if (!showItems(file))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).path()));
+    if (showItems(file) || QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).path())))
+        return std::nullopt;
+    return noFileManager;
 }
 
 void LiveCardDesktop::open(const QUrl& file)

@@ -8,7 +8,7 @@ namespace tarnwick {
 // applications registered for a MIME type, Qt's file panels.
 class LiveCardDesktop final : public CardDesktop {
 public:
-    void reveal(const QUrl& file) override;
+    std::optional<kestrin::PlatformError> reveal(const QUrl& file) override;
     void open(const QUrl& file) override;
     QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl file, Application application) override;
     QList<Application> applications(const std::optional<QUrl>& file, bool isMovie) override;
@@ -16,6 +16,8 @@ public:
 
     // Whether a file manager took the request; false leaves the caller to open the folder.
     static bool showItems(const QUrl& file);
+    // Why reveal() failed: no file manager answered and the folder could not be opened.
+    static const kestrin::PlatformError noFileManager;
     static QList<Application> applicationsFor(const QString& mimeType);
 };
 

@@ -41,6 +41,8 @@ public:
     // The usable part of the display's screen, else of the screen under the mouse, else empty.
     using VisibleFrame = std::function<GlobalRect(std::optional<quint32> displayID)>;
     using Perform = std::function<void(const AppAction&)>;
+    // Whether the application has what an action needs; everything is there when unset.
+    using CanPerform = std::function<bool(const AppAction&)>;
 
     static constexpr Size normalCardSize{220, 146};
     static constexpr Size largeCardSize{300, 200};
@@ -56,6 +58,7 @@ public:
     // The shell's router; requests to it are dropped while it is empty.
     void setPerform(Perform perform) { m_perform = std::move(perform); }
     const Perform& perform() const { return m_perform; }
+    void setCanPerform(CanPerform canPerform) { m_canPerform = std::move(canPerform); }
 
     // A new card for the item, unless one is open for it already.
     void show(const CaptureItem& item, const std::optional<QImage>& thumbnail);
@@ -82,7 +85,10 @@ public:
     void saveOrReveal(const QUuid& id);
     QCoro::Task<> saveAs(QUuid id);
     QCoro::Task<> trash(QUuid id);
+    // Nothing, and the card stays, while the application has no editor for the capture.
     void edit(const QUuid& id);
+    // Without a card: whether there is an editor at all.
+    bool canEdit(const QUuid& id) const;
     void pin(const QUuid& id);
     void recognizeText(const QUuid& id);
     void hoverChanged(const QUuid& id, bool isHovered);
@@ -92,6 +98,8 @@ public:
     std::unique_ptr<QMenu> menu(const QUuid& id);
     bool isRecording(const QUuid& id) const;
     bool isSaved(const QUuid& id) const;
+    // False for a capture the history could not take: only its saved file is there.
+    bool isInHistory(const QUuid& id) const;
     // Transforms of one card run one after another, each on the picture the one before left.
     void transform(const QUuid& id, Transform kind);
     QCoro::Task<> exportGIF(QUuid id);
@@ -130,6 +138,7 @@ private:
     QHash<QUuid, Closed> m_closed;
     std::optional<quint32> m_displayID;
     Perform m_perform;
+    CanPerform m_canPerform;
     // Transforms asked for and not yet done, per card.
     QHash<QUuid, QList<Transform>> m_pendingTransforms;
 };

@@ -6,6 +6,7 @@
 #include "Tarnwick/SharedUI/Feedback.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace tarnwick {
 
@@ -46,10 +47,17 @@ void QuickAccessController::saveOrReveal(const QUuid& id)
     const auto card = this->card(id);
     if (!card)
         return;
-    if (const auto saved = card->item().savedURL())
-        m_desktop.reveal(*saved);
-    else
+    const auto saved = card->item().savedURL();
+    if (!saved) {
         save(id);
+        return;
+    }
+    if (const auto failure = m_desktop.reveal(*saved)) {
+        const QString folder = QFileInfo(saved->toLocalFile()).path();
+        Feedback::failed(QStringLiteral("Show in Folder"), *failure, m_log,
+                         localized("Could not show the screenshot in its folder"),
+                         localized("No file manager answered. The file is in %1.").arg(folder));
+    }
 }
 
 QCoro::Task<> QuickAccessController::saveAs(QUuid id)
@@ -96,11 +104,21 @@ QCoro::Task<> QuickAccessController::trash(QUuid id)
 void QuickAccessController::edit(const QUuid& id)
 {
     const auto card = this->card(id);
-    if (!card)
+    if (!card || !canEdit(id))
         return;
     const CaptureItem item = card->item();
     close(id);
     handOver(AppAction::editor(EditorCommand::open(item)));
+}
+
+bool QuickAccessController::canEdit(const QUuid& id) const
+{
+    // Without a card: whether the application has an editor at all.
+    const auto card = this->card(id);
+    if (card && !isInHistory(id))
+        return false;
+    const CaptureItem item = card ? card->item() : CaptureItem{};
+    return !m_canPerform || m_canPerform(AppAction::editor(EditorCommand::open(item)));
 }
 
 void QuickAccessController::pin(const QUuid& id)
@@ -190,6 +208,12 @@ bool QuickAccessController::isSaved(const QUuid& id) const
 {
     const auto card = this->card(id);
     return card && card->item().isSaved();
+}
+
+bool QuickAccessController::isInHistory(const QUuid& id) const
+{
+    const auto card = this->card(id);
+    return card && !card->item().historyURL.isEmpty();
 }
 
 } // namespace tarnwick

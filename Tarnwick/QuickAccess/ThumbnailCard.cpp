@@ -178,7 +178,7 @@ void ThumbnailCard::configureView()
 {
     const std::optional<double> duration =
         m_item.isRecording() ? std::optional<double>(m_item.record.duration.value_or(0)) : std::nullopt;
-    m_view->configure(m_item.isSaved(), duration);
+    m_view->configure(m_item.isSaved(), duration, !m_item.historyURL.isEmpty());
 }
 
 } // namespace tarnwick

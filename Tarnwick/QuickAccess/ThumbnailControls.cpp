@@ -69,8 +69,11 @@ void ThumbnailControls::setIcon(QToolButton* button, const QString& symbol, cons
     button->setAccessibleName(text);
 }
 
-void ThumbnailControls::configure(bool isSaved, bool isVideo)
+void ThumbnailControls::configure(bool isSaved, bool isVideo, bool inHistory)
 {
+    m_copy->setEnabled(inHistory);
+    m_trash->setEnabled(inHistory);
+    m_pin->setEnabled(inHistory);
     m_copy->setText(text("Copy"));
     m_save->setText(isSaved ? text("Show in Folder") : text("Save"));
     m_copy->setAccessibleName(m_copy->text());

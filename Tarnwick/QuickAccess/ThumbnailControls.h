@@ -15,7 +15,8 @@ class ThumbnailControls : public QWidget {
 public:
     explicit ThumbnailControls(QWidget* parent = nullptr);
 
-    void configure(bool isSaved, bool isVideo);
+    // Without a history copy, copying, trashing and pinning have nothing to work on.
+    void configure(bool isSaved, bool isVideo, bool inHistory = true);
 
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* saveButton() const { return m_save; }

@@ -132,12 +132,12 @@ std::optional<QString> ThumbnailView::badgeText(double seconds)
     return QString::asprintf("\u25B6 %lld:%02lld", whole / 60, whole % 60);
 }
 
-void ThumbnailView::configure(bool isSaved, std::optional<double> duration)
+void ThumbnailView::configure(bool isSaved, std::optional<double> duration, bool inHistory)
 {
     const std::optional<QString> badge = duration ? badgeText(*duration) : std::nullopt;
     m_isVideo = duration.has_value();
     m_isSaved = isSaved;
-    m_controls->configure(isSaved, m_isVideo);
+    m_controls->configure(isSaved, m_isVideo, inHistory);
     m_badge->setVisible(badge.has_value());
     if (badge) {
         m_badge->setText(*badge);
@@ -220,8 +220,10 @@ bool ThumbnailView::eventFilter(QObject* watched, QEvent* event)
 
 void ThumbnailView::enterEvent(QEnterEvent*)
 {
+    const auto target = delegate();
+    m_controls->editButton()->setEnabled(target && target->canEdit());
     m_controls->show();
-    if (auto target = delegate())
+    if (target)
         target->hoverChanged(true);
 }
 

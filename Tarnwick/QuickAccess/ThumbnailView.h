@@ -32,7 +32,7 @@ public:
 
     void setDelegate(std::weak_ptr<ThumbnailViewDelegate> delegate) { m_delegate = std::move(delegate); }
     // A duration marks a recording.
-    void configure(bool isSaved, std::optional<double> duration);
+    void configure(bool isSaved, std::optional<double> duration, bool inHistory = true);
     // The picture changed.
     void showImage(const std::optional<QImage>& image);
 

@@ -21,6 +21,8 @@ public:
     virtual void close() = 0;
     virtual void trash() = 0;
     virtual void edit() = 0;
+    // Whether edit() leads anywhere now.
+    virtual bool canEdit() = 0;
     virtual void pin() = 0;
     virtual void hoverChanged(bool isHovered) = 0;
     // None: no drag now; the view asks again on the next move.

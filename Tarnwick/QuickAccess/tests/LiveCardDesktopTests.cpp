@@ -98,6 +98,23 @@ TEST(LiveCardDesktop, RevealAsksTheFileManagerOverTheSessionBus)
     EXPECT_EQ(manager.shown(), QStringList({file.toString(), file.toString()}));
 }
 
+// No file manager on the bus and nothing that opens a folder: reveal says it showed nothing.
+TEST(LiveCardDesktop, RevealWithNothingToShowTheFileAnswersAnError)
+{
+    const QString empty = QDir::homePath() + QStringLiteral("/no-programs");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    qputenv("PATH", empty.toUtf8());
+    for (const char* name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+    const QUrl file = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Shot.png"));
+    EXPECT_EQ(LiveCardDesktop().reveal(file), LiveCardDesktop::noFileManager);
+
+    FileManagerThread manager;
+    ASSERT_TRUE(manager.registered());
+    EXPECT_EQ(LiveCardDesktop().reveal(file), std::nullopt);
+}
+
 TEST(LiveCardDesktop, OpenWithListsTheApplicationsForTheTypeAndLaunchesWithTheFile)
 {
     // GIO reads the data folders once per process: set before the first call.

@@ -2,10 +2,13 @@
 
 #include "Tarnwick/Core/Images/ImageEncoder.h"
 #include "Tarnwick/QuickAccess/CardBridge.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/Toast.h"
 #include "tests/support/CapturedLog.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +23,8 @@ CaptureItem item(int n, std::optional<quint32> display = 1)
 {
     CaptureItem made;
     made.record.id = QUuid::createUuid();
+    made.historyURL = QUrl::fromLocalFile(QStringLiteral("/history/") + made.record.id.toString(QUuid::WithoutBraces)
+                                          + QStringLiteral("/capture.png"));
     made.record.scale = n;
     made.displayID = display;
     return made;
@@ -372,6 +377,73 @@ TEST_F(ActionTest, EditPinAndRecognizeGoToTheRouterAndTrashForgets)
     const QString lines = log.lines().join('\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("[quickAccess] Trash failed"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("[quickAccess] Copy failed"))) << lines.toStdString();
+}
+
+// The history could not take the capture, the save folder did: the card offers what works
+// on the saved file, and nothing that needs the history copy.
+TEST_F(ActionTest, ACardWithoutAHistoryCopyWorksOnItsSavedFile)
+{
+    CaptureItem saved = item(2);
+    saved.historyURL = QUrl();
+    saved.setSavedURL(QUrl::fromLocalFile(QStringLiteral("/saved/Shot.png")));
+    FakeCard* card = showCard(saved);
+    EXPECT_EQ(titles(*controller.menu(saved.id())),
+              QStringList({"Annotate (off)", "Pin (off)", "Recognize Text (off)", "Copy (off)",
+                           "Copy and Keep Open (off)", "Save (off)", "Save As… (off)", "Scale to 1x (off)",
+                           "Flip Horizontally (off)", "Open With", "Show in Folder", "-", "Move to Trash (off)",
+                           "Close"}));
+    EXPECT_FALSE(card->bridge->canEdit());
+    EXPECT_EQ(card->bridge->dragFile(), saved.savedURL());
+    card->bridge->saveOrReveal();
+    EXPECT_EQ(desktop.revealed, std::vector<QUrl>{*saved.savedURL()});
+}
+
+// Without a file manager the card says so, and where the file is.
+TEST_F(ActionTest, ShowInFolderThatShowsNothingSaysWhereTheFileIs)
+{
+    CaptureItem saved = item(1);
+    saved.setSavedURL(QUrl::fromLocalFile(QStringLiteral("/saved/Shots/Shot.png")));
+    FakeCard* card = showCard(saved);
+    desktop.revealFailure = kestrin::PlatformError{QStringLiteral("FileManager1"), 0, std::nullopt};
+    CapturedLog log;
+    card->bridge->saveOrReveal();
+    EXPECT_EQ(desktop.revealed, std::vector<QUrl>{*saved.savedURL()});
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("[quickAccess] Show in Folder failed: FileManager1")))
+        << log.lines().join('\n').toStdString();
+    const auto toast = kestrin::Toast::current();
+    ASSERT_TRUE(toast);
+    const auto* title = toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle"));
+    const auto* detail = toast->panel().findChild<QLabel*>(QStringLiteral("toastDetail"));
+    ASSERT_TRUE(title && detail);
+    EXPECT_EQ(title->text(), QStringLiteral("Could not show the screenshot in its folder"));
+    EXPECT_EQ(detail->text(), QStringLiteral("No file manager answered. The file is in /saved/Shots."));
+    EXPECT_FALSE(card->dismissed);
+}
+
+// Until the application has an editor, a card offers no way to it and stays where it is.
+TEST_F(ActionTest, WithoutAnEditorAnnotateIsOffAndKeepsTheCard)
+{
+    controller.setCanPerform([](const AppAction& action) { return action.kind() != AppAction::Kind::editor; });
+    for (const bool recording : {false, true}) {
+        CaptureItem capture = item(1);
+        if (recording)
+            capture.record.mode = CaptureRecord::recordingMode;
+        FakeCard* card = showCard(capture);
+        EXPECT_FALSE(card->bridge->canEdit());
+        const QString title = recording ? QStringLiteral("Edit Video") : QStringLiteral("Annotate");
+        std::unique_ptr<QMenu> menu = controller.menu(capture.id());
+        ASSERT_TRUE(entry(*menu, title));
+        EXPECT_FALSE(entry(*menu, title)->isEnabled());
+        card->bridge->edit();
+        EXPECT_FALSE(card->dismissed);
+        EXPECT_TRUE(controller.card(capture.id()));
+    }
+    EXPECT_TRUE(handedOver.empty());
+
+    controller.setCanPerform({});
+    FakeCard* card = showCard(item(1));
+    EXPECT_TRUE(card->bridge->canEdit());
+    EXPECT_TRUE(entry(*controller.menu(card->item().id()), QStringLiteral("Annotate"))->isEnabled());
 }
 
 TEST_F(ActionTest, TheMenuOfAPictureAndOfARecording)

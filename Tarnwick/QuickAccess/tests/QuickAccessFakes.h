@@ -200,7 +200,11 @@ private:
 // The desktop as a list of what was asked of it.
 class FakeDesktop final : public CardDesktop {
 public:
-    void reveal(const QUrl& file) override { revealed.push_back(file); }
+    std::optional<kestrin::PlatformError> reveal(const QUrl& file) override
+    {
+        revealed.push_back(file);
+        return revealFailure;
+    }
     void open(const QUrl& file) override { opened.push_back({file, QString()}); }
     QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl file, Application application) override
     {
@@ -230,6 +234,7 @@ public:
     QList<Application> apps;
     std::optional<QUrl> chosen;
     std::optional<kestrin::PlatformError> openFailure;
+    std::optional<kestrin::PlatformError> revealFailure;
 };
 
 } // namespace tarnwick::testing

@@ -24,6 +24,7 @@ public:
     void close() override { calls << "close"; }
     void trash() override { calls << "trash"; }
     void edit() override { calls << "edit"; }
+    bool canEdit() override { return editable; }
     void pin() override { calls << "pin"; }
     // Apart: the real pointer may cross the window too.
     void hoverChanged(bool isHovered) override { hovers << isHovered; }
@@ -39,6 +40,7 @@ public:
 
     QStringList calls;
     QList<bool> hovers;
+    bool editable = true;
 };
 
 class ViewTest : public ::testing::Test {
@@ -138,6 +140,18 @@ TEST_F(ViewTest, EachButtonAndAccessibleActionReachesTheDelegate)
 
     delegate.reset();
     QTest::mouseClick(c->copyButton(), Qt::LeftButton);  // no delegate: dropped, no crash
+}
+
+TEST_F(ViewTest, TheEditButtonIsOffWhileThereIsNoEditor)
+{
+    for (const bool editable : {false, true}) {
+        delegate->editable = editable;
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)));
+        QCoreApplication::sendEvent(view.get(), &enter);
+        EXPECT_EQ(view->controls()->editButton()->isEnabled(), editable);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view.get(), &leave);
+    }
 }
 
 TEST_F(ViewTest, ADragStartsPastFourPointsAndAsksAgainWhenThereIsNoFile)
