@@ -6,6 +6,7 @@
 #include "Tarnwick/SharedUI/FilePanels.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <QCoro/QCoroFuture>
 
@@ -92,7 +93,8 @@ QCoro::Task<> TextCaptureController::recognizeChosenFile()
     const std::optional<QString> path = co_await choosing;
     if (!path)
         co_return;
-    auto loading = ImageDecoder::loadWithScale(*path);
+    // A link the user chose stands for its picture; the decoder itself follows none.
+    auto loading = ImageDecoder::loadWithScale(QFileInfo(*path).canonicalFilePath());
     const std::optional<ImageDecoder::Decoded> decoded = co_await loading;
     if (!decoded) {
         tell(tr("Could not open the image"), {}, failureSymbol);

@@ -236,6 +236,21 @@ TEST_F(TextCaptureTest, AChosenFileIsReadAndACancelledChoiceDoesNothing)
     EXPECT_EQ(recognizer.calls[0].image.size(), QSize(30, 10));
 }
 
+TEST_F(TextCaptureTest, AChosenLinkIsReadThroughToItsPicture)
+{
+    // The decoder follows no link of its own accord; a link the user chose means its picture.
+    const QString target = home() + QStringLiteral("/target.png");
+    QImage image(24, 12, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(target));
+    chosen = home() + QStringLiteral("/link.png");
+    ASSERT_TRUE(QFile::link(target, *chosen));
+    controller.recognizeFile();
+    ASSERT_TRUE(runUntil([&] { return !recognizer.calls.empty() || !notices.empty(); }));
+    ASSERT_EQ(recognizer.calls.size(), 1u) << (notices.empty() ? "" : qPrintable(notices[0].title));
+    EXPECT_EQ(recognizer.calls[0].image.size(), QSize(24, 12));
+}
+
 TEST_F(TextCaptureTest, WarmUpWaitsFiveSeconds)
 {
     controller.warmUp();
