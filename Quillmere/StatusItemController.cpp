@@ -10,6 +10,7 @@
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
+#include "Tarnwick/SharedUI/ClosureMenuItem.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -158,7 +159,7 @@ void StatusItemController::rebuildMenu()
     if (!pinsShown && addPinCommands(m_menu))
         m_menu.addSeparator();
     if (!sections.more.isEmpty()) {
-        auto* more = new QMenu(ActionTitles::moreMenu(), &m_menu);
+        auto* more = new QMenu(ClosureMenuItem::menuText(ActionTitles::moreMenu()), &m_menu);
         for (qsizetype i = 0; i < sections.more.size(); ++i) {
             if (i > 0)
                 more->addSeparator();
@@ -172,12 +173,12 @@ void StatusItemController::rebuildMenu()
     addAction(m_menu, AppAction::checkForUpdates());
     addAction(m_menu, AppAction::openSettings(), true, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_menu.addSeparator();
-    QAction* uninstall = m_menu.addAction(m_uninstall.title);
-    uninstall->setEnabled(bool(m_uninstall.start));
-    connect(uninstall, &QAction::triggered, this, [this] {
+    QAction* uninstall = ClosureMenuItem::make(m_uninstall.title, [this] {
         if (m_uninstall.start)
             m_uninstall.start();
-    });
+    }, m_menu);
+    uninstall->setEnabled(bool(m_uninstall.start));
+    m_menu.addAction(uninstall);
     addAction(m_menu, AppAction::quit(), true, QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
@@ -211,14 +212,13 @@ bool StatusItemController::addPinCommands(QMenu& menu)
 
 QAction* StatusItemController::addAction(QMenu& menu, const AppAction& action, bool enabled, const QKeySequence& key)
 {
-    auto* entry = new QAction(ActionTitles::title(action), &menu);
+    QAction* entry = ClosureMenuItem::make(ActionTitles::title(action), [this, action] { run(action); }, menu);
     entry->setShortcutVisibleInContextMenu(true);
     entry->setEnabled(enabled && m_router.canPerform(action));
     if (!key.isEmpty())
         entry->setShortcut(key);
     else
         Hotkeys::showShortcut(m_hotkeys, action, entry);
-    connect(entry, &QAction::triggered, this, [this, action] { run(action); });
     menu.addAction(entry);
     return entry;
 }

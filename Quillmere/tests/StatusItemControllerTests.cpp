@@ -14,8 +14,9 @@ using namespace quillmere::testing;
 
 namespace {
 
-// One line per entry: "title | shortcut" with " (off)" when disabled and " [x]" when
-// checked; separators as "---"; a submenu's entries follow it indented by two blanks.
+// One line per entry as the menu shows it (mnemonic marks read as Qt reads them): "title |
+// shortcut" with " (off)" when disabled and " [x]" when checked; separators as "---"; a
+// submenu's entries follow it indented by two blanks.
 QStringList describe(const QMenu& menu, const QString& indent = {})
 {
     QStringList lines;
@@ -24,7 +25,7 @@ QStringList describe(const QMenu& menu, const QString& indent = {})
             lines.append(indent + QStringLiteral("---"));
             continue;
         }
-        QString line = indent + action->text();
+        QString line = indent + action->iconText();
         const QString key = action->shortcut().toString(QKeySequence::NativeText);
         if (!key.isEmpty())
             line += QStringLiteral(" | ") + key;
@@ -42,7 +43,7 @@ QStringList describe(const QMenu& menu, const QString& indent = {})
 QAction* entry(const QMenu& menu, const QString& title)
 {
     for (QAction* action : menu.actions()) {
-        if (action->text() == title)
+        if (action->iconText() == title)
             return action;
         if (action->menu()) {
             if (QAction* found = entry(*action->menu(), title))

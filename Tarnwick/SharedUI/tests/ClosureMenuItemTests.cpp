@@ -49,3 +49,23 @@ TEST(ClosureMenuItemTest, AnEmptyClosureDoesNothing)
     entry->trigger();
     SUCCEED();
 }
+
+TEST(ClosureMenuItemTest, AnAmpersandInTheTitleShowsAsItselfNotAsAMnemonic)
+{
+    struct Case {
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Capture Area & Pin"), QStringLiteral("Capture Area && Pin")},
+        {QStringLiteral("R&D & Co"), QStringLiteral("R&&D && Co")},
+        {QStringLiteral("&&"), QStringLiteral("&&&&")},
+        {QStringLiteral("Close All Pins"), QStringLiteral("Close All Pins")},
+    };
+    QMenu menu;
+    for (const Case& c : cases) {
+        QAction* entry = ClosureMenuItem::make(c.title, {}, menu);
+        EXPECT_EQ(entry->text().toStdString(), c.text.toStdString());
+        EXPECT_EQ(entry->iconText().toStdString(), c.title.toStdString()) << "what the menu shows";
+    }
+}
