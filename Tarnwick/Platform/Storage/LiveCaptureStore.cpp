@@ -324,9 +324,20 @@ QList<HistoryEntry> LiveCaptureStore::listHistory() const
 int LiveCaptureStore::removeHistory(const QDateTime& before) const
 {
     int removed = 0;
+    QStringList left;
     for (const FoundCapture& capture : findCaptures()) {
-        if (capture.record.date < before && !m_files->removeTree(capture.folder))
+        if (capture.record.date >= before)
+            continue;
+        const std::error_code error = m_files->removeTree(capture.folder);
+        if (!error)
             ++removed;
+        else
+            left.append(leftBehind(capture.folder, error));
+    }
+    if (!left.isEmpty()) {
+        captureLog().warn(QStringLiteral("History clean-up left ") + QString::number(left.size())
+                          + QStringLiteral(" expired captures in place: ") + left.mid(0, maxNamedLeftovers).join(u", ")
+                          + (left.size() > maxNamedLeftovers ? QStringLiteral(", …") : QString()));
     }
     QStringList months;
     if (!m_files->list(m_root, months)) {
@@ -339,6 +350,16 @@ int LiveCaptureStore::removeHistory(const QDateTime& before) const
         }
     }
     return removed;
+}
+
+// "2020-01/<id> (nested too deep)": the capture folder inside the history, and why it stayed.
+QString LiveCaptureStore::leftBehind(const QString& folder, const std::error_code& error) const
+{
+    const QString where = QDir(m_root).relativeFilePath(folder);
+    // Removal refuses a tree deeper than it will walk, rather than take part of it.
+    const QString why = error == std::errc::too_many_symbolic_link_levels ? QStringLiteral("nested too deep")
+                                                                          : AppLog::describe(error);
+    return where + QStringLiteral(" (") + why + u')';
 }
 
 // Saves that a dead process left half-written; a save still under way is far younger.

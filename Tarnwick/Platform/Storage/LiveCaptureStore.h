@@ -94,6 +94,9 @@ private:
     QString newCaptureFolder(const CaptureRecord& record) const;
     QUrl saveNewCapture(const QString& folder, const QByteArray& pngData, const QByteArray& meta) const;
     void removeAbandonedSaves(const QString& monthFolder) const;
+    QString leftBehind(const QString& folder, const std::error_code& error) const;
+    // How many captures left by one clean-up its log line names.
+    static constexpr qsizetype maxNamedLeftovers = 5;
     void checkCaptureFolder(const QString& folder) const;
     bool moveNoReplace(const QString& from, const QString& to) const;
     bool undoSetAside(const QString& setAside, const QString& original) const;

@@ -1,5 +1,6 @@
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 #include "Tarnwick/Platform/tests/Storage/CaptureStoreTestSupport.h"
+#include "tests/support/CapturedLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -249,10 +250,16 @@ TEST_F(CaptureHistoryTest, RemovalByAgeTakesACaptureWhollyOrNotAtAll)
     ASSERT_TRUE(writeFile(nested + QStringLiteral("/inner.txt"), "inner"));
     const auto before = contentsOf(store.historyFolder(deep));
 
+    CapturedLog log;
     EXPECT_EQ(store.removeHistory(utc("2100-01-01T00:00:00Z")), 1);
     EXPECT_EQ(contentsOf(store.historyFolder(deep)), before);
     EXPECT_EQ(store.listHistory(), QList<HistoryEntry>({{deep, deepURL}}));
     EXPECT_FALSE(exists(store.historyFolder(plain)));
+    // Said once a run, with the capture's place inside the history.
+    const QString where = QDir(root()).relativeFilePath(store.historyFolder(deep));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("clean-up")),
+              QStringList{QStringLiteral("WARN [capture] History clean-up left 1 expired captures in place: ") + where
+                          + QStringLiteral(" (nested too deep)")});
 }
 
 TEST_F(CaptureHistoryTest, UpdateRecordRewritesOnlyMetaJson)
