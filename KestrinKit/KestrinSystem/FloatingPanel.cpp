@@ -1,12 +1,11 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 
 #include "KestrinKit/KestrinSystem/FramePassThrough.h"
+#include "KestrinKit/KestrinSystem/WindowOutline.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 
 #include <QMouseEvent>
-#include <QPainterPath>
 #include <QPointer>
-#include <QRegion>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -50,13 +49,6 @@ Qt::WindowFlags flagsFor(const PanelBehaviour& behaviour)
     return flags;
 }
 
-QRegion roundedRegion(const QSize& size, qreal radius)
-{
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-    return QRegion(outline.toFillPolygon().toPolygon());
-}
-
 constexpr int resizeMargin = 6;
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
 
@@ -67,6 +59,7 @@ FloatingPanel::FloatingPanel(const QRect& frame, WindowLevel level, const PanelB
     , m_level(level)
     , m_behaviour(behaviour)
     , m_translucent(X11Session::compositorRunning())
+    , m_outline(new WindowOutline(*this, m_translucent))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -89,7 +82,7 @@ FloatingPanel::~FloatingPanel()
 void FloatingPanel::setCornerRadius(qreal radius)
 {
     m_cornerRadius = std::max<qreal>(radius, 0);
-    applyShape();
+    m_outline->setCornerRadius(m_cornerRadius);
 }
 
 void FloatingPanel::setContent(QWidget* content)
@@ -144,12 +137,6 @@ void FloatingPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Sent before Qt maps the window, which is when the window manager reads the hints.
     applyWindowManagerHints();
-}
-
-void FloatingPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    applyShape();
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)
@@ -215,16 +202,6 @@ void FloatingPanel::applyWindowManagerHints()
         X11Session::removeProperty(window, "_COMPTON_SHADOW");
     else
         X11Session::setCardinal(window, "_COMPTON_SHADOW", 0);
-}
-
-void FloatingPanel::applyShape()
-{
-    if (m_translucent)
-        return;
-    if (m_cornerRadius <= 0)
-        clearMask();
-    else
-        setMask(roundedRegion(size(), std::min<qreal>(m_cornerRadius, std::min(width(), height()) / 2.0)));
 }
 
 } // namespace kestrin

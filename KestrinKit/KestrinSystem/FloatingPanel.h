@@ -7,6 +7,7 @@
 namespace kestrin {
 
 class FramePassThrough;
+class WindowOutline;
 
 // Where a panel stacks among the application's panels: a higher level stays above a lower
 // one. Any value between the named ones is allowed.
@@ -48,7 +49,8 @@ public:
     bool isTranslucent() const { return m_translucent; }
 
     // The content's outline: a rectangle with corners of this radius (half the smaller side
-    // gives a capsule or a circle). Without a compositor it becomes the panel's shape.
+    // gives a capsule or a circle). Wherever no compositor draws the corners transparent
+    // (none runs now, or the panel is opaque) it becomes the panel's shape.
     void setCornerRadius(qreal radius);
     qreal cornerRadius() const { return m_cornerRadius; }
 
@@ -67,18 +69,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void applyWindowManagerHints();
-    void applyShape();
     Qt::Edges edgesAt(const QPoint& position) const;
 
     WindowLevel m_level;
     PanelBehaviour m_behaviour;
     bool m_translucent;
+    WindowOutline* m_outline;  // owned by the panel
     qreal m_cornerRadius = 0;
     QWidget* m_content = nullptr;
     std::unique_ptr<FramePassThrough> m_passThrough;

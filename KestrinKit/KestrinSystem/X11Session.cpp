@@ -77,9 +77,14 @@ bool X11Session::compositorRunning()
     xcb_connection_t* x = connection();
     if (!x)
         return false;
-    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
-    const auto owner = reply(xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom(selection.constData())), nullptr));
+    const auto owner = reply(xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, compositorSelection()), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+xcb_atom_t X11Session::compositorSelection()
+{
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    return atom(selection.constData());
 }
 
 void X11Session::setCardinal(xcb_window_t window, const char* property, uint32_t value)

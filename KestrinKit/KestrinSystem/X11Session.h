@@ -24,6 +24,8 @@ public:
     // Whether a compositing manager owns _NET_WM_CM_S<screen>: only then may windows be
     // translucent and fade.
     static bool compositorRunning();
+    // The selection a compositing manager owns on the application's screen.
+    static xcb_atom_t compositorSelection();
 
     static void setCardinal(xcb_window_t window, const char* property, uint32_t value);
     static void removeProperty(xcb_window_t window, const char* property);

@@ -52,8 +52,7 @@ PrivateDesktop::PrivateDesktop(const Options& options)
     }
     if (!options.compositor)
         return;
-    m_compositor = start(QStringLiteral("xcompmgr"), {});
-    if (!waitForCompositor())
+    if (!startCompositor())
         m_failure = QStringLiteral("xcompmgr (scripts/install-deps) did not start on ") + QString::fromLatin1(m_name);
 }
 
@@ -62,6 +61,19 @@ PrivateDesktop::~PrivateDesktop()
     stop(m_compositor);
     stop(m_windowManager);
     stop(m_server);
+}
+
+bool PrivateDesktop::startCompositor()
+{
+    stop(m_compositor);
+    m_compositor = start(QStringLiteral("xcompmgr"), {});
+    return waitForCompositor();
+}
+
+bool PrivateDesktop::stopCompositor()
+{
+    stop(m_compositor);
+    return waitForCompositor(false);
 }
 
 QProcessEnvironment PrivateDesktop::environment() const
@@ -121,14 +133,14 @@ bool PrivateDesktop::waitForWindowManager() const
     return false;
 }
 
-bool PrivateDesktop::waitForCompositor() const
+bool PrivateDesktop::waitForCompositor(bool running) const
 {
     X11Client x(m_name);
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (x.isValid() && x.selectionOwner("_NET_WM_CM_S0") != XCB_WINDOW_NONE)
+        if (x.isValid() && (x.selectionOwner("_NET_WM_CM_S0") != XCB_WINDOW_NONE) == running)
             return true;
-        if (!m_compositor || m_compositor->state() == QProcess::NotRunning)
+        if (running && (!m_compositor || m_compositor->state() == QProcess::NotRunning))
             return false;
         QThread::msleep(20);
     }

@@ -34,6 +34,11 @@ public:
     // The test's environment with DISPLAY pointing here (and the xcb platform).
     QProcessEnvironment environment() const;
 
+    // Starts the compositing manager (xcompmgr) while the desktop is up, or stops it; true
+    // once its selection has an owner, or none.
+    bool startCompositor();
+    bool stopCompositor();
+
     // Starts a program against this display; it is stopped with the test process.
     std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const;
     // Runs a program against this display and waits for it; its exit code, or -1. Its
@@ -42,7 +47,7 @@ public:
 
 private:
     bool waitForWindowManager() const;
-    bool waitForCompositor() const;
+    bool waitForCompositor(bool running = true) const;
 
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;

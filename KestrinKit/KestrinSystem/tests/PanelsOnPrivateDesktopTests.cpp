@@ -167,3 +167,36 @@ TEST(PanelsOnAPrivateDesktop, AToastWithACompositorIsTranslucentAndFades)
     EXPECT_TRUE(toast.waitFor("gone", 3000));
     EXPECT_EQ(toast.lines().count("announce Copied"), 1) << "a toast without detail announces its title once";
 }
+
+// A panel made while a compositor ran has transparent corners, which show black once the
+// compositor is gone; one made without has square opaque corners under a compositor unless
+// it is shaped. Either way the desktop beneath must show there.
+TEST(PanelsOnAPrivateDesktop, ARoundedPanelsCornersShowTheDesktopWhenTheCompositorComesOrGoes)
+{
+    for (const bool composedAtFirst : {true, false}) {
+        SCOPED_TRACE(composedAtFirst ? "the compositor stops" : "a compositor starts");
+        PrivateDesktop desktop({.compositor = composedAtFirst});
+        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        X11Client x(desktop.name());
+        const Backdrop below(x);
+        ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+
+        ProbeProcess panel(desktop, probe,
+                           {QStringLiteral("panel"), QStringLiteral("400"), QStringLiteral("400"), QStringLiteral("300"),
+                            QStringLiteral("200"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("24")});
+        const auto id = panel.waitFor("window ");
+        ASSERT_TRUE(id) << panel.errors().toStdString();
+        const xcb_window_t window = windowId(*id);
+        ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+        const QPoint origin = *x.rootPosition(window);
+        const QRgb red = qRgb(255, 0, 0), blue = qRgb(0x33, 0x66, 0xcc);
+        const auto corner = [&] { return x.pixel(origin + QPoint(1, 1)); };
+        const auto middle = [&] { return x.pixel(origin + QPoint(150, 100)); };
+        ASSERT_TRUE(waitUntil([&] { return middle() == blue; }));
+        EXPECT_EQ(corner(), red) << "before";
+
+        ASSERT_TRUE(composedAtFirst ? desktop.stopCompositor() : desktop.startCompositor());
+        EXPECT_TRUE(waitUntil([&] { return corner() == red && middle() == blue; }))
+            << "the corner shows " << std::hex << corner() << ", the middle " << middle();
+    }
+}

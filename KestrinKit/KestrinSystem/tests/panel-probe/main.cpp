@@ -3,7 +3,7 @@
 // once the panel is up, "press" and "key" for what reaches the panel, "announce <text>"
 // for what a toast tells assistive technologies and "gone" when a toast has ended. Quits when its standard input closes or a toast has gone.
 //
-//   kestrin_panel_probe panel <x> <y> <width> <height> <clickable 0|1> <focusable 0|1>
+//   kestrin_panel_probe panel <x> <y> <width> <height> <clickable 0|1> <focusable 0|1> [corner radius]
 //   dbus-run-session -- kestrin_panel_probe toast <title> <detail>
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
@@ -22,15 +22,27 @@ namespace {
 
 using brackwen::testing::say;
 
-// Solid content that reports what reaches it.
+// Solid content that reports what reaches it; with a corner radius it paints its rounded
+// outline and leaves the corners transparent, as the panels' own views do.
 class Recorder : public QWidget {
 public:
-    Recorder() { setFocusPolicy(Qt::StrongFocus); }
+    explicit Recorder(qreal radius) : m_radius(radius) { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x33, 0x66, 0xcc)); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), m_radius > 0 ? QColor(Qt::transparent) : QColor(0x33, 0x66, 0xcc));
+        painter.setBrush(QColor(0x33, 0x66, 0xcc));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(rect(), m_radius, m_radius);
+    }
     void mousePressEvent(QMouseEvent*) override { say("press"); }
     void keyPressEvent(QKeyEvent*) override { say("key"); }
+
+private:
+    qreal m_radius;
 };
 
 QIcon checkmark()
@@ -46,13 +58,15 @@ QIcon checkmark()
 
 int showPanel(const QStringList& arguments)
 {
-    if (arguments.size() != 6)
+    if (arguments.size() != 6 && arguments.size() != 7)
         return 2;
+    const qreal radius = arguments.value(6).toDouble();
     const QRect frame(arguments[0].toInt(), arguments[1].toInt(), arguments[2].toInt(), arguments[3].toInt());
     kestrin::FloatingPanel panel(frame, kestrin::WindowLevel::floating,
                                  {.focusable = arguments[5] == u"1", .clickable = arguments[4] == u"1"});
-    auto* recorder = new Recorder;
+    auto* recorder = new Recorder(radius);
     panel.setContent(recorder);
+    panel.setCornerRadius(radius);
     recorder->setFocus();
     panel.orderFront();
     say("window " + QByteArray::number(quint64(panel.winId())));
