@@ -59,7 +59,9 @@ std::optional<CaptureError> copy(const MovieSource& source, const QString& desti
             av_packet_unref(packet.get());
             break;
         }
-        if (mapping[index] < 0) {
+        // A track that appeared after the header (some containers add them as they go) was
+        // never mapped: it is left out like any other.
+        if (index < 0 || size_t(index) >= mapping.size() || mapping[size_t(index)] < 0) {
             av_packet_unref(packet.get());
             continue;
         }

@@ -27,11 +27,27 @@ MovieSource::MovieSource(Libav::Input context, std::optional<int> video)
       m_video(video)
 { }
 
+// Movies on the disk may come from anywhere: a file is read as QuickTime or MPEG-4 and from
+// itself only. Chosen by content, a playlist named ".mp4" would be followed to other files or
+// never end, and any other container's demuxer would be open to it.
 CaptureResult<MovieSource> MovieSource::open(const QString& path)
 {
+    const AVInputFormat* mov = av_find_input_format("mov");
+    if (!mov)
+        return CaptureError::writeFailed(QStringLiteral("This FFmpeg reads no QuickTime or MPEG-4 movies"));
+    Libav::Dictionary options;
+    av_dict_set(&options.entries, "protocol_whitelist", "file", 0);
+    av_dict_set(&options.entries, "format_whitelist", mov->name, 0);
+    // Samples kept in other files, which the demuxer would open by the names the movie gives.
+    av_dict_set(&options.entries, "enable_drefs", "0", 0);
+    // "file:" first, so that no part of the path is taken for another protocol.
+    const QByteArray url = "file:" + QFile::encodeName(path);
     AVFormatContext* raw = nullptr;
-    if (const int code = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); code < 0)
+    if (const int code = avformat_open_input(&raw, url.constData(), mov, &options.entries); code < 0) {
+        if (code == AVERROR_INVALIDDATA)
+            return CaptureError::writeFailed(QStringLiteral("Not a QuickTime or MPEG-4 movie"));
         return mediaError("Opening the movie", code);
+    }
     Libav::Input context(raw);
     if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0)
         return mediaError("Reading the movie", code);

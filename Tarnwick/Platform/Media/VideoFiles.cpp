@@ -74,14 +74,32 @@ std::optional<double> VideoFiles::duration(const QString& movie)
     return source->duration();
 }
 
+namespace {
+
+// A copy replaces its source once it is made, so it must read back: it opens, has a length
+// and a size, and a picture of it decodes. One that does not is removed.
+std::optional<CaptureError> rewrap(const QString& source, const QString& destination,
+                                   MovieRewrap::Container container)
+{
+    if (auto failed = MovieRewrap::run(source, destination, container))
+        return failed;
+    const std::optional<double> seconds = VideoFiles::duration(destination);
+    if (seconds && *seconds > 0 && VideoFiles::pixelSize(destination) && VideoFiles::thumbnail(destination, 64))
+        return std::nullopt;
+    QFile::remove(destination);
+    return CaptureError::writeFailed(QStringLiteral("The rewrapped movie cannot be read back"));
+}
+
+} // namespace
+
 std::optional<CaptureError> VideoFiles::repackage(const QString& source, const QString& destination)
 {
-    return MovieRewrap::run(source, destination, MovieRewrap::Container::mp4);
+    return rewrap(source, destination, MovieRewrap::Container::mp4);
 }
 
 std::optional<CaptureError> VideoFiles::recover(const QString& source, const QString& destination)
 {
-    return MovieRewrap::run(source, destination, MovieRewrap::containerFor(destination));
+    return rewrap(source, destination, MovieRewrap::containerFor(destination));
 }
 
 namespace {

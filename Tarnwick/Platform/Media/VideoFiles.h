@@ -17,7 +17,8 @@ namespace tarnwick {
 
 // What the application does with movie files: which files are movies, a still of one, its
 // size and length, rewrapping it without re-encoding, and an animated GIF of it. Everything
-// but fileExtensions() blocks: call it from a worker thread.
+// but fileExtensions() blocks: call it from a worker thread. A movie is read as QuickTime or
+// MPEG-4 from its own file only (MovieSource), whatever its name or its bytes claim.
 struct VideoFiles {
     // The extensions, in lower case, of the files the application treats as movies.
     static const QSet<QString>& fileExtensions()
@@ -35,11 +36,13 @@ struct VideoFiles {
     static std::optional<double> duration(const QString& movie);
 
     // The movie's video and sound, as they are stored, in an MPEG-4 file at `destination`
-    // (replaced when there is one). A failure leaves no file there.
+    // (replaced when there is one). A failure leaves no file there; a copy that cannot be
+    // read back (length, size, a picture) is a failure.
     static std::optional<CaptureError> repackage(const QString& source, const QString& destination);
     // What can still be read of a movie cut off by a crash: its complete samples, up to the
     // last complete fragment, in a new file whose container follows its extension. Fails
-    // when not one picture can be read; the source is never changed.
+    // when not one picture can be read, or when the copy cannot be read back as repackage()
+    // checks it; the source is never changed.
     static std::optional<CaptureError> recover(const QString& source, const QString& destination);
 
     // An endlessly looping GIF of the movie at the quality's frame rate and size (see

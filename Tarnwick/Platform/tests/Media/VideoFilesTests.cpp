@@ -1,4 +1,5 @@
 #include "Tarnwick/Platform/Media/GifTiming.h"
+#include "Tarnwick/Platform/Media/MovieSource.h"
 #include "Tarnwick/Platform/Media/VideoFiles.h"
 #include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
@@ -279,4 +280,72 @@ TEST_F(VideoFilesTest, RepackagedHevcIsTaggedHvc1)
     const QJsonObject video = MovieProbe::stream(MovieProbe::describe(out), QStringLiteral("video"));
     EXPECT_EQ(video[QStringLiteral("codec_tag_string")].toString(), QLatin1String("hvc1"));
     EXPECT_EQ(FixtureMovie::counters(out), FixtureMovie::counters(movie.path));
+}
+
+namespace {
+
+QString hostile(const char* name)
+{
+    return QStringLiteral(BRACKWEN_MOVIE_CORPUS "/") + QLatin1String(name);
+}
+
+} // namespace
+
+// Any program may leave any bytes under a movie's name. Only a QuickTime or MPEG-4 movie read
+// from the file itself is taken: a playlist is not followed to other files (nor read for ever
+// when it never ends), and another container is not opened by its content.
+TEST_F(VideoFilesTest, OnlyAQuickTimeOrMpeg4MovieInTheFileItselfIsRead)
+{
+    const QString outside = file(QStringLiteral("outside.ts"));
+    ASSERT_TRUE(QFile::copy(hostile("movie-mpegts-new-stream-midway-overflows-mapping.mp4"), outside));
+    const QString playlist = file(QStringLiteral("playlist.mp4"));
+    QFile text(playlist);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3.0,\nfile://" + QFile::encodeName(outside)
+               + "\n#EXT-X-ENDLIST\n");
+    text.close();
+    const QString movies[] = {
+        playlist,
+        hostile("movie-mpegts-new-stream-midway-overflows-mapping.mp4"),
+        hostile("movie-hls-live-playlist-named-mp4-hangs.mp4"),
+    };
+    for (const QString& movie : movies) {
+        SCOPED_TRACE(movie.toStdString());
+        const auto opened = MovieSource::open(movie);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), CaptureError::writeFailed(QStringLiteral("Not a QuickTime or MPEG-4 movie")));
+        EXPECT_FALSE(VideoFiles::duration(movie));
+        EXPECT_FALSE(VideoFiles::pixelSize(movie));
+        EXPECT_FALSE(VideoFiles::thumbnail(movie, 100));
+        const QString copy = file(QStringLiteral("copy.mp4"));
+        EXPECT_TRUE(VideoFiles::repackage(movie, copy));
+        EXPECT_TRUE(VideoFiles::recover(movie, copy));
+        EXPECT_FALSE(QFile::exists(copy));
+        const QString gif = file(QStringLiteral("copy.gif"));
+        EXPECT_TRUE(VideoFiles::exportGIF(movie, gif, Quality::low));
+        EXPECT_FALSE(QFile::exists(gif));
+    }
+}
+
+// A movie that opens but whose copy does not read back (its picture parameters are broken):
+// the copy is no success and is not left behind; the source stays as it was.
+TEST_F(VideoFilesTest, ACopyThatDoesNotReadBackIsAFailure)
+{
+    const QString movie = file(QStringLiteral("broken.mov"));
+    ASSERT_TRUE(QFile::copy(hostile("movie-recover-reports-success-unopenable-copy.mp4"), movie));
+    const QByteArray before = [&] {
+        QFile f(movie);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const QString& name : {QStringLiteral("recovered.mov"), QStringLiteral("recovered.mp4")}) {
+        const QString copy = file(name);
+        const auto failed = VideoFiles::recover(movie, copy);
+        ASSERT_TRUE(failed) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(copy)) << name.toStdString();
+    }
+    EXPECT_TRUE(VideoFiles::repackage(movie, file(QStringLiteral("repackaged.mp4"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("repackaged.mp4"))));
+    QFile after(movie);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
