@@ -47,15 +47,31 @@ QString withExtension(const QString& path, const QString& extension)
 
 // What the launch-time pass learns of a leftover, away from the main thread.
 struct Leftover {
-    enum class Outcome { usable, tooShort, unreadable };
+    // stays: a good copy was made but could not take the leftover's place; the next launch
+    // tries again.
+    enum class Outcome { usable, tooShort, unreadable, stays };
     Outcome outcome = Outcome::unreadable;
     double duration = 0;
     QSize size;
     QDateTime date;
 };
 
-// The leftover is replaced by a clean copy of its complete fragments (made in a folder of its
-// own beside it, so no half-made copy is ever taken for a leftover), then measured.
+// The length and size of a movie that gives a still; unreadable when one is missing.
+Leftover measured(const QString& movie, Leftover leftover)
+{
+    const std::optional<double> duration = VideoFiles::duration(movie);
+    const std::optional<QSize> size = VideoFiles::pixelSize(movie);
+    if (!duration || !size || !VideoFiles::thumbnail(movie, deliveryThumbnailPixels))
+        return leftover;
+    leftover.duration = *duration;
+    leftover.size = *size;
+    leftover.outcome = *duration > shortestRecovered ? Leftover::Outcome::usable : Leftover::Outcome::tooShort;
+    return leftover;
+}
+
+// A clean copy of the leftover's complete fragments is made in a folder of its own beside it
+// (so no half-made copy is ever taken for a leftover) and measured; only a copy that reads
+// back takes the leftover's place. Otherwise the leftover is left as it was.
 Leftover inspectLeftover(const QString& path)
 {
     Leftover leftover;
@@ -65,19 +81,14 @@ Leftover inspectLeftover(const QString& path)
     QDir(work).removeRecursively();
     QDir().mkpath(work);
     const QString clean = work + u'/' + info.fileName();
-    // rename(2) puts the clean copy in the leftover's place in one step.
-    const bool recovered = !VideoFiles::recover(path, clean)
-                           && std::rename(QFile::encodeName(clean).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!VideoFiles::recover(path, clean)) {
+        leftover = measured(clean, leftover);
+        // rename(2) puts the clean copy in the leftover's place in one step.
+        if (leftover.outcome != Leftover::Outcome::unreadable
+            && std::rename(QFile::encodeName(clean).constData(), QFile::encodeName(path).constData()) != 0)
+            leftover.outcome = Leftover::Outcome::stays;
+    }
     QDir(work).removeRecursively();
-    if (!recovered)
-        return leftover;
-    const std::optional<double> duration = VideoFiles::duration(path);
-    const std::optional<QSize> size = VideoFiles::pixelSize(path);
-    if (!duration || !size || !VideoFiles::thumbnail(path, deliveryThumbnailPixels))
-        return leftover;
-    leftover.duration = *duration;
-    leftover.size = *size;
-    leftover.outcome = *duration > shortestRecovered ? Leftover::Outcome::usable : Leftover::Outcome::tooShort;
     return leftover;
 }
 
@@ -190,6 +201,10 @@ QCoro::Task<std::optional<CaptureItem>> CaptureLibrary::recoverRecording(QUrl le
     const Leftover found = co_await inspecting;
     if (found.outcome == Leftover::Outcome::tooShort) {
         QFile::remove(path);
+        co_return std::nullopt;
+    }
+    if (found.outcome == Leftover::Outcome::stays) {
+        m_log.warn(QStringLiteral("A recovered recording could not replace its leftover: ") + QFileInfo(path).fileName());
         co_return std::nullopt;
     }
     if (found.outcome == Leftover::Outcome::unreadable) {

@@ -173,6 +173,22 @@ TEST_F(RecordingsTest, AnUnreadableLeftoverIsMovedAsideAndLogged)
     EXPECT_TRUE(store.unfinishedRecordings().isEmpty());
 }
 
+// A leftover that opens, but whose clean copy does not read back: the copy never takes its
+// place, and the leftover is kept byte for byte and reported like any unreadable one.
+TEST_F(RecordingsTest, ALeftoverWhoseCopyDoesNotReadBackIsKeptAsItWas)
+{
+    const QString path = library.newRecordingFile().toLocalFile();
+    const auto bytes = readFile(QStringLiteral(BRACKWEN_MOVIE_CORPUS "/movie-recover-reports-success-unopenable-copy.mp4"));
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(writeFile(path, *bytes));
+    CapturedLog log;
+    EXPECT_EQ(await(library.recoverUnfinishedRecordings()), 0);
+    EXPECT_EQ(readFile(recordingsFolder() + QStringLiteral("/Unreadable/") + QFileInfo(path).fileName()), bytes);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(store.listHistory().isEmpty());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("unreadable recording was moved aside")).size(), 1) << text(log.lines());
+}
+
 // A fragmented recording cut off in the middle of a fragment: what is complete comes into the
 // history, and every picture of it decodes.
 TEST_F(RecordingsTest, ATruncatedRecordingIsRecoveredToItsLastCompleteFragment)
