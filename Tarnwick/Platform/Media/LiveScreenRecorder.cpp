@@ -127,11 +127,18 @@ QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOpti
     auto session = std::make_unique<Session>();
     session->size = region->output;
     const SoundRoute route = std::make_shared<std::atomic<RecordingWriter*>>(nullptr);
+    // Told to the owner once capture runs, not only logged: the user asked for that sound.
+    std::vector<RecordingEvent> missingSound;
+    const auto soundMissing = [&](RecordingEvent::SoundUnavailable::Source source, const QString& what,
+                                  const QString& reason) {
+        m_log.warn(QStringLiteral("Recording without ") + what + QStringLiteral(": ") + reason);
+        missingSound.push_back(RecordingEvent{RecordingEvent::SoundUnavailable{source, reason}});
+    };
     if (settings.recordsSystemAudio) {
         auto opened = SoundCapture::open(SoundCapture::defaultMonitor(), settings.mono ? 1 : 2,
                                          receiverFor(route, RecordingWriter::SoundSource::system));
         if (!opened.capture)
-            m_log.warn(QStringLiteral("Recording without system sound: ") + opened.error);
+            soundMissing(RecordingEvent::SoundUnavailable::Source::system, QStringLiteral("system sound"), opened.error);
         session->systemSound = std::move(opened.capture);
         settings.recordsSystemAudio = session->systemSound != nullptr;
     }
@@ -140,34 +147,57 @@ QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOpti
         if (source) {
             auto opened = SoundCapture::open(*source, 1, receiverFor(route, RecordingWriter::SoundSource::microphone));
             if (!opened.capture)
-                m_log.warn(QStringLiteral("Recording without the microphone: ") + opened.error);
+                soundMissing(RecordingEvent::SoundUnavailable::Source::microphone, QStringLiteral("the microphone"),
+                             opened.error);
             session->microphone = std::move(opened.capture);
         } else {
-            m_log.warn(QStringLiteral("Recording without the microphone: there is none"));
+            soundMissing(RecordingEvent::SoundUnavailable::Source::microphone, QStringLiteral("the microphone"),
+                         QStringLiteral("there is none"));
         }
         settings.recordsMicrophone = session->microphone != nullptr;
     }
     session->writer = std::make_shared<RecordingWriter>(options.fileURL, region->output.width(),
                                                         region->output.height(), settings, SoundCapture::sampleRate,
-                                                        std::move(events));
+                                                        events);
     route->store(session->writer.get());
     // The encoders' start-up is over before the first frame is due, not paid with frames;
-    // the screen's side readies itself meanwhile.
+    // the screen's side readies itself meanwhile. A stop or cancel meanwhile ends it early.
     auto ready = std::make_shared<QPromise<void>>();
     ready->start();
     QFuture<void> prepared = ready->future();
-    session->writer->prepare([ready] { ready->finish(); });
+    const CancellationToken stopped;
+    session->writer->prepare([ready] { ready->finish(); }, stopped);
     QString error;
     session->screen = ScreenCaptureLoop::start(m_x.displayName(), region.value(), session->writer, &error);
     if (!session->screen)
         co_return CaptureError::captureFailed(error);
-    m_starting = true;
+    auto over = std::make_shared<QPromise<void>>();
+    over->start();
+    m_starting = Starting{stopped, over->future()};
     co_await prepared;
-    m_starting = false;
+    if (stopped.isCancelled()) {
+        session.reset();
+        m_starting.reset();
+        over->finish();
+        co_return CaptureError::captureFailed(QStringLiteral("The recording was stopped before it began"));
+    }
+    m_starting.reset();
+    over->finish();
     session->screen->begin();
     m_session = std::move(session);
     m_log.info(QStringLiteral("Recording %1\u00d7%2 started").arg(region->output.width()).arg(region->output.height()));
+    for (const RecordingEvent& event : missingSound)
+        events(event);
     co_return std::nullopt;
+}
+
+// A stop or cancel while the encoders warm up: the start ends without a recording, and this
+// returns once it has.
+QCoro::Task<> LiveScreenRecorder::abandonStart()
+{
+    const Starting starting = *m_starting;
+    starting.stop.cancel();
+    co_await starting.over;
 }
 
 void LiveScreenRecorder::pause()
@@ -192,6 +222,10 @@ void LiveScreenRecorder::restart()
 
 QCoro::Task<Result<RecordedVideo, CaptureError>> LiveScreenRecorder::stop()
 {
+    if (!m_session && m_starting) {
+        co_await abandonStart();
+        co_return CaptureError::captureFailed(QStringLiteral("No frames were recorded"));
+    }
     if (!m_session)
         co_return CaptureError::captureFailed(QStringLiteral("No recording is running"));
     const qint64 at = HostClock::now();
@@ -218,6 +252,8 @@ QCoro::Task<Result<RecordedVideo, CaptureError>> LiveScreenRecorder::stop()
 
 QCoro::Task<> LiveScreenRecorder::cancel()
 {
+    if (!m_session && m_starting)
+        co_await abandonStart();
     if (!m_session)
         co_return;
     std::unique_ptr<Session> session = std::move(m_session);

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Platform/Media/AudioTrack.h"
 #include "Tarnwick/Platform/Media/LibavError.h"
+#include "Tarnwick/Platform/Media/LibavHandles.h"
 #include "Tarnwick/Platform/Media/MovieTags.h"
 
 #include <QElapsedTimer>
@@ -31,11 +32,6 @@ namespace {
 
 // The video track's clock: 90 kHz, as MPEG streams count.
 constexpr AVRational videoTimeBase{1, 90000};
-
-struct DictionaryOwner {
-    AVDictionary* dictionary = nullptr;
-    ~DictionaryOwner() { av_dict_free(&dictionary); }
-};
 
 void quietEncoders()
 {
@@ -115,7 +111,8 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
 }
 
 std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEncoderSettings& video,
-                                              const std::vector<SoundInput>& sound, QString* error)
+                                              const std::vector<SoundInput>& sound, QString* error,
+                                              const CancellationToken& stop)
 {
     quietEncoders();
     std::unique_ptr<MovieFile> file(new MovieFile);
@@ -185,7 +182,7 @@ std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEn
             return nullptr;
         file->m_sound.push_back(std::move(track));
     }
-    if (auto failed = file->warmUp(video.framesPerSecond)) {
+    if (auto failed = file->warmUp(video.framesPerSecond, stop)) {
         *error = *failed;
         return nullptr;
     }
@@ -201,11 +198,11 @@ std::optional<QString> MovieFile::open()
     // Each fragment reaches the file as soon as it is complete, not when a buffer fills.
     m_movie->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     MovieTags::forPlayers(*m_movie);
-    DictionaryOwner options;
+    Libav::Dictionary options;
     // The header carries no sample tables; each fragment carries its own, written as it is done.
-    av_dict_set(&options.dictionary, "movflags", "+empty_moov+default_base_moof", 0);
-    av_dict_set_int(&options.dictionary, "frag_duration", fragmentMicroseconds, 0);
-    if (const int code = avformat_write_header(m_movie, &options.dictionary); code < 0)
+    av_dict_set(&options.entries, "movflags", "+empty_moov+default_base_moof", 0);
+    av_dict_set_int(&options.entries, "frag_duration", fragmentMicroseconds, 0);
+    if (const int code = avformat_write_header(m_movie, &options.entries); code < 0)
         return libavError("Writing the movie", code);
     return std::nullopt;
 }
@@ -215,7 +212,7 @@ std::optional<QString> MovieFile::open()
 // pictures before the movie's time 0 go through first, until the encoder has given back as
 // many packets as it took pictures to give the first: every stage of its pipeline has then
 // finished a picture. Their packets are thrown away.
-std::optional<QString> MovieFile::warmUp(int framesPerSecond)
+std::optional<QString> MovieFile::warmUp(int framesPerSecond, const CancellationToken& stop)
 {
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> black(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     if (!black)
@@ -234,6 +231,9 @@ std::optional<QString> MovieFile::warmUp(int framesPerSecond)
     int sent = 0, received = 0;
     std::optional<int> depth;
     while (sent < most && (!depth || received < *depth)) {
+        // A slow encoder's warm-up takes seconds: the user may stop before it is over.
+        if (stop.isCancelled())
+            return QStringLiteral("The recording was stopped before it began");
         black->pts = sent * m_frameTicks;
         if (const int code = avcodec_send_frame(m_video, black.get()); code < 0)
             return libavError("Encoding the video", code);

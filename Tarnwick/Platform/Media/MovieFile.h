@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick/Core/CancellationToken.h"
 #include "Tarnwick/Platform/Media/AudioSamples.h"
 #include "Tarnwick/Platform/Media/MediaFormats.h"
 #include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
@@ -41,9 +42,11 @@ public:
     // Everything but the file: the encoders opened and the video encoder run through its
     // start-up (threads, look-ahead and buffers filled once with black pictures that never
     // reach the movie), so that its first real pictures take no longer than any other.
-    // Nothing is on the disk until open().
+    // Nothing is on the disk until open(). `stop` ends the warm-up at its next picture, and
+    // then there is no file to open.
     static std::unique_ptr<MovieFile> prepare(const QString& path, const VideoEncoderSettings& video,
-                                              const std::vector<SoundInput>& sound, QString* error);
+                                              const std::vector<SoundInput>& sound, QString* error,
+                                              const CancellationToken& stop = CancellationToken());
     // Creates the file and writes its header; once only.
     std::optional<QString> open();
     // A movie not finished keeps what its fragments hold.
@@ -67,7 +70,7 @@ public:
 
 private:
     MovieFile() = default;
-    std::optional<QString> warmUp(int framesPerSecond);
+    std::optional<QString> warmUp(int framesPerSecond, const CancellationToken& stop);
     // Moves a packet of the movie onto the movie's clock; true for one of the warm-up's.
     bool isWarmUp(AVPacket& packet);
     std::optional<QString> addEncoderNote(AVPacket& packet);

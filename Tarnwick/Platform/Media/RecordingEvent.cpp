@@ -9,8 +9,10 @@ QString RecordingEvent::caseName() const
         return QStringLiteral("microphoneLevel");
     case 1:
         return QStringLiteral("interrupted");
-    default:
+    case 2:
         return QStringLiteral("started");
+    default:
+        return QStringLiteral("soundUnavailable");
     }
 }
 

@@ -24,7 +24,16 @@ struct RecordingEvent {
         friend bool operator==(const Started&, const Started&) = default;
     };
 
-    std::variant<MicrophoneLevel, Interrupted, Started> value;
+    // A sound track the settings asked for is left out: its source could not be opened when
+    // the recording started. The recording goes on without it.
+    struct SoundUnavailable {
+        enum class Source { system, microphone };
+        Source source = Source::system;
+        QString reason;
+        friend bool operator==(const SoundUnavailable&, const SoundUnavailable&) = default;
+    };
+
+    std::variant<MicrophoneLevel, Interrupted, Started, SoundUnavailable> value;
 
     QString caseName() const;
 

@@ -63,12 +63,12 @@ void RecordingWriter::offerSound(SoundSource source, AudioSamples samples)
     m_queue.post([this, source, samples = std::move(samples)] { writeSound(source, samples); });
 }
 
-void RecordingWriter::prepare(std::function<void()> ready)
+void RecordingWriter::prepare(std::function<void()> ready, CancellationToken stop)
 {
-    m_queue.post([this, ready = std::move(ready)] {
-        if (!m_file && !m_prepared) {
+    m_queue.post([this, ready = std::move(ready), stop = std::move(stop)] {
+        if (!m_file && !m_prepared && !stop.isCancelled()) {
             QString ignored;
-            m_prepared = prepared(&ignored);
+            m_prepared = prepared(&ignored, stop);
         }
         if (ready)
             ready();
@@ -140,7 +140,7 @@ void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples
         fail(*failed);
 }
 
-std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error) const
+std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error, const CancellationToken& stop) const
 {
     std::vector<MovieFile::SoundInput> sound;
     if (m_settings.recordsSystemAudio) {
@@ -149,7 +149,7 @@ std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error) const
     }
     if (m_settings.recordsMicrophone)
         sound.push_back({1, m_soundRate, MediaFormats::aac(1, m_soundRate)});
-    return MovieFile::prepare(m_path, VideoEncoderSettings::make(m_width, m_height, m_settings), sound, error);
+    return MovieFile::prepare(m_path, VideoEncoderSettings::make(m_width, m_height, m_settings), sound, error, stop);
 }
 
 void RecordingWriter::begin(qint64 time)

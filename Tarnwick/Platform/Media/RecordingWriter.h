@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick/Core/CancellationToken.h"
 #include "Tarnwick/Core/Captures/CaptureError.h"
 #include "Tarnwick/Core/Settings/RecordingSettings.h"
 #include "Tarnwick/Platform/Media/AudioLevelMeter.h"
@@ -51,8 +52,9 @@ public:
 
     // Opens and warms the encoders of the next movie ahead of its first frame (which then
     // only creates the file), and calls `ready` on the queue when done. A failure here is
-    // met again, and reported, when the first frame begins the movie.
-    void prepare(std::function<void()> ready = {});
+    // met again, and reported, when the first frame begins the movie. `stop` ends the
+    // warm-up early and leaves nothing prepared.
+    void prepare(std::function<void()> ready = {}, CancellationToken stop = CancellationToken());
     // `at` is the host time the user asked at; samples are judged against it by their own time.
     void setPaused(bool paused, qint64 at);
     // Deletes the movie begun so far; the next frame begins a new one at the same path.
@@ -75,7 +77,7 @@ private:
     void writeVideo(const VideoFrame& frame);
     void writeSound(SoundSource source, const AudioSamples& samples);
     void begin(qint64 time);
-    std::unique_ptr<MovieFile> prepared(QString* error) const;
+    std::unique_ptr<MovieFile> prepared(QString* error, const CancellationToken& stop = CancellationToken()) const;
     void fail(const QString& reason);
     void doFinish(qint64 at, const Completion& completion);
     void doReset();

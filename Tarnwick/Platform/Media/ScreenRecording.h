@@ -22,7 +22,9 @@ public:
     virtual ~ScreenRecording() = default;
 
     virtual bool isRecording() const = 0;
-    // Returns once capture runs; nothing, or why it could not start.
+    // Returns once capture runs; nothing, or why it could not start. A sound source that
+    // cannot be opened is left out and told as an event. A stop() or cancel() before it
+    // returns ends it without a recording.
     virtual QCoro::Task<std::optional<CaptureError>> start(RecordingOptions options, Events events) = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;

@@ -8,6 +8,7 @@
 #include "Tarnwick/Platform/tests/X11/X11TestWindows.h"
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/RunUntil.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -45,6 +46,19 @@ struct Events {
         std::lock_guard guard(mutex);
         return int(std::count_if(list.begin(), list.end(), [kind](const auto& e) { return e.value.index() == kind; }));
     }
+    // The sources of the sound tracks that were left out, in the order they were told.
+    std::vector<RecordingEvent::SoundUnavailable::Source> missingSound()
+    {
+        std::lock_guard guard(mutex);
+        std::vector<RecordingEvent::SoundUnavailable::Source> sources;
+        for (const auto& e : list) {
+            if (const auto* missing = std::get_if<RecordingEvent::SoundUnavailable>(&e.value)) {
+                EXPECT_FALSE(missing->reason.isEmpty());
+                sources.push_back(missing->source);
+            }
+        }
+        return sources;
+    }
     float loudestLevel()
     {
         std::lock_guard guard(mutex);
@@ -57,6 +71,7 @@ struct Events {
     }
 };
 constexpr size_t levelKind = 0, interruptedKind = 1, startedKind = 2;
+using Source = RecordingEvent::SoundUnavailable::Source;
 
 double movieDuration(const QString& path)
 {
@@ -116,6 +131,7 @@ TEST_F(LiveScreenRecorderTest, RecordsAWindowWithSystemSoundAndMicrophone)
     EXPECT_EQ(video->pixelHeight, height);
     EXPECT_EQ(events.count(startedKind), 1);
     EXPECT_EQ(events.count(interruptedKind), 0);
+    EXPECT_TRUE(events.missingSound().empty());
     EXPECT_GT(events.loudestLevel(), 0.01f) << "no microphone level was reported";
 
     const QJsonObject movie = MovieProbe::describe(path());
@@ -283,17 +299,26 @@ TEST_F(LiveScreenRecorderTest, PixelSizesFollowTheScaleAndTheHeightLimit)
     }
 }
 
-TEST_F(LiveScreenRecorderTest, NoSoundServerRecordsThePictureAlone)
+// The user asked for both sounds: the owner is told of each one left out, not only the log.
+TEST_F(LiveScreenRecorderTest, NoSoundServerRecordsThePictureAloneAndSaysSo)
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/brackwen-no-server");
     Events events;
     ASSERT_EQ(start(options(), events), std::nullopt);
+    EXPECT_EQ(events.missingSound(), (std::vector{Source::system, Source::microphone}));
     QTest::qWait(1000);
     const auto video = stop();
     ASSERT_TRUE(video.hasValue());
     const QJsonObject movie = MovieProbe::describe(path());
     EXPECT_FALSE(MovieProbe::stream(movie, QStringLiteral("video")).isEmpty());
     EXPECT_TRUE(MovieProbe::stream(movie, QStringLiteral("audio")).isEmpty());
+
+    auto silent = options();
+    silent.settings.recordsSystemAudio = silent.settings.recordsMicrophone = false;
+    Events quiet;
+    ASSERT_EQ(start(silent, quiet), std::nullopt);
+    EXPECT_TRUE(quiet.missingSound().empty()) << "no sound was asked for";
+    QCoro::waitFor(m_recorder.cancel());
 }
 
 // A sound server of the test's own with speakers and no microphone at all: the default
@@ -329,6 +354,47 @@ TEST_F(LiveScreenRecorderTest, NoMicrophoneLeavesItsTrackOut)
     EXPECT_EQ(MovieProbe::stream(movie, QStringLiteral("audio"), 0)[QLatin1String("channels")].toInt(), 2);
     EXPECT_TRUE(MovieProbe::stream(movie, QStringLiteral("audio"), 1).isEmpty());
     EXPECT_EQ(events.count(levelKind), 0);
+    EXPECT_EQ(events.missingSound(), std::vector{Source::microphone});
+}
+
+// HEVC's warm-up on a whole screen takes a good while: a stop or a cancel asked for meanwhile
+// ends the start without a recording, rather than one that runs on once the encoders are warm.
+TEST_F(LiveScreenRecorderTest, AStopOrCancelDuringTheWarmUpEndsTheStart)
+{
+    const auto displays = ScreenLayout::current(m_x).displays();
+    ASSERT_FALSE(displays.isEmpty());
+    for (const bool cancels : {false, true}) {
+        SCOPED_TRACE(cancels ? "cancel" : "stop");
+        Events events;
+        RecordingOptions o = options();
+        o.target = RecordingTarget{RecordingTarget::Display{displays.first()}};
+        o.settings.codec = RecordingSettings::Codec::hevc;
+        o.settings.quality = RecordingSettings::Quality::maximum;
+        o.settings.framesPerSecond = 60;
+        o.settings.recordsSystemAudio = o.settings.recordsMicrophone = false;
+        // Runs until it waits for the encoders.
+        QCoro::Task<std::optional<CaptureError>> starting = m_recorder.start(o, events.sink());
+        if (cancels) {
+            awaitTask(m_recorder.cancel());
+        } else {
+            const auto stopped = stop();
+            ASSERT_FALSE(stopped.hasValue());
+            EXPECT_EQ(stopped.error(), CaptureError::captureFailed(QStringLiteral("No frames were recorded")));
+        }
+        EXPECT_FALSE(m_recorder.isRecording());
+        EXPECT_EQ(awaitTask(std::move(starting)),
+                  CaptureError::captureFailed(QStringLiteral("The recording was stopped before it began")));
+        EXPECT_FALSE(m_recorder.isRecording());
+        EXPECT_FALSE(QFile::exists(path()));
+        EXPECT_EQ(events.count(startedKind), 0);
+    }
+    // The recorder is free for the next recording.
+    Events events;
+    auto o = options();
+    o.settings.recordsSystemAudio = o.settings.recordsMicrophone = false;
+    ASSERT_EQ(start(o, events), std::nullopt);
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return events.count(startedKind) == 1; }));
+    EXPECT_TRUE(stop().hasValue());
 }
 
 // Takes about ten seconds: the recording must outlive several fragments before it is killed.
