@@ -79,13 +79,14 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
         return Background::attempt([&] { return store.saveToHistory(png, record); });
     });
     const CaptureResult<QUrl> stored = co_await storing;
-    if (!stored)
-        co_return stored.error();
     if (options.playSound)
         m_sound.play(options.shutterSound);
 
-    Delivery delivery{CaptureItem{record, stored.value(), capture.displayID, capture.sourceRect}, std::nullopt,
-                      std::nullopt};
+    // The user's file and the clipboard do not depend on the history copy.
+    Delivery delivery{CaptureItem{record, stored ? stored.value() : QUrl(), capture.displayID, capture.sourceRect},
+                      std::nullopt, std::nullopt, std::nullopt};
+    if (!stored)
+        delivery.historyError = stored.error();
     if (options.saveToFile) {
         const CaptureResult<QByteArray> bytes = co_await pipeline.userFormatData(picture);
         if (bytes) {
@@ -99,9 +100,11 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
         }
     }
     delivery.thumbnail = co_await DeliveryPipeline::thumbnail(picture);
-    m_lastItem = delivery.item;
     m_recentPicture.keep(record.id, picture.image);
-    emit historyDidChange();
+    if (stored) {
+        m_lastItem = delivery.item;
+        emit historyDidChange();
+    }
     AppLog{LogCategory::perf}.info(timingLine(record, clock.elapsed()));
     co_return delivery;
 }

@@ -68,8 +68,8 @@ public:
 
     // Delivery of a fresh still capture: render, copy, store in the history, play the
     // shutter sound, save the user's file. `copying` and `saving` default to the settings.
-    // Fails only when the capture could not be encoded or stored in the history; a failed
-    // user save is reported in the Delivery.
+    // Fails only when the capture could not be encoded; a failed history copy or user save
+    // is reported in the Delivery, and neither stops the other.
     QCoro::Task<CaptureResult<Delivery>> deliver(CapturedImage capture, std::optional<bool> copying = std::nullopt,
                                                  std::optional<bool> saving = std::nullopt);
 

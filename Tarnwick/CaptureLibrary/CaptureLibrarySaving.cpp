@@ -123,6 +123,9 @@ QCoro::Task<CaptureResult<QByteArray>> CaptureLibrary::encodeUserFile(CaptureIte
 
 QCoro::Task<> CaptureLibrary::recordChanged(CaptureItem item)
 {
+    // A capture the history could not take has no record to keep.
+    if (item.historyURL.isEmpty())
+        co_return;
     // Into the capture's own folder, wherever it is: the history URL names it.
     QFuture<MaybeError> updating = QtConcurrent::run([&store = m_store, item] {
         return Background::attempt([&] { store.updateRecord(item.record, item.historyURL); });

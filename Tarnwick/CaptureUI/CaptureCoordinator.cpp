@@ -123,14 +123,24 @@ QCoro::Task<> CaptureCoordinator::deliver(Taken taken, CaptureFollowUp requested
         co_return;
     }
     Delivery delivery = std::move(delivered).value();
-    if (ask) {
+    // The file panel's save writes from the history copy.
+    if (ask && !delivery.historyError) {
         auto asking = saveAskingName(delivery.item, storage.copy);
         delivery.item = co_await asking;
     }
     if (delivery.saveError) {
         const CaptureError& error = *delivery.saveError;
         m_log.error(QStringLiteral("Saving the capture failed: ") + AppLog::describe(error), AppLog::reportPolicy(error));
-        CaptureFeedback::saveFailed(error, storage.copy);
+        if (!delivery.historyError)
+            CaptureFeedback::saveFailed(error, storage.copy);
+    }
+    if (delivery.historyError) {
+        const CaptureError& error = *delivery.historyError;
+        m_log.error(QStringLiteral("Storing the capture failed: ") + AppLog::describe(error), AppLog::reportPolicy(error));
+        CaptureFeedback::historyFailed(error, storage.copy, delivery.item.isSaved());
+        // Without the history copy only the user's file is left for a card or a pin to show.
+        if (!delivery.item.isSaved())
+            co_return;
     }
     if (m_onDelivered)
         m_onDelivered(delivery.item, delivery.thumbnail, *route);

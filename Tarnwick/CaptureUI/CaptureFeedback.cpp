@@ -43,10 +43,16 @@ QString CaptureFeedback::reason(const CaptureError& error)
     }
 }
 
-CaptureFeedback::Notice CaptureFeedback::historyFailure(const CaptureError& error, bool copied)
+CaptureFeedback::Notice CaptureFeedback::historyFailure(const CaptureError& error, bool copied, bool saved)
 {
-    return {tr("Could not store the screenshot"),
-            sentences({reason(error), copied ? tr("It is on the clipboard.") : QString()})};
+    QString kept;
+    if (copied && saved)
+        kept = tr("It is copied and saved.");
+    else if (copied)
+        kept = tr("It is on the clipboard.");
+    else if (saved)
+        kept = tr("It is saved.");
+    return {tr("Could not store the screenshot"), sentences({reason(error), kept})};
 }
 
 CaptureFeedback::Notice CaptureFeedback::saveFailure(const CaptureError& error, bool copied)
@@ -66,6 +72,12 @@ CaptureFeedback::Notice CaptureFeedback::captureFailure(const CaptureError& erro
     default:
         return {tr("Could not take the screenshot"), {}};
     }
+}
+
+CaptureFeedback::Notice CaptureFeedback::permissionFailure()
+{
+    return {tr("Screen capture is not available"),
+            tr("Brackwen captures the screen of an X11 session only. Log in to an X11 session to capture.")};
 }
 
 void CaptureFeedback::show(const Notice& notice)

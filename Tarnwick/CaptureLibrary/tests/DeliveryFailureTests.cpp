@@ -49,8 +49,9 @@ protected:
 } // namespace
 
 // ENOSPC and EACCES at every file step of a delivery in turn. A failure of the history write
-// fails the delivery but leaves the picture on the clipboard; a failure of the user save costs
-// neither the history entry nor the clipboard; a failed record update keeps the saved file.
+// costs neither the clipboard nor the user's file, and comes back in the delivery; a failure
+// of the user save costs neither the history entry nor the clipboard; a failed record update
+// keeps the saved file.
 // Each is reported once, with the error that happened, and nothing half-written is left in
 // sight.
 TEST_F(DeliveryFailureTest, EachFileStepCanFailWithoutLosingTheCapture)
@@ -89,14 +90,19 @@ TEST_F(DeliveryFailureTest, EachFileStepCanFailWithoutLosingTheCapture)
             seen.insert(step);
             const QString errorLines = log.lines().filter(QStringLiteral("ERROR")).join(u'\n');
             if (step == Step::history) {
-                ASSERT_FALSE(delivered) << text(failedCall->first) << " " << text(failedCall->second);
-                EXPECT_EQ(delivered.error(), code.error);
+                ASSERT_TRUE(delivered) << text(failedCall->first) << " " << text(failedCall->second);
+                EXPECT_EQ(delivered->historyError, code.error);
+                EXPECT_FALSE(delivered->saveError);
+                EXPECT_TRUE(delivered->item.historyURL.isEmpty());
+                EXPECT_TRUE(delivered->thumbnail) << "for the card";
                 EXPECT_TRUE(store.listHistory().isEmpty());
                 EXPECT_TRUE(!exists(root()) || treeOf(root()).filter(QRegularExpression(QStringLiteral("/[^.]"))).isEmpty())
                     << text(treeOf(root()));
-                EXPECT_TRUE(visibleFiles(saveFolderPath()).isEmpty());
-                EXPECT_TRUE(shutter.played.empty());
-                EXPECT_FALSE(fresh.lastItem());
+                ASSERT_TRUE(delivered->item.record.savedFile) << "the user's file does not wait for the history";
+                EXPECT_TRUE(ImageDecoder::decode(*readFile(*delivered->item.record.savedFile)));
+                EXPECT_EQ(visibleFiles(saveFolderPath()).size(), 1);
+                EXPECT_EQ(shutter.played.size(), 1u);
+                EXPECT_FALSE(fresh.lastItem()) << "not in the history";
                 EXPECT_EQ(notices.count(), 0);
                 EXPECT_TRUE(errorLines.isEmpty()) << text(errorLines);
                 continue;

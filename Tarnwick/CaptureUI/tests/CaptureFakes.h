@@ -183,6 +183,12 @@ public:
         if (deliverError)
             co_return *deliverError;
         CaptureItem item;
+        if (historyError) {
+            // Not in the history; saved all the same when asked and the save folder takes it.
+            if (saving.value_or(false) && !saveError)
+                item.setSavedURL(QUrl::fromLocalFile(QStringLiteral("/home/me/Pictures/Screenshot 1.png")));
+            co_return Delivery{item, QImage(4, 4, QImage::Format_RGB32), saveError, historyError};
+        }
         item.historyURL = QUrl::fromLocalFile(QStringLiteral("/history/one/capture.png"));
         co_return Delivery{item, QImage(4, 4, QImage::Format_RGB32), saveError};
     }
@@ -201,6 +207,7 @@ public:
     QList<QUrl> savedTo;
     std::optional<CaptureError> deliverError;
     std::optional<CaptureError> saveError;
+    std::optional<CaptureError> historyError;
     std::optional<CaptureError> panelSaveError;
 
 private:

@@ -53,6 +53,11 @@ TEST(CaptureFeedback, AFailedStoreSaysWhyAndWhetherThePictureIsOnTheClipboard)
     EXPECT_EQ(CaptureFeedback::historyFailure(CaptureError::diskFull(), false),
               (Notice{title, QStringLiteral("The disk is full.")}));
     EXPECT_EQ(CaptureFeedback::historyFailure(CaptureError::encodingFailed(), false), (Notice{title, checkSettings}));
+    // The user's file does not depend on the history copy.
+    EXPECT_EQ(CaptureFeedback::historyFailure(CaptureError::diskFull(), true, true),
+              (Notice{title, QStringLiteral("The disk is full. It is copied and saved.")}));
+    EXPECT_EQ(CaptureFeedback::historyFailure(CaptureError::diskFull(), false, true),
+              (Notice{title, QStringLiteral("The disk is full. It is saved.")}));
 }
 
 TEST(CaptureFeedback, AFailedSaveSaysTheCaptureIsCopiedOnlyWhenItWas)
