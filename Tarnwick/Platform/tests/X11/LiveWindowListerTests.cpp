@@ -207,9 +207,15 @@ TEST_F(LiveWindowListerDesktop, FrontmostApplicationIsTheActiveWindowsClass)
         sendToWindowManager(*m_app, window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
         ASSERT_TRUE(waitUntil([&] { return activeWindow(*m_app) == window; })) << window;
         // Under load openbox can still be settling the focus it moved away from the gone
-        // window: the answer counts once the activation has stayed.
-        waitUntil([&] { return activeWindow(*m_app) == window && lister.frontmostAppName() == name; });
-        EXPECT_EQ(lister.frontmostAppName(), name);
+        // window, and flick the active window to none and back: the answer counts when it
+        // is read while the window is active, before and after.
+        std::optional<QString> read;
+        EXPECT_TRUE(waitUntil([&] {
+            if (activeWindow(*m_app) != window)
+                return false;
+            read = lister.frontmostAppName();
+            return activeWindow(*m_app) == window && read == name;
+        })) << "read " << read.value_or(QStringLiteral("nothing")).toStdString() << " for " << window;
     }
 }
 
