@@ -70,6 +70,7 @@ QString CommandLine::versionText()
         + QLatin1Char(')');
 }
 
+// --crash works but is left out: it only tries the crash reports and ends the program.
 QString CommandLine::helpText()
 {
     return QStringLiteral(
@@ -81,8 +82,7 @@ QString CommandLine::helpText()
         "Options:\n"
         "  -h, --help            Show this help and exit.\n"
         "  -v, --version         Show the version and exit.\n"
-        "  --send-test-report    Send a trial error report and exit.\n"
-        "  --crash               Crash on purpose to try the crash reports.\n");
+        "  --send-test-report    Send a trial error report and exit.\n");
 }
 
 } // namespace quillmere

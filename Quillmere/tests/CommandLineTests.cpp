@@ -67,3 +67,9 @@ TEST(CommandLine, TheVersionNamesTheApplication)
     EXPECT_TRUE(CommandLine::versionText().endsWith(QLatin1Char(')')));
     EXPECT_TRUE(CommandLine::helpText().contains(QStringLiteral("--version")));
 }
+
+TEST(CommandLine, TheHelpLeavesOutTheCrashSwitchThatStillWorks)
+{
+    EXPECT_FALSE(CommandLine::helpText().contains(QStringLiteral("--crash")));
+    EXPECT_TRUE(CommandLine::parse({QStringLiteral("--crash")}, QDir::currentPath()).isTrial());
+}
