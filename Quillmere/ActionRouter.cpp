@@ -117,8 +117,28 @@ void ActionRouter::perform(const AppAction& action)
     m_handlers[std::size_t(action.kind())](action);
 }
 
-void ActionRouter::refuse(const AppAction& action) const
+namespace {
+
+// What a refusal is remembered by. The editor is asked for each new capture by name: that
+// is one action, not one per capture.
+AppAction refusalKey(const AppAction& action)
 {
+    const auto* editor = action.as<AppAction::Editor>();
+    if (editor && editor->command.kind() == EditorCommand::Kind::open)
+        return AppAction::editor(EditorCommand::open(CaptureItem()));
+    return action;
+}
+
+} // namespace
+
+// Once per launch for each action: a capture whose route ends in a missing feature would
+// otherwise add the same line every time.
+void ActionRouter::refuse(const AppAction& action)
+{
+    AppAction key = refusalKey(action);
+    if (m_refused.contains(key))
+        return;
+    m_refused.append(std::move(key));
     m_log.info(QStringLiteral("Not available in this version: ") + ActionTitles::title(action) + QStringLiteral(" (")
                + action.caseName() + QLatin1Char(')'));
 }

@@ -7,6 +7,7 @@
 #include "Tarnwick/Platform/System/AppLog.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 
 #include <array>
@@ -32,8 +33,8 @@ class HistoryCleanUp;
 // creates each feature's controller when it is first needed. Features never call one
 // another: one that needs another hands an AppAction back to perform().
 //
-// An action whose feature this version does not have yet is refused with one log line;
-// the tray menu shows its entry disabled (canPerform). Main thread only.
+// An action whose feature this version does not have yet is refused with one log line, once
+// a launch; the tray menu shows its entry disabled (canPerform). Main thread only.
 class ActionRouter final : public QObject {
     Q_OBJECT
 
@@ -75,7 +76,7 @@ private:
     void on(std::function<void(const Case&)> handle);
     void installHandlers();
     bool handles(tarnwick::AppAction::Kind kind) const { return bool(m_handlers[std::size_t(kind)]); }
-    void refuse(const tarnwick::AppAction& action) const;
+    void refuse(const tarnwick::AppAction& action);
 
     void toggleDesktopIcons();
     void delivered(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail,
@@ -88,6 +89,8 @@ private:
     Terminate m_terminate;
     std::array<Handler, kindCount> m_handlers;
     tarnwick::AppLog m_log{tarnwick::LogCategory::app};
+    // The actions refused so far (see refuse).
+    QList<tarnwick::AppAction> m_refused;
 
     std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
     std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;

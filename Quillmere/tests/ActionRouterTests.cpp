@@ -104,6 +104,21 @@ TEST_F(RouterFixture, ARefusalNamesTheEntryAndTheCase)
     EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: History… (openHistory)")});
 }
 
+// Each capture whose route ends in the editor asks for it by the new capture's name.
+TEST_F(RouterFixture, EachRefusalIsLoggedOnceALaunch)
+{
+    for (int i = 0; i < 3; ++i) {
+        CaptureItem item = someItem();
+        item.record.id = QUuid::createUuid();
+        router.perform(AppAction::editor(EditorCommand::open(item)));
+        router.perform(AppAction::openHistory());
+    }
+    EXPECT_EQ(refusals(), (QStringList{
+                              QStringLiteral("INFO [app] Not available in this version: Annotate Last Capture (editor)"),
+                              QStringLiteral("INFO [app] Not available in this version: History… (openHistory)"),
+                          }));
+}
+
 TEST_F(RouterFixture, QuitRelaunchAndTheDesktopCoverReachTheirServices)
 {
     services.settings.changeHistory([](HistorySettings& h) { h.coverColor = QStringLiteral("#102030"); });
