@@ -38,7 +38,8 @@ std::optional<ScrollingKeys::Modifier> ScrollingKeys::modifier(std::span<const s
 }
 
 std::optional<ScrollingKeys::Action> ScrollingKeys::press(std::uint32_t keycode,
-                                                          std::span<const std::uint32_t> keysyms)
+                                                          std::span<const std::uint32_t> keysyms,
+                                                          const std::function<bool()>& keyboardIsOurs)
 {
     if (const auto held = modifier(keysyms)) {
         (*held == Modifier::control ? m_control : m_others).insert(keycode);
@@ -50,7 +51,7 @@ std::optional<ScrollingKeys::Action> ScrollingKeys::press(std::uint32_t keycode,
     if (has(escape))
         return Action::cancel;
     if (has(returnKey) || has(keypadEnter))
-        return Action::finish;
+        return keyboardIsOurs() ? std::optional(Action::finish) : std::nullopt;
     const bool controlAlone = !m_control.empty() && m_others.empty();
     if (controlAlone && KeyCode::shortcutCharacter(std::nullopt, keysyms) == QChar(u'c'))
         return Action::copyAndFinish;

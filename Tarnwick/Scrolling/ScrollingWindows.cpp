@@ -12,6 +12,7 @@
 #include "Tarnwick/SharedUI/KeyboardMap.h"
 #include "Tarnwick/SharedUI/Screens.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -43,6 +44,18 @@ const QScreen* screenOf(const DisplayInfo& display)
             return screen;
     }
     return kestrin::ScreenLookup::underMouse();
+}
+
+// Whether the X keyboard focus is on one of our windows now.
+bool keyboardIsOurs(const XcbConnection& x)
+{
+    const auto focus = x.reply(xcb_get_input_focus_reply, xcb_get_input_focus(x.get()));
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [&](const QWidget* window) {
+        return window->isVisible() && xcb_window_t(window->internalWinId()) == focus->focus;
+    });
 }
 
 // The bar's clear margin for its shadow, where a compositor can show one.
@@ -91,8 +104,9 @@ ScrollingWindows::ScrollingWindows(ScrollingSession& session, const GlobalRect& 
 
     m_handles = std::make_unique<AreaHandles>(rect, m_whole);
 
+    // Focusable: Return and Enter finish only while a window of ours has the keyboard.
     m_controls = std::make_unique<kestrin::FloatingPanel>(QRect(0, 0, 1, 1), kestrin::WindowLevel::status,
-                                                          kestrin::PanelBehaviour{.focusable = false, .clickable = true});
+                                                          kestrin::PanelBehaviour{.focusable = true, .clickable = true});
     m_bar = new ScrollingBar(session, barMargin(m_controls->isTranslucent()));
     m_controls->setContent(m_bar);
     m_controls->resize(m_bar->sizeHint());
@@ -161,6 +175,8 @@ void ScrollingWindows::show()
         m_preview->orderFront();
     m_controls->orderFront();
     m_handles->show();
+    // The keyboard comes to the bar, so that Return finishes until the user types in the page.
+    m_activation = kestrin::AppWindows::activate(m_controls.get());
     m_session->setOnStart([handles = m_handles.get()] { handles->retire(); });
     m_watch = std::make_unique<RawInputWatch>(
         m_x, [this](xcb_keycode_t keycode, bool pressed) { key(keycode, pressed); },
@@ -177,7 +193,7 @@ void ScrollingWindows::key(quint32 keycode, bool pressed)
         return;
     }
     const std::vector<std::uint32_t> keysyms = KeyboardMap(m_x.get()).keysyms(keycode);
-    const auto action = m_keys.press(keycode, keysyms);
+    const auto action = m_keys.press(keycode, keysyms, [this] { return keyboardIsOurs(m_x); });
     if (!action || !m_session)
         return;
     switch (*action) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +60,9 @@ public:
     // The preview's frame beside the area; nothing when neither side has room for it.
     static std::optional<GlobalRect> previewFrame(const GlobalRect& area, const GlobalRect& visible);
 
+    // The bar has been brought to the front for the keyboard (or the window manager refused).
+    bool hasActivated() const { return m_activation && m_activation->isReady(); }
+
     kestrin::FloatingPanel& dimmingPanel() const { return *m_frame; }
     kestrin::FloatingPanel& barPanel() const { return *m_controls; }
     kestrin::FloatingPanel& previewPanel() const { return *m_preview; }
@@ -84,6 +89,7 @@ private:
     bool m_shown = false;
     ScrollingKeys m_keys;
     std::unique_ptr<RawInputWatch> m_watch;
+    std::optional<QCoro::Task<>> m_activation;
 };
 
 } // namespace tarnwick

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ScrollingEndToEndTest,
                                            Case{"userUp", Scrolling::userUp}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ScrollingEndToEndKeysTest, CtrlCCopiesAndEscapeCancelsWhileThePageHasTheKeyboard)
+TEST(ScrollingEndToEndKeysTest, EscapeAndCtrlCWorkWhereverTheKeyboardIsReturnOnlyOnOurBar)
 {
     PrivateDesktop desktop({QSize(1280, 800)});
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
@@ -150,18 +150,34 @@ TEST(ScrollingEndToEndKeysTest, CtrlCCopiesAndEscapeCancelsWhileThePageHasTheKey
                                 QString::number(area->width()), QString::number(area->height()),
                                 folder.filePath(QStringLiteral("stitched.png"))};
     struct Case {
-        const char* keys;
+        const char* name;
+        bool pageHasKeyboard;
+        QStringList keys;
         QByteArray expected;
     };
-    const Case cases[] = {{"ctrl+c", "result 360x470 followUp=copy"}, {"Escape", "nothing"}};
+    const Case cases[] = {
+        {"Ctrl+C in the page", true, {QStringLiteral("ctrl+c")}, "result 360x470 followUp=copy"},
+        {"Escape in the page", true, {QStringLiteral("Escape")}, "nothing"},
+        // A Return typed into the page (a search field) is the page's: the capture goes on.
+        {"Return in the page", true, {QStringLiteral("Return"), QStringLiteral("Escape")}, "nothing"},
+        {"Return on the bar", false, {QStringLiteral("Return")}, "result 360x470 followUp=none"},
+    };
     for (const Case& c : cases) {
         ProbeProcess probe(desktop, QStringLiteral(SCROLLING_PROBE_PATH), arguments);
         ASSERT_TRUE(probe.waitFor("shown ")) << probe.errors().toStdString();
-        // The keys go to the page, whose window is active.
         ASSERT_TRUE(probe.waitFor("stitched")) << probe.errors().toStdString();
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(c.keys)});
-        ASSERT_TRUE(probe.waitFor("idle", 20000)) << c.keys;
-        EXPECT_TRUE(probe.lines().contains(c.expected)) << c.keys << ": " << probe.lines().join('\n').toStdString();
+        // The bar takes the keyboard as the capture starts.
+        ASSERT_TRUE(probe.waitFor("keyboard ours")) << c.name << ": " << probe.lines().join('\n').toStdString();
+        if (c.pageHasKeyboard) {
+            ASSERT_EQ(desktop.run(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Long page$"),
+                                   QStringLiteral("windowactivate"), QStringLiteral("--sync")}),
+                      0)
+                << c.name;
+        }
+        desktop.run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + c.keys);
+        ASSERT_TRUE(probe.waitFor("idle", 20000)) << c.name;
+        EXPECT_TRUE(probe.lines().contains(c.expected)) << c.name << ": " << probe.lines().join('\n').toStdString();
         probe.finish();
     }
     page.finish();

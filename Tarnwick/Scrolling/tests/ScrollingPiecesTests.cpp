@@ -32,24 +32,57 @@ const Keysyms escape{0xff1b};
 TEST(ScrollingKeysTest, ReturnAndEnterFinishEscapeCancelsCtrlCAloneCopies)
 {
     ScrollingKeys keys;
-    EXPECT_EQ(keys.press(36, returnKey), ScrollingKeys::Action::finish);
-    EXPECT_EQ(keys.press(104, enter), ScrollingKeys::Action::finish);
-    EXPECT_EQ(keys.press(9, escape), ScrollingKeys::Action::cancel);
-    EXPECT_EQ(keys.press(54, letterC), std::nullopt) << "c alone types a c into the page";
+    const std::function<bool()> ours = [] { return true; };
+    EXPECT_EQ(keys.press(36, returnKey, ours), ScrollingKeys::Action::finish);
+    EXPECT_EQ(keys.press(104, enter, ours), ScrollingKeys::Action::finish);
+    EXPECT_EQ(keys.press(9, escape, ours), ScrollingKeys::Action::cancel);
+    EXPECT_EQ(keys.press(54, letterC, ours), std::nullopt) << "c alone types a c into the page";
 
-    EXPECT_EQ(keys.press(37, controlL), std::nullopt);
-    EXPECT_EQ(keys.press(54, letterC), ScrollingKeys::Action::copyAndFinish);
-    EXPECT_EQ(keys.press(54, cyrillicEsC), ScrollingKeys::Action::copyAndFinish) << "under another layout too";
-    EXPECT_EQ(keys.press(50, shiftL), std::nullopt);
-    EXPECT_EQ(keys.press(54, letterC), std::nullopt) << "Ctrl+Shift+C is something else";
+    EXPECT_EQ(keys.press(37, controlL, ours), std::nullopt);
+    EXPECT_EQ(keys.press(54, letterC, ours), ScrollingKeys::Action::copyAndFinish);
+    EXPECT_EQ(keys.press(54, cyrillicEsC, ours), ScrollingKeys::Action::copyAndFinish) << "under another layout too";
+    EXPECT_EQ(keys.press(50, shiftL, ours), std::nullopt);
+    EXPECT_EQ(keys.press(54, letterC, ours), std::nullopt) << "Ctrl+Shift+C is something else";
     keys.release(50);
-    EXPECT_EQ(keys.press(64, altL), std::nullopt);
-    EXPECT_EQ(keys.press(54, letterC), std::nullopt) << "Ctrl+Alt+C is something else";
+    EXPECT_EQ(keys.press(64, altL, ours), std::nullopt);
+    EXPECT_EQ(keys.press(54, letterC, ours), std::nullopt) << "Ctrl+Alt+C is something else";
     keys.release(64);
-    EXPECT_EQ(keys.press(54, letterC), ScrollingKeys::Action::copyAndFinish);
+    EXPECT_EQ(keys.press(54, letterC, ours), ScrollingKeys::Action::copyAndFinish);
     keys.release(37);
-    EXPECT_EQ(keys.press(54, letterC), std::nullopt) << "Ctrl let go";
-    EXPECT_EQ(keys.press(999, {}), std::nullopt) << "a key without keysyms";
+    EXPECT_EQ(keys.press(54, letterC, ours), std::nullopt) << "Ctrl let go";
+    EXPECT_EQ(keys.press(999, {}, ours), std::nullopt) << "a key without keysyms";
+}
+
+TEST(ScrollingKeysTest, ReturnAndEnterFinishOnlyWhileOurWindowHasTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        Keysyms keysyms;
+        bool ours;
+        std::optional<ScrollingKeys::Action> action;
+    };
+    const Case cases[] = {
+        {"Return in the page's search field", returnKey, false, std::nullopt},
+        {"Enter in the page", enter, false, std::nullopt},
+        {"Return on our bar", returnKey, true, ScrollingKeys::Action::finish},
+        {"Enter on our bar", enter, true, ScrollingKeys::Action::finish},
+        {"Escape in the page", escape, false, ScrollingKeys::Action::cancel},
+        {"Escape on our bar", escape, true, ScrollingKeys::Action::cancel},
+    };
+    for (const Case& c : cases) {
+        ScrollingKeys keys;
+        int asked = 0;
+        const auto action = keys.press(36, c.keysyms, [&] {
+            ++asked;
+            return c.ours;
+        });
+        EXPECT_EQ(action, c.action) << c.name;
+        EXPECT_LE(asked, 1) << c.name;
+    }
+    ScrollingKeys keys;
+    const std::function<bool()> elsewhere = [] { return false; };
+    EXPECT_EQ(keys.press(37, controlL, elsewhere), std::nullopt);
+    EXPECT_EQ(keys.press(54, letterC, elsewhere), ScrollingKeys::Action::copyAndFinish) << "Ctrl+C in the page";
 }
 
 namespace {

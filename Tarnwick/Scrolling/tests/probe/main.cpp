@@ -6,6 +6,7 @@
 //
 //   "shown <area>|<bar>|<preview or ->|<handle>;<handle>;<handle>;<handle>"  panels up (x,y,w,h each)
 //   "button <x>,<y>"                                                          the middle of Auto-scroll, global, once on screen
+//   "keyboard <ours or elsewhere>"                                            once the bar was brought forward: whether it has the keyboard
 //   "stitched"                                                                the first frame is in the image
 //   "result <w>x<h> followUp=<case or none>"                                 the stitched image, saved
 //   "nothing"                                                                 no image
@@ -121,6 +122,16 @@ int main(int argc, char** argv)
             say("button " + QByteArray::number(middle.x()) + ',' + QByteArray::number(middle.y()));
         });
         untilExposed->start();
+        ScrollingWindows* windows = controller.windows();
+        auto* untilActivated = new QTimer(button);
+        untilActivated->setInterval(10);
+        QObject::connect(untilActivated, &QTimer::timeout, button, [windows, untilActivated] {
+            if (!windows->hasActivated())
+                return;
+            untilActivated->stop();
+            say(QByteArray("keyboard ") + (windows->barPanel().isActiveWindow() ? "ours" : "elsewhere"));
+        });
+        untilActivated->start();
         ScrollingSession* session = controller.session();
         QObject::connect(session, &ScrollingSession::changed, session, [session, said = false]() mutable {
             if (session->height() > 0 && !std::exchange(said, true))
