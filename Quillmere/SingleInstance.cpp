@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QTimer>
 
 namespace quillmere {
 
@@ -41,7 +42,13 @@ std::optional<QList<QUrl>> documents(const QByteArray& line)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString serverPath, QObject* parent) : QObject(parent), m_path(std::move(serverPath))
+SingleInstance::SingleInstance(QString serverPath, QObject* parent) : SingleInstance(std::move(serverPath), Limits(), parent)
+{ }
+
+SingleInstance::SingleInstance(QString serverPath, Limits limits, QObject* parent)
+    : QObject(parent),
+      m_path(std::move(serverPath)),
+      m_limits(limits)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
@@ -105,34 +112,52 @@ SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& documents, 
     return reply == answer ? HandOver::taken : HandOver::noAnswer;
 }
 
+// Whatever connects is held only briefly and only a few at a time: idle connections must
+// neither pile up without end nor keep a real start from being heard.
 void SingleInstance::accept()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        // A start that waits has just connected; the connections before it are the idle ones.
+        while (!m_waiting.isEmpty() && m_waiting.size() >= m_limits.connections)
+            drop(m_waiting.constFirst());
+        m_waiting.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_waiting.removeOne(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        QTimer::singleShot(m_limits.request, socket, [this, socket] {
+            if (m_waiting.contains(socket))
+                drop(socket);
+        });
         read(socket);
     }
 }
 
 void SingleInstance::read(QLocalSocket* socket)
 {
+    if (!m_waiting.contains(socket))
+        return;
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxRequest) {
-            socket->abort();
-            socket->deleteLater();
-        }
+        if (socket->bytesAvailable() > maxRequest)
+            drop(socket);
         return;
     }
     const std::optional<QList<QUrl>> urls = documents(socket->readLine(maxRequest));
     if (!urls) {
         tarnwick::AppLog{}.warn(QStringLiteral("A later start sent a request that cannot be read"));
-        socket->abort();
-        socket->deleteLater();
+        drop(socket);
         return;
     }
+    m_waiting.removeOne(socket);
     socket->write(answer);
     socket->disconnectFromServer();
     emit requested(*urls);
+}
+
+void SingleInstance::drop(QLocalSocket* socket)
+{
+    m_waiting.removeOne(socket);
+    socket->abort();
+    socket->deleteLater();
 }
 
 } // namespace quillmere

@@ -13,8 +13,9 @@ class QLocalSocket;
 namespace quillmere {
 
 // One Brackwen per user: the first start listens on a local socket in the user's private
-// runtime folder; a later start hands its files (none: "open yourself again") to it and
-// exits before it touches anything the running one owns. Main thread.
+// runtime folder (without one, in the application's cache folder, which no other user can
+// make first); a later start hands its files (none: "open yourself again") to it and exits
+// before it touches anything the running one owns. Main thread.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -30,7 +31,17 @@ public:
 
     static constexpr std::chrono::milliseconds standardTimeout{5000};
 
+    // What the running instance grants later starts: a start sends its request at once, so
+    // a connection that stays silent is no start, and a few at a time are plenty.
+    struct Limits {
+        // Connections waiting for their request at once; the oldest makes room for a new one.
+        qsizetype connections = 8;
+        // A connection whose request is not complete by then is dropped.
+        std::chrono::milliseconds request{1000};
+    };
+
     explicit SingleInstance(QString serverPath = standardServerPath(), QObject* parent = nullptr);
+    SingleInstance(QString serverPath, Limits limits, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // "brackwen.socket" in the application's private temporary folder; empty when that
@@ -51,8 +62,13 @@ private:
     HandOver handOver(const QList<QUrl>& documents, std::chrono::milliseconds timeout) const;
     void accept();
     void read(QLocalSocket* socket);
+    void drop(QLocalSocket* socket);
 
     QString m_path;
+    Limits m_limits;
+    // The connections that have not made their request yet, oldest first. Declared before
+    // the server, whose sockets leave it as they are destroyed.
+    QList<QLocalSocket*> m_waiting;
     QLocalServer m_server;
 };
 

@@ -36,6 +36,15 @@ bool isPrivateFolder(const QString& path)
     return ok;
 }
 
+// The session's runtime folder is trusted only as the base-directory rules describe it: a
+// folder of this user that nobody else may enter. It is not ours to narrow.
+bool isRuntimeFolder(const QString& path)
+{
+    struct stat status { };
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+}
+
 bool makeFolder(const QString& path)
 {
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
@@ -63,7 +72,8 @@ AppFolders AppFolders::current(const kestrin::AppInfo& info)
     if (folders.cacheHome.isEmpty())
         folders.cacheHome = QDir::homePath() + QStringLiteral("/.cache");
     folders.runtimeDirectory = absoluteVariable("XDG_RUNTIME_DIR");
-    folders.temporaryDirectory = QDir::tempPath();
+    if (!isRuntimeFolder(folders.runtimeDirectory))
+        folders.runtimeDirectory.clear();
     folders.picturesDirectory = absoluteVariable("XDG_PICTURES_DIR");
     if (folders.picturesDirectory.isEmpty())
         folders.picturesDirectory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -99,7 +109,8 @@ QString AppFolders::temporaryRoot() const
 {
     if (!runtimeDirectory.isEmpty())
         return runtimeDirectory + QStringLiteral("/quillmere");
-    return temporaryDirectory + QStringLiteral("/quillmere-") + QString::number(userId);
+    // Not the shared temporary folder: another user could make our folder there first.
+    return cacheFolder();
 }
 
 QString AppFolders::cacheFolder() const

@@ -13,8 +13,9 @@ namespace tarnwick {
 struct AppFolders {
     QString dataHome; // $XDG_DATA_HOME, else ~/.local/share
     QString cacheHome; // $XDG_CACHE_HOME, else ~/.cache
-    QString runtimeDirectory; // $XDG_RUNTIME_DIR; empty when unset or not absolute
-    QString temporaryDirectory; // the system's temporary folder
+    // $XDG_RUNTIME_DIR; empty when unset, not absolute, or not a folder of this user that
+    // nobody else may enter
+    QString runtimeDirectory;
     QString picturesDirectory; // $XDG_PICTURES_DIR, else the user-dirs entry, else ~/Pictures
     uint userId = 0;
     QString bundleIdentifier;
@@ -31,7 +32,8 @@ struct AppFolders {
     QString recordingsInProgress() const;
 
     // A folder of this user alone (mode 0700): runtimeDirectory + "/quillmere", or, without a
-    // runtime directory, temporaryDirectory + "/quillmere-" + the user id.
+    // runtime directory, cacheFolder(), which lies in the user's home where nobody else can
+    // make it first.
     QString temporaryRoot() const;
     // cacheHome + "/" + applicationFolderName(): kept on the disk, not in memory as the runtime
     // folder is, because copies of movies go there too.

@@ -80,9 +80,44 @@ TEST(AppFoldersTest, TemporaryRootIsPerUser)
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     EXPECT_EQ(AppFolders::current().temporaryRoot(), runtime + QStringLiteral("/quillmere"));
 
+    // Not in the shared temporary folder, where another user could make it first.
     qunsetenv("XDG_RUNTIME_DIR");
     const AppFolders folders = AppFolders::current();
-    EXPECT_EQ(folders.temporaryRoot(), QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid()));
+    EXPECT_EQ(folders.temporaryRoot(), folders.cacheFolder());
+    EXPECT_NE(QFileInfo(folders.temporaryRoot()).path(), QDir::tempPath());
+}
+
+// A runtime folder that others may enter, or that is not ours, is no private place.
+TEST(AppFoldersTest, ARuntimeFolderIsTrustedOnlyWhenItIsOursAlone)
+{
+    const SavedVariable saved("XDG_RUNTIME_DIR");
+    const QString home = qEnvironmentVariable("HOME");
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        bool trusted;
+    } cases[] = {
+        {"private", 0700, ::getuid(), true},
+        {"open to the group", 0750, ::getuid(), false},
+        {"open to all", 0777, ::getuid(), false},
+        {"someone else's", 0700, ::getuid() + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = home + QStringLiteral("/runtime ") + QLatin1String(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        if (c.owner != ::getuid() && ::chown(QFile::encodeName(folder).constData(), c.owner, gid_t(-1)) != 0)
+            continue; // Only root can give a folder away.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        const AppFolders folders = AppFolders::current();
+        EXPECT_EQ(folders.runtimeDirectory, c.trusted ? folder : QString());
+        EXPECT_EQ(folders.temporaryRoot(), c.trusted ? folder + QStringLiteral("/quillmere") : folders.cacheFolder());
+        EXPECT_EQ(modeOf(folder), c.mode) << "not narrowed: the folder is not ours to change";
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/missing")));
+    EXPECT_EQ(AppFolders::current().runtimeDirectory, QString());
 }
 
 // Copies of movies can be large: they go to the cache on the disk, not to the runtime
