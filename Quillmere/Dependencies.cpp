@@ -43,7 +43,7 @@ struct LiveServices::Objects {
     LiveRelauncher relauncher;
     LiveScreenCapturer capturer{x};
     LiveDisplayProvider displays{x};
-    LiveCaptureStore store{AppFolders::current().historyRoot()};
+    LiveCaptureStore store{AppFolders::current()};
     CaptureLibrary library{pasteboard, store, LiveSoundPlayer::shared(), settings,
                            CaptureLibrary::defaultTemporaryRoot()};
     // One set of engines serves text capture and the pins' selectable text.

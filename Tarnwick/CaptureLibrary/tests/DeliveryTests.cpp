@@ -67,6 +67,34 @@ TEST_F(DeliveryTest, StoresCopiesSavesAndAnnouncesOneCapture)
 }
 
 // Absent switches follow the settings as they stood when the delivery began; given ones win.
+// Other users on the machine read none of the history, even with the usual umask 022 and a
+// data folder that an older version left open; the copy saved for the user keeps the
+// umask's modes, since the user shares that folder on purpose.
+TEST_F(DeliveryTest, TheHistoryIsTheUsersAloneButTheSavedCopyIsNot)
+{
+    const ScopedUmask umask(022);
+    const AppFolders folders = AppFolders::current();
+    const QString data = folders.applicationFolder();
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+    changeSettings([](ScreenshotSettings& s) { s.format = ImageFormat::png; });
+    LiveCaptureStore appStore(folders);
+    CaptureLibrary appLibrary(pasteboard, appStore, sound, settings, folders.sharedCaptures());
+
+    const auto delivered = await(appLibrary.deliver(capture(picture(64, 48)), true, true));
+    ASSERT_TRUE(delivered);
+    ASSERT_FALSE(delivered->saveError);
+    appStore.saveProject("{}", delivered->item.historyURL);
+
+    EXPECT_EQ(permissionsOf(data), 0700u);
+    const std::map<std::string, std::string> modes = permissionsBelow(data);
+    EXPECT_GE(modes.size(), 6u) << "History, month, capture, picture, record, edit data";
+    for (const auto& [entry, mode] : modes)
+        EXPECT_EQ(mode, QFileInfo(data + u'/' + QString::fromStdString(entry)).isDir() ? "700" : "600") << entry;
+    ASSERT_TRUE(delivered->item.record.savedFile);
+    EXPECT_EQ(permissionsOf(*delivered->item.record.savedFile), 0644u);
+}
+
 TEST_F(DeliveryTest, CopyAndSaveFollowTheSettingsUnlessGiven)
 {
     struct Case {

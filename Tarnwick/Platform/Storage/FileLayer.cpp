@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/FileMoves.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -75,7 +76,24 @@ std::error_code writeAll(int fd, const QByteArray& bytes)
     return {};
 }
 
-std::error_code writeToNewFile(const QByteArray& path, const QByteArray& bytes, mode_t mode = 0666)
+// The modes a new entry asks for; the umask narrows them further outside the private folder.
+constexpr mode_t privateFileMode = 0600;
+constexpr mode_t privateFolderMode = 0700;
+constexpr mode_t sharedFileMode = 0666;
+constexpr mode_t sharedFolderMode = 0777;
+
+// Takes group's and others' access away from what is at the path, if it is ours. A link is
+// followed only when asked, so that a link moved in never changes what it points to. A file
+// system without modes leaves them as they are: the entry is in place all the same.
+void closeToOthers(const QByteArray& path, bool followLink)
+{
+    Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    struct stat status { };
+    if (fd.isValid() && ::fstat(fd.get(), &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0)
+        ::fchmod(fd.get(), status.st_mode & 07700);
+}
+
+std::error_code writeToNewFile(const QByteArray& path, const QByteArray& bytes, mode_t mode)
 {
     Descriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd.isValid())
@@ -251,6 +269,24 @@ std::error_code removeTreeAt(int parent, const char* name, int depth)
 
 } // namespace
 
+FileLayer::FileLayer(QString privateFolder)
+    : m_privateFolder(privateFolder.isEmpty() ? QString() : QDir::cleanPath(privateFolder))
+{ }
+
+bool FileLayer::isPrivate(const QString& path) const
+{
+    if (m_privateFolder.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(path);
+    return clean == m_privateFolder || clean.startsWith(m_privateFolder + u'/');
+}
+
+void FileLayer::closeIfPrivate(const QString& path) const
+{
+    if (isPrivate(path))
+        closeToOthers(encoded(path), false);
+}
+
 FileLayer::Kind FileLayer::kind(const QString& path) const
 {
     struct stat status { };
@@ -263,16 +299,27 @@ FileLayer::Kind FileLayer::kind(const QString& path) const
 
 std::error_code FileLayer::makePath(const QString& folder) const
 {
+    if (const auto error = makeFolders(folder))
+        return error;
+    // One left open by an older version or by hand is narrowed. The user may have put it
+    // elsewhere behind a link: what it points to is narrowed then.
+    if (isPrivate(folder))
+        closeToOthers(encoded(m_privateFolder), true);
+    return {};
+}
+
+std::error_code FileLayer::makeFolders(const QString& folder) const
+{
     const QByteArray path = encoded(folder);
     struct stat status { };
     if (::stat(path.constData(), &status) == 0)
         return S_ISDIR(status.st_mode) ? std::error_code() : std::make_error_code(std::errc::not_a_directory);
     const QString parent = QFileInfo(folder).path();
     if (parent != folder) {
-        if (const auto error = makePath(parent))
+        if (const auto error = makeFolders(parent))
             return error;
     }
-    if (::mkdir(path.constData(), 0777) == 0)
+    if (::mkdir(path.constData(), isPrivate(folder) ? privateFolderMode : sharedFolderMode) == 0)
         return {};
     // Someone else may have made it in the meantime.
     const std::error_code error = lastError();
@@ -324,7 +371,7 @@ std::error_code FileLayer::read(const QString& path, QByteArray& bytes, qint64 l
 std::error_code FileLayer::writeAtomically(const QString& path, const QByteArray& bytes) const
 {
     const QByteArray temporary = hiddenSibling(path, ".tmp");
-    if (const auto error = writeToNewFile(temporary, bytes))
+    if (const auto error = writeToNewFile(temporary, bytes, isPrivate(path) ? privateFileMode : sharedFileMode))
         return error;
     const QByteArray target = encoded(path);
     if (::rename(temporary.constData(), target.constData()) != 0) {
@@ -338,7 +385,7 @@ std::error_code FileLayer::writeAtomically(const QString& path, const QByteArray
 
 std::error_code FileLayer::writeNew(const QString& path, const QByteArray& bytes) const
 {
-    return writeToNewFile(encoded(path), bytes);
+    return writeToNewFile(encoded(path), bytes, isPrivate(path) ? privateFileMode : sharedFileMode);
 }
 
 std::error_code FileLayer::copyNew(const QString& source, const QString& target) const
@@ -351,8 +398,10 @@ std::error_code FileLayer::copyNew(const QString& source, const QString& target)
         return lastError();
     if (!S_ISREG(status.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
+    // A copy out of the private folder is a file of the user's like any other they save.
+    const mode_t mode = isPrivate(target) ? privateFileMode : isPrivate(source) ? sharedFileMode : status.st_mode & 0777;
     const QByteArray targetPath = encoded(target);
-    Descriptor to(::open(targetPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777));
+    Descriptor to(::open(targetPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!to.isValid())
         return lastError();
     std::error_code error = copyContents(from.get(), to.get());
@@ -373,6 +422,7 @@ std::error_code FileLayer::rename(const QString& from, const QString& to) const
     const QByteArray target = encoded(to);
     if (::rename(encoded(from).constData(), target.constData()) != 0)
         return lastError();
+    closeIfPrivate(to);
     syncFolderOf(target);
     return {};
 }
@@ -380,8 +430,10 @@ std::error_code FileLayer::rename(const QString& from, const QString& to) const
 std::error_code FileLayer::renameNoReplace(const QString& from, const QString& to) const
 {
     const std::error_code error = kestrin::renameNoReplace(from, to);
-    if (!error)
+    if (!error) {
+        closeIfPrivate(to);
         syncFolderOf(encoded(to));
+    }
     return error;
 }
 
@@ -390,6 +442,8 @@ std::error_code FileLayer::exchange(const QString& first, const QString& second)
     const QByteArray target = encoded(second);
     if (::renameat2(AT_FDCWD, encoded(first).constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0)
         return lastError();
+    closeIfPrivate(first);
+    closeIfPrivate(second);
     syncFolderOf(target);
     return {};
 }

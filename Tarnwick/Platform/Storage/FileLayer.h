@@ -16,10 +16,17 @@ namespace tarnwick {
 //
 // Nothing here follows a symbolic link in the last component of a path, except makePath
 // and moveToTrash; removeTree never follows one at any depth.
+//
+// Files and folders are made with the modes the umask leaves, except at or below the private
+// folder given at construction: there they are this user's alone (0600, 0700) whatever the
+// umask, what is moved in loses others' access, and makePath narrows the private folder
+// itself when it was left open. A copy out of it gets the umask's modes again.
 class FileLayer {
 public:
     enum class Kind { missing, file, folder, other };
 
+    FileLayer() = default;
+    explicit FileLayer(QString privateFolder);
     virtual ~FileLayer() = default;
 
     // What is at the path itself (a symbolic link is `other`); `missing` also when it cannot
@@ -65,6 +72,16 @@ public:
     virtual std::error_code removeTree(const QString& folder) const;
     // Into the user's Trash.
     virtual std::error_code moveToTrash(const QString& path) const;
+
+    // Whether the path is the private folder or lies below it.
+    bool isPrivate(const QString& path) const;
+
+private:
+    std::error_code makeFolders(const QString& folder) const;
+    // After a move: what now lies in the private folder is closed to others.
+    void closeIfPrivate(const QString& path) const;
+
+    QString m_privateFolder;
 };
 
 } // namespace tarnwick

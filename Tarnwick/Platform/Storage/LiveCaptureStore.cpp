@@ -140,6 +140,10 @@ LiveCaptureStore::LiveCaptureStore(QString root, std::shared_ptr<const FileLayer
       m_files(std::move(files))
 { }
 
+LiveCaptureStore::LiveCaptureStore(const AppFolders& folders)
+    : LiveCaptureStore(folders.historyRoot(), std::make_shared<FileLayer>(folders.applicationFolder()))
+{ }
+
 QString LiveCaptureStore::historyRoot()
 {
     return AppFolders::current().historyRoot();

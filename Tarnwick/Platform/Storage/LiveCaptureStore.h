@@ -11,6 +11,8 @@
 
 namespace tarnwick {
 
+struct AppFolders;
+
 // The history as plain folders: root/<yyyy-MM of the record's date in UTC>/<ID in upper
 // case>/ holding the picture "capture.png" (or a recording's movie under the record's file
 // name), "meta.json" and the edit data "document.json". No cache, no index: the folders are
@@ -27,6 +29,9 @@ namespace tarnwick {
 class LiveCaptureStore : public CaptureStoring {
 public:
     explicit LiveCaptureStore(QString root, std::shared_ptr<const FileLayer> files = std::make_shared<FileLayer>());
+    // The application's own history: everything written in its data folder is this user's
+    // alone, the folder itself included (see FileLayer); copies saved elsewhere are not.
+    explicit LiveCaptureStore(const AppFolders& folders);
 
     // The usual root: "History" in the application's data folder, computed on every call.
     static QString historyRoot();

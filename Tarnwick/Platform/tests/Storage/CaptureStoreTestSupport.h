@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tarnwick {
 
@@ -222,6 +223,36 @@ inline std::optional<QByteArray> runAsNobody(const QString& testName)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
     return output;
 }
+
+// The permission bits of what is at the path itself (a link is not followed).
+inline mode_t permissionsOf(const QString& path)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return mode_t(-1);
+    return status.st_mode & 07777;
+}
+
+// Every folder and file below the folder (as treeOf), with its permission bits in octal.
+inline std::map<std::string, std::string> permissionsBelow(const QString& folder)
+{
+    std::map<std::string, std::string> modes;
+    for (const QString& entry : treeOf(folder))
+        modes[entry.toStdString()] = QString::number(permissionsOf(folder + u'/' + entry), 8).toStdString();
+    return modes;
+}
+
+// The process's umask for a test, given back when it ends.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) { }
+    ~ScopedUmask() { ::umask(m_previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_previous;
+};
 
 // Gives an environment variable back its value (or its absence) when the test ends.
 class SavedVariable {

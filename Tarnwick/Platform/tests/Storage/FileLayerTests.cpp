@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,4 +134,65 @@ TEST(FileLayerTest, RemoveTreeRefusesATreeItCannotTakeWhole)
         ::chmod(QFile::encodeName(locked).constData(), 0755);
         EXPECT_EQ(contentsOf(parent), before) << c.locked;
     }
+}
+
+// With the usual umask 022, what the layer makes or moves into its private folder is this
+// user's alone; elsewhere it keeps the umask's modes.
+TEST(FileLayerTest, WhatIsMadeInThePrivateFolderIsTheUsersAlone)
+{
+    const ScopedUmask umask(022);
+    const FileLayer files(home() + QStringLiteral("/data"));
+    const QString source = home() + QStringLiteral("/source.png");
+    ASSERT_TRUE(writeFile(source, "picture"));
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
+    const struct {
+        const char* folder;
+        const char* file;
+        const char* subfolder;
+    } places[] = {{"data", "600", "700"}, {"shared", "644", "755"}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.folder);
+        const QString folder = home() + u'/' + QLatin1String(place.folder);
+        const QString moving = home() + QStringLiteral("/moving");
+        ASSERT_EQ(files.makePath(folder + QStringLiteral("/month/capture")), std::error_code());
+        ASSERT_EQ(files.writeNew(folder + QStringLiteral("/new"), "x"), std::error_code());
+        ASSERT_EQ(files.writeAtomically(folder + QStringLiteral("/atomic"), "x"), std::error_code());
+        ASSERT_EQ(files.copyNew(source, folder + QStringLiteral("/copy")), std::error_code());
+        for (const char* name : {"moved", "renamed"}) {
+            ASSERT_TRUE(writeFile(moving, "x"));
+            ASSERT_EQ(::chmod(QFile::encodeName(moving).constData(), 0644), 0);
+            const QString target = folder + u'/' + QLatin1String(name);
+            ASSERT_EQ(name == std::string_view("moved") ? files.renameNoReplace(moving, target) : files.rename(moving, target),
+                      std::error_code());
+        }
+        EXPECT_EQ(QString::number(permissionsOf(folder), 8), QLatin1String(place.subfolder));
+        const std::map<std::string, std::string> expected{
+            {"atomic", place.file}, {"copy", place.file},       {"month", place.subfolder}, {"month/capture", place.subfolder},
+            {"moved", place.file},  {"new", place.file},        {"renamed", place.file},
+        };
+        EXPECT_EQ(permissionsBelow(folder), expected);
+    }
+    // Out of the private folder, a copy is a file of the user's like any other.
+    ASSERT_EQ(files.copyNew(home() + QStringLiteral("/data/new"), home() + QStringLiteral("/shared/out")), std::error_code());
+    EXPECT_EQ(permissionsOf(home() + QStringLiteral("/shared/out")), 0644u);
+}
+
+// An older version left the folder open: the next folder made in it narrows it again. A link
+// moved in is moved as it is, never what it points to.
+TEST(FileLayerTest, APrivateFolderLeftOpenIsNarrowedButNotWhatALinkPointsTo)
+{
+    const QString data = home() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+    const QString outside = home() + QStringLiteral("/outside.png");
+    ASSERT_TRUE(writeFile(outside, "x"));
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(outside, home() + QStringLiteral("/link")));
+    const FileLayer files(data);
+
+    ASSERT_EQ(files.renameNoReplace(home() + QStringLiteral("/link"), data + QStringLiteral("/link")), std::error_code());
+    EXPECT_EQ(permissionsOf(outside), 0644u);
+    ASSERT_EQ(files.makePath(data + QStringLiteral("/History")), std::error_code());
+    EXPECT_EQ(permissionsOf(data), 0700u);
+    EXPECT_EQ(permissionsOf(data + QStringLiteral("/History")), 0700u);
 }
