@@ -1,9 +1,11 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 
 #include "KestrinKit/KestrinSystem/FramePassThrough.h"
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "KestrinKit/KestrinSystem/WindowOutline.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -79,6 +81,20 @@ FloatingPanel::~FloatingPanel()
     std::erase(panels(), this);
 }
 
+const std::vector<FloatingPanel*>& FloatingPanel::stackingOrder()
+{
+    return panels();
+}
+
+void FloatingPanel::setVisible(bool visible)
+{
+    if (visible && PanelsAside::holdsBack(*this))
+        return;
+    if (!visible)
+        PanelsAside::forget(*this);
+    QWidget::setVisible(visible);
+}
+
 void FloatingPanel::setCornerRadius(qreal radius)
 {
     m_cornerRadius = std::max<qreal>(radius, 0);
@@ -137,6 +153,13 @@ void FloatingPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Sent before Qt maps the window, which is when the window manager reads the hints.
     applyWindowManagerHints();
+}
+
+void FloatingPanel::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        PanelsAside::forget(*this);
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)

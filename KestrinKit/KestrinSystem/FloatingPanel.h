@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace kestrin {
 
@@ -63,12 +64,25 @@ public:
     void orderFront();
     void orderOut();
 
+    // A panel of the capture being taken (its overlay, bars, countdown) stays up while our
+    // other panels are set aside for it (PanelsAside).
+    void setPartOfCapture(bool part) { m_partOfCapture = part; }
+    bool isPartOfCapture() const { return m_partOfCapture; }
+
+    // Every live panel, the one last ordered front at the end.
+    static const std::vector<FloatingPanel*>& stackingOrder();
+
+    // Goes through PanelsAside: a panel set aside for a capture shows once it ends.
+    void setVisible(bool visible) override;
+
     // Makes the panel catch the mouse again, or let every event fall through to the windows
     // below (an empty input shape, its window manager's frame included), while it is shown.
     void setClickable(bool clickable);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A close of a panel held back for a capture hides nothing, yet it must not come back.
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -81,6 +95,7 @@ private:
     bool m_translucent;
     WindowOutline* m_outline;  // owned by the panel
     qreal m_cornerRadius = 0;
+    bool m_partOfCapture = false;
     QWidget* m_content = nullptr;
     std::unique_ptr<FramePassThrough> m_passThrough;
 };

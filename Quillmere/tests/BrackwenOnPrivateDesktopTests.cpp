@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -350,6 +351,114 @@ TEST_F(BrackwenOnPrivateDesktop, ATrialOfTheReportsEndsTheLaunchEarly)
     // Nor did it take the place of the running instance.
     QProcess& app = start();
     EXPECT_TRUE(trayIcon()) << app.readAllStandardError().toStdString();
+}
+
+namespace {
+
+constexpr QRgb pinColour = 0xffff00ff;  // the picture the pin and the card show
+constexpr QRgb screenColour = 0xff00ff00;
+
+int pixelsOf(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) | 0xff000000) == colour;
+    }
+    return count;
+}
+
+// A card and a pin of a magenta capture on a green screen.
+class OwnWindowsInCaptures : public BrackwenOnPrivateDesktop {
+protected:
+    void SetUp() override
+    {
+        BrackwenOnPrivateDesktop::SetUp();
+        const QString defaults = home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json"));
+        QDir().mkpath(QFileInfo(defaults).path());
+        QFile file(defaults);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"hotkey.pinLast": "Alt+Shift+P"})");
+        file.close();
+        ASSERT_EQ(desktop.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#ff00ff")}), 0);
+        app = &start();
+        ASSERT_TRUE(launched(*app));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
+        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+        // Near the card's corner (bottom left), so that one area can hold both.
+        drag({60, 420}, {360, 620});
+        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(220, 146)).has_value(); })) << "no card";
+        ASSERT_EQ(desktop.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#00ff00")}), 0);
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+p")}), 0);
+        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(300, 200)).has_value(); })) << "no pin" << logText().toStdString();
+        card = *windowWithSize(QSize(220, 146));
+        pin = *windowWithSize(QSize(300, 200));
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}), 0);
+    }
+
+    std::optional<QRect> windowWithSize(QSize size)
+    {
+        const QList<QRect> rects = windowRects();
+        const auto found = std::find_if(rects.begin(), rects.end(), [&](const QRect& rect) { return rect.size() == size; });
+        return found == rects.end() ? std::nullopt : std::optional(*found);
+    }
+
+    // The pin where it was; the card may have moved up for the new capture's card.
+    bool cardAndPinAreBack()
+    {
+        return waitUntil([&] { return windowWithSize(card.size()) && windowWithSize(pin.size()) == pin; });
+    }
+
+    QProcess* app = nullptr;
+    QRect card;
+    QRect pin;
+};
+
+} // namespace
+
+TEST_F(OwnWindowsInCaptures, AFullScreenCaptureHasNoPixelOfOurCardOrPin)
+{
+    const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(history).size() == 2; }));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+3")}), 0);
+    QImage screen;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& file : filesUnder(history)) {
+            if (file.endsWith(QStringLiteral("/capture.png")) && QImage(file).size() == QSize(1280, 800))
+                screen = QImage(file);
+        }
+        return !screen.isNull();
+    })) << logText().toStdString();
+    EXPECT_EQ(pixelsOf(screen, pinColour), 0);
+    EXPECT_EQ(pixelsOf(screen.copy(pin), screenColour), pin.width() * pin.height()) << "the screen below the pin";
+    EXPECT_EQ(pixelsOf(screen.copy(card), screenColour), card.width() * card.height()) << "the screen below the card";
+    EXPECT_TRUE(cardAndPinAreBack());
+}
+
+TEST_F(OwnWindowsInCaptures, AScrollingCaptureHasNoPixelOfOurCardOrPin)
+{
+    // Short of the screen's edges, where the pointer would take the selection elsewhere.
+    const QRect area = pin.united(card).adjusted(-10, -10, 10, 10).intersected(QRect(4, 4, 1270, 790));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+s")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().count(QStringLiteral("[perf] Overlay up")) == 2; })) << logText().toStdString();
+    drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
+    // The session is up once its four corner handles are (the tray icon is as small).
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QRect> rects = windowRects();
+        return std::count_if(rects.begin(), rects.end(), [](const QRect& rect) {
+                   return rect.size() == QSize(22, 22) && rect.y() > 24;
+               }) == 4;
+    })) << logText().toStdString();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
+    QImage stitched;
+    ASSERT_TRUE(waitUntil([&] {
+        stitched = clipboardPicture();
+        return stitched.width() == area.width();
+    })) << logText().toStdString();
+    EXPECT_EQ(pixelsOf(stitched, pinColour), 0);
+    EXPECT_EQ(pixelsOf(stitched, screenColour), stitched.width() * stitched.height());
+    EXPECT_EQ(stitched.height(), area.height()) << "one frame of a page that never moved, no band repeated";
+    EXPECT_TRUE(cardAndPinAreBack());
 }
 
 TEST(Brackwen, HelpAndVersionAnswerWithoutADisplay)

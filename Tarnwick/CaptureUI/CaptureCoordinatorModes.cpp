@@ -1,6 +1,7 @@
 // The capture modes of CaptureCoordinator: how each mode takes its picture.
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
 
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "Tarnwick/CaptureUI/OverlayController.h"
 #include "Tarnwick/CaptureUI/PendingAnswer.h"
 #include "Tarnwick/Core/Geometry/CoordinateSpace.h"
@@ -25,6 +26,14 @@ namespace {
 std::optional<QString> nonEmpty(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+QList<GlobalRect> frames(const QList<DisplayInfo>& displays)
+{
+    QList<GlobalRect> result;
+    for (const DisplayInfo& display : displays)
+        result.append(display.frame);
+    return result;
 }
 
 GlobalPoint centre(const GlobalRect& rect)
@@ -76,7 +85,10 @@ QCoro::Task<CaptureCoordinator::Step> CaptureCoordinator::scroll(std::optional<Q
         m_log.debug(QStringLiteral("Scrolling capture is not available"));
         co_return std::optional<Taken>();
     }
-    auto picking = pick(OverlayMode::area, m_services.displays().displaysCursorFirst(), false);
+    const QList<DisplayInfo> displays = m_services.displays().displaysCursorFirst();
+    auto settingAside = m_services.capturer().ownPanelsAside(frames(displays));
+    std::unique_ptr<kestrin::PanelsAside> aside = co_await settingAside;
+    auto picking = pick(OverlayMode::area, displays, false);
     const CaptureResult<OverlayResult> picked = co_await picking;
     if (!picked)
         co_return picked.error();
@@ -85,7 +97,10 @@ QCoro::Task<CaptureCoordinator::Step> CaptureCoordinator::scroll(std::optional<Q
         co_return std::optional<Taken>();
     const GlobalRect rect = area->rect;
     const DisplayInfo display = area->snapshot.display;
+    // The scrolling capture sets our panels aside for itself as it starts; those it wants
+    // pass to it here without coming back in between.
     auto scrolling = step(rect, display);
+    aside.reset();
     std::optional<ScrollingResult> scrolled = co_await scrolling;
     if (!scrolled)
         co_return std::optional<Taken>();
@@ -97,6 +112,10 @@ QCoro::Task<CaptureCoordinator::Step> CaptureCoordinator::scroll(std::optional<Q
 QCoro::Task<CaptureCoordinator::StillStep> CaptureCoordinator::still(CaptureMode mode, bool opensEditor)
 {
     std::optional<QString> appName = m_services.windows().frontmostAppName();
+    // X11 captures the screen as shown: our pins, cards and toasts leave it before the
+    // overlay freezes the displays, and come back once the picture is taken.
+    auto settingAside = m_services.capturer().ownPanelsAside(frames(m_services.displays().displays()));
+    const std::unique_ptr<kestrin::PanelsAside> aside = co_await settingAside;
     DesktopIconHiding& desktop = m_services.desktop();
     const HistorySettings history = m_settings.history();
     const bool covers = history.hideDesktopIcons && !desktop.isHidden() && mode != CaptureMode::window;

@@ -61,6 +61,7 @@ OverlayPanels::Panel OverlayPanels::make(QScreen* screen)
     // Above docks and trays too, and up at once: the window manager has no part in it (the
     // overlay takes the keyboard itself).
     panel->setWindowFlag(Qt::X11BypassWindowManagerHint);
+    panel->setPartOfCapture(true);
     // Each panel works in its own screen's pixel ratio from the start.
     panel->setScreen(screen);
     panel->setGeometry(screen->geometry());

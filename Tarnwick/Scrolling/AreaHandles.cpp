@@ -86,6 +86,7 @@ AreaHandles::AreaHandles(const GlobalRect& area, const GlobalRect& bounds)
     for (Corner corner : {Corner::topLeft, Corner::topRight, Corner::bottomLeft, Corner::bottomRight}) {
         auto panel = std::make_unique<kestrin::FloatingPanel>(QRect(0, 0, side, side), kestrin::WindowLevel::status,
                                                               behaviour);
+        panel->setPartOfCapture(true);
         panel->setContent(new HandleView(*this, corner));
         panel->setCornerRadius(side / 2.0);
         m_panels[size_t(corner)] = std::move(panel);

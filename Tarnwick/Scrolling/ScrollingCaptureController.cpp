@@ -1,5 +1,6 @@
 #include "Tarnwick/Scrolling/ScrollingCaptureController.h"
 
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "Tarnwick/Platform/X11/ScreenCapturing.h"
 #include "Tarnwick/Platform/X11/ScrollEvents.h"
 #include "Tarnwick/Scrolling/OwnScrolls.h"
@@ -53,6 +54,10 @@ QCoro::Task<std::optional<CaptureCoordinator::ScrollingResult>> ScrollingCapture
         co_return std::nullopt;
     m_running = true;
     Running running{m_running, m_windows};
+    // X11 streams the area as shown: our pins, cards and toasts on its display stay away
+    // until the capture ends, however it ends (the area never leaves the display).
+    auto settingAside = m_capturer.ownPanelsAside({display.frame});
+    const std::unique_ptr<kestrin::PanelsAside> aside = co_await settingAside;
     auto area = m_capturer.areaCapture(rect, display);
     if (!area) {
         Feedback::failed(QStringLiteral("Scrolling capture"), area.error(), m_log,

@@ -116,6 +116,8 @@ ScrollingWindows::ScrollingWindows(ScrollingSession& session, const GlobalRect& 
                                                          kestrin::PanelBehaviour{.focusable = false, .clickable = false});
     m_preview->setContent(new ScrollingPreview(session));
 
+    for (kestrin::FloatingPanel* panel : {m_frame.get(), m_controls.get(), m_preview.get()})
+        panel->setPartOfCapture(true);
     place(rect);
     applyHole(rect);
     m_handles->onChange = [this](const GlobalRect& area) { move(area); };

@@ -35,6 +35,7 @@ CountdownWindow::CountdownWindow(const DisplayInfo& display)
           kestrin::PanelBehaviour{.focusable = false, .clickable = true, .shadow = false, .transient = false,
                                   .movable = false, .resizable = false}))
 {
+    m_panel->setPartOfCapture(true);
     m_panel->setCornerRadius(CountdownView::side / 2.0);
     m_panel->setContent(new CountdownView(*m_model, m_panel->isTranslucent()));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/CaptureUI/CaptureDelivering.h"
 #include "Tarnwick/Core/Captures/CaptureMode.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/Platform/X11/DisplayProviding.h"
+#include "Tarnwick/Platform/X11/OwnWindowsAside.h"
 #include "Tarnwick/Platform/X11/ScreenCapturing.h"
 #include "Tarnwick/Platform/X11/WindowListing.h"
 
@@ -72,6 +74,7 @@ public:
                                                                        bool showsCursor) override
     {
         ++displayCalls;
+        asideWhenCaptured.append(kestrin::PanelsAside::isHolding());
         cursorAsked.append(showsCursor);
         capturedDisplays.append(displays);
         if (onCapture)
@@ -84,8 +87,19 @@ public:
         co_return snapshots;
     }
 
+    // Our panels set aside for real, without waiting for a screen.
+    QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override
+    {
+        asideAreas.append(areas);
+        QList<QRect> screenAreas;
+        for (const GlobalRect& area : areas)
+            screenAreas.append(OwnWindowsAside::screenRect(area));
+        co_return std::make_unique<kestrin::PanelsAside>(screenAreas);
+    }
+
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override
     {
+        asideWhenCaptured.append(kestrin::PanelsAside::isHolding());
         windowCalls.append(windowID);
         if (windowError)
             co_return *windowError;
@@ -101,6 +115,9 @@ public:
 
     int displayCalls = 0;
     int areaCalls = 0;
+    QList<QList<GlobalRect>> asideAreas;
+    // For every display and window call, whether our panels were set aside then.
+    QList<bool> asideWhenCaptured;
     QList<bool> cursorAsked;
     QList<QList<DisplayInfo>> capturedDisplays;
     QList<quint32> windowCalls;

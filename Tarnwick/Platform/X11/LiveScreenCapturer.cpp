@@ -1,19 +1,18 @@
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
 
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
+#include "Tarnwick/Platform/X11/DamageWatch.h"
 #include "Tarnwick/Platform/X11/LiveAreaCapture.h"
+#include "Tarnwick/Platform/X11/OwnWindowsAside.h"
 #include "Tarnwick/Platform/X11/RootAreaSource.h"
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
-#include <QElapsedTimer>
 #include <QRegion>
 
-#include <QCoro/QCoroTimer>
-
 #include <xcb/composite.h>
-#include <xcb/damage.h>
 
 #include <system_error>
 #include <vector>
@@ -21,27 +20,6 @@
 namespace tarnwick {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-bool viewable(const XcbConnection& x, xcb_window_t window)
-{
-    const auto attributes = x.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(x.get(), window));
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-}
-
-// In root pixels, border included.
-std::optional<QRect> outerRect(const XcbConnection& x, xcb_window_t window)
-{
-    const auto geometry = x.reply(xcb_get_geometry_reply, xcb_get_geometry(x.get(), window));
-    const auto position = x.reply(xcb_translate_coordinates_reply,
-                                  xcb_translate_coordinates(x.get(), window, x.root(), 0, 0));
-    if (!geometry || !position)
-        return std::nullopt;
-    const int border = geometry->border_width;
-    return QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
-                 geometry->height + 2 * border);
-}
 
 QRect screenRect(const XcbConnection& x)
 {
@@ -88,60 +66,6 @@ QRegion hiddenRegion(const XcbConnection& x, xcb_window_t topLevel, const QRect&
 }
 
 } // namespace
-
-// The drawing done to a window from now on, as damage reports of the server.
-class LiveScreenCapturer::DamageWatch {
-public:
-    DamageWatch(XcbConnection& x, xcb_window_t window)
-        : m_x(x)
-    {
-        m_clock.start();
-        if (!x.has(XcbExtension::damage))
-            return;
-        m_damage = xcb_generate_id(x.get());
-        xcb_damage_create(x.get(), m_damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-        const uint8_t notify = x.firstEvent(XcbExtension::damage) + XCB_DAMAGE_NOTIFY;
-        m_handler = x.addEventHandler([this, notify](const xcb_generic_event_t& event) {
-            if ((event.response_type & 0x7f) != notify)
-                return;
-            const auto& damage = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
-            if (damage.damage != m_damage)
-                return;
-            m_damaged += QRect(damage.area.x, damage.area.y, damage.area.width, damage.area.height);
-            m_lastDamage = m_clock.elapsed();
-        });
-    }
-    ~DamageWatch()
-    {
-        if (!m_damage)
-            return;
-        m_x.removeEventHandler(m_handler);
-        xcb_damage_destroy(m_x.get(), m_damage);
-        m_x.flush();
-    }
-    DamageWatch(const DamageWatch&) = delete;
-    DamageWatch& operator=(const DamageWatch&) = delete;
-
-    bool isWatching() const { return m_damage != 0; }
-    // In the window's coordinates.
-    const QRegion& damaged() const { return m_damaged; }
-    std::chrono::milliseconds elapsed() const { return std::chrono::milliseconds(m_clock.elapsed()); }
-    // Nothing while no damage has come.
-    std::optional<std::chrono::milliseconds> sinceLastDamage() const
-    {
-        if (m_lastDamage < 0)
-            return std::nullopt;
-        return std::chrono::milliseconds(m_clock.elapsed() - m_lastDamage);
-    }
-
-private:
-    XcbConnection& m_x;
-    xcb_damage_damage_t m_damage = 0;
-    int m_handler = 0;
-    QElapsedTimer m_clock;
-    qint64 m_lastDamage = -1;
-    QRegion m_damaged;
-};
 
 LiveScreenCapturer::LiveScreenCapturer(XcbConnection& x)
     : m_x(x), m_grabber(x), m_activity(x)
@@ -258,6 +182,12 @@ QCoro::Task<CaptureResult<WindowCapture>> LiveScreenCapturer::captureWindow(quin
     co_return WindowCapture{std::move(grabbed).value(), scale};
 }
 
+QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> LiveScreenCapturer::ownPanelsAside(QList<GlobalRect> areas)
+{
+    auto settingAside = OwnWindowsAside::setAside(m_x, std::move(areas));
+    co_return co_await settingAside;
+}
+
 CaptureResult<std::unique_ptr<AreaCapturing>> LiveScreenCapturer::areaCapture(const GlobalRect& rect,
                                                                               const DisplayInfo& display)
 {
@@ -293,7 +223,7 @@ QCoro::Task<std::optional<QImage>> LiveScreenCapturer::composited(xcb_window_t t
         co_return std::nullopt;
     if (damage) {
         // Made apart from the co_await: g++ 12 can destroy a temporary inside it twice.
-        auto settling = settle(*damage, hidden);
+        auto settling = damage->settled(hidden, quietTime, settleLimit);
         co_await std::move(settling);
     }
     std::optional<QImage> image;
@@ -317,19 +247,22 @@ QCoro::Task<std::optional<QImage>> LiveScreenCapturer::composited(xcb_window_t t
     co_return image;
 }
 
-QCoro::Task<> LiveScreenCapturer::settle(const DamageWatch& damage, QRegion hidden)
+bool LiveScreenCapturer::viewable(const XcbConnection& x, xcb_window_t window)
 {
-    if (!damage.isWatching()) {
-        co_await QCoro::sleepFor(settleLimit / 4);
-        co_return;
-    }
-    while (damage.elapsed() < settleLimit) {
-        co_await QCoro::sleepFor(5ms);
-        m_x.dispatchEvents();
-        const auto quiet = damage.sinceLastDamage();
-        if (quiet && *quiet >= quietTime && (hidden - damage.damaged()).isEmpty())
-            co_return;
-    }
+    const auto attributes = x.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(x.get(), window));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::optional<QRect> LiveScreenCapturer::outerRect(const XcbConnection& x, xcb_window_t window)
+{
+    const auto geometry = x.reply(xcb_get_geometry_reply, xcb_get_geometry(x.get(), window));
+    const auto position = x.reply(xcb_translate_coordinates_reply,
+                                  xcb_translate_coordinates(x.get(), window, x.root(), 0, 0));
+    if (!geometry || !position)
+        return std::nullopt;
+    const int border = geometry->border_width;
+    return QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
+                 geometry->height + 2 * border);
 }
 
 std::optional<xcb_window_t> LiveScreenCapturer::topLevel(const XcbConnection& x, xcb_window_t window)

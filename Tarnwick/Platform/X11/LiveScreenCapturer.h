@@ -33,6 +33,8 @@ public:
     QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                        bool showsCursor) override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
+    // Our panels hidden until the screen below shows again (OwnWindowsAside).
+    QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override;
     // Frames driven by XDamage and read with MIT-SHM (RootAreaSource).
     CaptureResult<std::unique_ptr<AreaCapturing>> areaCapture(const GlobalRect& rect,
                                                               const DisplayInfo& display) override;
@@ -45,11 +47,14 @@ public:
     static CaptureError mapped(const kestrin::PlatformError& error);
     // The window's outermost ancestor below the root: its window manager's frame, or itself.
     static std::optional<xcb_window_t> topLevel(const XcbConnection& x, xcb_window_t window);
+    // Mapped with all its ancestors; false for a window that is gone.
+    static bool viewable(const XcbConnection& x, xcb_window_t window);
+    // In root pixels, border included.
+    static std::optional<QRect> outerRect(const XcbConnection& x, xcb_window_t window);
     // The very image when it has that size; otherwise redrawn to fill it.
     static QImage fitted(const QImage& image, int width, int height);
 
 private:
-    class DamageWatch;
     struct Shot {
         QImage image;
         QRect area;  // the root pixels it shows
@@ -60,7 +65,6 @@ private:
     CaptureResult<Shot> filterImage(const DisplayInfo& display, const ScreenLayout& layout);
     Result<QImage, kestrin::PlatformError> grabRoot(const QRect& rect);
     QCoro::Task<std::optional<QImage>> composited(xcb_window_t topLevel, QRect outer);
-    QCoro::Task<> settle(const DamageWatch& damage, QRegion hidden);
 
     XcbConnection& m_x;
     AppLog m_log{LogCategory::capture};

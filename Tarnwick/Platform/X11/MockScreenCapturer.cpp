@@ -1,5 +1,6 @@
 #include "Tarnwick/Platform/X11/MockScreenCapturer.h"
 
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/Core/Geometry/CoordinateSpace.h"
 #include "Tarnwick/Core/Images/ImageProcessing.h"
@@ -42,6 +43,11 @@ QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> MockScreenCapturer::captureDi
         result.append(DisplaySnapshot{display, std::move(*image)});
     }
     co_return result;
+}
+
+QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> MockScreenCapturer::ownPanelsAside(QList<GlobalRect>)
+{
+    co_return std::unique_ptr<kestrin::PanelsAside>();
 }
 
 QCoro::Task<CaptureResult<WindowCapture>> MockScreenCapturer::captureWindow(quint32)

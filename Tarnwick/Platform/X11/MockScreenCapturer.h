@@ -22,6 +22,8 @@ public:
     // displays give no snapshots.
     QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                        bool showsCursor) override;
+    // Nothing: the picture never shows our windows.
+    QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override;
     // The picture itself at scale 2, whatever the window.
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // The area of the picture (resized to the display), as a page that never moves.

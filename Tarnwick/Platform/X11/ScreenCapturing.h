@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace kestrin {
+class PanelsAside;
+}
+
 namespace tarnwick {
 
 // A window captured by itself.
@@ -29,6 +33,10 @@ public:
     // One snapshot per display, in the order given; the first failure ends the call.
     virtual QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                                bool showsCursor) = 0;
+    // Sets aside our own panels that meet any of the areas (global points) and answers once
+    // the screen shows what they covered; they come back when the answer is let go. Nothing
+    // to let go when the pictures never show our windows.
+    virtual QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) = 0;
     // The window alone, by its id (WindowInfo::id).
     virtual QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) = 0;
     // A live stream of an area (global points) of the display, not yet started; fails with

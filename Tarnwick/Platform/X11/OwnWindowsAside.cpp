@@ -1,0 +1,91 @@
+#include "Tarnwick/Platform/X11/OwnWindowsAside.h"
+
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
+#include "KestrinKit/KestrinSystem/X11Session.h"
+#include "Tarnwick/Platform/X11/DamageWatch.h"
+#include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+// The window manager's frames of the panels that the screen shows now, and where they are.
+struct Shown {
+    std::vector<xcb_window_t> frames;
+    QRegion region;  // root pixels
+};
+
+Shown shownFrames(const XcbConnection& x, const QList<kestrin::FloatingPanel*>& panels)
+{
+    Shown shown;
+    for (const kestrin::FloatingPanel* panel : panels) {
+        if (!panel->windowHandle())
+            continue;
+        const auto frame = LiveScreenCapturer::topLevel(x, xcb_window_t(panel->winId()));
+        if (!frame || !LiveScreenCapturer::viewable(x, *frame))
+            continue;
+        if (const auto outer = LiveScreenCapturer::outerRect(x, *frame)) {
+            shown.frames.push_back(*frame);
+            shown.region += *outer;
+        }
+    }
+    if (x.screen())
+        shown.region &= QRect(0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels);
+    return shown;
+}
+
+} // namespace
+
+QRect OwnWindowsAside::screenRect(const GlobalRect& rect)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
+    const int left = int(std::floor(rect.minX())), top = int(std::floor(rect.minY()));
+    return QRect(left + origin.x(), top + origin.y(), int(std::ceil(rect.maxX())) - left,
+                 int(std::ceil(rect.maxY())) - top);
+}
+
+QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(XcbConnection& x,
+                                                                             QList<GlobalRect> areas)
+{
+    QList<QRect> screenAreas;
+    for (const GlobalRect& area : areas)
+        screenAreas.append(screenRect(area));
+    const Shown shown = shownFrames(x, kestrin::PanelsAside::meeting(screenAreas));
+    if (shown.frames.empty())
+        co_return std::make_unique<kestrin::PanelsAside>(screenAreas);
+    QElapsedTimer clock;
+    clock.start();
+    // Watching starts before the windows go: the first repaints may follow at once.
+    DamageWatch damage(x, x.root(), shown.region);
+    x.flush();
+    auto aside = std::make_unique<kestrin::PanelsAside>(screenAreas);
+    // The unmaps leave through Qt's own connection.
+    if (xcb_connection_t* qt = kestrin::X11Session::connection())
+        xcb_flush(qt);
+    const auto gone = [&x, frames = shown.frames] {
+        return std::none_of(frames.begin(), frames.end(),
+                            [&x](xcb_window_t frame) { return LiveScreenCapturer::viewable(x, frame); });
+    };
+    auto settling = damage.settled(shown.region, quietTime, settleLimit, gone);
+    const bool settled = co_await settling;
+    AppLog{LogCategory::perf}.info(QStringLiteral("Own windows set aside: %1 in %2 ms%3")
+                                       .arg(shown.frames.size())
+                                       .arg(clock.elapsed())
+                                       .arg(settled ? QString() : QStringLiteral(", the screen below did not settle")));
+    co_return aside;
+}
+
+} // namespace tarnwick

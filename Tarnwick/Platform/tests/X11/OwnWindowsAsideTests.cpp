@@ -1,0 +1,105 @@
+#include "Tarnwick/Platform/X11/OwnWindowsAside.h"
+
+#include "AwaitTask.h"
+#include "ScreenPattern.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/PanelsAside.h"
+#include "Tarnwick/Platform/X11/ImageGrabber.h"
+#include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
+#include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "Tarnwick/Platform/X11/XcbPixels.h"
+#include "tests/support/RunUntil.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+using brackwen::testing::runUntil;
+
+namespace {
+
+constexpr QRgb magenta = 0xffff00ff;
+
+// A page that its own client repaints when it is uncovered, as applications do.
+class PatternWidget : public QWidget {
+public:
+    PatternWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, patternImage(size())); }
+};
+
+class SolidView : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromRgb(magenta)); }
+};
+
+int magentaPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) | 0xff000000) == magenta;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(OwnWindowsAsideTest, AfterTheAnswerTheScreenShowsWhatThePanelsCoveredAndTheyComeBackAfter)
+{
+    XcbConnection x;
+    ASSERT_TRUE(x.screen()) << "needs an X server: run under scripts/test-desktop";
+    PatternWidget page;
+    page.setWindowTitle(QStringLiteral("Page"));
+    page.setGeometry(200, 200, 400, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QPoint client = page.mapToGlobal(QPoint(0, 0));
+    const QRect under(client + QPoint(60, 50), QSize(200, 150));
+
+    // A pin-like and a card-like panel over the page, one over the other.
+    kestrin::FloatingPanel pin(under, kestrin::WindowLevel::status, {.focusable = false, .clickable = true});
+    pin.setContent(new SolidView);
+    pin.orderFront();
+    kestrin::FloatingPanel card(under.translated(80, 60), kestrin::WindowLevel::status, {.clickable = true});
+    card.setContent(new SolidView);
+    card.orderFront();
+    // One that belongs to the capture stays.
+    kestrin::FloatingPanel bar(QRect(client + QPoint(0, 320), QSize(120, 30)), kestrin::WindowLevel::status, {});
+    bar.setContent(new SolidView);
+    bar.setPartOfCapture(true);
+    bar.orderFront();
+
+    ImageGrabber grabber(x);
+    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+    ASSERT_TRUE(format);
+    const QRect watched = under.united(card.geometry());
+    const auto grab = [&](const QRect& rect) {
+        auto grabbed = grabber.grab(x.root(), rect, *format);
+        return grabbed ? std::move(grabbed).value() : QImage();
+    };
+    ASSERT_TRUE(runUntil([&] { return magentaPixels(grab(watched)) == 200 * 150 * 2 - 120 * 90; }))
+        << "the panels are not on screen";
+
+    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
+    ASSERT_FALSE(displays.isEmpty());
+    auto aside = awaitTask(OwnWindowsAside::setAside(x, {displays.first().frame}));
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->panels(), (QList<kestrin::FloatingPanel*>{&pin, &card}));
+    // At once, with no waiting of the caller's own: the page as its client draws it.
+    const QImage shown = grab(watched);
+    EXPECT_EQ(magentaPixels(shown), 0);
+    EXPECT_EQ(firstDifference(patternImage(watched.size(), watched.topLeft() - client), shown), std::string());
+    EXPECT_TRUE(bar.isVisible());
+
+    aside.reset();
+    EXPECT_TRUE(pin.isVisible());
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_TRUE(runUntil([&] { return magentaPixels(grab(watched)) == 200 * 150 * 2 - 120 * 90; }))
+        << "the panels came back where they were";
+}
