@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
 #include "Quillmere/HistoryCleanUp.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+#include "Tarnwick/CaptureUI/CaptureFeedback.h"
 #include "Tarnwick/CaptureUI/LibraryDelivery.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
@@ -151,7 +152,7 @@ CaptureCoordinator& ActionRouter::capture()
     QPointer<ActionRouter> self(this);
     m_capture = std::make_unique<CaptureCoordinator>(m_dependencies.capture, m_dependencies.settings, *m_delivery, [self] {
         if (self)
-            self->perform(AppAction::showOnboarding());
+            self->permissionMissing();
     });
     m_capture->setOnDelivered([self](const CaptureItem& item, const std::optional<QImage>& thumbnail,
                                      PostCaptureRoute route) {
@@ -165,6 +166,19 @@ CaptureCoordinator& ActionRouter::capture()
     if (CaptureCoordinator::ScrollingStep step = scrollingStep())
         m_capture->setScrollingStep(std::move(step));
     return *m_capture;
+}
+
+// Until there is a welcome tour to lead the user to the permission, a capture hot key that
+// does nothing says why, once a launch.
+void ActionRouter::permissionMissing()
+{
+    const AppAction tour = AppAction::showOnboarding();
+    perform(tour);
+    if (canPerform(tour) || m_toldPermissionMissing)
+        return;
+    m_toldPermissionMissing = true;
+    m_log.warn(QStringLiteral("Screen capture is not permitted in this session: captures are off"));
+    CaptureFeedback::permissionMissing();
 }
 
 CaptureCoordinator::ScrollingStep ActionRouter::scrollingStep() const
@@ -226,6 +240,7 @@ QuickAccessController& ActionRouter::quickAccess()
         if (self)
             self->perform(action);
     });
+    m_quickAccess->setCanPerform([self](const AppAction& action) { return self && self->canPerform(action); });
     return *m_quickAccess;
 }
 
@@ -242,6 +257,7 @@ PinController& ActionRouter::pins()
         if (self)
             self->perform(action);
     });
+    m_pins->setCanPerform([self](const AppAction& action) { return self && self->canPerform(action); });
     return *m_pins;
 }
 

@@ -79,6 +79,8 @@ private:
     void refuse(const tarnwick::AppAction& action);
 
     void toggleDesktopIcons();
+    // The capture coordinator found screen capture not permitted.
+    void permissionMissing();
     void delivered(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail,
                    tarnwick::PostCaptureRoute route);
     void showCard(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail);
@@ -91,6 +93,8 @@ private:
     tarnwick::AppLog m_log{tarnwick::LogCategory::app};
     // The actions refused so far (see refuse).
     QList<tarnwick::AppAction> m_refused;
+
+    bool m_toldPermissionMissing = false;
 
     std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
     std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;

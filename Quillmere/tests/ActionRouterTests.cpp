@@ -1,12 +1,17 @@
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/HistoryCleanUp.h"
 #include "Quillmere/tests/ShellFakes.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
+#include "Tarnwick/Pin/PinController.h"
+#include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 #include "tests/support/CapturedLog.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -139,6 +144,34 @@ TEST_F(RouterFixture, ACaptureWithoutPermissionAsksForTheTour)
     EXPECT_EQ(refusals(), QStringList{QStringLiteral(
                               "INFO [app] Not available in this version: Grant Screen Recording… (showOnboarding)")});
     EXPECT_FALSE(router.capture().isBusy());
+}
+
+// Until the welcome tour exists, the hot keys of a session without screen capture say why
+// they do nothing: one toast and one log line a launch, however many keys are pressed.
+TEST_F(RouterFixture, ACaptureWithoutPermissionSaysWhyOnceALaunch)
+{
+    services.permissions.granted = false;
+    router.perform(AppAction::capture(CaptureMode::area, CaptureFollowUp::standard));
+    const auto toast = kestrin::Toast::current();
+    ASSERT_TRUE(toast);
+    const auto* title = toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Screen capture is not available"));
+    router.perform(AppAction::capture(CaptureMode::fullscreen, CaptureFollowUp::standard));
+    router.perform(AppAction::capture(CaptureMode::window, CaptureFollowUp::copy));
+    EXPECT_EQ(kestrin::Toast::current(), toast) << "no second toast";
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Screen capture is not permitted")),
+              QStringList{QStringLiteral("WARN [app] Screen capture is not permitted in this session: captures are off")});
+    EXPECT_EQ(services.capturer.displayCalls, 0);
+}
+
+// Cards and pins ask the router, as the tray menu does, whether there is an editor.
+TEST_F(RouterFixture, CardsAndPinsOfferTheEditorOnlyWhenTheTrayMenuDoes)
+{
+    const bool editor = router.canPerform(AppAction::editor(EditorCommand::open(someItem())));
+    EXPECT_FALSE(editor) << "this version has no editor yet";
+    EXPECT_EQ(router.quickAccess().canEdit(QUuid()), editor);
+    EXPECT_EQ(router.pins().canEdit(someItem()), editor);
 }
 
 TEST_F(RouterFixture, AFullScreenCaptureReachesTheHistoryAndFollowsItsRoute)
