@@ -180,6 +180,36 @@ TEST_F(CommandsTest, SaveToAChosenFileRecordsIt)
     EXPECT_EQ(settings.screenshot().fileCounter, counter);
 }
 
+// A name the user typed in the save panel may end in any extension; the file is still the
+// saved copy: no second copy is written, and the Trash takes it.
+TEST_F(CommandsTest, AFileSavedUnderAnotherExtensionIsTheSavedCopy)
+{
+    const QByteArray movie = QByteArray("\0\0\0\x14" "ftypqt  \0\0\0\0qt  ", 20) + "moving pictures";
+    struct Case {
+        const char* name;
+        bool recording;
+    };
+    for (const Case& c : {Case{"Chosen.tiff", false}, Case{"Chosen.png.old", false}, Case{"Chosen", false},
+                          Case{"Clip.gif", true}}) {
+        SCOPED_TRACE(c.name);
+        const CaptureItem item = c.recording ? storedRecording(movie) : stored(capture(picture(60, 40)));
+        const QString chosen = home() + QStringLiteral("/Chosen/") + QLatin1StringView(c.name);
+        QDir().mkpath(QFileInfo(chosen).path());
+        const auto saved = await(library.save(item, QUrl::fromLocalFile(chosen)));
+        ASSERT_TRUE(saved);
+
+        EXPECT_EQ(await(library.save(saved.value())).value(), saved.value());
+        EXPECT_TRUE(visibleFiles(saveFolderPath()).isEmpty()) << text(visibleFiles(saveFolderPath()));
+        const auto shared = await(library.shareableFile(saved.value()));
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->toLocalFile(), chosen);
+
+        ASSERT_FALSE(await(library.trash(saved.value())));
+        EXPECT_FALSE(exists(chosen));
+        EXPECT_TRUE(exists(trashFiles() + u'/' + QFileInfo(chosen).fileName()));
+    }
+}
+
 TEST_F(CommandsTest, TrashTakesTheFolderAndTheSavedCopy)
 {
     const CaptureItem unsaved = stored(capture(picture(60, 40)));
