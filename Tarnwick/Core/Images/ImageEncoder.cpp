@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Core/Images/HeifPtr.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/Core/Images/JpegErrors.h"
 #include "Tarnwick/Core/Images/PngWriter.h"
 
@@ -85,7 +86,7 @@ bool writeJpeg(const QImage& standard, int quality, int dotsPerInch, const QByte
     info.image_width = JDIMENSION(standard.width());
     info.image_height = JDIMENSION(standard.height());
     info.input_components = 4;
-    info.in_color_space = JCS_EXT_RGBX; // premultiplied colours without alpha: composited on black
+    info.in_color_space = JCS_EXT_RGBX; // opaque: flattened onto white before
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (dotsPerInch > 0) {
@@ -253,8 +254,10 @@ std::optional<QByteArray> encode(const QImage& image, ImageFormat format, double
     switch (format) {
     case ImageFormat::png:
         return PngWriter::write(image, scale * 72);
-    case ImageFormat::jpeg:
-        return encodeJpeg(Bitmap::standardized(image), quality, scale);
+    case ImageFormat::jpeg: {
+        const std::optional<QImage> flat = ImageProcessing::flattenedOntoWhite(image);
+        return flat ? encodeJpeg(*flat, quality, scale) : std::nullopt;
+    }
     case ImageFormat::heic:
         return encodeHeic(Bitmap::standardized(image), quality);
     case ImageFormat::avif:

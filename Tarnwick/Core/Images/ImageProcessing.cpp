@@ -171,6 +171,39 @@ std::optional<QImage> flippedHorizontally(const QImage& image)
     return redrawn(image, Bitmap::standardized(image).mirrored(true, false));
 }
 
+std::optional<QImage> flattenedOntoWhite(const QImage& image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QImage flat = Bitmap::standardized(image);
+    const auto opaque = [&flat](int y) {
+        const uchar* p = flat.constScanLine(y);
+        for (int x = 0; x < flat.width(); ++x)
+            if (p[4 * x + 3] != 255)
+                return false;
+        return true;
+    };
+    int y = 0;
+    while (y < flat.height() && opaque(y))
+        ++y;
+    if (y == flat.height())
+        return flat;
+    // Premultiplied: over white each colour gains what the alpha leaves uncovered.
+    for (; y < flat.height(); ++y) {
+        uchar* p = flat.scanLine(y);
+        if (p == nullptr)
+            return std::nullopt;
+        for (int x = 0; x < flat.width(); ++x, p += 4) {
+            const uchar uncovered = uchar(255 - p[3]);
+            p[0] = uchar(std::min(255, p[0] + uncovered));
+            p[1] = uchar(std::min(255, p[1] + uncovered));
+            p[2] = uchar(std::min(255, p[2] + uncovered));
+            p[3] = 255;
+        }
+    }
+    return flat;
+}
+
 std::optional<QImage> convertToSRGB(const QImage& image)
 {
     if (image.isNull())

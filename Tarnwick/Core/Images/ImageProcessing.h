@@ -47,6 +47,11 @@ std::optional<QImage> resize(const QImage& image, int width, int height);
 // Left and right exchanged.
 std::optional<QImage> flippedHorizontally(const QImage& image);
 
+// Composited over opaque white, for formats and readers without alpha (which would show the
+// premultiplied colours: black where the picture is transparent); the image itself when it
+// is opaque already.
+std::optional<QImage> flattenedOntoWhite(const QImage& image);
+
 // The very image when it is sRGB (or untagged, which counts as sRGB); otherwise a converted copy.
 std::optional<QImage> convertToSRGB(const QImage& image);
 

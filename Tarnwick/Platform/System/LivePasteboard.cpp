@@ -1,15 +1,19 @@
 #include "Tarnwick/Platform/System/LivePasteboard.h"
 
 #include "Tarnwick/Core/Images/Bitmap.h"
+#include "Tarnwick/Core/Images/ImageProcessing.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QWindow>
 
@@ -28,9 +32,24 @@ constexpr QLatin1String pngType("image/png");
 constexpr QLatin1String tiffType("image/tiff");
 constexpr QLatin1String qtImageType("application/x-qt-image");
 
+// Of the formats Qt hands out a copied image in ("image/" and the name of a format it
+// writes), those that keep no alpha, or only all or nothing of it: they would show black
+// where a window's shadow is transparent. The format's name; empty for any other type.
+QByteArray formatWithoutAlpha(const QString& mimeType)
+{
+    static const QSet<QString> formats{QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("bmp"),
+                                       QStringLiteral("ppm"),  QStringLiteral("pgm"), QStringLiteral("pbm"),
+                                       QStringLiteral("wbmp"), QStringLiteral("xbm"), QStringLiteral("xpm")};
+    const QString name = mimeType.sliced(std::min(mimeType.size(), qsizetype(6)));
+    if (!mimeType.startsWith(QLatin1StringView("image/")) || !formats.contains(name))
+        return {};
+    return name.toUpper().toLatin1();
+}
+
 // The PNG bytes as they are, and Qt's image type for readers that want a QImage. Decoding
 // a 4K capture takes a while, so it waits until a reader asks. The bytes may still be on
-// their way: a reader then waits for them.
+// their way: a reader then waits for them. Qt offers the image in the other formats it
+// writes as well; those without alpha get it flattened onto white.
 class PngMimeData : public QMimeData {
 public:
     explicit PngMimeData(QByteArray png) : m_png(std::move(png)) { }
@@ -46,16 +65,33 @@ protected:
             return {};
         if (mimeType == pngType)
             return png;
-        if (mimeType != qtImageType)
-            return {};
-        if (!m_image) {
-            const auto decoded = ImageDecoder::decode(png);
-            m_image = decoded ? decoded->image : QImage();
-        }
-        return type.id() == QMetaType::QImage || !type.isValid() ? QVariant(*m_image) : QVariant();
+        if (mimeType == qtImageType)
+            return type.id() == QMetaType::QImage || !type.isValid() ? QVariant(image()) : QVariant();
+        if (const QByteArray format = formatWithoutAlpha(mimeType); !format.isEmpty())
+            return flattened(format);
+        return {};
     }
 
 private:
+    const QImage& image() const
+    {
+        if (!m_image) {
+            const auto decoded = ImageDecoder::decode(bytes());
+            m_image = decoded ? decoded->image : QImage();
+        }
+        return *m_image;
+    }
+
+    QByteArray flattened(const QByteArray& format) const
+    {
+        const std::optional<QImage> flat = ImageProcessing::flattenedOntoWhite(image());
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        if (!flat || !buffer.open(QIODevice::WriteOnly) || !QImageWriter(&buffer, format).write(*flat))
+            return {};
+        return encoded;
+    }
+
     const QByteArray& bytes() const
     {
         if (m_pending) {

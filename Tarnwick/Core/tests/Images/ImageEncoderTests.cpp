@@ -99,13 +99,29 @@ TEST(ImageEncoder, JpegDensityStopsAtTheLargestJfifValue)
     }
 }
 
-TEST(ImageEncoder, JpegCompositesTransparencyOnBlack)
+// A window capture's shadow lies on transparency: in a JPEG that border is white, not black.
+TEST(ImageEncoder, JpegCompositesTransparencyOnWhite)
 {
-    QImage image(16, 16, Bitmap::standardFormat);
+    QImage image(48, 48, Bitmap::standardFormat);
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     image.fill(Qt::transparent);
-    const auto decoded = ImageDecoder::decode(*ImageEncoder::encode(image, ImageFormat::jpeg, 0.9, 1));
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 32; ++x)
+            image.setPixelColor(x, y, QColor(30, 60, 200));
+    for (int y = 40; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            image.setPixelColor(x, y, QColor(0, 0, 0, 128));
+    const auto decoded = ImageDecoder::decode(*ImageEncoder::encode(image, ImageFormat::jpeg, 1, 1));
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->image.pixel(8, 8), qRgb(0, 0, 0));
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6
+            && std::abs(qBlue(a) - qBlue(b)) <= 6;
+    };
+    for (const QPoint border : {QPoint(2, 2), QPoint(45, 2), QPoint(2, 36), QPoint(24, 8)})
+        EXPECT_TRUE(near(decoded->image.pixel(border), qRgb(255, 255, 255))) << border.x() << ", " << border.y();
+    EXPECT_TRUE(near(decoded->image.pixel(24, 24), qRgb(30, 60, 200)));
+    EXPECT_TRUE(near(decoded->image.pixel(8, 44), qRgb(127, 127, 127))) << "half a black shadow over white";
+    EXPECT_EQ(qAlpha(decoded->image.pixel(2, 2)), 255);
 }
 
 TEST(ImageEncoder, HeicAndAvifRoundTripWithinTheirLoss)

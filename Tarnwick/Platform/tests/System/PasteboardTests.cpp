@@ -210,6 +210,43 @@ TEST_F(PasteboardTest, CopiedPngReadsBackWithQtsImageTypeToo)
     EXPECT_TRUE(samePixels(QGuiApplication::clipboard()->image(), image));
 }
 
+// A window capture: opaque in the middle, its shadow on transparency around. Every image type
+// offered carries that transparency or shows white there, never black.
+TEST_F(PasteboardTest, ImageTypesWithoutAlphaShowTransparencyAsWhite)
+{
+    QImage window(40, 30, QImage::Format_ARGB32);
+    window.fill(Qt::transparent);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 30; ++x)
+            window.setPixelColor(x, y, QColor(30, 60, 200));
+    pasteboard.copyImage(encoded(window, "PNG"));
+
+    int checked = 0;
+    for (const QByteArray& target : xclip.read(QStringLiteral("TARGETS")).split('\n')) {
+        if (!target.startsWith("image/"))
+            continue;
+        const QByteArray bytes = xclip.read(QString::fromLatin1(target));
+        const QImage read = QImage::fromData(bytes);
+        if (read.isNull())
+            continue;
+        // Icon formats make a square icon of their own size.
+        if (read.size() != window.size())
+            continue;
+        ++checked;
+        const QColor corner = read.pixelColor(2, 2);
+        const bool white = corner.red() > 245 && corner.green() > 245 && corner.blue() > 245;
+        EXPECT_TRUE(corner.alpha() == 0 || white)
+            << target.constData() << " shows " << qPrintable(corner.name(QColor::HexArgb));
+        // Grey and black-and-white formats have no blue to keep; JPEG keeps it roughly.
+        const QColor middle = read.pixelColor(20, 15);
+        const bool colours = !read.isGrayscale() && middle != QColor(Qt::black) && middle != QColor(Qt::white);
+        if (colours) {
+            EXPECT_LT(std::abs(middle.blue() - 200) + std::abs(middle.red() - 30), 40) << target.constData();
+        }
+    }
+    EXPECT_GE(checked, 3) << "PNG, JPEG and BMP at least";
+}
+
 TEST_F(PasteboardTest, CopiedTextAndFileReachOtherPrograms)
 {
     const QString text = QStringLiteral("Grüße, ✓ line one\nline two");
