@@ -9,11 +9,15 @@
 //     120 ms on 8 cores, 250 ms on 2.
 //   fullScreenToSaved (3840 x 2160): a full-screen capture with the follow-up "save" until
 //     the user's file (JPEG, the default format) is written. Goal: 150 ms.
+// The overlay and the full-screen capture run twice: on a plain screen, and with a pin and
+// a card of ours on it, which leave the screen before it is taken ("withOurPanels"); the
+// difference is what setting them aside costs.
 // Each screen layout runs in a child process of its own (a Qt application keeps its
 // display). Run it also on two cores:  taskset -c 0,1 build/bench/bench_capture_flow
 //
 // Options are handed to Google Benchmark.
 
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
@@ -42,6 +46,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -191,6 +196,7 @@ struct Application {
     OtherProgram other;
     bool painted = false;
     std::optional<CaptureItem> delivered;
+    std::vector<std::unique_ptr<kestrin::FloatingPanel>> panels;
 
     Application()
     {
@@ -241,6 +247,37 @@ struct Application {
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
+    // A pin and a card of ours, on screen and painted; none when `shown` is false.
+    bool showPanels(bool shown)
+    {
+        panels.clear();
+        if (!shown)
+            return true;
+        for (const QRect& frame : {QRect(200, 200, 600, 400), QRect(40, 600, 220, 146)}) {
+            auto panel = std::make_unique<kestrin::FloatingPanel>(frame, kestrin::WindowLevel::status,
+                                                                  kestrin::PanelBehaviour{.clickable = true});
+            auto* content = new QWidget;
+            content->setAutoFillBackground(true);
+            content->setPalette(QPalette(QColor(255, 0, 255)));
+            panel->setContent(content);
+            panel->orderFront();
+            panels.push_back(std::move(panel));
+        }
+        return panelsUp();
+    }
+
+    // Back on screen after a capture.
+    bool panelsUp()
+    {
+        const bool up = runUntil([this] {
+            return std::all_of(panels.begin(), panels.end(), [](const auto& panel) {
+                return panel->isVisible() && panel->windowHandle() && panel->windowHandle()->isExposed();
+            });
+        });
+        roundTrip();
+        return up;
+    }
+
     void cancelOverlay()
     {
         if (OverlayController* overlay = coordinator->overlay())
@@ -266,9 +303,13 @@ struct Figures {
     }
 };
 
-void hotKeyToOverlay(benchmark::State& state)
+void hotKeyToOverlay(benchmark::State& state, bool withPanels)
 {
     Application& app = *application;
+    if (!app.showPanels(withPanels)) {
+        state.SkipWithError("our panels did not come up");
+        return;
+    }
     // Warm: the first selection after start is not counted.
     if (!app.openOverlay()) {
         state.SkipWithError("the overlay did not come up");
@@ -285,8 +326,10 @@ void hotKeyToOverlay(benchmark::State& state)
         state.SetIterationTime(*milliseconds / 1000);
         overlay.add(*milliseconds);
         app.cancelOverlay();
+        app.panelsUp();
     }
     overlay.report(state, "");
+    app.showPanels(false);
 }
 
 // One drag over the screen and the release; answers the clipboard and history times.
@@ -347,11 +390,16 @@ void mouseUpToDelivered(benchmark::State& state)
     history.report(state, "history_");
 }
 
-void fullScreenToSaved(benchmark::State& state)
+void fullScreenToSaved(benchmark::State& state, bool withPanels)
 {
     Application& app = *application;
     app.setCopySave(true, true);
+    if (!app.showPanels(withPanels)) {
+        state.SkipWithError("our panels did not come up");
+        return;
+    }
     const auto once = [&]() -> std::optional<double> {
+        app.panelsUp();
         app.delivered.reset();
         QElapsedTimer clock;
         clock.start();
@@ -378,6 +426,7 @@ void fullScreenToSaved(benchmark::State& state)
         state.SetIterationTime(*milliseconds / 1000);
     }
     saved.report(state, "");
+    app.showPanels(false);
 }
 
 // Shows the picture as the root window's background, so the overlay has a real screen to freeze.
@@ -408,19 +457,25 @@ int child(int argc, char** argv, bool delivers)
     QApplication::setQuitOnLastWindowClosed(false);
     Application resident;
     application = &resident;
-    benchmark::RegisterBenchmark("hotKeyToOverlay", hotKeyToOverlay)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(20);
+    for (const bool withPanels : {false, true}) {
+        benchmark::RegisterBenchmark(withPanels ? "hotKeyToOverlay/withOurPanels" : "hotKeyToOverlay/plain",
+                                     [withPanels](benchmark::State& state) { hotKeyToOverlay(state, withPanels); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+    }
     if (delivers) {
         benchmark::RegisterBenchmark("mouseUpToDelivered", mouseUpToDelivered)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(10);
-        benchmark::RegisterBenchmark("fullScreenToSaved", fullScreenToSaved)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(10);
+        for (const bool withPanels : {false, true}) {
+            benchmark::RegisterBenchmark(withPanels ? "fullScreenToSaved/withOurPanels" : "fullScreenToSaved/plain",
+                                         [withPanels](benchmark::State& state) { fullScreenToSaved(state, withPanels); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(10);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
