@@ -1,6 +1,7 @@
 #include "Quillmere/StatusItemController.h"
 
 #include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinSystem/MenuBackground.h"
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/TrayIcons.h"
 #include "Tarnwick/Core/Commands/MenuLayout.h"
@@ -45,6 +46,7 @@ StatusItemController::StatusItemController(ActionRouter& router, PermissionCheck
     m_tray.setIcon(m_idleIcon);
     m_tray.setToolTip(kestrin::AppInfo::main().bundleName);
     m_tray.setContextMenu(&m_menu);
+    kestrin::MenuBackground::keepOpaque(m_menu);
     connect(&m_menu, &QMenu::aboutToShow, this, [this] {
         rebuildMenu();
         Hotkeys::setPaused(m_hotkeys, true);

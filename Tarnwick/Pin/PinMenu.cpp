@@ -1,6 +1,7 @@
 #include "Tarnwick/Pin/PinMenu.h"
 
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/MenuBackground.h"
 #include "Tarnwick/Pin/PinController.h"
 #include "Tarnwick/Pin/PinWindow.h"
 #include "Tarnwick/SharedUI/ClosureMenuItem.h"
@@ -23,6 +24,7 @@ QString tr(const char* text)
 std::unique_ptr<QMenu> make(PinWindow& window)
 {
     auto menu = std::make_unique<QMenu>();
+    kestrin::MenuBackground::keepOpaque(*menu);
     // The window may be gone when an entry runs (an earlier entry closed it): each entry
     // finds it again through the controller.
     PinController& owner = window.owner();

@@ -1,5 +1,6 @@
 #include "Tarnwick/QuickAccess/CardMenu.h"
 
+#include "KestrinKit/KestrinSystem/MenuBackground.h"
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "Tarnwick/SharedUI/ClosureMenuItem.h"
 
@@ -40,6 +41,7 @@ QAction* item(QMenu& menu, const QString& title, QuickAccessController& controll
 std::unique_ptr<QMenu> CardMenu::make(const QUuid& id, QuickAccessController& controller)
 {
     auto menu = std::make_unique<QMenu>();
+    kestrin::MenuBackground::keepOpaque(*menu);
     QMenu& m = *menu;
     const bool recording = controller.isRecording(id);
     const bool saved = controller.isSaved(id);

@@ -200,3 +200,34 @@ TEST(PanelsOnAPrivateDesktop, ARoundedPanelsCornersShowTheDesktopWhenTheComposit
             << "the corner shows " << std::hex << corner() << ", the middle " << middle();
     }
 }
+
+// Drawn by a style that paints menus as faint glass over what lies beneath.
+TEST(PanelsOnAPrivateDesktop, AMenuIsOpaqueWithoutACompositorAndKeepsItsGlassWithOne)
+{
+    for (const bool composed : {false, true}) {
+        SCOPED_TRACE(composed ? "with a compositor" : "without a compositor");
+        PrivateDesktop desktop({.compositor = composed});
+        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        X11Client x(desktop.name());
+        const Backdrop below(x);
+        ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+
+        ProbeProcess menu(desktop, probe, {QStringLiteral("menu"), QStringLiteral("400"), QStringLiteral("400")});
+        const auto id = menu.waitFor("window ");
+        ASSERT_TRUE(id) << menu.errors().toStdString();
+        const xcb_window_t window = windowId(*id);
+        ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+        const QRect shape = x.shapeRegion(window, XCB_SHAPE_SK_BOUNDING).boundingRect();
+        ASSERT_GT(shape.width(), 20);
+        // Right of the entries' words, where only the background is drawn.
+        const QPoint inside = *x.rootPosition(window) + QPoint(shape.width() - 8, shape.height() - 4);
+        const auto seen = [&] { return x.pixel(inside); };
+        if (composed) {
+            EXPECT_TRUE(waitUntil([&] { return qRed(seen()) - qGreen(seen()) > 100; }))
+                << "the red window shows through the glass: " << std::hex << seen();
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return qGray(seen()) > 160; }))
+                << "an opaque background, not black: " << std::hex << seen();
+        }
+    }
+}

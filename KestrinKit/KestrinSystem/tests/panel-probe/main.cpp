@@ -5,7 +5,9 @@
 //
 //   kestrin_panel_probe panel <x> <y> <width> <height> <clickable 0|1> <focusable 0|1> [corner radius]
 //   dbus-run-session -- kestrin_panel_probe toast <title> <detail>
+//   kestrin_panel_probe menu <x> <y>   (drawn by a style that makes menus translucent)
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/MenuBackground.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "tests/support/ProbeSide.h"
 
@@ -13,7 +15,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 
 #include <memory>
@@ -70,6 +76,46 @@ int showPanel(const QStringList& arguments)
     recorder->setFocus();
     panel.orderFront();
     say("window " + QByteArray::number(quint64(panel.winId())));
+    return QApplication::exec();
+}
+
+// Menus with a faint glass as their background, as styles draw them for a compositor to
+// blur what lies beneath.
+class TranslucentMenuStyle : public QProxyStyle {
+public:
+    TranslucentMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
+
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QMenu*>(widget))
+            widget->setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_PanelMenu || element == PE_FrameMenu) {
+            painter->fillRect(option->rect, QColor(255, 255, 255, 40));
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+int showMenu(const QStringList& arguments)
+{
+    if (arguments.size() != 2)
+        return 2;
+    QApplication::setStyle(new TranslucentMenuStyle);
+    QMenu menu;
+    QMenu* more = menu.addMenu(QStringLiteral("More"));
+    more->addAction(QStringLiteral("Capture Area & Pin"));
+    menu.addAction(QStringLiteral("Copy"));
+    menu.addAction(QStringLiteral("Close All Pins"));
+    kestrin::MenuBackground::keepOpaque(menu);
+    menu.popup(QPoint(arguments[0].toInt(), arguments[1].toInt()));
+    say("window " + QByteArray::number(quint64(menu.winId())));
     return QApplication::exec();
 }
 
@@ -130,6 +176,8 @@ int main(int argc, char** argv)
         return showPanel(arguments.mid(1));
     if (arguments.value(0) == u"toast")
         return showToast(arguments.mid(1));
+    if (arguments.value(0) == u"menu")
+        return showMenu(arguments.mid(1));
     return 2;
 }
 
