@@ -85,7 +85,9 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     // The editor's main menu is installed here once the editor exists.
     m_router->startHistoryCleanUp();
     m_router->textCapture().warmUp();
-    // Here comes the recovery of recordings left unfinished (with the recording controller).
+    // Recordings that an earlier run left in "Recordings in progress" come into the history;
+    // their movies are read and copied on the thread pool, and the library logs the outcome.
+    [[maybe_unused]] auto recovering = dependencies.library.recoverUnfinishedRecordings();
 
     AppLog{}.info(QStringLiteral("Launched ") + version() + QStringLiteral(". Screen capture granted: ")
                   + (dependencies.permissions.isScreenCaptureGranted() ? QStringLiteral("true") : QStringLiteral("false")));
