@@ -79,7 +79,7 @@ Leftover inspectLeftover(const QString& path)
     leftover.date = info.birthTime().isValid() ? info.birthTime().toUTC() : QDateTime::currentDateTimeUtc();
     const QString work = info.path() + QStringLiteral("/Recovering");
     QDir(work).removeRecursively();
-    QDir().mkpath(work);
+    AppFolders::makePrivateFolder(work);
     const QString clean = work + u'/' + info.fileName();
     if (!VideoFiles::recover(path, clean)) {
         leftover = measured(clean, leftover);
@@ -97,7 +97,8 @@ std::optional<QString> setAside(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = info.path() + QStringLiteral("/Unreadable");
-    if (!QDir().mkpath(folder))
+    // Beside the recordings, as private as they are.
+    if (!AppFolders::makePrivateFolder(folder))
         return std::nullopt;
     QString target = folder + u'/' + info.fileName();
     for (int n = 2; QFileInfo::exists(target); ++n)

@@ -173,6 +173,16 @@ TEST_F(RecordingsTest, AnUnreadableLeftoverIsMovedAsideAndLogged)
     EXPECT_TRUE(store.unfinishedRecordings().isEmpty());
 }
 
+// The folder recovery keeps unreadable leftovers in is the user's alone, whatever the umask.
+TEST_F(RecordingsTest, TheFolderOfUnreadableLeftoversIsTheUsersAlone)
+{
+    const ScopedUmask umask(022);
+    const QString path = library.newRecordingFile().toLocalFile();
+    ASSERT_TRUE(writeFile(path, QByteArray(50'000, '\x5a')));
+    EXPECT_EQ(await(library.recoverUnfinishedRecordings()), 0);
+    EXPECT_EQ(permissionsOf(recordingsFolder() + QStringLiteral("/Unreadable")), 0700u);
+}
+
 // A leftover that opens, but whose clean copy does not read back: the copy never takes its
 // place, and the leftover is kept byte for byte and reported like any unreadable one.
 TEST_F(RecordingsTest, ALeftoverWhoseCopyDoesNotReadBackIsKeptAsItWas)

@@ -193,6 +193,12 @@ std::optional<QString> MovieFile::open()
 {
     if (m_movie->pb || m_closed)
         return QStringLiteral("The movie was already begun");
+    // A recording is this user's alone, as the history it goes to; FFmpeg would make the
+    // file with the umask's modes.
+    const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return libavError("Creating the movie file", AVERROR(errno));
+    ::close(fd);
     if (const int code = avio_open(&m_movie->pb, m_path.constData(), AVIO_FLAG_WRITE); code < 0)
         return libavError("Creating the movie file", code);
     // Each fragment reaches the file as soon as it is complete, not when a buffer fills.

@@ -22,6 +22,7 @@ extern "C" {
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <sys/stat.h>
 
 using namespace tarnwick;
 using tarnwick::testing::MovieProbe;
@@ -212,6 +213,21 @@ TEST_F(RecordingWriterTest, AFinishedMovieIsOnTheDiskWithItsFolderEntry)
     EXPECT_TRUE(synced.contains(folder)) << synced.join(QLatin1Char(' ')).toStdString();
     // The file before its folder entry: the entry must not name a file that is not there.
     EXPECT_LT(synced.indexOf(file), synced.lastIndexOf(folder));
+}
+
+// A recording in progress is the user's alone, as the history it goes to, whatever the umask.
+TEST_F(RecordingWriterTest, TheMovieIsTheUsersAlone)
+{
+    const mode_t previous = ::umask(022);
+    Events events;
+    RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
+    feed(writer, origin, origin + second / 2, 30, false);
+    const auto video = finish(writer, origin + second / 2);
+    ::umask(previous);
+    ASSERT_TRUE(video.hasValue()) << video.error().caseName().toStdString();
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 TEST_F(RecordingWriterTest, MonoPutsSystemSoundInOneChannel)
