@@ -4,16 +4,13 @@
 // leaves no file behind, and the movie itself is never changed.
 
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/QuietFFmpeg.h"
 
 #include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Platform/Media/GifTiming.h"
 #include "Tarnwick/Platform/Media/VideoFiles.h"
 
 #include <QFile>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <gif_lib.h>
 
@@ -27,12 +24,6 @@ using namespace tarnwick;
 
 constexpr int kThumbnailSide = 64;
 constexpr auto kQuality = RecordingSettings::GIFQuality::low;
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void checkStill(const std::optional<QImage>& still)
 {
@@ -63,12 +54,7 @@ void checkGif(const QString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Every broken input makes FFmpeg's readers talk; the answers are what is checked.
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
+    quietFFmpeg();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString folder = freshScratchFolder();
     const QString movie = folder + QStringLiteral("/movie.mp4");
@@ -105,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkGif(gif);
     }
 
-    FUZZ_CHECK(contents(movie) == bytes);
+    FUZZ_CHECK(contentsOf(movie) == bytes);
     return 0;
 }

@@ -4,6 +4,7 @@
 // half done beside it, and nothing touches the clipboard.
 
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/QuietFFmpeg.h"
 
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
@@ -19,10 +20,6 @@
 #include <QFileInfo>
 
 #include <QCoro/QCoroTask>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <memory>
 
@@ -61,12 +58,6 @@ struct Library {
     CaptureLibrary library{pasteboard, store, sound, settings, AppFolders::current().sharedCaptures()};
 };
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void checkRecovered(Library& l)
 {
     const QList<HistoryEntry> history = l.store.listHistory();
@@ -87,11 +78,7 @@ void checkRecovered(Library& l)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
+    quietFFmpeg();
     static Library* l = new Library;  // lives to the end of the process, like the application's
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
@@ -119,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Kept as it was, or too short to keep.
     const QString aside = folders.recordingsInProgress() + QStringLiteral("/Unreadable/") + QFileInfo(leftover).fileName();
     if (QFileInfo::exists(aside))
-        FUZZ_CHECK(contents(aside) == bytes);
+        FUZZ_CHECK(contentsOf(aside) == bytes);
     return 0;
 }

@@ -75,6 +75,12 @@ QString freshScratchFolder()
     return folder.path();
 }
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool isValidUtf16(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

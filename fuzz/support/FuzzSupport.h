@@ -61,6 +61,9 @@ private:
 // The scratch folder of this input: a new empty folder (what the previous input left there is gone).
 QString freshScratchFolder();
 
+// What a file holds; empty when it cannot be read.
+QByteArray contentsOf(const QString& path);
+
 // Whether the text survives a trip through UTF-8 unchanged: no lone surrogates.
 bool isValidUtf16(const QString& text);
 
