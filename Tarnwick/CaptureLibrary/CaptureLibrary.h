@@ -142,9 +142,11 @@ public:
     QCoro::Task<CaptureResult<CaptureItem>> saveEdited(CaptureItem item, QImage image);
     // In the format the file's extension names (PNG for any other), replacing a file there.
     QCoro::Task<MaybeError> exportTo(QImage image, double scale, QUrl file);
-    // The capture's picture replaced in its history folder (its edit data set aside, its
-    // temporary copies dropped), then its saved copy rewritten when that is still there.
-    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale);
+    // The capture's picture replaced in its history folder (its temporary copies dropped),
+    // then its saved copy rewritten when that is still there. `edits`, made for the new
+    // picture, replace the capture's edit data; without them the old ones are set aside.
+    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale,
+                                                         std::optional<QByteArray> edits = std::nullopt);
     QCoro::Task<CaptureResult<QByteArray>> pngData(QImage image, double scale);
     QCoro::Task<MaybeError> writeFile(QByteArray data, QUrl file);
     // The whole file, up to maxReadBytes.
@@ -197,6 +199,7 @@ private:
     QCoro::Task<CaptureResult<QUrl>> exportTemporary(QByteArray bytes, CaptureItem item, QString folder);
     QCoro::Task<std::optional<CaptureItem>> recoverRecording(QUrl leftover);
     QCoro::Task<CaptureResult<CaptureItem>> replaceRecording(CaptureItem item, QString movie);
+    QCoro::Task<> replaceEdits(CaptureItem item, std::optional<QByteArray> edits);
     // A new folder of its own under the temporary root, named by `prefix` and a fresh UUID.
     CaptureResult<QString> makeWorkingFolder(const QString& prefix) const;
 

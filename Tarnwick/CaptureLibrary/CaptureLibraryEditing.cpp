@@ -164,7 +164,8 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::saveEdited(CaptureItem i
     co_return co_await save(item, bytes.value());
 }
 
-QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::replaceImage(CaptureItem item, QImage image, double scale)
+QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::replaceImage(CaptureItem item, QImage image, double scale,
+                                                                     std::optional<QByteArray> edits)
 {
     m_recentPicture.drop(item.id());
     QFuture<CaptureResult<QByteArray>> encoding = QtConcurrent::run([image, scale] { return png(image, scale); });
@@ -184,10 +185,7 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::replaceImage(CaptureItem
         co_return *failed;
 
     removeTemporaryCopies(item);
-    // The edit data were made for the old picture.
-    const CaptureResult<std::optional<QByteArray>> project = co_await loadProject(item);
-    if (project && project.value())
-        co_await setAsideUnreadableProject(item);
+    co_await replaceEdits(item, std::move(edits));
     if (m_lastItem && m_lastItem->id() == item.id())
         m_lastItem = updated;
     emit historyDidChange();
@@ -206,6 +204,22 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::replaceImage(CaptureItem
     if (const MaybeError failed = co_await rewriting)
         co_return *failed;
     co_return updated;
+}
+
+// The edit data were made for the old picture: the new ones take their place, or without new
+// ones (or when those cannot be written) the old ones are set aside, never left over it.
+QCoro::Task<> CaptureLibrary::replaceEdits(CaptureItem item, std::optional<QByteArray> edits)
+{
+    if (edits) {
+        const MaybeError failed = co_await saveProject(*edits, item);
+        if (!failed)
+            co_return;
+        m_log.error(QStringLiteral("Could not store the edit data of the changed picture: ") + AppLog::describe(*failed),
+                    kestrin::ReportPolicy::always);
+    }
+    const CaptureResult<std::optional<QByteArray>> project = co_await loadProject(item);
+    if (project && project.value())
+        co_await setAsideUnreadableProject(item);
 }
 
 QCoro::Task<MaybeError> CaptureLibrary::writeFile(QByteArray data, QUrl file)

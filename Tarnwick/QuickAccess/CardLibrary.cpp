@@ -53,9 +53,16 @@ QCoro::Task<std::optional<QImage>> LiveCardLibrary::loadImage(CaptureItem item)
     co_return co_await loading;
 }
 
-QCoro::Task<CaptureResult<CaptureItem>> LiveCardLibrary::replaceImage(CaptureItem item, QImage image, double scale)
+QCoro::Task<CaptureResult<std::optional<QByteArray>>> LiveCardLibrary::loadProject(CaptureItem item)
 {
-    auto task = m_library.replaceImage(std::move(item), std::move(image), scale);
+    auto task = m_library.loadProject(std::move(item));
+    co_return co_await task;
+}
+
+QCoro::Task<CaptureResult<CaptureItem>> LiveCardLibrary::replaceImage(CaptureItem item, QImage image, double scale,
+                                                                      std::optional<QByteArray> edits)
+{
+    auto task = m_library.replaceImage(std::move(item), std::move(image), scale, std::move(edits));
     co_return co_await task;
 }
 

@@ -4,6 +4,7 @@
 #include "Tarnwick/Core/Captures/CaptureItem.h"
 #include "Tarnwick/Platform/Result.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QUrl>
@@ -32,8 +33,12 @@ public:
     virtual QString saveFolder() const = 0;
     // The stored picture; none when it cannot be read.
     virtual QCoro::Task<std::optional<QImage>> loadImage(CaptureItem item) = 0;
-    // Stores a changed picture for the capture and answers the updated item.
-    virtual QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale) = 0;
+    // The stored edit data; none when the capture has none.
+    virtual QCoro::Task<CaptureResult<std::optional<QByteArray>>> loadProject(CaptureItem item) = 0;
+    // Stores a changed picture for the capture, with edit data made for it (else the old ones
+    // are set aside), and answers the updated item.
+    virtual QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale,
+                                                                 std::optional<QByteArray> edits) = 0;
     virtual QCoro::Task<MaybeError> exportGIF(CaptureItem item, QUrl file) = 0;
 };
 
@@ -49,7 +54,9 @@ public:
     QString suggestedFileName(const CaptureItem& item) const override;
     QString saveFolder() const override;
     QCoro::Task<std::optional<QImage>> loadImage(CaptureItem item) override;
-    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale) override;
+    QCoro::Task<CaptureResult<std::optional<QByteArray>>> loadProject(CaptureItem item) override;
+    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale,
+                                                         std::optional<QByteArray> edits) override;
     QCoro::Task<MaybeError> exportGIF(CaptureItem item, QUrl file) override;
 
 private:

@@ -2,8 +2,10 @@
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 
 #include "Tarnwick/Core/Images/ImageProcessing.h"
+#include "Tarnwick/EditorModel/Rendering/PictureTransform.h"
 #include "Tarnwick/QuickAccess/CardLibrary.h"
 #include "Tarnwick/SharedUI/Feedback.h"
+#include "Tarnwick/SharedUI/SymbolIcon.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 
 #include <QApplication>
@@ -22,19 +24,36 @@ QString localized(const char* text)
 }
 
 struct Transformed {
-    QImage image;
+    PictureTransform::Result change;
     QImage thumbnail;
 };
 
-std::optional<Transformed> transformed(const QImage& image, QuickAccessController::Transform kind, double scale)
+// The marks of the edit data go along with the picture.
+std::optional<Transformed> transformed(const QImage& image, const std::optional<QByteArray>& edits,
+                                       QuickAccessController::Transform kind, double scale)
 {
-    const std::optional<QImage> changed = kind == QuickAccessController::Transform::scaleTo1x
-        ? ImageProcessing::scale(image, 1 / std::max(scale, 1.0))
-        : ImageProcessing::flippedHorizontally(image);
+    std::optional<PictureTransform::Result> changed = kind == QuickAccessController::Transform::scaleTo1x
+        ? PictureTransform::scaled(image, edits, scale, 1 / std::max(scale, 1.0))
+        : PictureTransform::mirrored(image, edits, scale);
     if (!changed)
         return std::nullopt;
-    const std::optional<QImage> thumbnail = ImageProcessing::thumbnail(*changed, QuickAccessController::thumbnailPixels);
-    return Transformed{*changed, thumbnail.value_or(QImage())};
+    const std::optional<QImage> thumbnail
+        = ImageProcessing::thumbnail(changed->picture, QuickAccessController::thumbnailPixels);
+    return Transformed{std::move(*changed), thumbnail.value_or(QImage())};
+}
+
+// Edits that no longer stand apart from the picture, or were set aside, are not lost in silence.
+void tellWhatDidNotFollow(const PictureTransform::Result& change)
+{
+    const QString symbol = QStringLiteral("info.circle.fill");
+    if (change.editsLeftBehind) {
+        kestrin::Toast::show(localized("Some edits could not follow the change"),
+                             localized("They were set aside. Redactions that could be read stay in the picture."),
+                             symbol, SymbolIcon::icon(symbol, Qt::black));
+    } else if (change.pixelEditsDrawnIn) {
+        kestrin::Toast::show(localized("The pixel edits are now part of the picture"), {}, symbol,
+                             SymbolIcon::icon(symbol, Qt::black));
+    }
 }
 
 } // namespace
@@ -63,23 +82,31 @@ QCoro::Task<> QuickAccessController::runTransforms(QUuid id)
         const double newScale = kind == Transform::scaleTo1x ? 1 : item.record.scale;
         auto loading = library.loadImage(item);
         const std::optional<QImage> picture = co_await loading;
+        auto reading = library.loadProject(item);
+        const CaptureResult<std::optional<QByteArray>> edits = co_await reading;
         std::optional<Transformed> result;
-        if (picture) {
+        if (picture && edits) {
             const QImage source = *picture;
+            const std::optional<QByteArray> marks = edits.value();
             const double scale = item.record.scale;
             QFuture<std::optional<Transformed>> work =
-                QtConcurrent::run([source, kind, scale] { return transformed(source, kind, scale); });
+                QtConcurrent::run([source, marks, kind, scale] { return transformed(source, marks, kind, scale); });
             result = co_await work;
         }
-        if (!result) {
+        if (picture && !edits) {
+            // Without its edit data a redaction could not follow: the picture stays as it was.
+            Feedback::failed(QStringLiteral("Transform"), edits.error(), log,
+                             localized("Could not change the screenshot"));
+        } else if (!result) {
             QApplication::beep();
         } else {
-            auto storing = library.replaceImage(item, result->image, newScale);
+            auto storing = library.replaceImage(item, result->change.picture, newScale, result->change.projectData);
             const CaptureResult<CaptureItem> stored = co_await storing;
             if (!stored) {
                 Feedback::failed(QStringLiteral("Transform"), stored.error(), log,
                                  localized("Could not change the screenshot"));
             } else {
+                tellWhatDidNotFollow(result->change);
                 card->replace(stored.value(), result->thumbnail);
                 if (!stored->isSaved()) {
                     auto sharing = library.shareableFile(stored.value());

@@ -201,6 +201,20 @@ TEST_F(EditingTest, ReplaceImageStoresTheNewPictureAndDropsTheEditData)
     EXPECT_EQ(changes.count(), before + 1);
 }
 
+// A flip or scaling hands over edit data made for the new picture: they take the old ones' place.
+TEST_F(EditingTest, ReplaceImageWithEditDataForTheNewPictureKeepsThem)
+{
+    const CaptureItem item = stored(capture(picture(60, 40), 2));
+    ASSERT_TRUE(library.saveProjectNow("{\"imageSize\":[60,40]}", item) == std::nullopt);
+    const QByteArray edits("{\"imageSize\":[30,20]}");
+
+    ASSERT_TRUE(await(library.replaceImage(item, picture(30, 20), 1, edits)));
+
+    EXPECT_EQ(readFile(projectFile(item)), edits);
+    EXPECT_TRUE(setAside(item).isEmpty());
+    EXPECT_EQ(await(library.loadProject(item)).value(), edits);
+}
+
 TEST_F(EditingTest, ReplaceImageOfAnotherCaptureLeavesTheLastItem)
 {
     const CaptureItem older = stored(capture(picture(60, 40)));

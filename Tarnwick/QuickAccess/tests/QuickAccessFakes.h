@@ -148,13 +148,26 @@ public:
             co_return std::nullopt;
         co_return std::optional<QImage>(images.value(item.id()));
     }
-    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale) override
+    QCoro::Task<CaptureResult<std::optional<QByteArray>>> loadProject(CaptureItem item) override
+    {
+        co_await gate();
+        if (projectFails)
+            co_return CaptureResult<std::optional<QByteArray>>(CaptureError::writeFailed(QStringLiteral("unreadable")));
+        co_return CaptureResult<std::optional<QByteArray>>(
+            projects.contains(item.id()) ? std::optional(projects.value(item.id())) : std::nullopt);
+    }
+    QCoro::Task<CaptureResult<CaptureItem>> replaceImage(CaptureItem item, QImage image, double scale,
+                                                         std::optional<QByteArray> edits) override
     {
         replacements.push_back({image.size(), scale});
         co_await gate();
         if (failure)
             co_return CaptureResult<CaptureItem>(*failure);
         images.insert(item.id(), image);
+        if (edits)
+            projects.insert(item.id(), *edits);
+        else
+            projects.remove(item.id());
         item.record.scale = scale;
         co_return CaptureResult<CaptureItem>(item);
     }
@@ -183,8 +196,10 @@ public:
     std::vector<CaptureItem> trashed;
     std::vector<std::pair<CaptureItem, QUrl>> exports;
     std::vector<std::pair<CaptureItem, QUrl>> gifs;
-    // The stored pictures by capture id, and what each replacement stored.
+    // The stored pictures and edit data by capture id, and what each replacement stored.
     QHash<QUuid, QImage> images;
+    QHash<QUuid, QByteArray> projects;
+    bool projectFails = false;
     std::vector<std::pair<QSize, double>> replacements;
 
 private:
