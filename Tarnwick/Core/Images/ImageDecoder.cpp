@@ -12,6 +12,7 @@
 #include <QColorSpace>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QThreadPool>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
@@ -650,6 +651,20 @@ std::optional<Picture> decodeFile(const QString& path)
     return decodePicture(bytes);
 }
 
+// The decoder's own pool, of two threads. glibc keeps a block freed on a thread in that
+// thread's arena for reuse, and a pool hands its work to each of its threads in turn: on the
+// shared pool, decoding left a few pictures' worth resident for each of its threads (very
+// wide GIFs, 1.3 MB as bitmaps: 13 MB more after 600 decodes on 8 cores). Two threads keep
+// that to two arenas.
+QThreadPool& decodingPool()
+{
+    struct Pool : QThreadPool {
+        Pool() { setMaxThreadCount(2); }
+    };
+    static Pool pool;
+    return pool;
+}
+
 } // namespace
 
 double scaleForResolution(std::optional<double> dotsPerInch)
@@ -683,12 +698,12 @@ std::optional<QImage> decodeThumbnail(const QByteArray& data, int maxPixels)
 
 QFuture<std::optional<QImage>> loadInBackground(const QString& path)
 {
-    return QtConcurrent::run([path] { return load(path); });
+    return QtConcurrent::run(&decodingPool(), [path] { return load(path); });
 }
 
 QFuture<std::optional<Decoded>> loadWithScale(const QString& path)
 {
-    return QtConcurrent::run([path]() -> std::optional<Decoded> {
+    return QtConcurrent::run(&decodingPool(), [path]() -> std::optional<Decoded> {
         if (auto picture = decodeFile(path))
             return Decoded{picture->image, scaleForResolution(picture->dotsPerInch)};
         return std::nullopt;
@@ -697,7 +712,7 @@ QFuture<std::optional<Decoded>> loadWithScale(const QString& path)
 
 QFuture<std::optional<QImage>> thumbnail(const QString& path, int maxPixels)
 {
-    return QtConcurrent::run([path, maxPixels]() -> std::optional<QImage> {
+    return QtConcurrent::run(&decodingPool(), [path, maxPixels]() -> std::optional<QImage> {
         return thumbnailOf(PictureFile::read(path, maxFileBytes), maxPixels);
     });
 }

@@ -42,7 +42,8 @@ std::optional<Decoded> decode(const QByteArray& data);
 // As thumbnail() below, from bytes already read and on the caller's thread.
 std::optional<QImage> decodeThumbnail(const QByteArray& data, int maxPixels);
 
-// On the shared thread pool.
+// On the decoder's own pool of two threads, so that the memory glibc keeps for reuse after
+// a decode stays with two threads rather than one per core.
 QFuture<std::optional<QImage>> loadInBackground(const QString& path);
 QFuture<std::optional<Decoded>> loadWithScale(const QString& path);
 // The whole picture reduced to at most maxPixels on its longer side (never enlarged), with

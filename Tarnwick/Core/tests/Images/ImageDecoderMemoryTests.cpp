@@ -8,6 +8,9 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +49,39 @@ QByteArray bmp(const QImage& image)
     return bytes;
 }
 
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
 } // namespace
+
+TEST(ImageDecoderMemory, FilesDecodedOverAndOverInTheBackgroundLeaveNothingResident)
+{
+    // Very wide GIFs, 1.3 MB each as a bitmap, loaded and thumbnailed from their files.
+    QStringList files;
+    for (const char* name : {"wide-65531x5-1.gif", "wide-65402x5-2.gif", "wide-65531x5-3.gif"})
+        files.append(QStringLiteral(BRACKWEN_CORE_FIXTURES "/") + QLatin1StringView(name));
+    const auto round = [&files] {
+        for (const QString& file : files) {
+            const auto loaded = ImageDecoder::loadWithScale(file).result();
+            ASSERT_TRUE(loaded) << qPrintable(file);
+            EXPECT_EQ(loaded->image.height(), 5);
+            ASSERT_TRUE(ImageDecoder::thumbnail(file, 64).result()) << qPrintable(file);
+        }
+    };
+    for (int i = 0; i < 20; ++i)
+        round();
+    const qint64 before = residentBytes();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 100; ++i)
+        round();
+    EXPECT_LT(residentBytes() - before, 2 * megabyte) << "over 600 more decodes";
+}
 
 TEST(ImageDecoderMemory, HostileFilesAreRefusedBeforeAnythingLargeIsAllocated)
 {
