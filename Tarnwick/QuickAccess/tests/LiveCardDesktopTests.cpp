@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -103,10 +104,19 @@ TEST(LiveCardDesktop, RevealWithNothingToShowTheFileAnswersAnError)
 {
     const QString empty = QDir::homePath() + QStringLiteral("/no-programs");
     ASSERT_TRUE(QDir().mkpath(empty));
-    qputenv("PATH", empty.toUtf8());
-    for (const char* name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                             "GNOME_DESKTOP_SESSION_ID"})
+    // Put back for the tests that may run after this one in the same process.
+    std::vector<std::pair<const char*, QByteArray>> saved;
+    for (const char* name : {"PATH", "BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+        if (qEnvironmentVariableIsSet(name))
+            saved.emplace_back(name, qgetenv(name));
         qunsetenv(name);
+    }
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, value] : saved)
+            qputenv(name, value);
+    });
+    qputenv("PATH", empty.toUtf8());
     const QUrl file = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Shot.png"));
     EXPECT_EQ(LiveCardDesktop().reveal(file), LiveCardDesktop::noFileManager);
 
