@@ -16,6 +16,8 @@ namespace tarnwick {
 // size and the turn it is shown with. Each reader of a movie opens its own.
 class MovieSource {
 public:
+    // Every movie read from the disk is opened here: as QuickTime or MPEG-4, from the file
+    // itself only. Anything else ("Not a QuickTime or MPEG-4 movie") is refused.
     static CaptureResult<MovieSource> open(const QString& path);
 
     AVFormatContext* context() const { return m_context.get(); }
