@@ -9,6 +9,8 @@
 #include "Tarnwick/Core/Images/ImageDecoder.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -72,10 +74,26 @@ void checkThumbnail(const QImage& thumbnail, QSize full)
     FUZZ_CHECK(upright || turned);
 }
 
+// Qt converts pictures of more than 65,536 pixels in segments on the shared pool, which sets
+// up its queue (and keeps it) the first time a task waits for a thread: whether a given call
+// does that depends on timing. It is made to happen once here, so that it never counts
+// against an input.
+bool queueOnTheSharedPool()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    for (int i = 0; i <= pool->maxThreadCount(); ++i)
+        pool->start([&release] { release.acquire(); });
+    release.release(pool->maxThreadCount() + 1);
+    pool->waitForDone();
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    [[maybe_unused]] static const bool warmed = queueOnTheSharedPool();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     std::optional<ImageDecoder::Decoded> decoded;
