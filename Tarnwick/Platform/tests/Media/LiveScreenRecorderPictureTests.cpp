@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 using namespace tarnwick;
 using tarnwick::testing::awaitTask;
@@ -131,6 +133,14 @@ int ringPixels(const QImage& picture)
     return count;
 }
 
+std::vector<double> times(const std::vector<MovieProbe::Frame>& frames)
+{
+    std::vector<double> result;
+    for (const MovieProbe::Frame& frame : frames)
+        result.push_back(frame.time);
+    return result;
+}
+
 } // namespace
 
 // The cursor's own picture, from the server, is where the pointer is in the movie; without
@@ -179,24 +189,46 @@ TEST_F(LiveScreenRecorderPictureTest, ClicksAreRingedInTheFrames)
     };
     for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
         SCOPED_TRACE(::testing::Message() << "shown " << c.shown << ", clicked " << c.clicked);
-        const auto pictures = record(options(false, c.shown), 2000, c.clicked ? std::function<void()>(click) : nullptr);
-        ASSERT_GT(pictures.size(), 30u);
-        int ringed = 0;
+        const RecordingOptions o = options(false, c.shown);
+        const auto pictures = record(o, 2000, c.clicked ? std::function<void()>(click) : nullptr);
+        // A loaded machine takes fewer pictures than 30 a second: the ring's life is judged
+        // by the movie's times, not by counting pictures.
+        const auto frames = MovieProbe::videoFrames(o.fileURL);
+        ASSERT_EQ(frames.size(), pictures.size());
+        ASSERT_GT(pictures.size(), 10u) << "too few pictures to judge";
+        std::vector<double> ringedTimes;
+        // After the first picture with a ring, the next one's time.
+        std::optional<double> afterFirst;
         int largest = 0;
-        for (const QImage& picture : pictures) {
-            const int count = ringPixels(picture);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const int count = ringPixels(pictures[i]);
             largest = std::max(largest, count);
-            ringed += count > 40;
+            if (count > 40) {
+                if (ringedTimes.empty() && i + 1 < frames.size())
+                    afterFirst = frames[i + 1].time;
+                ringedTimes.push_back(frames[i].time);
+            }
         }
         if (c.ringed) {
             EXPECT_GT(largest, 100);
-            // Half a second at 30 frames a second, fading: most of those frames show it.
-            EXPECT_GE(ringed, 5);
-            EXPECT_LE(ringed, 16);
+            ASSERT_FALSE(ringedTimes.empty());
+            ASSERT_TRUE(afterFirst) << "the ring is still there at the end";
+            // Half a second from the click, which is timed when it is read: that may be while
+            // the first picture it is drawn into is being taken, never after the next one.
+            const double life = double(ClickRings::lifetime) / 1e6;
+            EXPECT_LT(ringedTimes.back(), *afterFirst + life) << ::testing::PrintToString(ringedTimes) << " of "
+                                                              << ::testing::PrintToString(times(frames));
+            // Fading, it shows in a good part of the pictures taken during its life: a third
+            // (5 at 30 a second).
+            const auto during = std::ranges::count_if(frames, [&](const MovieProbe::Frame& f) {
+                return f.time >= ringedTimes.front() && f.time < ringedTimes.front() + life;
+            });
+            EXPECT_GE(qsizetype(ringedTimes.size()), during / 3) << during << " pictures during its life";
+            EXPECT_GE(ringedTimes.size(), 2u) << "shown for a while, not in one picture";
             // The ring is around the pointer: the centre is not painted.
             EXPECT_TRUE(looksLike(pictures.back().pixel(size.width() / 2, size.height() / 2), windowColour));
         } else {
-            EXPECT_EQ(ringed, 0) << "largest " << largest;
+            EXPECT_EQ(ringedTimes.size(), 0u) << "largest " << largest;
         }
     }
 }
