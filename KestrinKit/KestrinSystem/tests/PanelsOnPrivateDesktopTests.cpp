@@ -196,6 +196,10 @@ TEST(PanelsOnAPrivateDesktop, ARoundedPanelsCornersShowTheDesktopWhenTheComposit
         EXPECT_EQ(corner(), red) << "before";
 
         ASSERT_TRUE(composedAtFirst ? desktop.stopCompositor() : desktop.startCompositor());
+        // The screen may still show the last picture until the panel is drawn again: the
+        // shape decides what is seen there for good.
+        EXPECT_TRUE(waitUntil([&] { return !x.shapeRegion(window, XCB_SHAPE_SK_BOUNDING).contains(QPoint(1, 1)); }))
+            << "shaped to its outline";
         EXPECT_TRUE(waitUntil([&] { return corner() == red && middle() == blue; }))
             << "the corner shows " << std::hex << corner() << ", the middle " << middle();
     }

@@ -66,6 +66,32 @@ TEST(SharedUIOnAPrivateDesktop, WithoutACompositorTheCountdownIsARoundShapeAndRu
     EXPECT_EQ(countdown.waitFor("result ", 5000), QByteArray("true")) << "one second runs out";
 }
 
+TEST(SharedUIOnAPrivateDesktop, TheCountdownsCornersShowTheDesktopOnceTheCompositorStops)
+{
+    PrivateDesktop desktop({.compositor = true});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    X11Client x(desktop.name());
+    const xcb_window_t below = x.createWindow(QRect(0, 0, 1280, 800), 0x00FF00);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(below); }));
+    ProbeProcess countdown(desktop, probe, {QStringLiteral("countdown"), QStringLiteral("30")});
+    const auto id = countdown.waitFor("window ");
+    ASSERT_TRUE(id) << countdown.errors().toStdString();
+    const xcb_window_t window = windowId(*id);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+    const QPoint corner = *x.rootPosition(window) + QPoint(3, 3);
+    const QRgb green = qRgb(0, 255, 0);
+    ASSERT_TRUE(waitUntil([&] { return x.pixel(corner) == green; })) << "transparent under the compositor";
+
+    ASSERT_TRUE(desktop.stopCompositor());
+    // The screen may still show the composed picture until the window is drawn again: the
+    // shape decides what is seen there for good.
+    const auto shape = [&] { return x.shapeRegion(window, XCB_SHAPE_SK_BOUNDING); };
+    EXPECT_TRUE(waitUntil([&] { return !shape().contains(QPoint(3, 3)); })) << "shaped to a disc";
+    EXPECT_TRUE(shape().contains(QPoint(84, 84)));
+    EXPECT_TRUE(waitUntil([&] { return x.pixel(corner) == green; }))
+        << "the desktop, not black: " << std::hex << x.pixel(corner);
+}
+
 TEST(SharedUIOnAPrivateDesktop, AFileDroppedOnAnotherApplicationArrivesAsFileAndPicture)
 {
     QTemporaryDir folder;
