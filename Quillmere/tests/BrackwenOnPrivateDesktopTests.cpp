@@ -14,12 +14,15 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using brackwen::testing::PrivateDesktop;
 
@@ -295,6 +298,39 @@ TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[app] Unknown https link ignored")); }));
     EXPECT_EQ(logText().count(QStringLiteral("[app] Launched ")), 1);
     EXPECT_TRUE(QFileInfo::exists(shared));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// Without a runtime folder the socket once went to the temporary folder, where another user
+// could make our folder first and so turn the one-instance rule off.
+TEST_F(BrackwenOnPrivateDesktop, WithoutARuntimeFolderASecondStartStillHandsOver)
+{
+    QTemporaryDir temporary;
+    const QString taken = temporary.path() + QStringLiteral("/quillmere-") + QString::number(::getuid());
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+    // Someone else's, where root can make it so.
+    [[maybe_unused]] const int given = ::chown(QFile::encodeName(taken).constData(), 65534, 65534);
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    QProcess& first = start();
+    const bool shown = trayIcon().has_value();
+    QProcess& second = start();
+    const bool ended = second.waitForFinished(10000);
+    if (hadTemp)
+        qputenv("TMPDIR", savedTemp);
+    else
+        qunsetenv("TMPDIR");
+    ASSERT_TRUE(shown) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Settings… (openSettings)")); }))
+        << logText().toStdString();
+    EXPECT_EQ(logText().count(QStringLiteral("[app] Launched ")), 1);
+    EXPECT_TRUE(QDir(taken).isEmpty());
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
