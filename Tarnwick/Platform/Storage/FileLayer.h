@@ -73,10 +73,9 @@ public:
     // Into the user's Trash.
     virtual std::error_code moveToTrash(const QString& path) const;
 
+private:
     // Whether the path is the private folder or lies below it.
     bool isPrivate(const QString& path) const;
-
-private:
     std::error_code makeFolders(const QString& folder) const;
     // After a move: what now lies in the private folder is closed to others.
     void closeIfPrivate(const QString& path) const;
