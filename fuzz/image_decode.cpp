@@ -74,13 +74,16 @@ void checkThumbnail(const QImage& thumbnail, QSize full)
     FUZZ_CHECK(upright || turned);
 }
 
-// Qt converts pictures of more than 65,536 pixels in segments on the shared pool, which sets
-// up its queue (and keeps it) the first time a task waits for a thread: whether a given call
-// does that depends on timing. It is made to happen once here, so that it never counts
-// against an input.
-bool queueOnTheSharedPool()
+// Qt converts pictures of more than 65,536 pixels in segments on the shared pool. A thread
+// that the pool starts during a call holds data of its own until it expires, the pool's queue
+// is set up the first time a task waits, and each segment's task is freed on its thread just
+// after the call has been told it is done: all that would count as growth of the call. So all
+// the pool's threads are started here, a task made to wait, none let expire, and the pool is
+// let finish before the heap is read.
+bool settleTheSharedPool()
 {
     QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
     QSemaphore release;
     for (int i = 0; i <= pool->maxThreadCount(); ++i)
         pool->start([&release] { release.acquire(); });
@@ -93,7 +96,7 @@ bool queueOnTheSharedPool()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    [[maybe_unused]] static const bool warmed = queueOnTheSharedPool();
+    [[maybe_unused]] static const bool settled = settleTheSharedPool();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     std::optional<ImageDecoder::Decoded> decoded;
@@ -117,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto again = ImageDecoder::decode(bytes);
             FUZZ_CHECK(again == decoded);
         }
+        QThreadPool::globalInstance()->waitForDone();
         FUZZ_CHECK(meter.growth() <= 0); // nothing leaked by a second, warmed-up call
         FUZZ_CHECK(ImageDecoder::loadWithScale(path).result() == decoded);
     }

@@ -117,6 +117,23 @@ TEST(ImageDecoderMemory, AThumbnailOfAHugePngHoldsRowsNotThePicture)
     EXPECT_LT(*peak, 16 * megabyte);
 }
 
+TEST(ImageDecoderMemory, AHugePngWithinTheCapDecodesHoldingLittleMoreThanItsPicture)
+{
+    if (!HeapMeter::counts())
+        GTEST_SKIP() << "this build does not count the heap";
+    // 400 megapixels, the cap itself, in 48 KB: too slow for the fuzz corpus, so it is held here.
+    const QByteArray file = fixture("1bit-20000x20000.png");
+    ASSERT_FALSE(file.isEmpty());
+    std::optional<ImageDecoder::Decoded> decoded;
+    const auto peak = heapPeakDuring([&] { decoded = ImageDecoder::decode(file); });
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->image.size(), QSize(20000, 20000));
+    EXPECT_EQ(qint64(decoded->image.width()) * decoded->image.height(), ImageDecoder::maxPixelCount);
+    EXPECT_EQ(decoded->image.format(), Bitmap::standardFormat);
+    EXPECT_EQ(qAlpha(decoded->image.pixel(19999, 19999)), 255);
+    EXPECT_LT(*peak, qint64(decoded->image.sizeInBytes()) + 16 * megabyte) << *peak / megabyte << " MB";
+}
+
 TEST(ImageDecoderMemory, ThumbnailsOfLargePicturesAreDecodedSmall)
 {
     if (!HeapMeter::counts())
