@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace brackwen::testing;
 
@@ -24,9 +25,40 @@ struct Backdrop {
     xcb_window_t window;
 };
 
+// A desktop of the test's own with the red window up.
+struct DesktopWithBackdrop {
+    explicit DesktopWithBackdrop(bool compositor)
+        : desktop({.compositor = compositor}), x(desktop.name()), below(x)
+    {
+    }
+    // Empty once everything is up; otherwise what is not.
+    QString failure() const
+    {
+        if (!desktop.failure().isEmpty())
+            return desktop.failure();
+        return waitUntil([&] { return x.isViewable(below.window); }) ? QString() : QStringLiteral("no backdrop");
+    }
+
+    PrivateDesktop desktop;
+    X11Client x;
+    Backdrop below;
+};
+
 QString number(int value)
 {
     return QString::number(value);
+}
+
+// The probe's window once it is on screen; none when it did not come.
+std::optional<xcb_window_t> shownWindow(ProbeProcess& process, const X11Client& x)
+{
+    const auto id = process.waitFor("window ");
+    if (!id)
+        return std::nullopt;
+    const xcb_window_t window = windowId(*id);
+    if (!waitUntil([&] { return x.isViewable(window); }))
+        return std::nullopt;
+    return window;
 }
 
 } // namespace
@@ -175,19 +207,17 @@ TEST(PanelsOnAPrivateDesktop, ARoundedPanelsCornersShowTheDesktopWhenTheComposit
 {
     for (const bool composedAtFirst : {true, false}) {
         SCOPED_TRACE(composedAtFirst ? "the compositor stops" : "a compositor starts");
-        PrivateDesktop desktop({.compositor = composedAtFirst});
-        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-        X11Client x(desktop.name());
-        const Backdrop below(x);
-        ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+        DesktopWithBackdrop up(composedAtFirst);
+        ASSERT_TRUE(up.failure().isEmpty()) << up.failure().toStdString();
+        PrivateDesktop& desktop = up.desktop;
+        const X11Client& x = up.x;
 
         ProbeProcess panel(desktop, probe,
                            {QStringLiteral("panel"), QStringLiteral("400"), QStringLiteral("400"), QStringLiteral("300"),
                             QStringLiteral("200"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("24")});
-        const auto id = panel.waitFor("window ");
-        ASSERT_TRUE(id) << panel.errors().toStdString();
-        const xcb_window_t window = windowId(*id);
-        ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+        const auto shown = shownWindow(panel, x);
+        ASSERT_TRUE(shown) << panel.errors().toStdString();
+        const xcb_window_t window = *shown;
         const QPoint origin = *x.rootPosition(window);
         const QRgb red = qRgb(255, 0, 0), blue = qRgb(0x33, 0x66, 0xcc);
         const auto corner = [&] { return x.pixel(origin + QPoint(1, 1)); };
@@ -210,17 +240,15 @@ TEST(PanelsOnAPrivateDesktop, AMenuIsOpaqueWithoutACompositorAndKeepsItsGlassWit
 {
     for (const bool composed : {false, true}) {
         SCOPED_TRACE(composed ? "with a compositor" : "without a compositor");
-        PrivateDesktop desktop({.compositor = composed});
-        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-        X11Client x(desktop.name());
-        const Backdrop below(x);
-        ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
+        DesktopWithBackdrop up(composed);
+        ASSERT_TRUE(up.failure().isEmpty()) << up.failure().toStdString();
+        const PrivateDesktop& desktop = up.desktop;
+        const X11Client& x = up.x;
 
         ProbeProcess menu(desktop, probe, {QStringLiteral("menu"), QStringLiteral("400"), QStringLiteral("400")});
-        const auto id = menu.waitFor("window ");
-        ASSERT_TRUE(id) << menu.errors().toStdString();
-        const xcb_window_t window = windowId(*id);
-        ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
+        const auto shown = shownWindow(menu, x);
+        ASSERT_TRUE(shown) << menu.errors().toStdString();
+        const xcb_window_t window = *shown;
         const QRect shape = x.shapeRegion(window, XCB_SHAPE_SK_BOUNDING).boundingRect();
         ASSERT_GT(shape.width(), 20);
         // Right of the entries' words, where only the background is drawn.
