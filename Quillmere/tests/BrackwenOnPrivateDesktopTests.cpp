@@ -2,6 +2,7 @@
 // tray (trayer): its hot keys pressed and its tray icon clicked with xdotool, its results
 // read from the history folder, the clipboard (xclip) and the save folder.
 #include "tests/support/PrivateDesktop.h"
+#include "tests/support/X11Client.h"
 #include "tests/support/Xdotool.h"
 
 #include <QDir>
@@ -495,6 +496,42 @@ TEST_F(OwnWindowsInCaptures, AScrollingCaptureHasNoPixelOfOurCardOrPin)
     EXPECT_EQ(pixelsOf(stitched, screenColour), stitched.width() * stitched.height());
     EXPECT_EQ(stitched.height(), area.height()) << "one frame of a page that never moved, no band repeated";
     EXPECT_TRUE(cardAndPinAreBack());
+}
+
+// What the user sees of a card, a pin and the pin's menu: the screen beneath their rounded
+// corners and a menu that is not a black box, made without a compositor, under one, and left
+// up when it stops.
+TEST_F(OwnWindowsInCaptures, CornersAndMenusShowNoBlackWhetherACompositorRunsOrNot)
+{
+    brackwen::testing::X11Client x(desktop.name());
+    const auto corner = [](const QRect& rect) { return rect.topLeft() + QPoint(1, 1); };
+    EXPECT_TRUE(waitUntil([&] { return x.pixel(corner(card)) == screenColour && x.pixel(corner(pin)) == screenColour; }))
+        << std::hex << x.pixel(corner(card)) << " " << x.pixel(corner(pin));
+
+    const QPoint onPin = pin.center();
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(onPin.x()), QString::number(onPin.y()),
+                       QStringLiteral("click"), QStringLiteral("3")}),
+              0);
+    // The menu opens at the pointer; just inside its edge only its background is drawn.
+    EXPECT_TRUE(waitUntil([&] { return qGray(x.pixel(onPin + QPoint(4, 4))) > 160; }))
+        << "the pin's menu: " << std::hex << x.pixel(onPin + QPoint(4, 4));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+
+    // A new pin of the same capture, made under a compositor, where the first one was.
+    ASSERT_TRUE(desktop.startCompositor());
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(pin.x() + 20), QString::number(pin.y() + 20),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return !windowWithSize(pin.size()); })) << "the close button closes the pin";
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("key"),
+                       QStringLiteral("alt+shift+p")}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return windowWithSize(pin.size()) == pin; })) << logText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return x.pixel(corner(card)) != 0xff000000 && x.pixel(corner(pin)) != 0xff000000; }));
+
+    ASSERT_TRUE(desktop.stopCompositor());
+    EXPECT_TRUE(waitUntil([&] { return x.pixel(corner(card)) == screenColour && x.pixel(corner(pin)) == screenColour; }))
+        << "once the compositor stopped: " << std::hex << x.pixel(corner(card)) << " " << x.pixel(corner(pin));
 }
 
 TEST(Brackwen, HelpAndVersionAnswerWithoutADisplay)
