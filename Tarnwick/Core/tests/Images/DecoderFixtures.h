@@ -1,11 +1,15 @@
 #pragma once
 
-// Files for the decoder tests: the hostile ones kept in fixtures/, and hand-made EXIF data.
+// Files for the decoder tests: the hostile ones kept in fixtures/, busy pictures and hand-made
+// EXIF data.
 
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Core/tests/Images/PngChunks.h"
 
 #include <QByteArray>
+#include <QColorSpace>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QtEndian>
 
@@ -15,6 +19,25 @@ inline QByteArray fixture(const char* name)
 {
     QFile file(QStringLiteral(BRACKWEN_CORE_FIXTURES "/") + QLatin1StringView(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A picture the codecs cannot shrink to nothing: a gradient with some noise.
+inline QImage busy(int width, int height)
+{
+    QImage image(width, height, tarnwick::Bitmap::standardFormat);
+    quint32 seed = 7;
+    for (int y = 0; y < height; ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            seed = seed * 1664525u + 1013904223u;
+            p[0] = uchar(x * 255 / width);
+            p[1] = uchar(y * 255 / height);
+            p[2] = uchar(seed >> 24);
+            p[3] = 255;
+        }
+    }
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image;
 }
 
 inline QByteArray bigEndian16(quint16 value)

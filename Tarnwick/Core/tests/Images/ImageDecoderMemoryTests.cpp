@@ -21,25 +21,6 @@ namespace {
 
 constexpr qint64 megabyte = 1 << 20;
 
-// A picture the codecs cannot shrink to nothing: a gradient with some noise.
-QImage busy(int width, int height)
-{
-    QImage image(width, height, Bitmap::standardFormat);
-    quint32 seed = 7;
-    for (int y = 0; y < height; ++y) {
-        uchar* p = image.scanLine(y);
-        for (int x = 0; x < width; ++x, p += 4) {
-            seed = seed * 1664525u + 1013904223u;
-            p[0] = uchar(x * 255 / width);
-            p[1] = uchar(y * 255 / height);
-            p[2] = uchar(seed >> 24);
-            p[3] = 255;
-        }
-    }
-    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    return image;
-}
-
 QByteArray bmp(const QImage& image)
 {
     QByteArray bytes;

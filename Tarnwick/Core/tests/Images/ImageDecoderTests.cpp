@@ -123,25 +123,6 @@ QByteArray cmykJpeg(int width, int height, uchar c, uchar m, uchar y, uchar k)
     return bytes;
 }
 
-// Colours that deflate cannot shrink much, so that a decode takes a while and the file is large.
-QImage noise(int width, int height)
-{
-    QImage image(width, height, Bitmap::standardFormat);
-    quint32 seed = 11;
-    for (int y = 0; y < height; ++y) {
-        uchar* p = image.scanLine(y);
-        for (int x = 0; x < width; ++x, p += 4) {
-            seed = seed * 1664525u + 1013904223u;
-            p[0] = uchar(seed >> 24);
-            p[1] = uchar(y);
-            p[2] = uchar(x);
-            p[3] = 255;
-        }
-    }
-    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    return image;
-}
-
 QByteArray riffChunk(const char* type, const QByteArray& data)
 {
     QByteArray size(4, '\0');
@@ -573,7 +554,7 @@ TEST_F(ImageDecoderFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting)
 TEST_F(ImageDecoderFiles, AFileThatShrinksWhileItIsDecodedGivesThePictureOrNothing)
 {
     // Another program rewrites the file in place: cut short, then written again, over and over.
-    const QImage picture = noise(2000, 2000);
+    const QImage picture = busy(2000, 2000);
     const QByteArray bytes = *PngWriter::write(picture, 72);
     const QString path = write(QStringLiteral("shared.png"), bytes);
     std::atomic<bool> done{false};
