@@ -11,8 +11,10 @@
 #include "Tarnwick/Platform/Text/TextRecognizing.h"
 #include "Tarnwick/Platform/tests/Hotkeys/FakeKeyGrabber.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <QThreadPool>
 
 namespace quillmere::testing {
 
@@ -77,6 +79,19 @@ struct FakeServices {
     FakeRecorder recorder;
     FakeKeyGrabber grabber;
     HotkeyRegistry hotkeys{defaults, grabber};
+
+    // What a test leaves running in the library (a card's shareable copy, a clean-up) ends
+    // while the library is still here, not inside a later test.
+    ~FakeServices()
+    {
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        for (int idleRounds = 0; idleRounds < 3;) {
+            pool.waitForDone();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            idleRounds = pool.activeThreadCount() == 0 ? idleRounds + 1 : 0;
+        }
+    }
 
     Dependencies dependencies()
     {
