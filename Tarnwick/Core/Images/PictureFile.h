@@ -10,8 +10,8 @@
 // out the file it points to. A caller that means a link's target names the target.
 namespace tarnwick::PictureFile {
 
-// Empty when the file cannot be read, is no regular file, is a link or holds more than
-// maxBytes. A file that shrinks while it is read gives what was left of it.
+// Empty when the file cannot be opened or read, is no regular file, is a link or holds more
+// than maxBytes. A file that shrinks while it is read gives what was left of it.
 QByteArray read(const QString& path, qint64 maxBytes);
 
 } // namespace tarnwick::PictureFile
