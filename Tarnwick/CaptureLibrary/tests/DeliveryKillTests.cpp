@@ -189,8 +189,10 @@ TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
     QElapsedTimer clock;
     qint64 starting = 0;
     qint64 inspecting = 0;
-    // The kills span the first delivery and well into the second, however long one takes on
-    // this machine now (tests run side by side): a child that got through one tells how long.
+    // The kills span the first three deliveries, however long one takes on this machine now
+    // (tests run side by side): a child that got through one tells how long. Two kills in
+    // three land after a delivery, so that enough captures are left behind even when a loaded
+    // machine starts few children in the time.
     qint64 delivery = 300;
     // Well inside the test's time-out, even on a busy machine.
     const QDeadlineTimer enough(200'000);
@@ -216,8 +218,8 @@ TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
         }
         ASSERT_TRUE(said.contains("delivering\n")) << said.constData();
         starting += clock.restart();
-        // From before the first write to well into the second delivery.
-        const QDeadlineTimer killAt(random.bounded(std::max(qint64(450), delivery * 3 / 2)));
+        // From before the first write to the end of the third delivery.
+        const QDeadlineTimer killAt(random.bounded(std::max(qint64(450), delivery * 3)));
         bool timed = false;
         while (!killAt.hasExpired()) {
             child.waitForReadyRead(int(std::max(qint64(1), killAt.remainingTime())));
