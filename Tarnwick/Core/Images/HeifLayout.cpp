@@ -209,9 +209,14 @@ std::optional<Composed> readComposed(QByteArrayView type, QByteArrayView head)
     return composed;
 }
 
-} // namespace
+// The item boxes of a file's meta box, read.
+struct Items {
+    QList<std::pair<quint64, QByteArrayView>> types;
+    QHash<quint64, Location> locations;
+    QByteArrayView idat;
+};
 
-std::optional<QList<Composed>> composedPictures(QByteArrayView file)
+std::optional<Items> readItems(QByteArrayView file)
 {
     Reader top(file);
     std::optional<Box> meta;
@@ -233,17 +238,38 @@ std::optional<QList<Composed>> composedPictures(QByteArrayView file)
         else if (box->type == "idat")
             idat = box->body;
     }
-    const auto types = readItemTypes(iinf);
-    const auto locations = readLocations(iloc);
+    auto types = readItemTypes(iinf);
+    auto locations = readLocations(iloc);
     if (!children.rest().isEmpty() || !types || !locations)
         return std::nullopt;
+    return Items{std::move(*types), std::move(*locations), idat};
+}
 
+} // namespace
+
+bool codedPicturesHaveData(QByteArrayView file)
+{
+    const auto items = readItems(file);
+    return items && std::all_of(items->types.cbegin(), items->types.cend(), [&items](const auto& item) {
+               if (item.second != "av01" && item.second != "hvc1")
+                   return true;
+               const auto location = items->locations.constFind(item.first);
+               return location != items->locations.cend() && !location->extents.isEmpty();
+           });
+}
+
+std::optional<QList<Composed>> composedPictures(QByteArrayView file)
+{
+    const auto items = readItems(file);
+    if (!items)
+        return std::nullopt;
+    const auto& [types, locations, idat] = *items;
     QList<Composed> composed;
-    for (const auto& [id, type] : *types) {
+    for (const auto& [id, type] : types) {
         if (type != "grid" && type != "iovl")
             continue;
-        const auto location = locations->constFind(id);
-        const auto head = location == locations->cend() ? std::nullopt : itemHead(*location, file, idat);
+        const auto location = locations.constFind(id);
+        const auto head = location == locations.cend() ? std::nullopt : itemHead(*location, file, idat);
         const auto picture = head ? readComposed(type, *head) : std::nullopt;
         if (!picture)
             return std::nullopt;

@@ -23,4 +23,8 @@ struct Composed {
 // the boxes that locate them cannot be read.
 std::optional<QList<Composed>> composedPictures(QByteArrayView file);
 
+// Whether every coded picture (AV1 or HEVC) of the file has data to decode: libheif hands an
+// item of no extents on to dav1d, which refuses it, and loses the buffer it made for it.
+bool codedPicturesHaveData(QByteArrayView file);
+
 } // namespace tarnwick::HeifLayout

@@ -428,7 +428,7 @@ std::optional<HeifSource> openHeif(QByteArrayView data)
     const QSize declared(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary));
     if (!withinPixelCap(declared.width(), declared.height())
         || !withinPixelCap(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary))
-        || !composedFit(data, declared))
+        || !composedFit(data, declared) || !HeifLayout::codedPicturesHaveData(data))
         return std::nullopt;
     return heif;
 }

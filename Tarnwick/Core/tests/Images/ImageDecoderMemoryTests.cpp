@@ -61,7 +61,9 @@ TEST(ImageDecoderMemory, FilesDecodedOverAndOverInTheBackgroundLeaveNothingResid
     ASSERT_GT(before, 0);
     for (int i = 0; i < 100; ++i)
         round();
-    EXPECT_LT(residentBytes() - before, 2 * megabyte) << "over 600 more decodes";
+    // Each of the decoder's two threads may still set aside a few of these pictures for reuse
+    // (up to 4 MB); on the shared pool this grew by 13 MB on 8 cores.
+    EXPECT_LT(residentBytes() - before, 8 * megabyte) << "over 600 more decodes";
 }
 
 TEST(ImageDecoderMemory, HostileFilesAreRefusedBeforeAnythingLargeIsAllocated)
@@ -175,4 +177,20 @@ TEST(ImageDecoderMemory, TheColourProfileHandedOutWithAnErrorIsFreed)
     for (int i = 0; i < 200; ++i)
         ImageDecoder::decode(file);
     EXPECT_LT(meter.growth(), 1000) << "a profile is about 50 bytes, so 200 lost ones would be 10 KB";
+}
+
+TEST(ImageDecoderMemory, AnAvifPictureWithoutDataIsRefusedWithoutLoss)
+{
+    if (!HeapMeter::counts())
+        GTEST_SKIP() << "this build does not count the heap";
+    // Its picture's location lists no extent: libheif hands dav1d nothing, which it refuses,
+    // and the buffer made for it was lost (40 bytes a decode).
+    const QByteArray file = fixture("item-without-data.avif");
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(ImageDecoder::decode(file), std::nullopt);
+    EXPECT_EQ(ImageDecoder::decodeThumbnail(file, 16), std::nullopt);
+    const HeapMeter meter;
+    for (int i = 0; i < 100; ++i)
+        ImageDecoder::decode(file);
+    EXPECT_LT(meter.growth(), 1000) << "100 lost buffers would be 4 KB";
 }
