@@ -76,10 +76,14 @@ ModelResult<Members> readMembers(const QByteArray& data)
             members.version = parsed;
         else if (member.key == u"scale")
             members.scale = parsed;
-        else if (member.key == u"image")
+        // The picture and the document are read raw, so a first one that a second replaced
+        // would never be checked: a key given twice is refused.
+        else if (member.key == u"image" && !members.image)
             members.image = member.value;
-        else if (member.key == u"document")
+        else if (member.key == u"document" && !members.document)
             members.document = member.value;
+        else if (raw)
+            return ModelError{QStringLiteral("The project's \"%1\" is given twice").arg(member.key)};
     }
     return members;
 }

@@ -133,6 +133,9 @@ TEST(ShotProject, BrokenTextIsNoProject)
         QByteArray(valid).replace("\"scale\"", "\"scale\xef\""),
         "{\"version\":2 \"scale\":1}",
         QByteArray(valid).replace("\"scale\":1", "\"scale\":1,,"),
+        // A picture or document given twice: the first, never read, held what no JSON holds.
+        QByteArray(valid).insert(1, QByteArray("\"image\":\"iVBw\x9d\0\0\0oA=\",", 22)),
+        QByteArray(valid).insert(1, "\"document\":{\"annotations\":[\"\x01\"]},"),
     };
     for (const QByteArray& data : broken)
         EXPECT_FALSE(ShotProject::fromData(data)) << data.left(120).toStdString();
