@@ -341,10 +341,13 @@ TEST_F(BrackwenOnPrivateDesktop, SigtermQuitsThroughTheQuitStep)
     ASSERT_TRUE(launched(app));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString() << app.readAllStandardError().toStdString();
+    const QSize desktopSize(1280, 800);
+    ASSERT_TRUE(waitUntil([&] { return windowOfSize(desktopSize); })) << "no overlay over the screen";
     // The selection is kept as the previous area; the defaults write it a moment later,
     // unless the quit step flushes it first. The capture is still being delivered.
     drag({100, 100}, {300, 260});
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows() == 1; }, 10000)) << "the overlay stays";
+    // Gone when no window of ours covers the screen; the capture's card may already be up.
+    ASSERT_TRUE(waitUntil([&] { return !windowOfSize(desktopSize); }, 10000)) << "the overlay stays";
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
