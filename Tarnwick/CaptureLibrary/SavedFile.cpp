@@ -4,14 +4,8 @@
 #include "Tarnwick/Platform/Media/VideoFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QUrl>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tarnwick::SavedFile {
 
@@ -23,24 +17,6 @@ const QSet<QString>& pictureExtensions()
                                           QStringLiteral("heic"), QStringLiteral("avif")};
     return extensions;
 }
-
-// An open file, closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) { }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool isIsoMedia(QByteArrayView head)
 {
@@ -64,19 +40,12 @@ bool isMovie(QByteArrayView head)
 
 } // namespace
 
-bool holdsCapture(const CaptureItem& item, const QString& path)
+bool holdsCapture(const CaptureItem& item, const QString& path, const FileLayer& files)
 {
-    // Non-blocking, so that a FIFO put there meanwhile cannot hold the caller.
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd() < 0)
+    QByteArray head;
+    if (files.readStart(path, head, 12))
         return false;
-    char head[12];
-    ssize_t count = -1;
-    do {
-        count = ::read(file.fd(), head, sizeof head);
-    } while (count < 0 && errno == EINTR);
-    const QByteArrayView bytes(head, count > 0 ? qsizetype(count) : 0);
-    return item.isRecording() ? isMovie(bytes) : isPicture(bytes);
+    return item.isRecording() ? isMovie(head) : isPicture(head);
 }
 
 bool fitsCapture(const CaptureItem& item, const QString& path)
@@ -93,7 +62,7 @@ std::optional<QString> verified(const CaptureItem& item, const FileLayer& files)
     const bool plainPath = QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path && !path.contains(QChar(0));
     if (!plainPath || files.kind(path) != FileLayer::Kind::file)
         return std::nullopt;
-    if (!fitsCapture(item, path) && !holdsCapture(item, path))
+    if (!fitsCapture(item, path) && !holdsCapture(item, path, files))
         return std::nullopt;
     return path;
 }

@@ -19,7 +19,7 @@ bool fitsCapture(const CaptureItem& item, const QString& path);
 // Whether the file begins as a copy of this capture is written, whatever its name: PNG, JPEG
 // or an ISO media file (HEIC, AVIF) for a picture; an ISO media or QuickTime movie for a
 // recording. Never through a symbolic link.
-bool holdsCapture(const CaptureItem& item, const QString& path);
+bool holdsCapture(const CaptureItem& item, const QString& path, const FileLayer& files);
 
 // The record's saved file when it is an absolute, clean path to a regular file (not a
 // symbolic link, not a folder) that fits the capture by its name or holds it by its first

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -147,16 +148,17 @@ QByteArray hiddenSibling(const QString& path, const char* ending)
 // A FIFO must not block the caller, hence O_NONBLOCK; the size check refuses it anyway.
 constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-std::error_code readRegularFile(int fd, QByteArray& bytes, qint64 limit)
+// The whole file, or with `start` at least 0 only its first `start` bytes, whatever its size.
+std::error_code readRegularFile(int fd, QByteArray& bytes, qint64 limit, qint64 start = -1)
 {
     struct stat status { };
     if (::fstat(fd, &status) != 0)
         return lastError();
     if (!S_ISREG(status.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
-    if (limit >= 0 && status.st_size > limit)
+    if (start < 0 && limit >= 0 && status.st_size > limit)
         return std::make_error_code(std::errc::file_too_large);
-    bytes.resize(qsizetype(status.st_size));
+    bytes.resize(qsizetype(start < 0 ? status.st_size : std::min<qint64>(start, status.st_size)));
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t count = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
@@ -366,6 +368,15 @@ std::error_code FileLayer::read(const QString& path, QByteArray& bytes, qint64 l
     if (!fd.isValid())
         return lastError();
     return readRegularFile(fd.get(), bytes, limit);
+}
+
+std::error_code FileLayer::readStart(const QString& path, QByteArray& bytes, qint64 count) const
+{
+    bytes.clear();
+    Descriptor fd(::open(encoded(path).constData(), readFlags));
+    if (!fd.isValid())
+        return lastError();
+    return readRegularFile(fd.get(), bytes, -1, std::max<qint64>(count, 0));
 }
 
 std::error_code FileLayer::writeAtomically(const QString& path, const QByteArray& bytes) const

@@ -46,6 +46,8 @@ public:
                      const std::function<void(const QString& subfolder, const QByteArray& bytes)>& found) const;
     // The whole of a regular file; EFBIG when it is larger than `limit` bytes (no limit when negative).
     virtual std::error_code read(const QString& path, QByteArray& bytes, qint64 limit = -1) const;
+    // The first `count` bytes of a regular file, fewer when it is shorter.
+    virtual std::error_code readStart(const QString& path, QByteArray& bytes, qint64 count) const;
     // Written to a hidden file beside the target, flushed to the disk, then renamed over the
     // target and the folder flushed: a reader sees the old or the new file, never a part.
     virtual std::error_code writeAtomically(const QString& path, const QByteArray& bytes) const;

@@ -1,6 +1,8 @@
 #include "Tarnwick/Platform/Storage/FileLayer.h"
 #include "Tarnwick/Platform/tests/Storage/CaptureStoreTestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -64,6 +66,27 @@ TEST(FileLayerTest, RenameNoReplaceKeepsAnExistingFile)
     EXPECT_EQ(readFile(home() + QStringLiteral("/b")), QByteArray("b"));
     EXPECT_EQ(files.renameNoReplace(home() + QStringLiteral("/a"), home() + QStringLiteral("/c")), std::error_code());
     EXPECT_EQ(readFile(home() + QStringLiteral("/c")), QByteArray("a"));
+}
+
+TEST(FileLayerTest, ReadStartTakesTheFirstBytesOfARegularFileOnly)
+{
+    const QString big = home() + QStringLiteral("/big"), small = home() + QStringLiteral("/small");
+    writeFile(big, QByteArray(1 << 20, 'x').prepend("\x89PNG"));
+    writeFile(small, "ab");
+    const QString link = home() + QStringLiteral("/link"), fifo = home() + QStringLiteral("/fifo");
+    ASSERT_EQ(::symlink(QFile::encodeName(big).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const FileLayer files;
+    QByteArray bytes;
+
+    EXPECT_EQ(files.readStart(big, bytes, 6), std::error_code());
+    EXPECT_EQ(bytes, QByteArray("\x89PNGxx"));
+    EXPECT_EQ(files.readStart(small, bytes, 6), std::error_code());
+    EXPECT_EQ(bytes, QByteArray("ab"));
+    EXPECT_TRUE(files.readStart(link, bytes, 6)) << "never through a link";
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(files.readStart(fifo, bytes, 6)) << "a FIFO neither blocks nor reads";
+    EXPECT_TRUE(files.readStart(home() + QStringLiteral("/missing"), bytes, 6));
 }
 
 TEST(FileLayerTest, FailedAtomicWriteLeavesNoTemporaryFile)
