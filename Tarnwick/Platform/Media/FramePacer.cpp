@@ -4,18 +4,20 @@
 
 namespace tarnwick {
 
-FramePacer::FramePacer(qint64 start, qint64 period)
-    : m_due(start), m_period(std::max<qint64>(1, period))
+FramePacer::FramePacer(qint64 start, int framesPerSecond, qint64 second)
+    : m_start(start), m_second(std::max<qint64>(1, second)), m_framesPerSecond(std::max(1, framesPerSecond))
 {
 }
 
 int FramePacer::advance(qint64 now)
 {
-    m_due += m_period;
-    if (m_due + m_period > now)
+    ++m_tick;
+    // The last tick due by `now` is the one to take; those before it are overtaken.
+    const qint64 reached = (now - m_start) * m_framesPerSecond / m_second;
+    if (reached <= m_tick)
         return 0;
-    const qint64 lost = (now - m_due) / m_period;
-    m_due += lost * m_period;
+    const qint64 lost = reached - m_tick;
+    m_tick = reached;
     return int(lost);
 }
 

@@ -175,7 +175,8 @@ std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEn
     }
     avcodec_parameters_from_context(file->m_videoStream->codecpar, c);
     file->m_videoStream->time_base = c->time_base;
-    file->m_frameTicks = std::max<qint64>(1, videoTimeBase.den / std::max(1, video.framesPerSecond));
+    file->m_framesPerSecond = std::max(1, video.framesPerSecond);
+    file->m_frameTicks = std::max<qint64>(1, videoTimeBase.den / file->m_framesPerSecond);
     for (const SoundInput& input : sound) {
         auto track = AudioTrack::create(file->m_movie, input.channels, input.sampleRate, input.output, error);
         if (!track)
@@ -276,9 +277,12 @@ std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time
 {
     if (!m_movie->pb)
         return notBegun();
-    const qint64 pts = av_rescale_q(time, AVRational{1, 1'000'000}, videoTimeBase);
-    if (m_closed || pts <= m_lastPts)
+    // On the frame rate's nearest step, as players and tools count a movie's frames. A second
+    // picture for a step is dropped: moved onto the next step, it would push every later one.
+    const qint64 step = stepAt(time);
+    if (m_closed || step <= m_lastStep)
         return std::nullopt;
+    const qint64 pts = ptsOf(step);
     std::shared_ptr<AVFrame> frame(av_frame_clone(&picture), [](AVFrame* f) { av_frame_free(&f); });
     if (!frame)
         return QStringLiteral("Not enough memory for the movie");
@@ -289,7 +293,7 @@ std::optional<QString> MovieFile::writeVideo(const AVFrame& picture, qint64 time
     if (auto failed = encodeVideo(frame.get()))
         return failed;
     m_encodeMilliseconds.push_back(double(clock.nsecsElapsed()) / 1e6);
-    m_lastPts = pts;
+    m_lastStep = step;
     m_lastVideoTime = time;
     m_lastPicture = std::move(frame);
     ++m_framesWritten;
@@ -312,12 +316,12 @@ std::optional<QString> MovieFile::finish(qint64 end)
     if (!m_movie->pb)
         return notBegun();
     // The last picture stays up to the end: shown once more one frame before it.
-    const qint64 endPts = av_rescale_q(end, AVRational{1, 1'000'000}, videoTimeBase);
-    if (m_lastPicture && endPts - m_frameTicks > m_lastPts) {
+    const qint64 endStep = stepAt(end);
+    if (m_lastPicture && endStep - 1 > m_lastStep) {
         std::shared_ptr<AVFrame> again(av_frame_clone(m_lastPicture.get()), [](AVFrame* f) { av_frame_free(&f); });
         if (again) {
-            m_lastPts = endPts - m_frameTicks;
-            again->pts = m_lastPts + m_warmUpTicks;
+            m_lastStep = endStep - 1;
+            again->pts = ptsOf(m_lastStep) + m_warmUpTicks;
             if (auto failed = encodeVideo(again.get()))
                 return failed;
         }
@@ -339,6 +343,16 @@ std::optional<QString> MovieFile::close()
     if (const int code = avio_closep(&m_movie->pb); code < 0)
         return libavError("Closing the movie", code);
     return flushToDisk(m_path);
+}
+
+qint64 MovieFile::stepAt(qint64 time) const
+{
+    return av_rescale_rnd(time, m_framesPerSecond, 1'000'000, AV_ROUND_NEAR_INF);
+}
+
+qint64 MovieFile::ptsOf(qint64 step) const
+{
+    return av_rescale(step, videoTimeBase.den, m_framesPerSecond);
 }
 
 double MovieFile::soundDriftMilliseconds() const

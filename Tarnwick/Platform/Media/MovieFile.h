@@ -54,8 +54,8 @@ public:
     MovieFile(const MovieFile&) = delete;
     MovieFile& operator=(const MovieFile&) = delete;
 
-    // A picture not later than the last one written is dropped, not an error; an encoder or
-    // disk failure is.
+    // Pictures are placed on the frame rate's nearest step. A picture whose step is not later
+    // than the last one's is dropped, not an error; an encoder or disk failure is.
     std::optional<QString> writeVideo(const AVFrame& picture, qint64 time);
     std::optional<QString> writeSound(size_t track, const AudioSamples& samples, qint64 time);
     // The last picture is shown until `end`, the sound tracks are filled up to it, and the
@@ -90,7 +90,13 @@ private:
     std::shared_ptr<AVFrame> m_lastPicture;
     std::unique_ptr<AVPacket, PacketDeleter> m_heldPacket;
     std::optional<qint64> m_lastVideoTime;
-    qint64 m_lastPts = -1;
+    qint64 m_lastStep = -1;
+    // The frame rate's step nearest to `time` (microseconds), and where a step lies in the
+    // video time base.
+    qint64 stepAt(qint64 time) const;
+    qint64 ptsOf(qint64 step) const;
+
+    int m_framesPerSecond = 30;
     qint64 m_frameTicks = 1;  // one frame's duration in the video time base
     // The encoder's clock runs ahead of the movie's by the warm-up: x264 takes a first
     // picture before its time 0 for a step back in time.

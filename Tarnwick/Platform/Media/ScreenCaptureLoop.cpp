@@ -156,8 +156,7 @@ public:
 
     void run(const std::atomic<bool>& running)
     {
-        const qint64 period = HostClock::second / std::max(1, m_region.framesPerSecond);
-        FramePacer pacer(HostClock::now(), period);
+        FramePacer pacer(HostClock::now(), std::max(1, m_region.framesPerSecond), HostClock::second);
         qint64 lastPicture = pacer.due();
         bool reportedLoss = false;
         while (running) {
@@ -166,7 +165,9 @@ public:
             if (!running)
                 break;
             const qint64 time = HostClock::now();
-            if (frame(time)) {
+            // Stamped with its tick, even when taken late: the movie's pictures then lie on
+            // its frame rate's steps, one step apart or whole steps where ticks were lost.
+            if (frame(pacer.due())) {
                 lastPicture = time;
             } else if (!reportedLoss && time - lastPicture > lostWindowMicroseconds) {
                 reportedLoss = true;

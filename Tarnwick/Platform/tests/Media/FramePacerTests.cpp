@@ -22,7 +22,7 @@ struct Case {
 
 } // namespace
 
-// Ticks every 10 from 0.
+// Ticks every 10 from 0: ten a second on a clock of 100 units a second.
 TEST(FramePacerTest, LateTicksAreTakenAndOnlyOvertakenOnesAreLost)
 {
     const Case cases[]{
@@ -35,7 +35,7 @@ TEST(FramePacerTest, LateTicksAreTakenAndOnlyOvertakenOnesAreLost)
         {"exactly at the successor's time", {{3, 0, 10}, {30, 1, 30}}},
     };
     for (const Case& c : cases) {
-        FramePacer pacer(0, 10);
+        FramePacer pacer(0, 10, 100);
         EXPECT_EQ(pacer.due(), 0) << c.name;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
@@ -49,7 +49,7 @@ TEST(FramePacerTest, TicksCountedAsLostAndTakenAddUpToTheTime)
 {
     // Frames that each take 13 of a period of 10: over 1000, one every 13 is taken and the
     // rest of the ticks is counted as lost; none goes missing from the count.
-    FramePacer pacer(0, 10);
+    FramePacer pacer(0, 10, 100);
     qint64 now = 0;
     int taken = 0, lost = 0;
     while (pacer.due() < 1000) {
@@ -59,4 +59,21 @@ TEST(FramePacerTest, TicksCountedAsLostAndTakenAddUpToTheTime)
     }
     EXPECT_EQ(taken + lost, pacer.due() / 10);
     EXPECT_NEAR(taken, 1000 / 13, 1);
+}
+
+TEST(FramePacerTest, ARateThatDoesNotDivideTheSecondStaysOnItsGrid)
+{
+    // 60 a second in microseconds: 16666.67 each. A whole period would drift by 40 µs a
+    // minute, and the movie's pictures would fall between its 60 fps steps.
+    const qint64 start = 5'000'000;
+    FramePacer pacer(start, 60, 1'000'000);
+    std::vector<qint64> ticks;
+    for (int i = 0; i < 3600; ++i) {
+        ticks.push_back(pacer.due());
+        ASSERT_EQ(pacer.advance(pacer.due() + 100), 0);
+    }
+    EXPECT_EQ(ticks[60] - start, 1'000'000);
+    EXPECT_EQ(pacer.due() - start, 60'000'000);
+    for (size_t k = 0; k < ticks.size(); ++k)
+        ASSERT_EQ(ticks[k], start + qint64(k) * 1'000'000 / 60) << k;
 }

@@ -313,6 +313,38 @@ TEST_F(RecordingWriterTest, AFrameNotLaterThanTheLastIsDroppedWithoutFailing)
     EXPECT_EQ(events.count(interruptedKind), 0);
 }
 
+// Pictures stamped off the frame rate's steps lie on its nearest steps in the movie, one
+// picture a step: players and tools count a movie's frames by those steps, and two pictures
+// on one step are out of order for them. A second picture for a step is dropped without
+// moving the ones after it.
+TEST_F(RecordingWriterTest, PicturesLieOnTheFrameRatesNearestStepsOneEach)
+{
+    RecordingSettings s = settings(false);
+    s.framesPerSecond = 60;
+    RecordingWriter writer(path(), 320, 240, s, 48000, [](const RecordingEvent&) {});
+    // Late by up to 15 ms, two 1.2 ms apart, a step missing, stamps a hair before and after
+    // half a step.
+    const qint64 late[]{0, 9'000, 15'000, 1'200, 0, -1, 16'000, 400, 8'300, 8'400, 0, 12'000};
+    std::vector<qint64> steps;
+    for (qint64 k = 0; k < 120; ++k) {
+        const qint64 lateness = late[k % std::size(late)];
+        if (lateness < 0)
+            continue;
+        const qint64 stamp = k * second / 60 + lateness;
+        offer(writer, picture(320, 240, int(k), origin + stamp));
+        const qint64 nearest = std::llround(double(stamp) * 60 / second);
+        if (steps.empty() || nearest > steps.back())
+            steps.push_back(nearest);
+    }
+    const auto video = finish(writer, origin + 2 * second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_EQ(video->statistics.framesWritten, qint64(steps.size()));
+    const auto frames = MovieProbe::videoFrames(path());
+    ASSERT_GE(frames.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_NEAR(frames[i].time * 60, double(steps[i]), 1e-3) << "frame " << i;
+}
+
 // A device rate that AAC cannot carry is resampled instead of failing the movie.
 TEST_F(RecordingWriterTest, AnUnusualMicrophoneRateStillMakesAMovie)
 {
