@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -397,20 +398,25 @@ TEST_F(LiveScreenRecorderTest, AStopOrCancelDuringTheWarmUpEndsTheStart)
     EXPECT_TRUE(stop().hasValue());
 }
 
-// Takes about ten seconds: the recording must outlive several fragments before it is killed.
-TEST(LiveScreenRecorderSlowTest, AKilledRecordingPlaysUpToItsLastFragment)
+// Takes about five seconds: the recording must outlive several fragments before it is killed.
+// What the kill takes is the fragment in the making and what the encoder holds: under a second.
+TEST(LiveScreenRecorderSlowTest, AKilledRecordingLosesLessThanASecond)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("killed.mp4"));
     QProcess child;
     child.start(QStringLiteral(BRACKWEN_RECORD_UNTIL_KILLED), {path});
     ASSERT_TRUE(child.waitForReadyRead(10'000)) << child.readAllStandardError().toStdString();
+    // Printed once capture runs: the movie's first frame is no earlier.
+    QElapsedTimer recording;
+    recording.start();
     ASSERT_EQ(child.readAllStandardOutput().trimmed(), "recording");
-    QTest::qWait(7000);
+    QTest::qWait(4000);
+    const double recorded = double(recording.elapsed()) / 1000;
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished();
     const auto frames = MovieProbe::videoFrames(path);
     ASSERT_FALSE(frames.empty()) << "the killed recording does not play";
-    EXPECT_GE(frames.back().time, 5.0);
-    EXPECT_GE(movieDuration(path), 5.0);
+    EXPECT_GE(frames.back().time, recorded - 1.0);
+    EXPECT_GE(movieDuration(path), recorded - 1.0);
 }
