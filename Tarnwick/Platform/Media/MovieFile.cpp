@@ -22,6 +22,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,6 +91,63 @@ QByteArray leadingSeiMessages(const AVPacket& packet)
     return QByteArray(data.constData(), at);
 }
 
+// What a screen often shows: lines of "words" in shades of grey on light paper, scrolled a
+// few rows each picture. Black pictures would cost the encoder next to nothing and say
+// nothing of how fast it is.
+class WarmUpPictures {
+public:
+    WarmUpPictures(int width, int height)
+        : m_frame(av_frame_alloc()), m_width(width), m_height(height)
+    {
+        if (!m_frame)
+            return;
+        m_frame->format = AV_PIX_FMT_YUV420P;
+        m_frame->width = width;
+        m_frame->height = height;
+        if (av_frame_get_buffer(m_frame.get(), 0) < 0) {
+            m_frame.reset();
+            return;
+        }
+        for (int plane = 1; plane < 3; ++plane)
+            std::memset(m_frame->data[plane], 128, size_t(m_frame->linesize[plane]) * size_t((height + 1) / 2));
+        m_page.assign(size_t(width) * size_t(2 * height), uint8_t(235));
+        quint32 seed = 12345;
+        for (int y = 0; y + 14 < 2 * height; y += 18) {
+            for (int x = 8; x < width;) {
+                seed = seed * 1103515245 + 12345;
+                const int length = std::min(width - x, 12 + int(seed >> 16) % 90);
+                const auto shade = uint8_t(16 + (seed >> 8) % 160);
+                for (int row = y + 4; row < y + 14; ++row)
+                    std::memset(m_page.data() + size_t(row) * size_t(width) + size_t(x), shade, size_t(length));
+                x += length + 8;
+            }
+        }
+    }
+
+    bool isValid() const { return m_frame != nullptr; }
+
+    // The next picture; valid until the next call.
+    AVFrame* next()
+    {
+        av_frame_make_writable(m_frame.get());
+        const int offset = (m_count++ * 3) % m_height;
+        for (int y = 0; y < m_height; ++y)
+            std::memcpy(m_frame->data[0] + size_t(y) * size_t(m_frame->linesize[0]),
+                        m_page.data() + size_t(y + offset) * size_t(m_width), size_t(m_width));
+        return m_frame.get();
+    }
+
+private:
+    struct FrameDeleter {
+        void operator()(AVFrame* f) const { av_frame_free(&f); }
+    };
+    std::unique_ptr<AVFrame, FrameDeleter> m_frame;
+    std::vector<uint8_t> m_page;
+    int m_width;
+    int m_height;
+    int m_count = 0;
+};
+
 QString notBegun()
 {
     return QStringLiteral("The movie file was not created");
@@ -155,13 +213,17 @@ std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEn
     av_opt_set(c->priv_data, "preset", video.preset.constData(), 0);
     if (video.profile)
         av_opt_set(c->priv_data, "profile", video.profile->constData(), 0);
-    // Pictures held inside the encoder are lost with a crash: a short look-ahead (at most a
-    // third of a second) keeps the last fragment close to the moment of the crash. x264 runs
-    // it on a thread of its own, not on the one that hands it the frames.
-    const int lookahead = std::clamp(video.framesPerSecond / 3, 1, 10);
+    // Pictures held inside the encoder are lost with a crash: a short look-ahead (a tenth of a
+    // second) keeps the last fragment close to the moment of the crash. x264 runs it on a
+    // thread of its own, not on the one that hands it the frames.
+    const int lookahead = std::clamp(video.framesPerSecond / 10, 1, 10);
     if (video.encoder == "libx265") {
+        // Its thread pool is sized by the processors this process may use, not the machine's.
         av_opt_set(c->priv_data, "x265-params",
-                   QByteArray("log-level=error:rc-lookahead=" + QByteArray::number(lookahead)).constData(), 0);
+                   QByteArray("log-level=error:rc-lookahead=" + QByteArray::number(lookahead)
+                              + ":pools=" + QByteArray::number(video.cores))
+                       .constData(),
+                   0);
     } else {
         av_opt_set(c->priv_data, "x264-params", QByteArray("rc-lookahead=" + QByteArray::number(lookahead)).constData(),
                    0);
@@ -215,34 +277,31 @@ std::optional<QString> MovieFile::open()
 }
 
 // x264 and x265 start their threads, fill their look-ahead and make their picture buffers
-// with the first pictures they get, which then take many times longer than the rest. Black
-// pictures before the movie's time 0 go through first, until the encoder has given back as
+// with the first pictures they get, which then take many times longer than the rest.
+// Pictures before the movie's time 0 go through first, until the encoder has given back as
 // many packets as it took pictures to give the first: every stage of its pipeline has then
-// finished a picture. Their packets are thrown away.
+// finished a picture. A little more is then timed, to learn whether the encoder keeps up
+// with the frame rate on this machine as it is loaded now. Their packets are thrown away.
 std::optional<QString> MovieFile::warmUp(int framesPerSecond, const CancellationToken& stop)
 {
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> black(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-    if (!black)
+    WarmUpPictures pictures(m_video->width, m_video->height);
+    if (!pictures.isValid())
         return QStringLiteral("Not enough memory for the movie");
-    black->format = m_video->pix_fmt;
-    black->width = m_video->width;
-    black->height = m_video->height;
-    if (av_frame_get_buffer(black.get(), 0) < 0)
-        return QStringLiteral("Not enough memory for the movie");
-    std::memset(black->data[0], 16, size_t(black->linesize[0]) * size_t(black->height));
-    for (int plane = 1; plane < 3; ++plane)
-        std::memset(black->data[plane], 128, size_t(black->linesize[plane]) * size_t((black->height + 1) / 2));
-    // Two seconds' worth at most: an encoder that holds more back than that is warm enough.
-    const int most = 2 * std::max(1, framesPerSecond);
+    // Three seconds' worth at most: an encoder that holds more back than that is warm enough.
+    const int most = 3 * std::max(1, framesPerSecond);
+    // A quarter of a second's worth is timed, and no fewer than a few frames.
+    const int timed = std::max(8, framesPerSecond / 4);
     m_warmUpTicks = most * m_frameTicks;
     int sent = 0, received = 0;
     std::optional<int> depth;
-    while (sent < most && (!depth || received < *depth)) {
+    QElapsedTimer steady;
+    while (sent < most && (!depth || received < *depth + timed)) {
         // A slow encoder's warm-up takes seconds: the user may stop before it is over.
         if (stop.isCancelled())
             return QStringLiteral("The recording was stopped before it began");
-        black->pts = sent * m_frameTicks;
-        if (const int code = avcodec_send_frame(m_video, black.get()); code < 0)
+        AVFrame* picture = pictures.next();
+        picture->pts = sent * m_frameTicks;
+        if (const int code = avcodec_send_frame(m_video, picture); code < 0)
             return libavError("Encoding the video", code);
         ++sent;
         for (;;) {
@@ -256,10 +315,14 @@ std::optional<QString> MovieFile::warmUp(int framesPerSecond, const Cancellation
                 return libavError("Encoding the video", code);
             isWarmUp(*packet);
             ++received;
-            if (!depth)
+            if (!depth) {
                 depth = sent;
+                steady.start();
+            }
         }
     }
+    if (depth && received > *depth)
+        m_sustainedFramesPerSecond = double(received - *depth) * 1e9 / double(std::max<qint64>(1, steady.nsecsElapsed()));
     return std::nullopt;
 }
 

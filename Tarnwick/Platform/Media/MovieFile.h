@@ -23,12 +23,12 @@ namespace tarnwick {
 class AudioTrack;
 
 // A movie file being written with FFmpeg: one video track and any number of AAC tracks, as a
-// fragmented MP4/QuickTime file (a fragment every two seconds), so that a recording cut
-// short by a crash or a power loss plays up to its last fragment. Times are microseconds
+// fragmented MP4/QuickTime file (a fragment every half second), so that a recording cut
+// short by a crash or a power loss plays up to its last fragment, less than a second ago. Times are microseconds
 // from the movie's start. One thread at a time.
 class MovieFile {
 public:
-    static constexpr qint64 fragmentMicroseconds = 2'000'000;
+    static constexpr qint64 fragmentMicroseconds = 500'000;
 
     struct SoundInput {
         int channels = 2;
@@ -62,6 +62,9 @@ public:
     // movie is closed and flushed to the disk with its folder entry.
     std::optional<QString> finish(qint64 end);
 
+    // Pictures a second that the encoder took at the end of its warm-up, with the load the
+    // machine had then; 0 when not measured.
+    double sustainedFramesPerSecond() const { return m_sustainedFramesPerSecond; }
     std::optional<qint64> lastVideoTime() const { return m_lastVideoTime; }
     qint64 framesWritten() const { return m_framesWritten; }
     // Per frame, as measured.
@@ -102,6 +105,7 @@ private:
     // picture before its time 0 for a step back in time.
     qint64 m_warmUpTicks = 0;
     qint64 m_framesWritten = 0;
+    double m_sustainedFramesPerSecond = 0;
     std::vector<double> m_encodeMilliseconds;
     std::optional<QByteArray> m_encoderNote;  // taken from the warm-up, not yet written
     bool m_closed = false;

@@ -26,7 +26,8 @@ RecordingWriter::RecordingWriter(QString path, int width, int height, RecordingS
                                  Events events)
     : m_path(std::move(path)), m_width(width), m_height(height), m_settings(std::move(settings)),
       m_soundRate(soundRate), m_events(std::move(events)),
-      m_maxPendingFrames(pendingFrameLimit(width, height, m_settings.framesPerSecond))
+      m_maxPendingFrames(pendingFrameLimit(width, height, m_settings.framesPerSecond)),
+      m_framesPerSecond(int(std::clamp<qint64>(m_settings.framesPerSecond, 1, 240)))
 {
 }
 
@@ -140,7 +141,38 @@ void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples
         fail(*failed);
 }
 
-std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error, const CancellationToken& stop) const
+std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error, const CancellationToken& stop)
+{
+    if (m_video)
+        return prepared(*m_video, error, stop);
+    VideoEncoderSettings video = VideoEncoderSettings::make(m_width, m_height, m_settings);
+    for (;;) {
+        auto file = prepared(video, error, stop);
+        if (!file)
+            return nullptr;
+        const double holds = file->sustainedFramesPerSecond();
+        const auto lighter = video.lighter(m_settings);
+        if (holds <= 0 || holds >= keepUpMargin * video.framesPerSecond || !lighter) {
+            if (video.framesPerSecond < m_settings.framesPerSecond)
+                m_log.warn(QStringLiteral("Recording at %1 fps instead of %2: the %3 encoder holds no more on this "
+                                          "machine now")
+                               .arg(video.framesPerSecond)
+                               .arg(m_settings.framesPerSecond)
+                               .arg(QString::fromLatin1(video.encoder)));
+            m_log.info(QStringLiteral("Recording with %1 %2 at %3 fps; it took %4 frames a second warming up")
+                           .arg(QString::fromLatin1(video.encoder), QString::fromLatin1(video.preset))
+                           .arg(video.framesPerSecond)
+                           .arg(holds, 0, 'f', 0));
+            m_video = video;
+            m_framesPerSecond = video.framesPerSecond;
+            return file;
+        }
+        video = *lighter;
+    }
+}
+
+std::unique_ptr<MovieFile> RecordingWriter::prepared(const VideoEncoderSettings& video, QString* error,
+                                                     const CancellationToken& stop) const
 {
     std::vector<MovieFile::SoundInput> sound;
     if (m_settings.recordsSystemAudio) {
@@ -149,7 +181,7 @@ std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error, const Cance
     }
     if (m_settings.recordsMicrophone)
         sound.push_back({1, m_soundRate, MediaFormats::aac(1, m_soundRate)});
-    return MovieFile::prepare(m_path, VideoEncoderSettings::make(m_width, m_height, m_settings), sound, error, stop);
+    return MovieFile::prepare(m_path, video, sound, error, stop);
 }
 
 void RecordingWriter::begin(qint64 time)

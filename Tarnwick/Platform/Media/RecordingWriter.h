@@ -9,7 +9,9 @@
 #include "Tarnwick/Platform/Media/RecordedVideo.h"
 #include "Tarnwick/Platform/Media/RecordingEvent.h"
 #include "Tarnwick/Platform/Media/SerialQueue.h"
+#include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
 #include "Tarnwick/Platform/Media/VideoFrame.h"
+#include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/Result.h"
 
 #include <QString>
@@ -51,7 +53,9 @@ public:
     void countDroppedFrame() { ++m_framesDropped; }
 
     // Opens and warms the encoders of the next movie ahead of its first frame (which then
-    // only creates the file), and calls `ready` on the queue when done. A failure here is
+    // only creates the file), and calls `ready` on the queue when done. The first warm-up
+    // finds settings that keep up with the frame rate on this machine (see
+    // VideoEncoderSettings::lighter); framesPerSecond() tells the rate they hold. A failure here is
     // met again, and reported, when the first frame begins the movie. `stop` ends the
     // warm-up early and leaves nothing prepared.
     void prepare(std::function<void()> ready = {}, CancellationToken stop = CancellationToken());
@@ -70,6 +74,12 @@ public:
     int maxPendingFrames() const { return m_maxPendingFrames; }
 
     int systemSoundChannels() const { return m_settings.mono ? 1 : 2; }
+    // The movie's frame rate: the one asked for, or a lower one the encoder holds once
+    // prepared.
+    int framesPerSecond() const { return m_framesPerSecond; }
+    // The share by which an encoder must outrun the frame rate in its warm-up to be kept:
+    // grabbing and conversion share the processors with it while recording.
+    static constexpr double keepUpMargin = 1.25;
     // Frames handed over and not yet written.
     int pendingFrames() const { return m_pendingFrames; }
 
@@ -77,7 +87,9 @@ private:
     void writeVideo(const VideoFrame& frame);
     void writeSound(SoundSource source, const AudioSamples& samples);
     void begin(qint64 time);
-    std::unique_ptr<MovieFile> prepared(QString* error, const CancellationToken& stop = CancellationToken()) const;
+    std::unique_ptr<MovieFile> prepared(QString* error, const CancellationToken& stop = CancellationToken());
+    std::unique_ptr<MovieFile> prepared(const VideoEncoderSettings& video, QString* error,
+                                        const CancellationToken& stop) const;
     void fail(const QString& reason);
     void doFinish(qint64 at, const Completion& completion);
     void doReset();
@@ -92,6 +104,7 @@ private:
     const int m_maxPendingFrames;
 
     // Queue only.
+    std::optional<VideoEncoderSettings> m_video;  // chosen by the first warm-up
     std::unique_ptr<MovieFile> m_file;
     std::unique_ptr<MovieFile> m_prepared;  // the next movie, its file not yet created
     std::optional<qint64> m_startTime;  // shifted host time of the movie's first frame
@@ -100,9 +113,11 @@ private:
     std::optional<QString> m_failure;
     bool m_finished = false;
 
+    std::atomic<int> m_framesPerSecond;
     std::atomic<int> m_pendingFrames{0};
     std::atomic<qint64> m_framesCaptured{0};
     std::atomic<qint64> m_framesDropped{0};
+    AppLog m_log{LogCategory::capture};
 
     SerialQueue m_queue{QString::fromLatin1(queueLabel)};  // last: it ends before the rest goes
 };

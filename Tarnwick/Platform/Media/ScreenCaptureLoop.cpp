@@ -156,7 +156,8 @@ public:
 
     void run(const std::atomic<bool>& running)
     {
-        FramePacer pacer(HostClock::now(), std::max(1, m_region.framesPerSecond), HostClock::second);
+        // The writer's rate: lower than the region's when its encoder holds no more.
+        FramePacer pacer(HostClock::now(), m_writer->framesPerSecond(), HostClock::second);
         qint64 lastPicture = pacer.due();
         bool reportedLoss = false;
         while (running) {

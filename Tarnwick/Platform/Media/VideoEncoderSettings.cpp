@@ -56,6 +56,24 @@ VideoEncoderSettings VideoEncoderSettings::make(int width, int height, const Rec
     if (!hevc)
         result.profile = "high";
     result.preset = presetFor(hevc, double(width) * height * fps, cores);
+    result.cores = std::max(1, cores);
+    return result;
+}
+
+std::optional<VideoEncoderSettings> VideoEncoderSettings::lighter(const RecordingSettings& settings) const
+{
+    if (preset == "veryfast" || preset == "superfast") {
+        VideoEncoderSettings faster = *this;
+        faster.preset = preset == "veryfast" ? "superfast" : "ultrafast";
+        return faster;
+    }
+    const int half = framesPerSecond / 2;
+    if (half < minFramesPerSecond)
+        return std::nullopt;
+    RecordingSettings slower = settings;
+    slower.framesPerSecond = half;
+    VideoEncoderSettings result = make(width, height, slower, cores);
+    result.preset = "ultrafast";
     return result;
 }
 

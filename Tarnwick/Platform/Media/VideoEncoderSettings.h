@@ -23,11 +23,18 @@ struct VideoEncoderSettings {
     int maxKeyFrameInterval = 1;  // frames
     std::optional<QByteArray> profile;  // H.264 only: High, level chosen by the encoder
     QByteArray preset;  // the encoder's speed preset
+    int cores = 1;  // the processors the encoder may run on
 
     // `cores`: the processors this process may run on.
     static VideoEncoderSettings make(int width, int height, const RecordingSettings& settings,
                                      int cores = availableCores());
     static int availableCores();
+
+    // The settings to try when these did not keep up with the screen: x264's next faster
+    // preset, then half the frame rate at the fastest preset, never below `minFramesPerSecond`;
+    // nothing when there is no lighter one. `settings` are those these were made from.
+    static constexpr int minFramesPerSecond = 10;
+    std::optional<VideoEncoderSettings> lighter(const RecordingSettings& settings) const;
 
     friend bool operator==(const VideoEncoderSettings&, const VideoEncoderSettings&) = default;
 };

@@ -182,8 +182,8 @@ TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
             lastKey = frames[i].time;
         }
     }
-    // A fragment every two seconds.
-    EXPECT_GE(MovieProbe::fragmentCount(path()), 2);
+    // A fragment every half second.
+    EXPECT_GE(MovieProbe::fragmentCount(path()), 9);
 
     const QJsonObject system = MovieProbe::stream(movie, QStringLiteral("audio"), 0);
     const QJsonObject microphone = MovieProbe::stream(movie, QStringLiteral("audio"), 1);
@@ -483,6 +483,8 @@ TEST_F(RecordingWriterTest, TheEncodersWarmUpLeavesNoTraceInTheMovie)
         writer.prepare([&] { prepared.set_value(QFile::exists(m_folder.filePath(name))); });
         EXPECT_FALSE(prepared.get_future().get()) << name.toStdString();
         EXPECT_EQ(events.count(startedKind), 0);
+        // A small picture: either encoder holds the asked rate with room to spare.
+        EXPECT_EQ(writer.framesPerSecond(), 30) << name.toStdString();
         feed(writer, origin, origin + second, 30, false);
         const auto video = finish(writer, origin + second);
         ASSERT_TRUE(video.hasValue()) << name.toStdString();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using namespace tarnwick;
 
 TEST(VideoEncoderSettingsTest, BitRateAndKeyFramesFollowTheSettings)
@@ -67,4 +70,48 @@ TEST(VideoEncoderSettingsTest, ThePresetFollowsThePixelRatePerCore)
             << c.width << "x" << c.height << "@" << c.fps << " on " << c.cores;
     }
     EXPECT_GE(VideoEncoderSettings::availableCores(), 1);
+}
+
+// An encoder that did not keep up is tried again lighter: x264's faster presets first, then
+// half the frame rate (with its bit rate and key-frame spacing) at the fastest, down to 10 fps.
+TEST(VideoEncoderSettingsTest, LighterStepsThroughFasterPresetsThenHalfTheFrameRate)
+{
+    using C = RecordingSettings::Codec;
+    struct Step {
+        const char* preset;
+        int fps;
+    };
+    struct Case {
+        C codec;
+        int cores;
+        qint64 fps;
+        std::vector<Step> steps;  // the settings made, then each lighter one
+    };
+    const Case cases[]{
+        {C::h264, 8, 60, {{"veryfast", 60}, {"superfast", 60}, {"ultrafast", 60}, {"ultrafast", 30}, {"ultrafast", 15}}},
+        {C::h264, 2, 60, {{"superfast", 60}, {"ultrafast", 60}, {"ultrafast", 30}, {"ultrafast", 15}}},
+        {C::hevc, 2, 60, {{"ultrafast", 60}, {"ultrafast", 30}, {"ultrafast", 15}}},
+        {C::hevc, 8, 24, {{"ultrafast", 24}, {"ultrafast", 12}}},
+        {C::h264, 8, 10, {{"veryfast", 10}, {"superfast", 10}, {"ultrafast", 10}}},
+    };
+    for (const Case& c : cases) {
+        RecordingSettings settings;
+        settings.framesPerSecond = c.fps;
+        settings.codec = c.codec;
+        std::optional<VideoEncoderSettings> video = VideoEncoderSettings::make(1920, 1080, settings, c.cores);
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(video) << c.fps << " " << step.preset << "@" << step.fps;
+            EXPECT_EQ(video->preset, QByteArray(step.preset)) << c.fps;
+            EXPECT_EQ(video->framesPerSecond, step.fps);
+            EXPECT_EQ(video->cores, c.cores);
+            RecordingSettings atThatRate = settings;
+            atThatRate.framesPerSecond = step.fps;
+            const auto expected = VideoEncoderSettings::make(1920, 1080, atThatRate, c.cores);
+            EXPECT_EQ(video->bitRate, expected.bitRate) << step.fps;
+            EXPECT_EQ(video->maxKeyFrameInterval, expected.maxKeyFrameInterval) << step.fps;
+            EXPECT_EQ(video->encoder, expected.encoder);
+            video = video->lighter(settings);
+        }
+        EXPECT_FALSE(video) << "nothing is lighter than the last step";
+    }
 }
