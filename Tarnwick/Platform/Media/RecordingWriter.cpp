@@ -67,9 +67,15 @@ void RecordingWriter::offerSound(SoundSource source, AudioSamples samples)
 void RecordingWriter::prepare(std::function<void()> ready, CancellationToken stop)
 {
     m_queue.post([this, ready = std::move(ready), stop = std::move(stop)] {
+        // The encoders' threads, started from this one, are raised with it.
+        if (!m_queueRaised) {
+            m_queueRaised = true;
+            m_log.info(QStringLiteral("Recording threads: ") + ThreadPriority().raise(ProcessThreads::current()).describe());
+        }
         if (!m_file && !m_prepared && !stop.isCancelled()) {
             QString ignored;
             m_prepared = prepared(&ignored, stop);
+            keepOnProcessors();
         }
         if (ready)
             ready();
@@ -184,10 +190,25 @@ std::unique_ptr<MovieFile> RecordingWriter::prepared(const VideoEncoderSettings&
     return MovieFile::prepare(m_path, video, sound, error, stop);
 }
 
+void RecordingWriter::keepOnProcessors()
+{
+    if (m_cpus) {
+        if (const auto threads = ProcessThreads::list()) {
+            for (const CpuSet::Failure& failure : m_cpus->confine(threads.value()).failed)
+                m_log.warn(QStringLiteral("Thread %1 could not be kept on this process's processors: %2")
+                               .arg(failure.thread)
+                               .arg(QString::fromStdString(failure.error.message())));
+        }
+    }
+}
+
 void RecordingWriter::begin(qint64 time)
 {
     QString error;
-    std::unique_ptr<MovieFile> file = m_prepared ? std::move(m_prepared) : prepared(&error);
+    const bool warm = m_prepared != nullptr;
+    std::unique_ptr<MovieFile> file = warm ? std::move(m_prepared) : prepared(&error);
+    if (file && !warm)
+        keepOnProcessors();
     if (file) {
         if (auto failed = file->open())
             error = *failed;

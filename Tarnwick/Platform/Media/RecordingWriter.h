@@ -12,6 +12,7 @@
 #include "Tarnwick/Platform/Media/VideoEncoderSettings.h"
 #include "Tarnwick/Platform/Media/VideoFrame.h"
 #include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/Result.h"
 
 #include <QString>
@@ -91,6 +92,8 @@ private:
     std::unique_ptr<MovieFile> prepared(const VideoEncoderSettings& video, QString* error,
                                         const CancellationToken& stop) const;
     void fail(const QString& reason);
+    // Every thread kept on the CPUs this process was given: x265 widens its own.
+    void keepOnProcessors();
     void doFinish(qint64 at, const Completion& completion);
     void doReset();
     RecordingStatistics statistics() const;
@@ -102,6 +105,8 @@ private:
     const int m_soundRate;
     const Events m_events;
     const int m_maxPendingFrames;
+    // Taken before any encoder runs.
+    const Result<CpuSet, std::error_code> m_cpus = CpuSet::ofProcess();
 
     // Queue only.
     std::optional<VideoEncoderSettings> m_video;  // chosen by the first warm-up
@@ -112,6 +117,7 @@ private:
     AudioLevelMeter m_meter;
     std::optional<QString> m_failure;
     bool m_finished = false;
+    bool m_queueRaised = false;
 
     std::atomic<int> m_framesPerSecond;
     std::atomic<int> m_pendingFrames{0};

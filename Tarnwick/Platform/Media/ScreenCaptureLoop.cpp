@@ -10,6 +10,7 @@
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
 #include "Tarnwick/Platform/X11/ImageGrabber.h"
 #include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
 #include <QPainter>
@@ -151,6 +152,10 @@ public:
         if (!m_finishing.warm(held))
             return QStringLiteral("Not enough memory for the recording");
         m_conversion = std::make_unique<SerialQueue>(QStringLiteral("com.fenwold.quillmere.recording.convert"));
+        // Grabbing and conversion go ahead of other programs' work: a frame they take late
+        // is a frame the movie lacks. The writer logs how raising went.
+        m_conversion->post([] { ThreadPriority().raise(ProcessThreads::current()); });
+        ThreadPriority().raise(ProcessThreads::current());
         return std::nullopt;
     }
 

@@ -1,4 +1,5 @@
 #include "Tarnwick/Platform/Media/RecordingWriter.h"
+#include "Tarnwick/Platform/System/ThreadScheduling.h"
 
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 #include "Tarnwick/Platform/tests/Media/SyncLog.h"
@@ -22,6 +23,7 @@ extern "C" {
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tarnwick;
@@ -343,6 +345,72 @@ TEST_F(RecordingWriterTest, PicturesLieOnTheFrameRatesNearestStepsOneEach)
     ASSERT_GE(frames.size(), steps.size());
     for (size_t i = 0; i < steps.size(); ++i)
         EXPECT_NEAR(frames[i].time * 60, double(steps[i]), 1e-3) << "frame " << i;
+}
+
+// A recorder pinned to some processors stays on them: x265's pool would move its threads onto
+// every processor of the machine.
+TEST_F(RecordingWriterTest, TheEncodersThreadsStayOnTheProcessorsGiven)
+{
+    const auto all = CpuSet::ofProcess();
+    ASSERT_TRUE(all.hasValue());
+    if (all->count() < 2)
+        GTEST_SKIP() << "one processor";
+    const CpuSet narrow({all->cpus().front()});
+    const auto earlier = ProcessThreads::list();
+    ASSERT_TRUE(earlier.hasValue());
+    ASSERT_FALSE(narrow.applyTo(ProcessThreads::current()));
+    {
+        RecordingSettings s = settings(false);
+        s.codec = RecordingSettings::Codec::hevc;
+        RecordingWriter writer(path(), 640, 360, s, 48000, [](const RecordingEvent&) {});
+        std::promise<void> prepared;
+        writer.prepare([&] { prepared.set_value(); });
+        prepared.get_future().get();
+        const auto threads = ProcessThreads::list();
+        ASSERT_TRUE(threads.hasValue());
+        int started = 0;
+        for (const pid_t thread : threads.value()) {
+            // The test's own threads were started before it narrowed itself.
+            if (std::find(earlier->begin(), earlier->end(), thread) != earlier->end())
+                continue;
+            ++started;
+            const auto cpus = CpuSet::ofThread(thread);
+            ASSERT_TRUE(cpus.hasValue());
+            EXPECT_TRUE(cpus->isWithin(narrow)) << "thread " << thread;
+        }
+        EXPECT_GT(started, 1) << "the writer's and the encoder's threads";
+    }
+    EXPECT_FALSE(all->applyTo(ProcessThreads::current()));
+}
+
+// The writer's and the encoder's threads go ahead of other programs' work, where this
+// process may raise them.
+TEST_F(RecordingWriterTest, TheEncodersThreadsAreRaised)
+{
+    std::error_code allowed;
+    std::thread([&] { allowed = ThreadPriority::setNice(ProcessThreads::current(), ThreadPriority::timeCritical); })
+        .join();
+    if (allowed)
+        GTEST_SKIP() << "this process may not raise a thread: " << allowed.message();
+    const auto earlier = ProcessThreads::list();
+    ASSERT_TRUE(earlier.hasValue());
+    RecordingWriter writer(path(), 640, 360, settings(false), 48000, [](const RecordingEvent&) {});
+    std::promise<void> prepared;
+    writer.prepare([&] { prepared.set_value(); });
+    prepared.get_future().get();
+    const auto threads = ProcessThreads::list();
+    ASSERT_TRUE(threads.hasValue());
+    int raised = 0;
+    for (const pid_t thread : threads.value()) {
+        if (std::find(earlier->begin(), earlier->end(), thread) != earlier->end())
+            continue;
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+        if (errno == 0 && nice == ThreadPriority::timeCritical)
+            ++raised;
+    }
+    // The queue's and x264's: its look-ahead and at least one more.
+    EXPECT_GE(raised, 3);
 }
 
 // A device rate that AAC cannot carry is resampled instead of failing the movie.
