@@ -49,6 +49,7 @@ public:
 class FakeRecorder final : public ScreenRecording {
 public:
     bool isRecording() const override { return false; }
+    void prepare(RecordingOptions) override { }
     QCoro::Task<std::optional<CaptureError>> start(RecordingOptions, Events) override { co_return std::nullopt; }
     void pause() override { }
     void resume() override { }

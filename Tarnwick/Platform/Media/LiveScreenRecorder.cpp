@@ -10,11 +10,13 @@
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
+#include <QFileInfo>
 #include <QPromise>
 
 #include <QCoro/QCoroFuture>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 
 namespace tarnwick {
@@ -39,7 +41,29 @@ QSize outputSize(double width, double height, double scale, qint64 maxHeight)
 
 } // namespace
 
+// Where the writer's events go: to the owner of the recording once it has begun; a session
+// prepared ahead has no owner yet.
+class LiveScreenRecorder::EventRelay {
+public:
+    void setTarget(Events events)
+    {
+        std::lock_guard guard(m_mutex);
+        m_events = std::move(events);
+    }
+    void operator()(const RecordingEvent& event) const
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_events)
+            m_events(event);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    Events m_events;
+};
+
 struct LiveScreenRecorder::Session {
+    std::shared_ptr<EventRelay> relay = std::make_shared<EventRelay>();
     std::shared_ptr<RecordingWriter> writer;
     std::unique_ptr<SoundCapture> systemSound;
     std::unique_ptr<SoundCapture> microphone;
@@ -55,6 +79,16 @@ struct LiveScreenRecorder::Session {
     }
     ~Session() { endCapture(); }
 };
+
+LiveScreenRecorder::Opened::Opened() = default;
+LiveScreenRecorder::Opened::Opened(Opened&&) noexcept = default;
+LiveScreenRecorder::Opened& LiveScreenRecorder::Opened::operator=(Opened&&) noexcept = default;
+LiveScreenRecorder::Opened::~Opened()
+{
+    // A warm-up still running ends at its next picture instead of finishing for nobody.
+    if (session)
+        stop.cancel();
+}
 
 LiveScreenRecorder::LiveScreenRecorder(XcbConnection& x)
     : m_x(x)
@@ -116,66 +150,111 @@ CaptureResult<CaptureRegion> LiveScreenRecorder::region(const RecordingOptions& 
         options.target.value);
 }
 
-QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOptions options, Events events)
+CaptureResult<LiveScreenRecorder::Opened> LiveScreenRecorder::open(const RecordingOptions& options)
 {
-    if (m_session || m_starting)
-        co_return CaptureError::captureFailed(QStringLiteral("A recording is already running"));
     auto region = this->region(options);
     if (!region)
-        co_return region.error();
+        return region.error();
+    Opened opened;
+    opened.options = options;
     RecordingSettings settings = options.settings;
     auto session = std::make_unique<Session>();
     session->size = region->output;
     const SoundRoute route = std::make_shared<std::atomic<RecordingWriter*>>(nullptr);
     // Told to the owner once capture runs, not only logged: the user asked for that sound.
-    std::vector<RecordingEvent> missingSound;
     const auto soundMissing = [&](RecordingEvent::SoundUnavailable::Source source, const QString& what,
                                   const QString& reason) {
         m_log.warn(QStringLiteral("Recording without ") + what + QStringLiteral(": ") + reason);
-        missingSound.push_back(RecordingEvent{RecordingEvent::SoundUnavailable{source, reason}});
+        opened.missingSound.push_back(RecordingEvent{RecordingEvent::SoundUnavailable{source, reason}});
     };
     if (settings.recordsSystemAudio) {
-        auto opened = SoundCapture::open(SoundCapture::defaultMonitor(), settings.mono ? 1 : 2,
-                                         receiverFor(route, RecordingWriter::SoundSource::system));
-        if (!opened.capture)
-            soundMissing(RecordingEvent::SoundUnavailable::Source::system, QStringLiteral("system sound"), opened.error);
-        session->systemSound = std::move(opened.capture);
+        auto sound = SoundCapture::open(SoundCapture::defaultMonitor(), settings.mono ? 1 : 2,
+                                        receiverFor(route, RecordingWriter::SoundSource::system));
+        if (!sound.capture)
+            soundMissing(RecordingEvent::SoundUnavailable::Source::system, QStringLiteral("system sound"), sound.error);
+        session->systemSound = std::move(sound.capture);
         settings.recordsSystemAudio = session->systemSound != nullptr;
     }
     if (settings.recordsMicrophone) {
         const auto source = Microphones::source(settings.microphoneID);
         if (source) {
-            auto opened = SoundCapture::open(*source, 1, receiverFor(route, RecordingWriter::SoundSource::microphone));
-            if (!opened.capture)
+            auto sound = SoundCapture::open(*source, 1, receiverFor(route, RecordingWriter::SoundSource::microphone));
+            if (!sound.capture)
                 soundMissing(RecordingEvent::SoundUnavailable::Source::microphone, QStringLiteral("the microphone"),
-                             opened.error);
-            session->microphone = std::move(opened.capture);
+                             sound.error);
+            session->microphone = std::move(sound.capture);
         } else {
             soundMissing(RecordingEvent::SoundUnavailable::Source::microphone, QStringLiteral("the microphone"),
                          QStringLiteral("there is none"));
         }
         settings.recordsMicrophone = session->microphone != nullptr;
     }
-    session->writer = std::make_shared<RecordingWriter>(options.fileURL, region->output.width(),
-                                                        region->output.height(), settings, SoundCapture::sampleRate,
-                                                        events);
+    session->writer = std::make_shared<RecordingWriter>(
+        options.fileURL, region->output.width(), region->output.height(), settings, SoundCapture::sampleRate,
+        [relay = session->relay](const RecordingEvent& event) { (*relay)(event); });
     route->store(session->writer.get());
     // The encoders' start-up is over before the first frame is due, not paid with frames;
     // the screen's side readies itself meanwhile. A stop or cancel meanwhile ends it early.
     auto ready = std::make_shared<QPromise<void>>();
     ready->start();
-    QFuture<void> prepared = ready->future();
-    const CancellationToken stopped;
-    session->writer->prepare([ready] { ready->finish(); }, stopped);
+    opened.warm = ready->future();
+    session->writer->prepare([ready] { ready->finish(); }, opened.stop);
     QString error;
     session->screen = ScreenCaptureLoop::start(m_x.displayName(), region.value(), session->writer, &error);
     if (!session->screen)
-        co_return CaptureError::captureFailed(error);
+        return CaptureError::captureFailed(error);
+    opened.session = std::move(session);
+    return opened;
+}
+
+bool LiveScreenRecorder::serves(const RecordingOptions& prepared, const RecordingOptions& asked)
+{
+    RecordingOptions same = asked;
+    same.fileURL = prepared.fileURL;
+    return same == prepared
+        && QFileInfo(prepared.fileURL).suffix().compare(QFileInfo(asked.fileURL).suffix(), Qt::CaseInsensitive) == 0;
+}
+
+void LiveScreenRecorder::prepare(RecordingOptions options)
+{
+    if (m_session || m_starting)
+        return;
+    if (m_prepared && m_prepared->options == options)
+        return;
+    m_prepared.reset();
+    auto opened = open(options);
+    if (!opened) {
+        // Met again, and reported, when the recording starts.
+        m_log.warn(QStringLiteral("The recording could not be readied: ") + logDescription(opened.error()));
+        return;
+    }
+    m_prepared = std::make_unique<Opened>(std::move(opened).value());
+}
+
+QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOptions options, Events events)
+{
+    if (m_session || m_starting)
+        co_return CaptureError::captureFailed(QStringLiteral("A recording is already running"));
+    Opened opened;
+    if (m_prepared && serves(m_prepared->options, options)) {
+        opened = std::move(*m_prepared);
+        m_prepared.reset();
+        if (opened.options.fileURL != options.fileURL)
+            opened.session->writer->retarget(options.fileURL);
+    } else {
+        m_prepared.reset();
+        auto made = open(options);
+        if (!made)
+            co_return made.error();
+        opened = std::move(made).value();
+    }
+    opened.session->relay->setTarget(events);
     auto over = std::make_shared<QPromise<void>>();
     over->start();
-    m_starting = Starting{stopped, over->future()};
-    co_await prepared;
-    if (stopped.isCancelled()) {
+    m_starting = Starting{opened.stop, over->future()};
+    co_await opened.warm;
+    std::unique_ptr<Session> session = std::move(opened.session);
+    if (opened.stop.isCancelled()) {
         session.reset();
         m_starting.reset();
         over->finish();
@@ -184,9 +263,10 @@ QCoro::Task<std::optional<CaptureError>> LiveScreenRecorder::start(RecordingOpti
     m_starting.reset();
     over->finish();
     session->screen->begin();
+    const QSize size = session->size;
     m_session = std::move(session);
-    m_log.info(QStringLiteral("Recording %1\u00d7%2 started").arg(region->output.width()).arg(region->output.height()));
-    for (const RecordingEvent& event : missingSound)
+    m_log.info(QStringLiteral("Recording %1\u00d7%2 started").arg(size.width()).arg(size.height()));
+    for (const RecordingEvent& event : opened.missingSound)
         events(event);
     co_return std::nullopt;
 }
@@ -252,6 +332,7 @@ QCoro::Task<Result<RecordedVideo, CaptureError>> LiveScreenRecorder::stop()
 
 QCoro::Task<> LiveScreenRecorder::cancel()
 {
+    m_prepared.reset();
     if (!m_session && m_starting)
         co_await abandonStart();
     if (!m_session)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarnwick {
 
@@ -26,6 +27,7 @@ public:
     ~LiveScreenRecorder() override;
 
     bool isRecording() const override { return m_session != nullptr; }
+    void prepare(RecordingOptions options) override;
     QCoro::Task<std::optional<CaptureError>> start(RecordingOptions options, Events events) override;
     void pause() override;
     void resume() override;
@@ -38,18 +40,35 @@ public:
 
 private:
     struct Session;
+    class EventRelay;
+    // A session opened and warming up (or warm), not yet begun.
+    struct Opened {
+        RecordingOptions options;
+        std::unique_ptr<Session> session;
+        std::vector<RecordingEvent> missingSound;
+        QFuture<void> warm;  // finished once the encoders' warm-up is over
+        CancellationToken stop;  // ends the warm-up early
+        Opened();
+        Opened(Opened&&) noexcept;
+        Opened& operator=(Opened&&) noexcept;
+        ~Opened();
+    };
     // A start that waits for its encoders' warm-up.
     struct Starting {
         CancellationToken stop;
         QFuture<void> over;  // once the start has returned
     };
 
+    CaptureResult<Opened> open(const RecordingOptions& options);
+    // Same target, settings and kind of file: a prepared session serves.
+    static bool serves(const RecordingOptions& prepared, const RecordingOptions& asked);
     QCoro::Task<> abandonStart();
 
     XcbConnection& m_x;
     AppLog m_log{LogCategory::capture};
     std::unique_ptr<Session> m_session;
     std::optional<Starting> m_starting;
+    std::unique_ptr<Opened> m_prepared;
 };
 
 } // namespace tarnwick

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
 
@@ -250,6 +251,15 @@ std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEn
         return nullptr;
     }
     return file;
+}
+
+void MovieFile::retarget(const QString& path)
+{
+    if (m_movie->pb || m_closed)
+        return;
+    m_path = QFile::encodeName(path);
+    av_freep(&m_movie->url);
+    m_movie->url = av_strdup(m_path.constData());
 }
 
 std::optional<QString> MovieFile::open()

@@ -47,6 +47,8 @@ public:
     static std::unique_ptr<MovieFile> prepare(const QString& path, const VideoEncoderSettings& video,
                                               const std::vector<SoundInput>& sound, QString* error,
                                               const CancellationToken& stop = CancellationToken());
+    // Before open(): the movie goes to `path`, of the same kind as the one prepared.
+    void retarget(const QString& path);
     // Creates the file and writes its header; once only.
     std::optional<QString> open();
     // A movie not finished keeps what its fragments hold.

@@ -82,6 +82,17 @@ void RecordingWriter::prepare(std::function<void()> ready, CancellationToken sto
     });
 }
 
+void RecordingWriter::retarget(QString path)
+{
+    m_queue.post([this, path = std::move(path)] {
+        if (m_file)
+            return;
+        m_path = path;
+        if (m_prepared)
+            m_prepared->retarget(m_path);
+    });
+}
+
 void RecordingWriter::setPaused(bool paused, qint64 at)
 {
     m_queue.post([this, paused, at] {

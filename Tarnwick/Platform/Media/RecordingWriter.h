@@ -60,6 +60,9 @@ public:
     // met again, and reported, when the first frame begins the movie. `stop` ends the
     // warm-up early and leaves nothing prepared.
     void prepare(std::function<void()> ready = {}, CancellationToken stop = CancellationToken());
+    // The movie is written to `path` instead, of the same kind (extension); before the first
+    // frame only.
+    void retarget(QString path);
     // `at` is the host time the user asked at; samples are judged against it by their own time.
     void setPaused(bool paused, qint64 at);
     // Deletes the movie begun so far; the next frame begins a new one at the same path.
@@ -98,7 +101,7 @@ private:
     void doReset();
     RecordingStatistics statistics() const;
 
-    const QString m_path;
+    QString m_path;  // queue only once constructed
     const int m_width;
     const int m_height;
     const RecordingSettings m_settings;

@@ -22,6 +22,11 @@ public:
     virtual ~ScreenRecording() = default;
 
     virtual bool isRecording() const = 0;
+    // Readies a recording ahead of start(), while the user still sets it up: sound opened,
+    // encoders warmed, the screen's side made ready. start() with the same options (the file
+    // may be another of the same kind) then only begins. A later prepare() replaces it;
+    // cancel() ends it. Nothing happens while a recording runs.
+    virtual void prepare(RecordingOptions options) = 0;
     // Returns once capture runs; nothing, or why it could not start. A sound source that
     // cannot be opened is left out and told as an event. A stop() or cancel() before it
     // returns ends it without a recording.

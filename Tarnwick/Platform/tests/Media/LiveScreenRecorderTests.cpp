@@ -261,6 +261,47 @@ TEST_F(LiveScreenRecorderTest, ASecondStartFailsAndLeavesTheFirstRunning)
     EXPECT_FALSE(QFile::exists(other.fileURL));
 }
 
+// Readied while the user sets the recording up, it begins with what was readied, in the file
+// that start() names; a start with other settings is not served by it; cancel() ends it.
+TEST_F(LiveScreenRecorderTest, APreparedRecordingServesAStartWithTheSameSettings)
+{
+    auto readied = options();
+    readied.settings.recordsSystemAudio = readied.settings.recordsMicrophone = false;
+    readied.fileURL = m_folder.filePath(QStringLiteral("readied.mp4"));
+    struct Case {
+        const char* name;
+        int framesPerSecond;  // asked at start; the prepared session has 30
+    };
+    for (const Case c : {Case{"served", 30}, Case{"other settings", 15}}) {
+        m_recorder.prepare(readied);
+        auto asked = readied;
+        asked.settings.framesPerSecond = c.framesPerSecond;
+        asked.fileURL = path();
+        Events events;
+        ASSERT_EQ(start(asked, events), std::nullopt) << c.name;
+        ASSERT_TRUE(brackwen::testing::runUntil([&] { return events.count(startedKind) == 1; })) << c.name;
+        QTest::qWait(600);
+        const auto video = stop();
+        ASSERT_TRUE(video.hasValue()) << c.name;
+        EXPECT_EQ(video->url, path()) << c.name;
+        EXPECT_FALSE(QFile::exists(readied.fileURL)) << c.name;
+        const QJsonObject stream = MovieProbe::stream(MovieProbe::describe(path()), QStringLiteral("video"));
+        EXPECT_EQ(stream[QLatin1String("avg_frame_rate")].toString(), QStringLiteral("%1/1").arg(c.framesPerSecond))
+            << c.name;
+        QFile::remove(path());
+    }
+    // Readied and given up: nothing is written, and the next recording starts as ever.
+    m_recorder.prepare(readied);
+    QCoro::waitFor(m_recorder.cancel());
+    EXPECT_FALSE(m_recorder.isRecording());
+    EXPECT_FALSE(QFile::exists(readied.fileURL));
+    Events events;
+    ASSERT_EQ(start(readied, events), std::nullopt);
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return events.count(startedKind) == 1; }));
+    EXPECT_TRUE(stop().hasValue());
+    EXPECT_TRUE(QFile::exists(readied.fileURL));
+}
+
 TEST_F(LiveScreenRecorderTest, TargetsThatAreGoneAreNamed)
 {
     Events events;
