@@ -73,6 +73,8 @@ namespace {
 
 constexpr int animationRate = 60;
 constexpr int flashEvery = animationRate;  // frames: once a second
+// A tenth of a second, so that a recording at a lower frame rate shows it too.
+constexpr int flashFrames = animationRate / 10;
 constexpr qint64 never = std::numeric_limits<qint64>::max();
 
 double seconds(const timeval& t)
@@ -201,7 +203,7 @@ private:
     static constexpr int rate = 48000;
     static constexpr int chunk = rate / 200;  // 5 ms
     static constexpr double frequency = 3000;  // far from the test desktop's 440 Hz sine
-    static constexpr int length = rate * 80 / 1000;
+    static constexpr int length = rate * flashFrames / animationRate;
     static constexpr double amplitude = 0.4;
 
     void play(const std::stop_token& stop)
@@ -272,7 +274,7 @@ struct XcbDeleter {
 
 // Repaints the whole screen of $DISPLAY at 60 frames a second on the host clock, each frame
 // with its number, scrolling stripes like lines of text below, and every second a white
-// flash over the lower half with a beep. Each frame is followed by a round trip, so that it
+// flash over the lower half for a tenth of a second with a beep as long. Each frame is followed by a round trip, so that it
 // is logged once the server has drawn it. Runs at real-time priority where allowed, as a
 // compositor would.
 int animate(const QString& logPath, QSize size)
@@ -343,7 +345,7 @@ int animate(const QString& logPath, QSize size)
                     fill(frame, 0xffffff, code.square(row, bit));
             }
         }
-        if (n % flashEvery == 0)
+        if (n % flashEvery < flashFrames)
             fill(frame, 0xffffff, flash);
         xcb_copy_area(c, frame, screen->root, gc, 0, 0, 0, 0, uint16_t(width), uint16_t(height));
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -817,12 +819,14 @@ Seen compare(const MovieContents& movie, const AnimationLog& log)
             seen.unique += inMovie[size_t(n)] ? 1 : 0;
         }
     }
-    // The beep against its flash in the movie, less how far apart they were on the host.
+    // The beep against the first picture of its flash in the movie, less how far apart the
+    // beep and the flash's first frame were on the host.
     const BeepOnsets onsets(movie);
     std::vector<double> offsets;
     for (const auto& [flash, heard] : log.beeps) {
-        const auto picture = std::find_if(readable.begin(), readable.end(),
-                                          [&](const auto& p) { return p.second == flash; });
+        const auto picture = std::find_if(readable.begin(), readable.end(), [&](const auto& p) {
+            return p.second >= flash && p.second < flash + flashFrames;
+        });
         if (picture == readable.end())
             continue;
         const double flashTime = double(picture->first) / 1e6;
