@@ -171,7 +171,8 @@ std::unique_ptr<MovieFile> MovieFile::create(const QString& path, const VideoEnc
 
 std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEncoderSettings& video,
                                               const std::vector<SoundInput>& sound, QString* error,
-                                              const CancellationToken& stop)
+                                              const CancellationToken& stop,
+                                              const std::function<void()>& encoderStarted)
 {
     quietEncoders();
     std::unique_ptr<MovieFile> file(new MovieFile);
@@ -246,7 +247,7 @@ std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEn
             return nullptr;
         file->m_sound.push_back(std::move(track));
     }
-    if (auto failed = file->warmUp(video.framesPerSecond, stop)) {
+    if (auto failed = file->warmUp(video.framesPerSecond, stop, encoderStarted)) {
         *error = *failed;
         return nullptr;
     }
@@ -288,24 +289,25 @@ std::optional<QString> MovieFile::open()
 
 // x264 and x265 start their threads, fill their look-ahead and make their picture buffers
 // with the first pictures they get, which then take many times longer than the rest.
-// Pictures before the movie's time 0 go through first, until the encoder has given back as
-// many packets as it took pictures to give the first: every stage of its pipeline has then
-// finished a picture. A little more is then timed, to learn whether the encoder keeps up
-// with the frame rate on this machine as it is loaded now. Their packets are thrown away.
-std::optional<QString> MovieFile::warmUp(int framesPerSecond, const CancellationToken& stop)
+// Pictures before the movie's time 0 go through first, until the encoder has given back its
+// first packet: every stage of its pipeline has then taken a picture. After two more (it is
+// still gathering speed then), a whole key-frame interval is timed, the costly key frame
+// included, to learn whether the encoder keeps up with the frame rate on this machine as it
+// is loaded now. Their packets are thrown away.
+std::optional<QString> MovieFile::warmUp(int framesPerSecond, const CancellationToken& stop,
+                                         const std::function<void()>& encoderStarted)
 {
     WarmUpPictures pictures(m_video->width, m_video->height);
     if (!pictures.isValid())
         return QStringLiteral("Not enough memory for the movie");
-    // Three seconds' worth at most: an encoder that holds more back than that is warm enough.
-    const int most = 3 * std::max(1, framesPerSecond);
-    // A quarter of a second's worth is timed, and no fewer than a few frames.
-    const int timed = std::max(8, framesPerSecond / 4);
+    constexpr int gatheringSpeed = 2;
+    const int timed = std::max(8, m_video->gop_size);
+    // An encoder that holds back more than this is warm enough.
+    const int most = std::max(3 * std::max(1, framesPerSecond), 90);
     m_warmUpTicks = most * m_frameTicks;
     int sent = 0, received = 0;
-    std::optional<int> depth;
     QElapsedTimer steady;
-    while (sent < most && (!depth || received < *depth + timed)) {
+    while (sent < most && received < 1 + gatheringSpeed + timed) {
         // A slow encoder's warm-up takes seconds: the user may stop before it is over.
         if (stop.isCancelled())
             return QStringLiteral("The recording was stopped before it began");
@@ -325,14 +327,17 @@ std::optional<QString> MovieFile::warmUp(int framesPerSecond, const Cancellation
                 return libavError("Encoding the video", code);
             isWarmUp(*packet);
             ++received;
-            if (!depth) {
-                depth = sent;
+            // Every thread of the encoder runs by its first packet.
+            if (received == 1 && encoderStarted)
+                encoderStarted();
+            if (received == 1 + gatheringSpeed)
                 steady.start();
-            }
         }
     }
-    if (depth && received > *depth)
-        m_sustainedFramesPerSecond = double(received - *depth) * 1e9 / double(std::max<qint64>(1, steady.nsecsElapsed()));
+    if (received > 1 + gatheringSpeed) {
+        const double seconds = double(std::max<qint64>(1, steady.nsecsElapsed())) / 1e9;
+        m_sustainedFramesPerSecond = double(received - 1 - gatheringSpeed) / seconds;
+    }
     return std::nullopt;
 }
 

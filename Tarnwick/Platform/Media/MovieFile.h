@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,10 +44,12 @@ public:
     // start-up (threads, look-ahead and buffers filled once with black pictures that never
     // reach the movie), so that its first real pictures take no longer than any other.
     // Nothing is on the disk until open(). `stop` ends the warm-up at its next picture, and
-    // then there is no file to open.
+    // then there is no file to open. `encoderStarted` is called once every thread of the video
+    // encoder runs, before its speed is timed.
     static std::unique_ptr<MovieFile> prepare(const QString& path, const VideoEncoderSettings& video,
                                               const std::vector<SoundInput>& sound, QString* error,
-                                              const CancellationToken& stop = CancellationToken());
+                                              const CancellationToken& stop = CancellationToken(),
+                                              const std::function<void()>& encoderStarted = {});
     // Before open(): the movie goes to `path`, of the same kind as the one prepared.
     void retarget(const QString& path);
     // Creates the file and writes its header; once only.
@@ -75,7 +78,8 @@ public:
 
 private:
     MovieFile() = default;
-    std::optional<QString> warmUp(int framesPerSecond, const CancellationToken& stop);
+    std::optional<QString> warmUp(int framesPerSecond, const CancellationToken& stop,
+                                  const std::function<void()>& encoderStarted);
     // Moves a packet of the movie onto the movie's clock; true for one of the warm-up's.
     bool isWarmUp(AVPacket& packet);
     std::optional<QString> addEncoderNote(AVPacket& packet);

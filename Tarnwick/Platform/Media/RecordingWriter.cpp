@@ -75,7 +75,6 @@ void RecordingWriter::prepare(std::function<void()> ready, CancellationToken sto
         if (!m_file && !m_prepared && !stop.isCancelled()) {
             QString ignored;
             m_prepared = prepared(&ignored, stop);
-            keepOnProcessors();
         }
         if (ready)
             ready();
@@ -184,6 +183,11 @@ std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error, const Cance
             m_framesPerSecond = video.framesPerSecond;
             return file;
         }
+        m_log.info(QStringLiteral("The %1 encoder at %2 took %3 frames a second warming up, for %4 fps: trying "
+                                  "lighter settings")
+                       .arg(QString::fromLatin1(video.encoder), QString::fromLatin1(video.preset))
+                       .arg(holds, 0, 'f', 0)
+                       .arg(video.framesPerSecond));
         video = *lighter;
     }
 }
@@ -198,10 +202,12 @@ std::unique_ptr<MovieFile> RecordingWriter::prepared(const VideoEncoderSettings&
     }
     if (m_settings.recordsMicrophone)
         sound.push_back({1, m_soundRate, MediaFormats::aac(1, m_soundRate)});
-    return MovieFile::prepare(m_path, video, sound, error, stop);
+    // x265's workers widen their own processors as they start: they are put back before its
+    // speed is timed, and timed on what the recording will have.
+    return MovieFile::prepare(m_path, video, sound, error, stop, [this] { keepOnProcessors(); });
 }
 
-void RecordingWriter::keepOnProcessors()
+void RecordingWriter::keepOnProcessors() const
 {
     if (m_cpus) {
         if (const auto threads = ProcessThreads::list()) {
@@ -216,10 +222,7 @@ void RecordingWriter::keepOnProcessors()
 void RecordingWriter::begin(qint64 time)
 {
     QString error;
-    const bool warm = m_prepared != nullptr;
-    std::unique_ptr<MovieFile> file = warm ? std::move(m_prepared) : prepared(&error);
-    if (file && !warm)
-        keepOnProcessors();
+    std::unique_ptr<MovieFile> file = m_prepared ? std::move(m_prepared) : prepared(&error);
     if (file) {
         if (auto failed = file->open())
             error = *failed;

@@ -96,7 +96,7 @@ private:
                                         const CancellationToken& stop) const;
     void fail(const QString& reason);
     // Every thread kept on the CPUs this process was given: x265 widens its own.
-    void keepOnProcessors();
+    void keepOnProcessors() const;
     void doFinish(qint64 at, const Completion& completion);
     void doReset();
     RecordingStatistics statistics() const;
