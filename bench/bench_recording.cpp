@@ -374,38 +374,6 @@ struct RecordArguments {
     bool prepare = false;
 };
 
-// A recorder that can warm up for a recording ahead of its start.
-template <typename Recorder>
-concept Preparing = requires(Recorder& recorder, const RecordingOptions& options) { recorder.prepare(options); };
-
-template <typename>
-constexpr bool unknownOutcome = false;
-
-// Warms the recorder up for `options`; why it could not.
-template <typename Recorder>
-std::optional<QString> prepare(Recorder& recorder, const RecordingOptions& options)
-{
-    if constexpr (!Preparing<Recorder>) {
-        return QStringLiteral("the recorder cannot prepare ahead of its start");
-    } else {
-        using Outcome = decltype(recorder.prepare(options));
-        if constexpr (std::is_void_v<Outcome>) {
-            recorder.prepare(options);
-            return std::nullopt;
-        } else if constexpr (std::is_same_v<Outcome, QCoro::Task<>>) {
-            testing::awaitTask(recorder.prepare(options));
-            return std::nullopt;
-        } else if constexpr (std::is_same_v<Outcome, QCoro::Task<std::optional<CaptureError>>>) {
-            if (const auto error = testing::awaitTask(recorder.prepare(options)))
-                return logDescription(*error);
-            return std::nullopt;
-        } else {
-            static_assert(unknownOutcome<Outcome>, "what prepare() returns is new to this bench");
-        }
-    }
-}
-
-constexpr bool recorderPrepares = Preparing<LiveScreenRecorder>;
 
 void idle(int milliseconds)
 {
@@ -439,10 +407,8 @@ int record(const RecordArguments& arguments)
     options.fileURL = arguments.path;
     LiveScreenRecorder recorder(x);
     if (arguments.prepare) {
-        if (const auto error = prepare(recorder, options)) {
-            std::fprintf(stderr, "bench_recording: %s\n", qPrintable(*error));
-            return 1;
-        }
+        // As the set-up panel would, while the user picks what to record.
+        recorder.prepare(options);
         idle(2000);
     }
     rusage before{};
@@ -1236,10 +1202,9 @@ void killLoss(const Options& options, const Scenario& scenario, const Cores& cor
 
 int table(const Options& options)
 {
-    std::printf("%d s per run; sound: %s; prepare before start: %s\n", options.seconds,
+    std::printf("%d s per run; sound: %s; brackwen+prepare: prepared 2 s before start\n", options.seconds,
                 qEnvironmentVariableIsSet("PULSE_SERVER") ? "beeps into $PULSE_SERVER (ours records them)"
-                                                          : "none ($PULSE_SERVER unset)",
-                recorderPrepares ? "measured" : "the recorder has none");
+                                                          : "none ($PULSE_SERVER unset)");
     std::printf("unique: numbers painted in the movie's span that the movie shows; dup: a number again though a newer "
                 "one was on the screen;\nA/V: beep after flash in the movie, less their distance on the screen; "
                 "launch/pressed: to the paint of the movie's first frame\n");
@@ -1247,10 +1212,7 @@ int table(const Options& options)
                 "cores", "preset", "hog", "unique%", "shown", "dropped", "dup", "unread", "gap ms", "dts", "errs",
                 "A/V ms", "CPU s", "movie s", "launch ms", "press ms");
     std::fflush(stdout);
-    std::vector<Tool> tools{Tool::ours};
-    if (recorderPrepares)
-        tools.push_back(Tool::oursPrepared);
-    tools.push_back(Tool::ffmpeg);
+    const std::vector<Tool> tools{Tool::ours, Tool::oursPrepared, Tool::ffmpeg};
     for (const Scenario& scenario : options.scenarios) {
         const QTemporaryDir scratch;
         PrivateScreen screen(scenario.size);

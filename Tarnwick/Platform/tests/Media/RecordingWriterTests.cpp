@@ -126,6 +126,22 @@ protected:
         }
     }
 
+    // The threads of this process that are not among `earlier` once the writer is prepared.
+    static std::vector<pid_t> threadsStartedPreparing(RecordingWriter& writer, const std::vector<pid_t>& earlier)
+    {
+        std::promise<void> prepared;
+        writer.prepare([&] { prepared.set_value(); });
+        prepared.get_future().get();
+        const auto now = ProcessThreads::list();
+        EXPECT_TRUE(now.hasValue());
+        std::vector<pid_t> started;
+        for (const pid_t thread : now.hasValue() ? now.value() : std::vector<pid_t>()) {
+            if (std::find(earlier.begin(), earlier.end(), thread) == earlier.end())
+                started.push_back(thread);
+        }
+        return started;
+    }
+
     static Result<RecordedVideo, CaptureError> finish(RecordingWriter& writer, qint64 at)
     {
         std::promise<Result<RecordedVideo, CaptureError>> promise;
@@ -363,22 +379,14 @@ TEST_F(RecordingWriterTest, TheEncodersThreadsStayOnTheProcessorsGiven)
         RecordingSettings s = settings(false);
         s.codec = RecordingSettings::Codec::hevc;
         RecordingWriter writer(path(), 640, 360, s, 48000, [](const RecordingEvent&) {});
-        std::promise<void> prepared;
-        writer.prepare([&] { prepared.set_value(); });
-        prepared.get_future().get();
-        const auto threads = ProcessThreads::list();
-        ASSERT_TRUE(threads.hasValue());
-        int started = 0;
-        for (const pid_t thread : threads.value()) {
-            // The test's own threads were started before it narrowed itself.
-            if (std::find(earlier->begin(), earlier->end(), thread) != earlier->end())
-                continue;
-            ++started;
+        // The test's own threads were started before it narrowed itself.
+        const std::vector<pid_t> started = threadsStartedPreparing(writer, earlier.value());
+        for (const pid_t thread : started) {
             const auto cpus = CpuSet::ofThread(thread);
             ASSERT_TRUE(cpus.hasValue());
             EXPECT_TRUE(cpus->isWithin(narrow)) << "thread " << thread;
         }
-        EXPECT_GT(started, 1) << "the writer's and the encoder's threads";
+        EXPECT_GT(started.size(), 1u) << "the writer's and the encoder's threads";
     }
     EXPECT_FALSE(all->applyTo(ProcessThreads::current()));
 }
@@ -395,15 +403,8 @@ TEST_F(RecordingWriterTest, TheEncodersThreadsAreRaised)
     const auto earlier = ProcessThreads::list();
     ASSERT_TRUE(earlier.hasValue());
     RecordingWriter writer(path(), 640, 360, settings(false), 48000, [](const RecordingEvent&) {});
-    std::promise<void> prepared;
-    writer.prepare([&] { prepared.set_value(); });
-    prepared.get_future().get();
-    const auto threads = ProcessThreads::list();
-    ASSERT_TRUE(threads.hasValue());
     int raised = 0;
-    for (const pid_t thread : threads.value()) {
-        if (std::find(earlier->begin(), earlier->end(), thread) != earlier->end())
-            continue;
+    for (const pid_t thread : threadsStartedPreparing(writer, earlier.value())) {
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, id_t(thread));
         if (errno == 0 && nice == ThreadPriority::timeCritical)
