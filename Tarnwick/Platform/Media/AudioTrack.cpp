@@ -134,6 +134,7 @@ void AudioTrack::noteDrift(qint64 frames)
 
 std::optional<QString> AudioTrack::finish(qint64 end)
 {
+    m_endPts = av_rescale(end, m_codec->sample_rate, 1'000'000);
     const qint64 missing = framesAt(end, m_inputRate) - primingFrames() - m_inputFrames;
     if (missing > 0) {
         if (auto failed = appendSilence(missing))
@@ -236,6 +237,8 @@ std::optional<QString> AudioTrack::send(const AVFrame* frame)
             packet->pts += m_codec->initial_padding;
         if (packet->dts != AV_NOPTS_VALUE)
             packet->dts += m_codec->initial_padding;
+        if (m_endPts && packet->pts != AV_NOPTS_VALUE && packet->pts + packet->duration > *m_endPts)
+            packet->duration = std::max<int64_t>(1, *m_endPts - packet->pts);
         av_packet_rescale_ts(packet.get(), m_codec->time_base, m_stream->time_base);
         packet->stream_index = m_stream->index;
         if (const int written = av_write_frame(m_movie, packet.get()); written < 0)

@@ -65,6 +65,9 @@ private:
     int m_inputChannels;
     int m_inputRate;
     qint64 m_inputFrames = 0;  // input frames taken so far, silence included
+    // Where the track ends once finishing, in the encoder's time base: the last packet, padded
+    // to a whole AAC frame, is declared shorter so that the track ends with the movie.
+    std::optional<int64_t> m_endPts;
     qint64 m_encodedFrames = 0;  // output frames handed to the encoder
     static constexpr size_t driftWindow = 50;
     std::deque<double> m_recentDrift;

@@ -310,6 +310,7 @@ QCoro::Task<Result<RecordedVideo, CaptureError>> LiveScreenRecorder::stop()
         co_return CaptureError::captureFailed(QStringLiteral("No recording is running"));
     const qint64 at = HostClock::now();
     std::unique_ptr<Session> session = std::move(m_session);
+    session->writer->endAt(at);
     session->endCapture();
     auto result = std::make_shared<std::optional<Result<RecordedVideo, CaptureError>>>();
     auto done = std::make_shared<QPromise<void>>();

@@ -113,6 +113,7 @@ void RecordingWriter::reset(std::function<void()> done)
 
 void RecordingWriter::finish(qint64 at, Completion completion)
 {
+    endAt(at);
     m_queue.post([this, at, completion = std::move(completion)] { doFinish(at, completion); });
 }
 
@@ -124,7 +125,7 @@ void RecordingWriter::captureStopped(const QString& reason)
 void RecordingWriter::writeVideo(const VideoFrame& frame)
 {
     const auto shifted = m_timeline.shifted(frame.time);
-    if (!shifted || m_failure || m_finished || !frame.picture)
+    if (!shifted || m_failure || m_finished || !frame.picture || frame.time >= m_endAt)
         return;
     if (!m_file)
         begin(*shifted);
@@ -140,8 +141,14 @@ void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples
     if (source == SoundSource::microphone && m_meter.shouldReport(samples.time))
         m_events(RecordingEvent{RecordingEvent::MicrophoneLevel{AudioLevelMeter::peak(samples)}});
     // Sound never opens a movie.
-    if (!m_file || m_failure || m_finished)
+    if (!m_file || m_failure || m_finished || samples.time >= m_endAt)
         return;
+    if (samples.endTime() > m_endAt && samples.sampleRate > 0) {
+        AudioSamples kept = samples;
+        const qint64 frames = (m_endAt - samples.time) * samples.sampleRate / 1'000'000;
+        kept.data.truncate(qsizetype(frames) * samples.bytesPerFrame());
+        return writeSound(source, kept);
+    }
     const auto shifted = m_timeline.shifted(samples.time);
     if (!shifted)
         return;

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,10 @@ public:
     void setPaused(bool paused, qint64 at);
     // Deletes the movie begun so far; the next frame begins a new one at the same path.
     void reset(std::function<void()> done = {});
+    // The recording ends at host time `at`: pictures and sound stamped from then on, still on
+    // their way when the user stopped, stay out of the movie. At once, from any thread;
+    // finish() does it too.
+    void endAt(qint64 at) { m_endAt = at; }
     void finish(qint64 at, Completion completion);
     // Capture ended by itself.
     void captureStopped(const QString& reason);
@@ -122,6 +127,7 @@ private:
     bool m_finished = false;
     bool m_queueRaised = false;
 
+    std::atomic<qint64> m_endAt{std::numeric_limits<qint64>::max()};
     std::atomic<int> m_framesPerSecond;
     std::atomic<int> m_pendingFrames{0};
     std::atomic<qint64> m_framesCaptured{0};

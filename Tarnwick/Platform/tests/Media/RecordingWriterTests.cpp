@@ -172,7 +172,13 @@ TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
     EXPECT_EQ(events.count(interruptedKind), 0);
 
     const QJsonObject movie = MovieProbe::describe(path());
-    EXPECT_NEAR(movie[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(), 5.0, 0.1);
+    // The movie lasts as long as the recording, to a frame: the sound tracks too, whose last
+    // AAC frame is padded.
+    EXPECT_NEAR(movie[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(), 5.0, 1.0 / 30);
+    for (const char* kind : {"video", "audio"}) {
+        const QJsonObject stream = MovieProbe::stream(movie, QLatin1String(kind), 0);
+        EXPECT_NEAR(stream[QLatin1String("duration")].toString().toDouble(), 5.0, 1.0 / 30) << kind;
+    }
     const QJsonObject video = MovieProbe::stream(movie, QStringLiteral("video"));
     EXPECT_EQ(video[QLatin1String("codec_name")].toString(), QLatin1String("h264"));
     EXPECT_EQ(video[QLatin1String("profile")].toString(), QLatin1String("High"));
@@ -313,6 +319,25 @@ TEST_F(RecordingWriterTest, TheLastPictureLastsUntilTheStop)
     EXPECT_NEAR(frames.back().time, 3.0 - 1.0 / 30, 0.001);
     EXPECT_NEAR(MovieProbe::describe(path())[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(),
                 3.0, 0.05);
+}
+
+// Pictures and sound still on their way when the user stopped were taken after the stop:
+// the movie, each of its tracks, ends at the stop.
+TEST_F(RecordingWriterTest, WhatWasTakenAfterTheStopStaysOut)
+{
+    RecordingWriter writer(path(), 320, 240, settings(), 48000, [](const RecordingEvent&) {});
+    writer.endAt(origin + 3 * second);
+    feed(writer, origin, origin + 3 * second + 300'000);
+    const auto video = finish(writer, origin + 3 * second);
+    ASSERT_TRUE(video.hasValue());
+    EXPECT_DOUBLE_EQ(video->duration, 3.0);
+    EXPECT_EQ(video->statistics.framesWritten, 90);
+    const QJsonObject movie = MovieProbe::describe(path());
+    EXPECT_NEAR(movie[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(), 3.0, 1.0 / 30);
+    for (int track : {0, 1}) {
+        const QJsonObject sound = MovieProbe::stream(movie, QStringLiteral("audio"), track);
+        EXPECT_NEAR(sound[QLatin1String("duration")].toString().toDouble(), 3.0, 0.005) << track;
+    }
 }
 
 // A frame no later than the last one written (a clock step, a duplicate) is dropped and the
