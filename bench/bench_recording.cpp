@@ -1105,6 +1105,20 @@ struct Options {
     std::vector<bool> hogs;
 };
 
+// Runs `command` while the animation plays on the current display, beside the hog when asked;
+// nothing when the animation did not start.
+std::optional<Run> runBesideAnimation(const Scenario& scenario, const QString& logPath, const Cores& cores, bool hogOn,
+                                      const QStringList& command, std::optional<qint64> killAfter = std::nullopt)
+{
+    const Animation animation(scenario.size, logPath);
+    if (!animation.isUp()) {
+        std::fprintf(stderr, "bench_recording: the animation did not start\n");
+        return std::nullopt;
+    }
+    const Hog stress(cores, hogOn);
+    return runMeasured(command, killAfter);
+}
+
 // One recording of the animation by `tool`, read back; its row of the table.
 void measure(const Options& options, const Scenario& scenario, const Cores& cores, bool hogOn, Tool tool,
              const QByteArray& display, const QTemporaryDir& scratch)
@@ -1113,18 +1127,14 @@ void measure(const Options& options, const Scenario& scenario, const Cores& core
     const QString logPath = scratch.filePath(QStringLiteral("animation.log"));
     QFile::remove(movie);
     qputenv("DISPLAY", display);
-    Run run;
-    {
-        const Animation animation(scenario.size, logPath);
-        if (!animation.isUp()) {
-            std::fprintf(stderr, "bench_recording: the animation did not start\n");
-            return;
-        }
-        const Hog stress(cores, hogOn);
-        run = runMeasured(tool == Tool::ffmpeg ? referenceCommand(scenario, cores, options.seconds, display, movie)
-                                               : recordCommand(scenario, cores, options.seconds, movie,
-                                                               tool == Tool::oursPrepared));
-    }
+    const auto ran = runBesideAnimation(scenario, logPath, cores, hogOn,
+                                        tool == Tool::ffmpeg
+                                            ? referenceCommand(scenario, cores, options.seconds, display, movie)
+                                            : recordCommand(scenario, cores, options.seconds, movie,
+                                                            tool == Tool::oursPrepared));
+    if (!ran)
+        return;
+    const Run& run = *ran;
     std::printf("%-14s %-16s %5d %-9s %-3s ", scenario.name, toolName(tool), cores.count,
                 preset(scenario, cores).constData(), hogOn ? "on" : "off");
     if (!run.ok) {
@@ -1172,17 +1182,12 @@ void killLoss(const Options& options, const Scenario& scenario, const Cores& cor
     const QString movie = scratch.filePath(QStringLiteral("killed.mp4"));
     const QString logPath = scratch.filePath(QStringLiteral("animation.log"));
     qputenv("DISPLAY", screen.name());
-    Run run;
-    {
-        const Animation animation(scenario.size, logPath);
-        if (!animation.isUp()) {
-            std::fprintf(stderr, "bench_recording: the animation did not start\n");
-            return;
-        }
-        const Hog stress(cores, hogOn);
-        run = runMeasured(recordCommand(scenario, cores, options.seconds + 600, movie, false),
-                          qint64(options.seconds) * HostClock::second);
-    }
+    const auto ran = runBesideAnimation(scenario, logPath, cores, hogOn,
+                                        recordCommand(scenario, cores, options.seconds + 600, movie, false),
+                                        qint64(options.seconds) * HostClock::second);
+    if (!ran)
+        return;
+    const Run& run = *ran;
     std::printf("kill loss, %s on %d cores%s: SIGKILL %d s after launch; ", scenario.name, cores.count,
                 hogOn ? " beside the hog" : "", options.seconds);
     if (run.killedAt < 0) {
