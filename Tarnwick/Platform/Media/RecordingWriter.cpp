@@ -50,6 +50,7 @@ bool RecordingWriter::offerVideo(VideoFrame frame)
     if (m_pendingFrames.fetch_add(1) >= m_maxPendingFrames) {
         --m_pendingFrames;
         ++m_framesDropped;
+        fellBehind(frame.time);
         return false;
     }
     m_queue.post([this, frame = std::move(frame)] {
@@ -57,6 +58,20 @@ bool RecordingWriter::offerVideo(VideoFrame frame)
         --m_pendingFrames;
     });
     return true;
+}
+
+void RecordingWriter::fellBehind(qint64 time)
+{
+    m_turnedAway.push_back(time);
+    while (!m_turnedAway.empty() && m_turnedAway.front() <= time - 1'000'000)
+        m_turnedAway.pop_front();
+    const int rate = m_framesPerSecond;
+    const int half = rate / 2;
+    if (int(m_turnedAway.size()) < fallingBehindFrames(rate) || half < VideoEncoderSettings::minFramesPerSecond)
+        return;
+    m_turnedAway.clear();
+    m_framesPerSecond = half;
+    m_log.warn(QStringLiteral("The encoder fell behind: recording at %1 fps from here instead of %2").arg(half).arg(rate));
 }
 
 void RecordingWriter::offerSound(SoundSource source, AudioSamples samples)

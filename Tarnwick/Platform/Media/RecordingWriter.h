@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -48,7 +49,10 @@ public:
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
 
-    // False when the frame was dropped because the encoder is behind; it is counted.
+    // False when the frame was dropped because the encoder is behind; it is counted. An
+    // encoder that keeps falling behind has the rate halved (never below
+    // VideoEncoderSettings::minFramesPerSecond), evenly spaced pictures instead of random
+    // gaps; the log says so.
     bool offerVideo(VideoFrame frame);
     void offerSound(SoundSource source, AudioSamples samples);
     // A frame the screen could not give in time.
@@ -83,9 +87,13 @@ public:
     int maxPendingFrames() const { return m_maxPendingFrames; }
 
     int systemSoundChannels() const { return m_settings.mono ? 1 : 2; }
-    // The movie's frame rate: the one asked for, or a lower one the encoder holds once
-    // prepared.
+    // The rate at which pictures are to be offered: the one asked for, or a lower one the
+    // encoder holds once prepared, halved again during the recording when the encoder falls
+    // behind (see offerVideo). The screen's capture follows it from one tick to the next.
     int framesPerSecond() const { return m_framesPerSecond; }
+    // Frames turned away for lack of room within one second of their stamps that halve the
+    // rate: a sixth of its frames.
+    static int fallingBehindFrames(int framesPerSecond) { return std::max(2, framesPerSecond / 6); }
     // The share by which an encoder must outrun the frame rate in its warm-up to be kept:
     // grabbing and conversion share the processors with it while recording.
     static constexpr double keepUpMargin = 1.25;
@@ -94,6 +102,8 @@ public:
 
 private:
     void writeVideo(const VideoFrame& frame);
+    // A frame stamped `time` was turned away for lack of room.
+    void fellBehind(qint64 time);
     void writeSound(SoundSource source, const AudioSamples& samples);
     void begin(qint64 time);
     std::unique_ptr<MovieFile> prepared(QString* error, const CancellationToken& stop = CancellationToken());
@@ -130,6 +140,8 @@ private:
     std::atomic<qint64> m_endAt{std::numeric_limits<qint64>::max()};
     std::atomic<int> m_framesPerSecond;
     std::atomic<int> m_pendingFrames{0};
+    // Stamps of the frames lately turned away for lack of room; the offering thread only.
+    std::deque<qint64> m_turnedAway;
     std::atomic<qint64> m_framesCaptured{0};
     std::atomic<qint64> m_framesDropped{0};
     AppLog m_log{LogCategory::capture};

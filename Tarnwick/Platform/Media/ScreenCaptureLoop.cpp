@@ -162,7 +162,8 @@ public:
     void run(const std::atomic<bool>& running)
     {
         // The writer's rate: lower than the region's when its encoder holds no more.
-        FramePacer pacer(HostClock::now(), m_writer->framesPerSecond(), HostClock::second);
+        int rate = m_writer->framesPerSecond();
+        FramePacer pacer(HostClock::now(), rate, HostClock::second);
         qint64 lastPicture = pacer.due();
         bool reportedLoss = false;
         while (running) {
@@ -181,6 +182,12 @@ public:
             }
             for (int lost = pacer.advance(HostClock::now()); lost > 0; --lost)
                 m_writer->countDroppedFrame();
+            // Halved when the encoder fell behind: the new ticks go on from the next one, a
+            // whole number of the movie's steps apart.
+            if (const int now = m_writer->framesPerSecond(); now != rate) {
+                rate = now;
+                pacer = FramePacer(pacer.due(), rate, HostClock::second);
+            }
         }
     }
 

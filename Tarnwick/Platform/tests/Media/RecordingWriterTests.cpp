@@ -521,6 +521,40 @@ TEST_F(RecordingWriterTest, FramesBeyondTheQueueDepthAreDroppedAndCounted)
     EXPECT_EQ(video->statistics.framesCaptured, offered);
 }
 
+// An encoder that keeps falling behind during the recording has the rate halved, for evenly
+// spaced pictures instead of random gaps, down to 10 fps; a frame turned away now and then
+// changes nothing.
+TEST_F(RecordingWriterTest, AnEncoderThatKeepsFallingBehindHalvesTheRate)
+{
+    RecordingSettings s = settings(false);
+    s.framesPerSecond = 60;
+    RecordingWriter writer(path(), 320, 240, s, 48000, [](const RecordingEvent&) {});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    writer.reset([released] { released.wait(); });  // holds the queue: every offer beyond its depth is turned away
+    qint64 stamp = origin;
+    const auto turnAway = [&](int frames, qint64 apart) {
+        for (int n = 0; n < frames; ++n, stamp += apart)
+            writer.offerVideo(picture(320, 240, n, stamp));
+    };
+    turnAway(writer.maxPendingFrames(), second / 60);  // fills the queue
+    // Fewer than a sixth of a second's frames turned away within any second: the rate stays.
+    const int few = RecordingWriter::fallingBehindFrames(60) - 1;
+    turnAway(few, second / 60);
+    stamp += second;
+    turnAway(few, second);
+    EXPECT_EQ(writer.framesPerSecond(), 60);
+    struct Step {
+        int framesPerSecond;  // after a sixth of the rate's frames were turned away within a second
+    };
+    for (const Step step : {Step{30}, Step{15}, Step{15}}) {
+        const int rate = writer.framesPerSecond();
+        turnAway(RecordingWriter::fallingBehindFrames(rate), second / rate);
+        EXPECT_EQ(writer.framesPerSecond(), step.framesPerSecond) << "from " << rate;
+    }
+    release.set_value();
+}
+
 // Players elsewhere (QuickTime, Apple's) refuse HEVC tagged "hev1".
 TEST_F(RecordingWriterTest, HevcIsTaggedHvc1InEitherContainer)
 {
