@@ -5,6 +5,7 @@
 #include "Tarnwick/Platform/Media/FramePacer.h"
 #include "Tarnwick/Platform/Media/HostClock.h"
 #include "Tarnwick/Platform/Media/RecordingWriter.h"
+#include "Tarnwick/Platform/Media/RepaintPhase.h"
 #include "Tarnwick/Platform/Media/SerialQueue.h"
 #include "Tarnwick/Platform/Media/SharedPictures.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
@@ -17,9 +18,13 @@
 #include <QThread>
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/xinput.h>
 
+#include <deque>
 #include <future>
+
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -31,6 +36,9 @@ namespace {
 constexpr qint64 lostWindowMicroseconds = 1'000'000;
 // Pictures grabbed and not yet converted at most; a tick beyond them is dropped.
 constexpr int maxPicturesInConversion = SharedPictures::count;
+// How long the thread waiting to begin listens for the server's reports at a time: the
+// begin waits at most that long.
+constexpr int listeningMilliseconds = 10;
 // Converted frames alive at once in a steady recording: the one being converted, the one
 // being encoded and the one the movie holds as its last picture, with one to spare.
 constexpr int steadyConvertedFrames = 4;
@@ -111,7 +119,18 @@ public:
             xcb_composite_unredirect_window(m_x.get(), m_region.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         if (m_handler)
             m_x.removeEventHandler(m_handler);
+        stopWatchingRepaints();
         m_x.flush();
+    }
+
+    // Waits a little for the server's reports and reads them as they come: the repaints
+    // seen while waiting to begin are timed by their arrival.
+    void listen()
+    {
+        m_x.dispatchEvents();
+        pollfd server{xcb_get_file_descriptor(m_x.get()), POLLIN, 0};
+        ::poll(&server, 1, listeningMilliseconds);
+        m_x.dispatchEvents();
     }
 
     // Nothing when a first picture can be had; otherwise why not.
@@ -136,6 +155,7 @@ public:
             m_handler = m_x.addEventHandler([this](const xcb_generic_event_t& event) { take(event); });
             m_x.selectRootInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
         }
+        watchRepaints();
         // Every shared segment and pooled frame is made, and its memory touched, now: the
         // first frames would otherwise each be late by that much.
         std::vector<QImage> held;
@@ -163,7 +183,19 @@ public:
     {
         // The writer's rate: lower than the region's when its encoder holds no more.
         int rate = m_writer->framesPerSecond();
-        FramePacer pacer(HostClock::now(), rate, HostClock::second);
+        // The ticks keep half a period away from the screen's own repaints when it keeps a
+        // steady phase (an animation, a video, a compositor's frames): a tick a little late
+        // then still catches the picture it was meant for.
+        m_x.dispatchEvents();
+        RepaintPhase phase(double(HostClock::second) / rate);
+        for (const qint64 time : m_repaints)
+            phase.add(time);
+        stopWatchingRepaints();
+        const qint64 now = HostClock::now();
+        const auto aside = phase.tickAfter(now);
+        if (aside)
+            AppLog(LogCategory::capture).info(QStringLiteral("Ticks kept half a frame from the screen's repaints"));
+        FramePacer pacer(aside.value_or(now), rate, HostClock::second);
         qint64 lastPicture = pacer.due();
         bool reportedLoss = false;
         while (running) {
@@ -294,6 +326,41 @@ private:
         return *picture;
     }
 
+    // Repaints of what is recorded, as the server's damage reports, until run() begins.
+    void watchRepaints()
+    {
+        if (!m_x.has(XcbExtension::damage))
+            return;
+        m_damage = xcb_generate_id(m_x.get());
+        const xcb_drawable_t drawable = m_region.window != XCB_WINDOW_NONE ? m_region.window : m_x.root();
+        xcb_damage_create(m_x.get(), m_damage, drawable, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        const uint8_t notify = m_x.firstEvent(XcbExtension::damage) + XCB_DAMAGE_NOTIFY;
+        m_damageHandler = m_x.addEventHandler([this, notify](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) != notify)
+                return;
+            const auto& damage = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
+            const QRect area(damage.area.x, damage.area.y, damage.area.width, damage.area.height);
+            if (damage.damage != m_damage || (m_region.window == XCB_WINDOW_NONE && !area.intersects(m_region.rootRect)))
+                return;
+            // Timed as it arrives (see listen()): the server's own stamp is the time of its last
+            // input, not of the drawing.
+            m_repaints.push_back(HostClock::now());
+            while (m_repaints.size() > 1000)
+                m_repaints.pop_front();
+        });
+    }
+
+    void stopWatchingRepaints()
+    {
+        if (m_damageHandler)
+            m_x.removeEventHandler(m_damageHandler);
+        m_damageHandler = 0;
+        if (m_damage)
+            xcb_damage_destroy(m_x.get(), m_damage);
+        m_damage = 0;
+        m_repaints.clear();
+    }
+
     void take(const xcb_generic_event_t& event)
     {
         if ((event.response_type & 0x7f) != XCB_GE_GENERIC)
@@ -318,6 +385,9 @@ private:
     xcb_pixmap_t m_pixmap = XCB_PIXMAP_NONE;
     QSize m_pixmapSize;
     int m_handler = 0;
+    xcb_damage_damage_t m_damage = 0;
+    int m_damageHandler = 0;
+    std::deque<qint64> m_repaints;  // host times of the latest repaints
     std::optional<qint64> m_pressedAt;
     std::atomic<int> m_inConversion{0};
     Finishing m_finishing;  // conversion thread only, once prepare() has warmed it
@@ -337,7 +407,7 @@ std::unique_ptr<ScreenCaptureLoop> ScreenCaptureLoop::start(const QByteArray& di
             Grabbing grabbing(displayName, region, std::move(writer));
             const auto failure = grabbing.prepare();
             prepared.set_value(failure);
-            if (!failure && self->awaitBegin())
+            if (!failure && self->awaitBegin([&grabbing] { grabbing.listen(); }))
                 grabbing.run(self->m_running);
         }));
     loop->m_thread->setObjectName(QStringLiteral("com.fenwold.quillmere.recording.screen"));
@@ -355,14 +425,18 @@ void ScreenCaptureLoop::begin()
         std::lock_guard guard(m_mutex);
         m_begun = true;
     }
-    m_wake.notify_one();
 }
 
-bool ScreenCaptureLoop::awaitBegin()
+bool ScreenCaptureLoop::awaitBegin(const std::function<void()>& meanwhile)
 {
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_begun || !m_running; });
-    return m_running;
+    for (;;) {
+        {
+            std::lock_guard guard(m_mutex);
+            if (m_begun || !m_running)
+                return m_running;
+        }
+        meanwhile();
+    }
 }
 
 ScreenCaptureLoop::~ScreenCaptureLoop()
@@ -371,7 +445,6 @@ ScreenCaptureLoop::~ScreenCaptureLoop()
         std::lock_guard guard(m_mutex);
         m_running = false;
     }
-    m_wake.notify_one();
     if (m_thread)
         m_thread->wait();
 }

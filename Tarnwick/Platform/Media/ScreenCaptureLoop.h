@@ -8,7 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -49,12 +49,12 @@ public:
 private:
     class Grabbing;
     ScreenCaptureLoop() = default;
-    // False when the loop ended before it was begun.
-    bool awaitBegin();
+    // False when the loop ended before it was begun; `meanwhile` runs over and over while
+    // waiting, and waits a little itself.
+    bool awaitBegin(const std::function<void()>& meanwhile);
 
     std::atomic<bool> m_running{true};
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     bool m_begun = false;
     std::unique_ptr<QThread> m_thread;
 };
