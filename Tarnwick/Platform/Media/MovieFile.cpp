@@ -98,7 +98,7 @@ QByteArray leadingSeiMessages(const AVPacket& packet)
 class WarmUpPictures {
 public:
     WarmUpPictures(int width, int height)
-        : m_frame(av_frame_alloc()), m_width(width), m_height(height)
+        : m_frame(Libav::makeFrame()), m_width(width), m_height(height)
     {
         if (!m_frame)
             return;
@@ -127,10 +127,12 @@ public:
 
     bool isValid() const { return m_frame != nullptr; }
 
-    // The next picture; valid until the next call.
+    // The next picture, valid until the next call; null when memory ran out.
     AVFrame* next()
     {
-        av_frame_make_writable(m_frame.get());
+        // The encoder may still hold the last one.
+        if (av_frame_make_writable(m_frame.get()) < 0)
+            return nullptr;
         const int offset = (m_count++ * 3) % m_height;
         for (int y = 0; y < m_height; ++y)
             std::memcpy(m_frame->data[0] + size_t(y) * size_t(m_frame->linesize[0]),
@@ -139,10 +141,7 @@ public:
     }
 
 private:
-    struct FrameDeleter {
-        void operator()(AVFrame* f) const { av_frame_free(&f); }
-    };
-    std::unique_ptr<AVFrame, FrameDeleter> m_frame;
+    Libav::Frame m_frame;
     std::vector<uint8_t> m_page;
     int m_width;
     int m_height;
@@ -312,6 +311,8 @@ std::optional<QString> MovieFile::warmUp(int framesPerSecond, const Cancellation
         if (stop.isCancelled())
             return QStringLiteral("The recording was stopped before it began");
         AVFrame* picture = pictures.next();
+        if (!picture)
+            return QStringLiteral("Not enough memory for the movie");
         picture->pts = sent * m_frameTicks;
         if (const int code = avcodec_send_frame(m_video, picture); code < 0)
             return libavError("Encoding the video", code);

@@ -23,10 +23,10 @@
 
 #include <deque>
 #include <future>
-
-#include <poll.h>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
 
 namespace tarnwick {
 
