@@ -99,6 +99,21 @@ private:
     int m_handler = 0;
 };
 
+// Counts the wheel events a widget was handed, so a reading is taken once all clicks were applied.
+class WheelCount : public QObject {
+public:
+    explicit WheelCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST(ScrollEventsTest, ASyntheticScrollMovesThePageUnderThePointAndIsRecognisedAsOurs)
@@ -114,6 +129,7 @@ TEST(ScrollEventsTest, ASyntheticScrollMovesThePageUnderThePointAndIsRecognisedA
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     QScrollBar* bar = area.verticalScrollBar();
     ASSERT_EQ(bar->value(), 0);
+    WheelCount wheels(area.viewport());
 
     XcbConnection x;
     LiveScrollPosting posting(x);
@@ -127,8 +143,9 @@ TEST(ScrollEventsTest, ASyntheticScrollMovesThePageUnderThePointAndIsRecognisedA
     const auto pointerBefore = pointerRootPosition(x);
 
     posting.scroll(150, centre);
-    ASSERT_TRUE(waitUntil([&] { return bar->value() > 0; })) << "the page did not move down";
+    ASSERT_TRUE(waitUntil([&] { return wheels.count >= 3; })) << "the window did not get three clicks";
     const int down = bar->value();
+    ASSERT_GT(down, 0) << "the page did not move down";
     EXPECT_EQ(pointerRootPosition(x), pointerBefore) << "the pointer is put back";
 
     ASSERT_TRUE(waitUntil([&] {
