@@ -1,0 +1,13 @@
+// Writes the page's layout into its root element once it has loaded, for the test that
+// renders the whole page beside a browser window showing it: the full height, and the
+// boxes of animated elements (class "moving"), which differ from one picture to the next.
+window.addEventListener("load", () => {
+  const root = document.documentElement;
+  root.dataset.height = String(root.scrollHeight);
+  root.dataset.moving = [...document.querySelectorAll(".moving")]
+    .map((e) => {
+      const r = e.getBoundingClientRect();
+      return [r.left + scrollX, r.top + scrollY, r.width, r.height].map(Math.round).join(",");
+    })
+    .join(";");
+});
