@@ -4,11 +4,11 @@
 
 namespace tarnwick {
 
-void OwnScrolls::scroll(int by, GlobalPoint at)
+void OwnScrolls::scroll(int clicks, GlobalPoint at)
 {
     if (m_poster.isAllowed())
-        m_pending += std::abs(ScrollEvents::wheelClicks(by));
-    m_poster.scroll(by, at);
+        m_pending += std::abs(limited(clicks));
+    m_poster.scroll(clicks, at);
 }
 
 bool OwnScrolls::isOurs(const WheelEvent& wheel)

@@ -21,7 +21,7 @@ public:
 
     bool isAllowed() const override { return m_poster.isAllowed(); }
     void askForPermission() override { m_poster.askForPermission(); }
-    void scroll(int by, GlobalPoint at) override;
+    void scroll(int clicks, GlobalPoint at) override;
 
     // Whether a wheel click seen on the root is one of ours (and counts it off).
     bool isOurs(const WheelEvent& wheel);

@@ -44,9 +44,12 @@ SessionClock SessionClock::live()
     return {kestrin::Sleeper::monotonic(), [] { return std::chrono::steady_clock::now(); }};
 }
 
-int ScrollingSession::stepFor(double areaHeight)
+int ScrollingSession::clicksFor(int frameRows, std::optional<double> pixelsPerClick)
 {
-    return std::max(40, int(std::trunc(areaHeight * 0.5)));
+    if (!pixelsPerClick || !(*pixelsPerClick > 0) || frameRows <= 0)
+        return 1;
+    const double clicks = std::floor(frameRows * 0.5 / *pixelsPerClick);
+    return int(std::clamp(clicks, 1.0, double(ScrollPosting::maxClicks)));
 }
 
 ScrollingSession::ScrollingSession(std::unique_ptr<AreaCapturing> area, const GlobalRect& rect,
@@ -55,7 +58,6 @@ ScrollingSession::ScrollingSession(std::unique_ptr<AreaCapturing> area, const Gl
     , m_scroller(scroller)
     , m_clock(std::move(clock))
     , m_center{rect.midX(), rect.midY()}
-    , m_step(stepFor(rect.height()))
 {
     m_lastUserScroll = m_clock.now() - std::chrono::hours(1);
 }
@@ -94,6 +96,9 @@ void ScrollingSession::cancel()
 void ScrollingSession::userScrolled()
 {
     m_lastUserScroll = m_clock.now();
+    // What the page does now is no longer our clicks' doing.
+    m_measuring.reset();
+    m_overshot = false;
     set(m_isRecovering, false);
 }
 
@@ -121,7 +126,7 @@ bool ScrollingSession::resize(std::unique_ptr<AreaCapturing> area, const GlobalR
     // A frame() of the old stream may still be under way: the loop keeps it alive until then.
     m_area = std::shared_ptr<AreaCapturing>(std::move(area));
     m_center = GlobalPoint{rect.midX(), rect.midY()};
-    m_step = stepFor(rect.height());
+    m_frameRows = 0;
     ++m_generation;
     m_stitcher = TwoWayStitcher(maxHeight);
     set(m_scrollsUp, false);
@@ -148,6 +153,7 @@ QCoro::Task<std::optional<QImage>> ScrollingSession::run()
             continue;
         }
         counts.missedFrames = 0;
+        m_frameRows = frame.value().height();
         // Tasks and futures are made apart from their co_await: g++ 12 can destroy a
         // temporary inside it twice.
         QFuture<Stitched> stitching = QtConcurrent::run([copy = m_stitcher, image = frame.value()]() mutable {
@@ -160,7 +166,10 @@ QCoro::Task<std::optional<QImage>> ScrollingSession::run()
         m_stitcher = stitched.stitcher;
         set(m_scrollsUp, m_stitcher.direction() == TwoWayStitcher::Direction::up);
         handle(stitched.outcome, counts);
-        if (m_isAutoScrolling && m_phase == Phase::running) {
+        if (m_overshot && m_phase == Phase::running) {
+            auto takingBack = takeBack(counts);
+            co_await takingBack;
+        } else if (m_isAutoScrolling && m_phase == Phase::running) {
             auto scrolling = autoScroll(stitched.outcome, counts);
             co_await scrolling;
         }
@@ -197,6 +206,7 @@ QCoro::Task<> ScrollingSession::missed(Counts& counts, const CaptureError& error
 
 void ScrollingSession::handle(const Stitcher::Outcome& outcome, Counts& counts)
 {
+    measure(outcome);
     if (is<Stitcher::Outcome::Added>(outcome) || is<Stitcher::Outcome::First>(outcome)) {
         recovered(counts);
         if (is<Stitcher::Outcome::Added>(outcome))
@@ -206,13 +216,20 @@ void ScrollingSession::handle(const Stitcher::Outcome& outcome, Counts& counts)
         set(m_lostTrack, false);
         set(m_height, m_stitcher.height());
         refreshPreview();
-    } else if (is<Stitcher::Outcome::Revisited>(outcome)) {
+    } else if (is<Stitcher::Outcome::Revisited>(outcome) || is<Stitcher::Outcome::Unchanged>(outcome)) {
+        // Back on a remembered frame: placed again.
         recovered(counts);
         counts.lostFrames = 0;
         set(m_lostTrack, false);
     } else if (is<Stitcher::Outcome::Lost>(outcome)) {
         ++counts.lostFrames;
-        set(m_lostTrack, counts.lostFrames >= lostFramesForLostTrack);
+        const bool lost = counts.lostFrames >= lostFramesForLostTrack;
+        // Lost right after our own step: the step went past the area, and is taken back.
+        if (lost && m_isAutoScrolling && m_measuring && !userScrolledLately()) {
+            m_overshot = true;
+            return;
+        }
+        set(m_lostTrack, lost);
         if (m_lostTrack && m_isAutoScrolling)
             set(m_isAutoScrolling, false);
     } else if (is<Stitcher::Outcome::Full>(outcome)) {
@@ -234,7 +251,57 @@ QCoro::Task<> ScrollingSession::autoScroll(const Stitcher::Outcome& outcome, Cou
         finish();
         co_return;
     }
-    m_scroller.scroll(m_scrollsUp ? -m_step : m_step, m_center);
+    const int clicks = clicksPerStep();
+    // A page not yet repainted after the last step: those clicks still wait for their rows.
+    if (m_measuring && m_measuring->rows == 0)
+        m_measuring->clicks += clicks;
+    else
+        m_measuring = Measuring{clicks, 0};
+    m_scroller.scroll(m_scrollsUp ? -clicks : clicks, m_center);
+    auto pausing = m_clock.sleeper.sleep(scrollPause);
+    co_await pausing;
+}
+
+void ScrollingSession::measure(const Stitcher::Outcome& outcome)
+{
+    if (!m_measuring)
+        return;
+    if (const auto* added = std::get_if<Stitcher::Outcome::Added>(&outcome.value)) {
+        m_measuring->rows += added->rows;
+        return;
+    }
+    if (!is<Stitcher::Outcome::Unchanged>(outcome) || m_measuring->rows == 0)
+        return;
+    // At rest again: the rows came from our clicks. The largest distance seen is kept, as a
+    // click near the page's end moves less.
+    const double perClick = double(m_measuring->rows) / m_measuring->clicks;
+    m_measuring.reset();
+    if (m_pixelsPerClick && *m_pixelsPerClick >= perClick)
+        return;
+    m_pixelsPerClick = perClick;
+    m_log.info(QStringLiteral("Scrolling capture: one wheel click moves %1 px").arg(perClick, 0, 'f', 1));
+}
+
+QCoro::Task<> ScrollingSession::takeBack(Counts& counts)
+{
+    const int clicks = m_measuring ? m_measuring->clicks : 0;
+    m_measuring.reset();
+    m_overshot = false;
+    counts.stillFrames = 0;
+    if (clicks <= 0)
+        co_return;
+    m_scroller.scroll(m_scrollsUp ? clicks : -clicks, m_center);
+    // The clicks moved at least the whole frame: next steps take half as many.
+    m_pixelsPerClick = std::max(m_pixelsPerClick.value_or(0.0), double(m_frameRows) / clicks);
+    if (clicks == 1) {
+        m_log.info(QStringLiteral("Scrolling capture: one wheel click moves the page past the area; auto-scroll stopped"));
+        set(m_isAutoScrolling, false);
+        kestrin::Toast::show(translated("Scroll this page by hand"),
+                             translated("One wheel step moves it further than the area shows."),
+                             Feedback::warningSymbol, Feedback::warningIcon());
+    } else {
+        m_log.info(QStringLiteral("Scrolling capture: %1 clicks went past the area; taken back").arg(clicks));
+    }
     auto pausing = m_clock.sleeper.sleep(scrollPause);
     co_await pausing;
 }
@@ -255,7 +322,8 @@ QCoro::Task<> ScrollingSession::recover(Counts& counts)
         m_log.info(QStringLiteral("Scrolling capture: going back to the stitched part"));
     ++counts.recoverySteps;
     set(m_isRecovering, true);
-    m_scroller.scroll(*direction == TwoWayStitcher::Direction::down ? -m_step : m_step, m_center);
+    const int clicks = clicksFor(m_frameRows, m_pixelsPerClick.value_or(assumedPixelsPerClick));
+    m_scroller.scroll(*direction == TwoWayStitcher::Direction::down ? -clicks : clicks, m_center);
     auto pausing = m_clock.sleeper.sleep(scrollPause);
     co_await pausing;
 }

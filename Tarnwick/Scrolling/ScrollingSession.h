@@ -34,6 +34,11 @@ struct SessionClock {
 // scrolls the page by itself when asked, scrolls back when the stitcher has lost its
 // place, and ends with the image (done) or nothing (cancelled). Main thread; the views
 // follow it through changed().
+//
+// How far one wheel click moves differs between applications (a browser 120 pixels, a
+// terminal a few lines), so auto-scroll starts with one click, learns the distance from
+// the rows the stitcher placed, and then steps about half the area at a time. A step that
+// went past the area is taken back and halved.
 class ScrollingSession final : public QObject {
     Q_OBJECT
 
@@ -48,6 +53,8 @@ public:
     static constexpr std::chrono::milliseconds scrollPause{120};
     static constexpr std::chrono::milliseconds userQuietTime{300};
     static constexpr int maxRecoverySteps = 40;
+    // What a click is taken to move before one was measured, for scrolling back only.
+    static constexpr int assumedPixelsPerClick = 50;
     static constexpr int previewWidth = 180;
 
     ScrollingSession(std::unique_ptr<AreaCapturing> area, const GlobalRect& rect, ScrollPosting& scroller,
@@ -78,14 +85,18 @@ public:
     // Whether the image ended where the page jumped away (the stitcher had not found its
     // place again when the capture finished).
     bool stoppedAtJump() const { return m_stoppedAtJump; }
-    int step() const { return m_step; }
+    // Wheel clicks of one auto-scroll step.
+    int clicksPerStep() const { return clicksFor(m_frameRows, m_pixelsPerClick); }
+    // How far one of our wheel clicks moved this page, in frame pixels, once measured.
+    std::optional<double> pixelsPerClick() const { return m_pixelsPerClick; }
     GlobalPoint center() const { return m_center; }
 
     // Called once, when the capture starts (the first stitched movement, or auto-scroll).
     void setOnStart(std::function<void()> onStart) { m_onStart = std::move(onStart); }
 
-    // How far one synthetic scroll moves for an area of that height in points.
-    static int stepFor(double areaHeight);
+    // Wheel clicks that move about half of frames that many rows tall; one while the
+    // distance of a click is unknown.
+    static int clicksFor(int frameRows, std::optional<double> pixelsPerClick);
 
 signals:
     // Any of the values the views show changed.
@@ -98,11 +109,18 @@ private:
         int stillFrames = 0;
         int recoverySteps = 0;
     };
+    // Our clicks since the page was last at rest, and the rows they added.
+    struct Measuring {
+        int clicks = 0;
+        int rows = 0;
+    };
 
     QCoro::Task<> missed(Counts& counts, const CaptureError& error);
     void handle(const Stitcher::Outcome& outcome, Counts& counts);
     QCoro::Task<> autoScroll(const Stitcher::Outcome& outcome, Counts& counts);
     QCoro::Task<> recover(Counts& counts);
+    QCoro::Task<> takeBack(Counts& counts);
+    void measure(const Stitcher::Outcome& outcome);
     void recovered(Counts& counts);
     bool userScrolledLately() const;
     void start();
@@ -129,7 +147,11 @@ private:
     ScrollPosting& m_scroller;
     SessionClock m_clock;
     GlobalPoint m_center;
-    int m_step = 0;
+    int m_frameRows = 0;
+    std::optional<double> m_pixelsPerClick;
+    std::optional<Measuring> m_measuring;
+    // Our last step went past the area: it is to be scrolled back.
+    bool m_overshot = false;
     int m_generation = 0;
     AppLog m_log{LogCategory::capture};
     bool m_drawingPreview = false;

@@ -13,7 +13,7 @@ public:
     bool isAllowed() const override { return m_events.isAllowed(); }
     // X11 asks no permission for synthetic input: there is nothing to prompt for.
     void askForPermission() override { }
-    void scroll(int by, GlobalPoint at) override { m_events.scroll(by, at); }
+    void scroll(int clicks, GlobalPoint at) override { m_events.scroll(clicks, at); }
 
 private:
     ScrollEvents m_events;

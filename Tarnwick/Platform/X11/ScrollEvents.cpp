@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
+#include "Tarnwick/Platform/X11/ScrollPosting.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
 #include <xcb/xinput.h>
@@ -51,18 +52,9 @@ bool ScrollEvents::isAllowed() const
     return m_x.has(XcbExtension::xtest);
 }
 
-int ScrollEvents::wheelClicks(int amount)
+void ScrollEvents::scroll(int count, GlobalPoint at) const
 {
-    if (amount == 0)
-        return 0;
-    const qint64 magnitude = std::abs(qint64(amount));
-    const qint64 clicks = std::clamp<qint64>(std::llround(double(magnitude) / pixelsPerWheelClick), 1, maxWheelClicks);
-    return int(amount > 0 ? clicks : -clicks);
-}
-
-void ScrollEvents::scroll(int by, GlobalPoint at) const
-{
-    const int clicks = wheelClicks(by);
+    const int clicks = ScrollPosting::limited(count);
     // Without XTest the request would break the connection.
     if (clicks == 0 || !isAllowed())
         return;

@@ -28,23 +28,15 @@ struct WheelEvent {
 // server's XTest devices, which is how they are told apart from the user's wheel.
 class ScrollEvents {
 public:
-    // A wheel click scrolls about this far in most applications (three lines).
-    static constexpr int pixelsPerWheelClick = 50;
-    // More clicks at once would skip parts of a page that the scrolling capture must see.
-    static constexpr int maxWheelClicks = 10;
-
     explicit ScrollEvents(const XcbConnection& x) : m_x(x) { }
 
     // XTest is there.
     bool isAllowed() const;
-    // Moves the pointer to the point, clicks the wheel and puts the pointer back. An amount
-    // of 0 posts nothing.
-    void scroll(int by, GlobalPoint at) const;
+    // Moves the pointer to the point, clicks the wheel (ScrollPosting::limited clicks, positive
+    // ones down) and puts the pointer back. No clicks post nothing.
+    void scroll(int clicks, GlobalPoint at) const;
     bool isOurs(const std::optional<WheelEvent>& event) const;
 
-    // The amount in whole wheel clicks, at least one for any movement and at most
-    // maxWheelClicks; positive clicks scroll down.
-    static int wheelClicks(int amount);
     // The XInput2 ids of the XTest pointers.
     QList<int> xtestDevices() const;
 

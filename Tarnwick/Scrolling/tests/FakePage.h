@@ -32,7 +32,7 @@ inline QImage pageImage(int width, int rows, int rowHeight = 24)
 }
 
 // The area of a scroll view over the page: it shows offset ..< offset + height, moves
-// when scrolled, and can be told to fail.
+// pixelsPerClick a wheel click, and can be told to fail.
 class FakePage final : public AreaCapturing, public ScrollPosting {
 public:
     FakePage(QImage page, int height) : m_page(std::move(page)), m_height(height) { }
@@ -63,17 +63,18 @@ public:
 
     bool isAllowed() const override { return allowed; }
     void askForPermission() override { ++permissionAsked; }
-    void scroll(int by, GlobalPoint at) override
+    void scroll(int clicks, GlobalPoint at) override
     {
-        scrolls.push_back(by);
+        scrolls.push_back(clicks);
         points.push_back(at);
         m_before = offset;
-        offset = std::clamp(offset + by, 0, m_page.height() - m_height);
+        offset = std::clamp(offset + clicks * pixelsPerClick, 0, m_page.height() - m_height);
     }
 
     int maxOffset() const { return m_page.height() - m_height; }
 
     int offset = 0;
+    int pixelsPerClick = 50;
     bool elsewhere = false;  // shows a page never seen before
     // The first frame after each scroll shows the rows from this one on as they were before.
     std::optional<int> tornFrom;

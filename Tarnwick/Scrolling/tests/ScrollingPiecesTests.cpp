@@ -91,7 +91,7 @@ class CountingPoster final : public ScrollPosting {
 public:
     bool isAllowed() const override { return allowed; }
     void askForPermission() override { }
-    void scroll(int by, GlobalPoint) override { posted.push_back(by); }
+    void scroll(int clicks, GlobalPoint) override { posted.push_back(clicks); }
     bool allowed = true;
     std::vector<int> posted;
 };
@@ -102,14 +102,14 @@ TEST(OwnScrollsTest, OnlyAsManyXTestClicksAsWePostedAreOurs)
 {
     CountingPoster poster;
     OwnScrolls own(poster, {6, 11});
-    own.scroll(120, {});  // two clicks
-    EXPECT_EQ(poster.posted, std::vector{120});
+    own.scroll(2, {});
+    EXPECT_EQ(poster.posted, std::vector{2});
     EXPECT_FALSE(own.isOurs(WheelEvent{5, 2})) << "a real wheel is the user's";
     EXPECT_TRUE(own.isOurs(WheelEvent{5, 6}));
     EXPECT_TRUE(own.isOurs(WheelEvent{5, 11}));
     EXPECT_FALSE(own.isOurs(WheelEvent{5, 6})) << "a third XTest click came from another program (xdotool)";
     poster.allowed = false;
-    own.scroll(50, {});
+    own.scroll(1, {});
     EXPECT_FALSE(own.isOurs(WheelEvent{5, 6})) << "nothing is posted without XTest";
 }
 

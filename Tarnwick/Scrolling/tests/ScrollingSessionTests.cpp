@@ -82,11 +82,20 @@ struct SessionRun {
 
 } // namespace
 
-TEST(ScrollingSessionTest, OneStepIsHalfTheAreaAndAtLeastForty)
+TEST(ScrollingSessionTest, AStepIsTheClicksThatMoveHalfTheFrame)
 {
-    const std::pair<double, int> cases[] = {{60, 40}, {81, 40}, {80.9, 40}, {300, 150}, {500, 250}, {0, 40}};
-    for (const auto& [height, step] : cases)
-        EXPECT_EQ(ScrollingSession::stepFor(height), step) << height;
+    struct Case {
+        int rows;
+        std::optional<double> pixelsPerClick;
+        int clicks;
+    };
+    const Case cases[] = {
+        {300, std::nullopt, 1}, {300, 50, 3},  {880, 120, 3}, {880, 50, 8},   {300, 140, 1},
+        {300, 400, 1},          {2000, 13, 20}, {0, 50, 1},   {300, 0.0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScrollingSession::clicksFor(c.rows, c.pixelsPerClick), c.clicks)
+            << c.rows << " rows, " << c.pixelsPerClick.value_or(-1) << " px a click";
 }
 
 TEST(ScrollingSessionTest, ThePageScrolledByTheUserIsStitchedRowForRow)
@@ -109,22 +118,67 @@ TEST(ScrollingSessionTest, ThePageScrolledByTheUserIsStitchedRowForRow)
 
 TEST(ScrollingSessionTest, AutoScrollReadsThePageToItsEndAndFinishesByItself)
 {
+    // Applications move different distances a click: a browser 120 pixels, a terminal a line.
+    for (const int pixelsPerClick : {50, 120, 13, 140}) {
+        SCOPED_TRACE(std::to_string(pixelsPerClick) + " px a click");
+        SessionRun r;
+        r.area.pixelsPerClick = pixelsPerClick;
+        int started = 0;
+        r.session->setOnStart([&] { ++started; });
+        r.session->toggleAutoScroll();
+        EXPECT_EQ(started, 1) << "turning auto-scroll on starts the capture";
+        EXPECT_TRUE(r.session->hasStarted());
+        const auto image = r.run([](int) { });
+        EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
+        EXPECT_EQ(firstDifference(r.page, image), "") << "the whole page, each row once";
+        ASSERT_GE(r.area.scrolls.size(), 3u);
+        EXPECT_EQ(r.area.scrolls.front(), 1) << "one click first, to measure it";
+        EXPECT_EQ(r.session->pixelsPerClick(), std::optional<double>(pixelsPerClick));
+        const int step = ScrollingSession::clicksFor(areaHeight, pixelsPerClick);
+        for (size_t i = 1; i < r.area.scrolls.size(); ++i)
+            EXPECT_EQ(r.area.scrolls[i], step) << "then onward, half the frame's " << areaHeight << " rows";
+        EXPECT_EQ(r.area.points.front(), (GlobalPoint{60, 95})) << "at the area's middle";
+        EXPECT_EQ(r.sleeps(ScrollingSession::scrollPause), int(r.area.scrolls.size())) << "a pause after each scroll";
+        EXPECT_EQ(r.area.offset, r.area.maxOffset());
+    }
+}
+
+TEST(ScrollingSessionTest, AStepThatWentPastTheAreaIsTakenBackAndHalved)
+{
     SessionRun r;
-    int started = 0;
-    r.session->setOnStart([&] { ++started; });
+    bool sawLostTrack = false;
+    QObject::connect(r.session.get(), &ScrollingSession::changed,
+                     [&] { sawLostTrack = sawLostTrack || r.session->lostTrack(); });
     r.session->toggleAutoScroll();
-    EXPECT_EQ(started, 1) << "turning auto-scroll on starts the capture";
-    EXPECT_TRUE(r.session->hasStarted());
-    const auto image = r.run([](int) { });
+    const auto image = r.run([&](int) {
+        // Measured at 50 pixels, then the application's clicks grow to 200.
+        if (r.area.scrolls.size() == 2)
+            r.area.pixelsPerClick = 200;
+    });
+    ASSERT_GE(r.area.scrolls.size(), 5u);
+    EXPECT_EQ(r.area.scrolls[1], 3);
+    EXPECT_EQ(r.area.scrolls[2], 3);
+    EXPECT_EQ(r.area.scrolls[3], -3) << "600 pixels went past the 300-row frame: taken back";
+    EXPECT_EQ(r.area.scrolls[4], 1) << "then steps of half as many clicks";
+    EXPECT_FALSE(sawLostTrack) << "the user is not asked to scroll back";
     EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
     EXPECT_EQ(firstDifference(r.page, image), "") << "the whole page, each row once";
-    ASSERT_GE(r.area.scrolls.size(), 3u);
-    for (int by : r.area.scrolls)
-        EXPECT_EQ(by, 75) << "onward, half the area's 150 points";
-    EXPECT_EQ(r.area.points.front(), (GlobalPoint{60, 95})) << "at the area's middle";
-    EXPECT_EQ(r.sleeps(ScrollingSession::scrollPause), int(r.area.scrolls.size())) << "a pause after each scroll";
-    // The last three scrolls moved nothing: the page had ended.
-    EXPECT_EQ(r.area.offset, r.area.maxOffset());
+}
+
+TEST(ScrollingSessionTest, AClickThatMovesPastTheAreaStopsAutoScrollAndSaysSo)
+{
+    SessionRun r;
+    r.area.pixelsPerClick = 320;
+    r.session->toggleAutoScroll();
+    const auto image = r.run([&](int request) {
+        if (request == 20)
+            r.session->finish();
+    });
+    EXPECT_EQ(r.area.scrolls, (std::vector{1, -1})) << "the click is taken back";
+    EXPECT_FALSE(r.session->isAutoScrolling());
+    EXPECT_FALSE(r.session->lostTrack()) << "back on the stitched part";
+    EXPECT_EQ(toastTitle(), QStringLiteral("Scroll this page by hand"));
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, areaHeight), image), "");
 }
 
 TEST(ScrollingSessionTest, FramesReadInTheMiddleOfARepaintAreSkipped)
@@ -154,8 +208,9 @@ TEST(ScrollingSessionTest, AutoScrollFollowsAPageScrolledUpward)
             r.session->toggleAutoScroll();
     });
     EXPECT_TRUE(r.session->scrollsUp());
-    for (int by : r.area.scrolls)
-        EXPECT_EQ(by, -75);
+    ASSERT_FALSE(r.area.scrolls.empty());
+    for (int clicks : r.area.scrolls)
+        EXPECT_LT(clicks, 0) << "towards the page's top";
     EXPECT_EQ(firstDifference(r.page, image), "") << "upside up, from the page's top to its end";
 }
 
@@ -232,8 +287,8 @@ TEST(ScrollingSessionTest, ALostPageIsFoundAgainByScrollingBack)
     EXPECT_GT(foundAt, 0) << "found again";
     EXPECT_FALSE(r.session->isRecovering());
     ASSERT_FALSE(r.area.scrolls.empty());
-    for (int by : r.area.scrolls)
-        EXPECT_EQ(by, -75) << "back, against the direction of travel";
+    for (int clicks : r.area.scrolls)
+        EXPECT_EQ(clicks, -3) << "back, against the direction of travel, half the frame a step at the assumed 50 px";
     EXPECT_FALSE(r.session->stoppedAtJump());
     EXPECT_GE(r.area.offset, 200) << "found again where it overlaps the stitched part";
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, r.area.offset + areaHeight), image), "")
@@ -350,12 +405,11 @@ TEST(ScrollingSessionTest, TheAreaChangesOnlyBeforeTheCaptureStarts)
     FakePage bigger(r.page, 400);
     EXPECT_TRUE(r.session->resize(std::make_unique<AreaOf>(bigger), GlobalRect(0, 0, 100, 200)));
     EXPECT_EQ(r.area.stops, 1) << "the old stream is stopped";
-    EXPECT_EQ(r.session->step(), 100);
     EXPECT_EQ(r.session->center(), (GlobalPoint{50, 100}));
     r.session->toggleAutoScroll();
     FakePage other(r.page, 100);
     EXPECT_FALSE(r.session->resize(std::make_unique<AreaOf>(other), GlobalRect(0, 0, 100, 60)));
-    EXPECT_EQ(r.session->step(), 100);
+    EXPECT_EQ(r.session->center(), (GlobalPoint{50, 100}));
 }
 
 TEST(ScrollingSessionTest, WithoutSyntheticInputAutoScrollStaysOffAndSaysWhy)

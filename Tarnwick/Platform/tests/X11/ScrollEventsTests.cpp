@@ -22,15 +22,14 @@
 using namespace tarnwick;
 using namespace tarnwick::testing;
 
-TEST(ScrollEventsTest, PixelsBecomeWholeWheelClicksWithinLimits)
+TEST(ScrollEventsTest, AtMostTwentyClicksArePostedEitherWay)
 {
     const std::pair<int, int> cases[] = {
-        {0, 0},   {1, 1},     {40, 1},     {-40, -1},  {74, 1},    {75, 2},
-        {150, 3}, {-250, -5}, {500, 10},   {501, 10},  {100000, 10},
-        {std::numeric_limits<int>::max(), 10}, {std::numeric_limits<int>::min(), -10},
+        {0, 0}, {1, 1}, {-1, -1}, {20, 20}, {21, 20}, {-25, -20},
+        {std::numeric_limits<int>::max(), 20}, {std::numeric_limits<int>::min(), -20},
     };
-    for (const auto& [amount, clicks] : cases)
-        EXPECT_EQ(ScrollEvents::wheelClicks(amount), clicks) << amount;
+    for (const auto& [asked, posted] : cases)
+        EXPECT_EQ(ScrollPosting::limited(asked), posted) << asked;
 }
 
 TEST(ScrollEventsTest, WheelEventsAreReadFromXInputButtonPresses)
@@ -142,7 +141,7 @@ TEST(ScrollEventsTest, ASyntheticScrollMovesThePageUnderThePointAndIsRecognisedA
     const GlobalPoint centre{frame->midX(), frame->midY()};
     const auto pointerBefore = pointerRootPosition(x);
 
-    posting.scroll(150, centre);
+    posting.scroll(3, centre);
     ASSERT_TRUE(waitUntil([&] { return wheels.count >= 3; })) << "the window did not get three clicks";
     const int down = bar->value();
     ASSERT_GT(down, 0) << "the page did not move down";
@@ -152,13 +151,13 @@ TEST(ScrollEventsTest, ASyntheticScrollMovesThePageUnderThePointAndIsRecognisedA
         x.dispatchEvents();
         return watch.events.size() >= 3;
     }));
-    EXPECT_EQ(watch.events.size(), 3u) << "150 pixels are three wheel clicks";
+    EXPECT_EQ(watch.events.size(), 3u) << "three wheel clicks, no more";
     for (const WheelEvent& event : watch.events) {
         EXPECT_EQ(event.button, 5);
         EXPECT_TRUE(events.isOurs(event)) << "device " << event.sourceDevice;
     }
 
-    posting.scroll(-50, centre);
+    posting.scroll(-1, centre);
     ASSERT_TRUE(waitUntil([&] { return bar->value() < down; })) << "the page did not move back up";
 
     // Events of any other device are the user's; no event is nobody's.
