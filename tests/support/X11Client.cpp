@@ -208,6 +208,24 @@ QRgb X11Client::pixel(const QPoint& at) const
     return qRgb(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
 }
 
+QImage X11Client::image(const QRect& rect) const
+{
+    const auto reply = owned(xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+        nullptr));
+    // A 24-bit root comes as 32 bits a pixel, rows unpadded: the layout of RGB32.
+    const qsizetype bytes = qsizetype(rect.width()) * rect.height() * 4;
+    if (!reply || reply->depth < 24 || xcb_get_image_data_length(reply.get()) < bytes)
+        return {};
+    QImage image(rect.size(), QImage::Format_RGB32);
+    const auto* data = xcb_get_image_data(reply.get());
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(image.scanLine(y), data + qsizetype(y) * rect.width() * 4, size_t(rect.width()) * 4);
+    return image;
+}
+
 xcb_window_t X11Client::inputFocus() const
 {
     const auto reply = owned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

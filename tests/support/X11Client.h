@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QRegion>
@@ -57,6 +58,8 @@ public:
 
     // What the screen shows at a root pixel.
     QRgb pixel(const QPoint& at) const;
+    // What the screen shows in a root rectangle (RGB32); null when it cannot be read.
+    QImage image(const QRect& rect) const;
     xcb_window_t inputFocus() const;
     void focus(xcb_window_t window) const;
 
