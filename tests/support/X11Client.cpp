@@ -215,14 +215,19 @@ QImage X11Client::image(const QRect& rect) const
         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(rect.x()), int16_t(rect.y()),
                       uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
         nullptr));
-    // A 24-bit root comes as 32 bits a pixel, rows unpadded: the layout of RGB32.
+    // A 24-bit root comes as 32 bits a pixel, rows unpadded. The spare byte is whatever the
+    // drawing client left there; RGB32 wants it 0xff.
     const qsizetype bytes = qsizetype(rect.width()) * rect.height() * 4;
     if (!reply || reply->depth < 24 || xcb_get_image_data_length(reply.get()) < bytes)
         return {};
     QImage image(rect.size(), QImage::Format_RGB32);
     const auto* data = xcb_get_image_data(reply.get());
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(image.scanLine(y), data + qsizetype(y) * rect.width() * 4, size_t(rect.width()) * 4);
+    for (int y = 0; y < rect.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        std::memcpy(row, data + qsizetype(y) * rect.width() * 4, size_t(rect.width()) * 4);
+        for (int x = 0; x < rect.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
     return image;
 }
 

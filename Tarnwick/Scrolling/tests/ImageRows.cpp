@@ -1,6 +1,7 @@
 #include "ImageRows.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tarnwick::testing {
 
@@ -29,27 +30,37 @@ std::string RowComparison::describe() const
         text += " " + std::to_string(runs[i].first) + "-" + std::to_string(runs[i].last);
     if (shown < runs.size())
         text += " and " + std::to_string(runs.size() - shown) + " more runs";
-    return text;
+    char pixels[64];
+    std::snprintf(pixels, sizeof pixels, "; first at %d,%d: #%08x instead of #%08x", first.x(), first.y(),
+                  actualPixel, expectedPixel);
+    return text + pixels;
 }
 
 RowComparison compareRows(const QImage& expected, const QImage& actual, const QList<QRect>& ignored)
 {
     const QImage e = expected.convertToFormat(QImage::Format_RGB32);
     const QImage a = actual.convertToFormat(QImage::Format_RGB32);
-    RowComparison comparison{e.size(), a.size(), {}};
+    RowComparison comparison;
+    comparison.expected = e.size();
+    comparison.actual = a.size();
     if (e.width() != a.width())
         return comparison;
     const int height = std::min(e.height(), a.height());
     for (int y = 0; y < height; ++y) {
         const auto* er = reinterpret_cast<const QRgb*>(e.constScanLine(y));
         const auto* ar = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        bool differs = false;
-        for (int x = 0; x < e.width() && !differs; ++x) {
-            differs = er[x] != ar[x]
-                && std::none_of(ignored.begin(), ignored.end(), [x, y](const QRect& r) { return r.contains(x, y); });
-        }
-        if (!differs)
+        int x = 0;
+        while (x < e.width()
+               && (er[x] == ar[x]
+                   || std::any_of(ignored.begin(), ignored.end(), [x, y](const QRect& r) { return r.contains(x, y); })))
+            ++x;
+        if (x == e.width())
             continue;
+        if (comparison.runs.isEmpty()) {
+            comparison.first = QPoint(x, y);
+            comparison.expectedPixel = er[x];
+            comparison.actualPixel = ar[x];
+        }
         if (!comparison.runs.isEmpty() && comparison.runs.last().last == y - 1)
             comparison.runs.last().last = y;
         else

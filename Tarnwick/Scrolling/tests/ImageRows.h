@@ -21,6 +21,10 @@ struct RowComparison {
     QSize expected;
     QSize actual;
     QList<Run> runs;
+    // The first pixel that differs, and both its values.
+    QPoint first;
+    QRgb expectedPixel = 0;
+    QRgb actualPixel = 0;
 
     bool same() const { return expected == actual && runs.isEmpty(); }
     int differingRows() const;

@@ -1,0 +1,186 @@
+#include "ImageRows.h"
+
+#include "tests/support/Polling.h"
+#include "tests/support/PrivateDesktop.h"
+#include "tests/support/ProbeProcess.h"
+#include "tests/support/X11Client.h"
+
+#include <QDir>
+#include <QHash>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using brackwen::testing::PrivateDesktop;
+using brackwen::testing::ProbeProcess;
+using brackwen::testing::waitUntil;
+using brackwen::testing::X11Client;
+using tarnwick::testing::compareRows;
+
+namespace {
+
+constexpr int columns = 40;
+constexpr int rows = 50;
+constexpr int lineCount = 1500;
+
+std::optional<QRect> rootGeometry(const X11Client& x, xcb_window_t window)
+{
+    const auto position = x.rootPosition(window);
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr);
+    if (!position || !reply) {
+        std::free(reply);
+        return std::nullopt;
+    }
+    const QRect rect(*position, QSize(reply->width, reply->height));
+    std::free(reply);
+    return rect;
+}
+
+// One character cell of a terminal's picture.
+class Cells {
+public:
+    Cells(QImage image, QSize cell)
+        : m_image(std::move(image))
+        , m_cell(cell)
+        , m_background(m_image.pixel(m_image.width() - 1, 0))
+    {
+    }
+
+    QImage at(int column, int row) const
+    {
+        return m_image.copy(QRect(QPoint(column * m_cell.width(), row * m_cell.height()), m_cell));
+    }
+
+    bool isBlank(int column, int row) const
+    {
+        const QImage cell = at(column, row);
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                if (cell.pixel(x, y) != m_background)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // How many cells of the row, from the left, are not blank before the first blank one.
+    int written(int row) const
+    {
+        int column = 0;
+        while (column < columns && !isBlank(column, row))
+            ++column;
+        return column;
+    }
+
+    QRgb background() const { return m_background; }
+
+private:
+    QImage m_image;
+    QSize m_cell;
+    QRgb m_background;
+};
+
+// The scrollback at its start: "1" to "9" one digit each, "10" on the tenth row and two
+// digits on to the last one ("50"), the rest of each row blank.
+bool showsTheStart(const Cells& cells)
+{
+    return cells.written(0) == 1 && cells.written(8) == 1 && cells.written(9) == 2 && cells.written(rows - 1) == 2
+        && cells.isBlank(2, rows - 1);
+}
+
+// The lines 1 to 1500 and the empty line the cursor sits on, drawn with the terminal's own
+// glyphs as its first screenful shows them: xterm draws each character cell alone, so any
+// line is these cells side by side.
+QImage linesDrawnWith(const Cells& start, QSize cell)
+{
+    QHash<QChar, QImage> glyphs;
+    for (int digit = 1; digit <= 9; ++digit)
+        glyphs.insert(QChar(u'0' + digit), start.at(0, digit - 1));
+    glyphs.insert(QChar(u'0'), start.at(1, 9));
+    QImage image(columns * cell.width(), (lineCount + 1) * cell.height(), QImage::Format_RGB32);
+    image.fill(start.background());
+    QPainter painter(&image);
+    for (int line = 1; line <= lineCount; ++line) {
+        const QString text = QString::number(line);
+        for (int i = 0; i < text.size(); ++i)
+            painter.drawImage(QPoint(i * cell.width(), (line - 1) * cell.height()), glyphs.value(text[i]));
+    }
+    return image;
+}
+
+} // namespace
+
+// A terminal scrolls its own way (lines, a few a wheel click); auto-scroll from the top
+// of 1500 lines of scrollback down to the prompt gives every line once, in order.
+TEST(ScrollingTerminalTest, AutoScrollGivesEveryLineOfTheScrollbackOnce)
+{
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    ASSERT_FALSE(xterm.isEmpty()) << "xterm is not installed (scripts/install-deps installs it)";
+    PrivateDesktop desktop({QSize(1280, 800)});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+
+    // No inner border, the "fixed" bitmap font, room for every line in the scrollback, the
+    // cursor hidden and typed keys not echoed; Shift+Home goes to the scrollback's start.
+    const auto terminal = desktop.start(
+        xterm, {QStringLiteral("-sl"), QStringLiteral("2000"), QStringLiteral("-b"), QStringLiteral("0"),
+                QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
+                QStringLiteral("%1x%2+40+20").arg(columns).arg(rows), QStringLiteral("-xrm"),
+                QStringLiteral("XTerm.vt100.translations: #override Shift<Key>Home: scroll-to(begin)"),
+                QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral(R"(stty -echo; seq 1 %1; printf '\033[?25l'; sleep 1000)").arg(lineCount)});
+    X11Client x(desktop.name());
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto clients = x.clientList();
+            if (!clients.isEmpty() && x.isViewable(clients.first()))
+                window = clients.first();
+            return window != XCB_WINDOW_NONE;
+        },
+        20000))
+        << "no xterm window came up";
+    const auto area = rootGeometry(x, window);
+    ASSERT_TRUE(area);
+    ASSERT_EQ(area->width() % columns, 0) << area->width();
+    ASSERT_EQ(area->height() % rows, 0) << area->height();
+    const QSize cell(area->width() / columns, area->height() / rows);
+
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                            QString::number(window), QStringLiteral("key"), QStringLiteral("shift+Home")});
+    std::optional<Cells> start;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            start.emplace(x.image(*area), cell);
+            return showsTheStart(*start);
+        },
+        20000))
+        << "the scrollback's start is not on screen";
+
+    QTemporaryDir folder;
+    const QString stitched = folder.filePath(QStringLiteral("stitched.png"));
+    ProbeProcess probe(desktop, QStringLiteral(SCROLLING_PROBE_PATH),
+                       {QString::number(area->x()), QString::number(area->y()), QString::number(area->width()),
+                        QString::number(area->height()), stitched, QStringLiteral("--auto")});
+    ASSERT_TRUE(probe.waitFor("shown ")) << probe.errors().toStdString();
+    const auto result = probe.waitFor("result ", 90000);
+    ASSERT_TRUE(result) << probe.lines().join('\n').toStdString() << probe.errors().toStdString();
+
+    const QImage expected = linesDrawnWith(*start, cell);
+    const QImage actual(stitched);
+    const auto comparison = compareRows(expected, actual);
+    if (!comparison.same())
+        actual.save(QDir::temp().filePath(QStringLiteral("scrolling-terminal.png")));
+    std::string lines;
+    for (const auto& run : comparison.runs.mid(0, 12))
+        lines += " " + std::to_string(run.first / cell.height() + 1) + "-" + std::to_string(run.last / cell.height() + 1);
+    EXPECT_TRUE(comparison.same()) << "stitched " << comparison.describe() << "; lines" << lines << " (a line is "
+                                   << cell.height() << " rows)\n"
+                                   << probe.lines().join('\n').toStdString();
+    probe.finish();
+    terminal->terminate();
+    terminal->waitForFinished(5000);
+}
