@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -18,6 +19,12 @@ constexpr std::array<std::pair<char16_t, char16_t>, 25> lookAlikes{{
     {u'a', u'а'}, {u'c', u'с'}, {u'e', u'е'}, {u'k', u'к'}, {u'm', u'м'}, {u'n', u'п'}, {u'o', u'о'}, {u'p', u'р'},
     {u'r', u'г'}, {u'x', u'х'}, {u'y', u'у'}, {u'ë', u'ё'},
 }};
+
+// How much less confident a second reading may be than the first and still replace it: than a
+// first that looks like a real word of the other script (three letters or more, one without a
+// look-alike), and than any other.
+constexpr float lessConfident = 10;
+constexpr float muchLessConfident = 25;
 
 // The letter's look-alike in the script; a null character when it has none.
 QChar lookAlikeIn(Script script, QChar c)
@@ -98,7 +105,11 @@ Script dominantScript(const QString& line)
 
 QString mend(const QString& line, const Dictionary& isWord)
 {
-    const Script script = dominantScript(line);
+    return mend(line, dominantScript(line), isWord);
+}
+
+QString mend(const QString& line, Script script, const Dictionary& isWord)
+{
     if (script == Script::none)
         return line;
     QString result;
@@ -117,6 +128,55 @@ QString mend(const QString& line, const Dictionary& isWord)
         i = end;
     }
     return result;
+}
+
+QList<Script> lineScripts(const QStringList& lines)
+{
+    const Script page = dominantScript(lines.join(QLatin1Char(' ')));
+    QList<Script> scripts;
+    for (const QString& line : lines) {
+        const Script own = dominantScript(line);
+        // A line that could be written in the page's script letter for letter ("--соТог[=МНЕМ]"
+        // on a man page) is taken for it.
+        const bool followsPage = own == Script::none || (page != Script::none && inScript(line, page));
+        scripts.append(followsPage ? page : own);
+    }
+    return scripts;
+}
+
+bool wantsSecondReading(const Reading& word, Script lineScript)
+{
+    return lineScript == Script::latin
+        && (word.confidence < unsure
+            || std::any_of(word.text.begin(), word.text.end(), [](QChar c) { return scriptOf(c) == Script::cyrillic; }));
+}
+
+QString settle(const Reading& first, const Reading& second, Script script, const Dictionary& isWord)
+{
+    const auto countIf = [](const QString& text, auto&& test) { return std::count_if(text.begin(), text.end(), test); };
+    const QString firstCore = core(first.text);
+    const auto own = [script](QChar c) { return scriptOf(c) != Script::none && scriptOf(c) != script; };
+    const auto ownLetters = countIf(firstCore, own);
+    const Script firstScript = ownLetters > 0 ? (script == Script::latin ? Script::cyrillic : Script::latin) : script;
+    if (ownLetters >= 2 && isWord(firstScript, firstCore) && !isWord(script, core(second.text)))
+        return first.text;
+    // A second reading that turns a letter into a sign the first did not see ("-с" into "-¢")
+    // read the word out of its line, and may be anything.
+    const bool usable = !second.text.isEmpty() && countIf(second.text, own) == 0
+        && countIf(second.text, [](QChar c) { return !c.isLetterOrNumber() && c.unicode() >= 0x80; }) == 0;
+    if (ownLetters == 0 && countIf(first.text, own) == 0)
+        return usable && second.confidence > first.confidence ? second.text : first.text;
+    const std::optional<QString> respelt = inScript(first.text, script);
+    // The same letters: the first reading's case stands, as it was read within the line.
+    if (usable && respelt && second.text.compare(*respelt, Qt::CaseInsensitive) == 0)
+        return *respelt;
+    const bool unlike = countIf(firstCore, [&](QChar c) { return own(c) && lookAlikeIn(script, c).isNull(); }) > 0;
+    const bool realWord = unlike && ownLetters >= 3;
+    if (usable && second.confidence + (realWord ? lessConfident : muchLessConfident) >= first.confidence)
+        return second.text;
+    if (respelt)
+        return *respelt;
+    return usable && !realWord ? second.text : first.text;
 }
 
 } // namespace tarnwick::ScriptFollowing

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,5 +27,38 @@ Script dominantScript(const QString& line);
 
 // The line with its words mended as described above.
 QString mend(const QString& line, const Dictionary& isWord);
+// The same for a line known to be written in the script.
+QString mend(const QString& line, Script script, const Dictionary& isWord);
+
+// A word as an engine read it, with the engine's confidence (0 to 100).
+struct Reading {
+    QString text;
+    float confidence = 0;
+};
+
+// The script each line of a page is written in: its dominant script, or for a line of too
+// few letters to tell (a button's "OK"), the page's; none where that does not tell either.
+QList<Script> lineScripts(const QStringList& lines);
+
+// Whether a word read in a line written in the script is read again by the languages of
+// that script alone: a Latin line's word with Cyrillic letters, or one read with less
+// confidence than `unsure`. The engine that reads both scripts writes English words in
+// Cyrillic look-alikes ("МАМЕ" for NAME, "-с", "е.9." for e.g.), and in monospaced print also
+// goes wrong within Latin ("1$" for ls) where the English engine alone does not. The other way
+// round is left to the dictionary (mend): a Latin word in a Russian line ("OK", a program's
+// name) is as often written so as read so.
+bool wantsSecondReading(const Reading& word, Script lineScript);
+inline constexpr float unsure = 80;
+
+// Which reading of a word in a line of the script stands, the first (by all the languages)
+// or the second (by the script's alone). A first without letters of another script gives way
+// to a more confident second. Otherwise the second stands unless it is empty, holds letters
+// of another script or signs the first did not have, or is markedly less confident; the
+// first respelt letter for letter in the script takes its place then, or when it is the
+// second but for case (the first read the case within its line). The first stays when it is
+// a word of its language (two letters or more) that the second is not, or looks like a real
+// word of the other script (three letters or more, one without a look-alike) and the second
+// is not about as confident.
+QString settle(const Reading& first, const Reading& second, Script script, const Dictionary& isWord);
 
 } // namespace tarnwick::ScriptFollowing

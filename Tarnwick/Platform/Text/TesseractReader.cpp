@@ -1,7 +1,9 @@
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 
 #include "Tarnwick/Core/Text/TextAssembly.h"
+#include "Tarnwick/Platform/Text/EngineLines.h"
 #include "Tarnwick/Platform/Text/InlineOpenMP.h"
+#include "Tarnwick/Platform/Text/LanguageEngines.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TextPage.h"
 
@@ -10,12 +12,10 @@
 #include <QLocale>
 #include <QPromise>
 #include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -52,6 +51,16 @@ TextRecognitionError stopped()
 {
     return {QStringLiteral("the text reading was stopped")};
 }
+
+// A line as read, with what settling its words' script needs: each word's box in pixels of
+// the image, the engine's confidence in it, and the band's scale.
+struct ReadLine {
+    RecognizedLine line;
+    QList<QRect> boxes;
+    QList<float> confidences;
+    double scale = 1;
+};
+using ReadLines = std::vector<ReadLine>;
 
 // One reading of one image: prepared by the first worker that takes it up, then read band
 // by band, possibly by several workers at once; answered exactly once.
@@ -113,20 +122,24 @@ public:
         return {m_answer ? QImage() : m_ink, m_bands.value(index), m_scales.value(index, 1.0)};
     }
 
-    void bandRead(int index, Lines lines)
+    // The lines of all bands in order once this was the last band to be read; else nothing.
+    std::optional<ReadLines> bandRead(int index, ReadLines lines)
     {
-        std::optional<Lines> all;
-        {
-            const std::lock_guard lock(m_lock);
-            m_bandLines[size_t(index)] = std::move(lines);
-            if (--m_pending == 0) {
-                all.emplace();
-                for (const Lines& part : m_bandLines)
-                    all->append(part);
-            }
-        }
-        if (all)
-            answer(*all);
+        const std::lock_guard lock(m_lock);
+        m_bandLines[size_t(index)] = std::move(lines);
+        if (--m_pending != 0)
+            return std::nullopt;
+        ReadLines all;
+        for (ReadLines& part : m_bandLines)
+            std::move(part.begin(), part.end(), std::back_inserter(all));
+        return all;
+    }
+
+    // The ink image while the job is unanswered.
+    QImage ink() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_answer ? QImage() : m_ink;
     }
 
     void answer(const LinesAnswer& answer)
@@ -167,7 +180,7 @@ private:
     QImage m_ink;
     QList<TextPage::Band> m_bands;
     QList<double> m_scales;
-    std::vector<Lines> m_bandLines;
+    std::vector<ReadLines> m_bandLines;
     int m_pending = 0;
     std::optional<LinesAnswer> m_answer;
     std::vector<Listener> m_listeners;
@@ -226,189 +239,46 @@ struct Engine {
     }
 };
 
-// A line as the engine found it split where its words stand further apart than this many
-// times the line's height: the engine now and then runs one line on across a gutter into
-// the next column, or along a table's row, and the columns are only kept apart when their
-// lines are.
-constexpr double splitGap = 1.5;
-
-struct Word {
-    QString text;
-    QRect box;  // in pixels of the band image, edges inclusive
-};
-
-// The engine's words in reading order. The engine's own iterator works the reading order of
-// a line out anew at every step, for scripts written from right to left, which takes time in
-// the square of a line's words: a fortieth of a dense page's reading. Where no language is
-// written from right to left, the order on the page is the reading order, and the words are
-// stepped through as they stand.
-class WordSteps {
-public:
-    WordSteps(tesseract::ResultIterator& it, bool leftToRight) : m_it(it), m_plain(leftToRight) { }
-
-    bool atLineStart() const
-    {
-        return m_plain ? m_it.PageIterator::IsAtBeginningOf(tesseract::RIL_TEXTLINE)
-                       : m_it.IsAtBeginningOf(tesseract::RIL_TEXTLINE);
-    }
-
-    QString text() const
-    {
-        const std::unique_ptr<char[]> utf8(m_plain ? m_it.LTRResultIterator::GetUTF8Text(tesseract::RIL_WORD)
-                                                   : m_it.GetUTF8Text(tesseract::RIL_WORD));
-        return QString::fromUtf8(utf8.get()).trimmed();
-    }
-
-    bool next() { return m_plain ? m_it.PageIterator::Next(tesseract::RIL_WORD) : m_it.Next(tesseract::RIL_WORD); }
-
-private:
-    tesseract::ResultIterator& m_it;
-    const bool m_plain;
-};
-
-// Whether all the languages (an engine's language list, "rus+eng") are known to be written
-// from left to right.
-bool leftToRight(const QString& languages)
+ReadLines collectLines(tesseract::TessBaseAPI& api, bool leftToRight, const TextPage::Band& band,
+                       const TextPage::BandImage& read, QSize imageSize)
 {
-    const QStringList codes = languages.split(QLatin1Char('+'));
-    return std::all_of(codes.begin(), codes.end(), [](const QString& code) {
-        const QLocale::Language language = QLocale::codeToLanguage(code, QLocale::ISO639Part2);
-        return language != QLocale::AnyLanguage && QLocale(language).textDirection() == Qt::LeftToRight;
-    });
-}
-
-// The engine's lines, word by word, split at wide gaps.
-std::vector<std::vector<Word>> readLines(tesseract::TessBaseAPI& api, bool leftToRight)
-{
-    std::vector<std::vector<Word>> lines;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it)
-        return lines;
-    WordSteps words(*it, leftToRight);
-    int lineHeight = 0;
-    do {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (words.atLineStart()) {
-            lines.emplace_back();
-            lineHeight = it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom) ? bottom - top : 0;
-        }
-        if (lines.empty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-            continue;
-        const QString text = words.text();
-        if (text.isEmpty())
-            continue;
-        const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
-        if (!lines.back().empty() && left - lines.back().back().box.right() > splitGap * lineHeight)
-            lines.emplace_back();
-        lines.back().push_back({text, box});
-    } while (words.next());
-    std::erase_if(lines, [](const std::vector<Word>& words) { return words.empty(); });
-    return lines;
-}
-
-Lines collectLines(tesseract::TessBaseAPI& api, bool leftToRight, const TextPage::Band& band,
-                   const TextPage::BandImage& read, QSize imageSize)
-{
-    Lines lines;
+    ReadLines lines;
     const QRect bounds(QPoint(0, 0), imageSize);
-    for (const std::vector<Word>& words : readLines(api, leftToRight)) {
+    for (const std::vector<EngineLines::Word>& words : EngineLines::read(api, leftToRight)) {
         QRect inBand;
         QStringList texts;
         QList<RecognizedWord> found;
+        QList<QRect> boxes;
+        QList<float> confidences;
         const auto normalized = [&](const QRect& bandBox) {
             const QRect box = read.toImage(bandBox.left(), bandBox.top(), bandBox.right() + 1, bandBox.bottom() + 1)
                                   .intersected(bounds);
             return std::pair{box, TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1,
                                                           imageSize)};
         };
-        for (const Word& word : words) {
+        for (const EngineLines::Word& word : words) {
             inBand |= word.box;
             texts.append(word.text);
-            found.append({word.text, normalized(word.box).second});
+            const auto [pixels, box] = normalized(word.box);
+            found.append({word.text, box});
+            boxes.append(pixels);
+            confidences.append(word.confidence);
         }
         const auto [box, lineBox] = normalized(inBand);
         if (box.isEmpty() || !band.answersFor(box.top(), box.bottom() + 1))
             continue;
-        lines.append({texts.join(QLatin1Char(' ')), lineBox, found});
+        lines.push_back({{texts.join(QLatin1Char(' ')), lineBox, found}, boxes, confidences, read.scale});
     }
     return lines;
 }
 
-// The script a language (an engine's language code) is written in.
-ScriptFollowing::Script scriptOfLanguage(const QString& code)
-{
-    const QLocale::Language language = QLocale::codeToLanguage(code, QLocale::ISO639Part2);
-    if (language == QLocale::AnyLanguage)
-        return ScriptFollowing::Script::none;
-    switch (QLocale(language).script()) {
-    case QLocale::LatinScript:
-        return ScriptFollowing::Script::latin;
-    case QLocale::CyrillicScript:
-        return ScriptFollowing::Script::cyrillic;
-    default:
-        return ScriptFollowing::Script::none;
-    }
-}
-
-// The dictionaries of the recognition languages, for mending words read in the wrong script:
-// an engine per language, loaded when first asked (it costs a tenth of a second and some
-// 15 MB). Thread-safe.
-class Dictionaries {
-public:
-    explicit Dictionaries(QString folder) : m_folder(std::move(folder)) { }
-
-    // Whether the languages (an engine's language list, "rus+eng") mix Latin and Cyrillic.
-    static bool mixScripts(const QString& languages)
-    {
-        bool latin = false;
-        bool cyrillic = false;
-        for (const QString& code : languages.split(QLatin1Char('+'))) {
-            latin = latin || scriptOfLanguage(code) == ScriptFollowing::Script::latin;
-            cyrillic = cyrillic || scriptOfLanguage(code) == ScriptFollowing::Script::cyrillic;
-        }
-        return latin && cyrillic;
-    }
-
-    // Whether one of the languages written in the script knows the word.
-    bool know(const QString& languages, ScriptFollowing::Script script, const QString& word)
-    {
-        const QByteArray utf8 = word.toUtf8();
-        const std::lock_guard lock(m_lock);
-        for (const QString& code : languages.split(QLatin1Char('+'))) {
-            if (scriptOfLanguage(code) != script)
-                continue;
-            tesseract::TessBaseAPI* engine = this->engine(code);
-            if (engine && engine->IsValidWord(utf8.constData()))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    // Under m_lock. Null when the language cannot be loaded.
-    tesseract::TessBaseAPI* engine(const QString& code)
-    {
-        auto it = m_engines.find(code);
-        if (it == m_engines.end()) {
-            auto engine = std::make_unique<tesseract::TessBaseAPI>();
-            const QByteArray path = QFile::encodeName(m_folder + QLatin1Char('/'));
-            if (engine->Init(path.constData(), code.toLatin1().constData(), tesseract::OEM_LSTM_ONLY) != 0)
-                engine.reset();
-            it = m_engines.emplace(code, std::move(engine)).first;
-        }
-        return it->second.get();
-    }
-
-    const QString m_folder;
-    std::mutex m_lock;
-    std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>> m_engines;
-};
-
 // The whole image as dark ink on white, judged in stripes side by side on the shared thread
-// pool: it is needed whole before the bands can be cut.
+// pool: it is needed whole before the bands can be cut. The stripes are set by the picture
+// alone: an area crossing a stripe's edge is judged from the stripe's part of it, so stripes
+// that followed the number of threads would make the ink, and the text, follow it too.
 QImage inkImage(const QImage& gray, int radius)
 {
-    const int parts = std::clamp(gray.height() / TextPage::minBandHeight, 1, QThreadPool::globalInstance()->maxThreadCount());
+    const int parts = std::clamp(gray.height() / TextPage::minBandHeight, 1, TesseractReader::maxEngines);
     std::vector<std::pair<int, int>> stripes;
     for (int i = 0; i < parts; ++i)
         stripes.emplace_back(gray.height() * i / parts, gray.height() * (i + 1) / parts);
@@ -438,6 +308,29 @@ QString engineCode(const QString& tag)
     return QLocale::languageToCode(locale.language(), QLocale::ISO639Part2T);
 }
 
+// A word of a line alone, as the band was read: the line's rows, the columns from halfway to
+// the word before it to halfway to the word after it (a little white at most).
+QImage wordImage(const QImage& ink, const ReadLine& line, qsizetype index)
+{
+    constexpr int padding = 3;
+    QRect rows;
+    for (const QRect& box : line.boxes)
+        rows |= box;
+    const QRect& box = line.boxes[index];
+    int left = box.left() - padding;
+    int right = box.right() + 1 + padding;
+    if (index > 0)
+        left = std::max(left, (line.boxes[index - 1].right() + 1 + box.left()) / 2);
+    if (index + 1 < line.boxes.size())
+        right = std::min(right, (box.right() + 1 + line.boxes[index + 1].left()) / 2);
+    TextPage::Band band;
+    band.top = band.readTop = std::max(0, rows.top() - padding);
+    band.bottom = band.readBottom = std::min(ink.height(), rows.bottom() + 1 + padding);
+    band.left = std::max(0, left);
+    band.right = std::min(ink.width(), right);
+    return TextPage::bandImage(ink, band, line.scale).image;
+}
+
 } // namespace
 
 class TesseractReader::Pool {
@@ -446,7 +339,7 @@ public:
         : m_engines(std::max(1, engines))
         , m_folder(dataFolder())
         , m_installed(installedLanguages(m_folder))
-        , m_dictionaries(m_folder)
+        , m_languageEngines(m_folder)
     {
     }
 
@@ -546,10 +439,14 @@ private:
                 }
                 languages = m_wanted;
             }
-            if (task)
+            if (task) {
                 run(*task, engine);
-            else
-                engine.load(languages, m_folder);  // ready before the next reading needs it
+            } else {
+                // Ready before the next reading needs them.
+                engine.load(languages, m_folder);
+                if (LanguageEngines::mixScripts(languages))
+                    m_languageEngines.prepare(languages);
+            }
         }
     }
 
@@ -582,10 +479,12 @@ private:
         // Even one engine reads a tall image in bands; the bands' columns are read apart, up
         // to two per engine: a column alone costs the engine less than its share of the band
         // (less layout to work out) and is read better, and the smaller pieces even out the
-        // engines' loads.
-        QList<TextPage::Band> bands = TextPage::bands(ink, job->split ? m_engines : 1);
+        // engines' loads. The pieces are those for the most engines, whatever the number
+        // running: the engine reads a line by what it read before it in the same picture, so
+        // other pieces would give other text on another machine.
+        QList<TextPage::Band> bands = TextPage::bands(ink, job->split ? maxEngines : 1);
         if (job->split)
-            bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * m_engines, gutter * pixelRatio);
+            bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
         QList<double> scales;
         for (const TextPage::Band& band : bands)
             scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));
@@ -627,30 +526,65 @@ private:
             job.answer(TextRecognitionError{QStringLiteral("Tesseract could not read the image")});
             return;
         }
-        Lines lines = collectLines(api, leftToRight(job.languages), band, read, ink.size());
+        ReadLines lines = collectLines(api, EngineLines::leftToRight(job.languages), band, read, ink.size());
         api.Clear();
-        if (Dictionaries::mixScripts(job.languages)) {
-            const auto isWord = [&](ScriptFollowing::Script script, const QString& word) {
-                return m_dictionaries.know(job.languages, script, word);
-            };
-            for (RecognizedLine& line : lines) {
-                line.text = ScriptFollowing::mend(line.text, isWord);
-                // The words take the mended spellings (mending keeps the words and blanks).
-                const QStringList mended = line.text.split(QLatin1Char(' '));
-                if (mended.size() == line.words.size()) {
-                    for (qsizetype i = 0; i < mended.size(); ++i)
-                        line.words[i].text = mended[i];
-                }
-            }
+        if (std::optional<ReadLines> all = job.bandRead(index, std::move(lines))) {
+            Lines page = settled(job, std::move(*all));
+            job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(page)));
         }
+    }
 
-        job.bandRead(index, std::move(lines));
+    // The page's lines, each word in the script of its line where the languages mix Latin and
+    // Cyrillic (ScriptFollowing): read again by the languages of that script alone, or
+    // respelt in it where their dictionary knows the result. Done once the whole page is
+    // read, so that a line of a word or two (a button) follows the page.
+    Lines settled(const Job& job, ReadLines read)
+    {
+        Lines lines;
+        if (!LanguageEngines::mixScripts(job.languages)) {
+            for (ReadLine& line : read)
+                lines.append(std::move(line.line));
+            return lines;
+        }
+        QStringList texts;
+        for (const ReadLine& line : read)
+            texts.append(line.line.text);
+        const QList<ScriptFollowing::Script> scripts = ScriptFollowing::lineScripts(texts);
+        const auto isWord = [&](ScriptFollowing::Script script, const QString& word) {
+            return m_languageEngines.know(job.languages, script, word);
+        };
+        const QImage ink = job.ink();
+        for (size_t i = 0; i < read.size(); ++i) {
+            RecognizedLine& line = read[i].line;
+            const ScriptFollowing::Script script = scripts[qsizetype(i)];
+            for (qsizetype w = 0; w < line.words.size() && !ink.isNull() && !job.stop.isCancelled(); ++w) {
+                RecognizedWord& word = line.words[w];
+                if (!ScriptFollowing::wantsSecondReading({word.text, read[i].confidences[w]}, script))
+                    continue;
+                const std::optional<ScriptFollowing::Reading> second
+                    = m_languageEngines.read(job.languages, script, wordImage(ink, read[i], w));
+                if (second)
+                    word.text = ScriptFollowing::settle({word.text, read[i].confidences[w]}, *second, script, isWord);
+            }
+            QStringList words;
+            for (const RecognizedWord& word : line.words)
+                words.append(word.text);
+            line.text = ScriptFollowing::mend(words.join(QLatin1Char(' ')), script, isWord);
+            // The words take the mended spellings (mending keeps the words and blanks).
+            const QStringList mended = line.text.split(QLatin1Char(' '));
+            if (mended.size() == line.words.size()) {
+                for (qsizetype w = 0; w < mended.size(); ++w)
+                    line.words[w].text = mended[w];
+            }
+            lines.append(std::move(line));
+        }
+        return lines;
     }
 
     const int m_engines;
     const QString m_folder;
     const QStringList m_installed;
-    Dictionaries m_dictionaries;
+    LanguageEngines m_languageEngines;
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;

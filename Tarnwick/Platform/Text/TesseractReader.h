@@ -19,9 +19,12 @@ namespace tarnwick {
 // whole run and reuses it; the workers start, and load their languages, with the first
 // reading. An image is first turned into dark ink on white, each part judged against its own
 // ground, then cut into horizontal bands (TextPage) that the workers read side by side, small
-// text enlarged; that is where the speed and the accuracy come from. Lines are split where
-// their words stand a column apart, and words read in the wrong one of two scripts that share
-// letter shapes are mended (ScriptFollowing).
+// text enlarged; that is where the speed and the accuracy come from. The bands are the same
+// whatever the number of engines, so that a picture reads the same on any machine. Lines are
+// split where their words stand a column apart. Once the whole page is read, words read in
+// the wrong one of two scripts that share letter shapes, and unsure words of Latin lines,
+// are read again by the languages of their line's script alone, or mended by their
+// dictionaries (ScriptFollowing, LanguageEngines).
 //
 // Tesseract's own OpenMP threads are switched off in every worker before its engine is
 // made: they gain nothing on top of our bands and, on a busy machine, spin for seconds.
@@ -52,7 +55,8 @@ public:
 
     // One per core, up to eight: each engine with two languages holds about 30 MB. A
     // 1920 x 1080 screenshot is cut into five bands, eight where its text is small, a taller
-    // one into more; the columns of bands are read apart, up to two per engine.
+    // one into more; the columns of bands are read apart, up to sixteen pieces. The engines
+    // share out the pieces; their number does not change them.
     static int defaultEngineCount();
     static constexpr int maxEngines = 8;
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Tarnwick/Platform/Text/ScriptFollowing.h"
+
+#include <QImage>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace tarnwick {
+
+// An engine of each single recognition language, for settling the script of words that the
+// engine reading all the languages at once wrote in the wrong one: their dictionaries, and a
+// second reading of a word by the languages of one script alone. Each engine is loaded when
+// first asked for (a tenth of a second and some 15 MB), or ahead by prepare(). Thread-safe:
+// one word is read at a time.
+class LanguageEngines {
+public:
+    explicit LanguageEngines(QString folder);
+    ~LanguageEngines();
+    LanguageEngines(const LanguageEngines&) = delete;
+    LanguageEngines& operator=(const LanguageEngines&) = delete;
+
+    // The script a language (an engine's language code, "rus") is written in.
+    static ScriptFollowing::Script scriptOf(const QString& code);
+    // Whether the languages (an engine's language list, "rus+eng") mix Latin and Cyrillic.
+    static bool mixScripts(const QString& languages);
+
+    // Loads the engines of the languages that write in Latin or Cyrillic.
+    void prepare(const QString& languages);
+
+    // Whether one of the languages written in the script knows the word.
+    bool know(const QString& languages, ScriptFollowing::Script script, const QString& word);
+
+    // The word in a picture of dark ink on white (with some white around it) as the first of
+    // the languages written in the script reads it alone, as one word; nothing when none can.
+    std::optional<ScriptFollowing::Reading> read(const QString& languages, ScriptFollowing::Script script,
+                                                 const QImage& word);
+
+private:
+    // Under m_lock. Null when the language cannot be loaded.
+    tesseract::TessBaseAPI* engine(const QString& code);
+
+    const QString m_folder;
+    std::mutex m_lock;
+    std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>> m_engines;
+};
+
+} // namespace tarnwick
