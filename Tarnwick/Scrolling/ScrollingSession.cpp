@@ -48,7 +48,7 @@ int ScrollingSession::clicksFor(int frameRows, std::optional<double> pixelsPerCl
 {
     if (!pixelsPerClick || !(*pixelsPerClick > 0) || frameRows <= 0)
         return 1;
-    const double clicks = std::floor(frameRows * 0.5 / *pixelsPerClick);
+    const double clicks = std::floor(frameRows * 2.0 / 3.0 / *pixelsPerClick);
     return int(std::clamp(clicks, 1.0, double(ScrollPosting::maxClicks)));
 }
 
@@ -291,8 +291,7 @@ QCoro::Task<> ScrollingSession::takeBack(Counts& counts)
     if (clicks <= 0)
         co_return;
     m_scroller.scroll(m_scrollsUp ? clicks : -clicks, m_center);
-    // The clicks moved at least the whole frame: next steps take half as many.
-    m_pixelsPerClick = std::max(m_pixelsPerClick.value_or(0.0), double(m_frameRows) / clicks);
+    m_clickLimit = std::max(1, clicks / 2);
     if (clicks == 1) {
         m_log.info(QStringLiteral("Scrolling capture: one wheel click moves the page past the area; auto-scroll stopped"));
         set(m_isAutoScrolling, false);

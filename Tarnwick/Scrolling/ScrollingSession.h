@@ -5,6 +5,7 @@
 #include "Tarnwick/Core/Stitching/TwoWayStitcher.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/X11/AreaCapturing.h"
+#include "Tarnwick/Platform/X11/ScrollPosting.h"
 
 #include <QImage>
 #include <QObject>
@@ -17,8 +18,6 @@
 #include <optional>
 
 namespace tarnwick {
-
-class ScrollPosting;
 
 // The time of a scrolling capture: its pauses and the moment now. Tests bring their own.
 struct SessionClock {
@@ -37,8 +36,8 @@ struct SessionClock {
 //
 // How far one wheel click moves differs between applications (a browser 120 pixels, a
 // terminal a few lines), so auto-scroll starts with one click, learns the distance from
-// the rows the stitcher placed, and then steps about half the area at a time. A step that
-// went past the area is taken back and halved.
+// the rows the stitcher placed, and then steps about two thirds of the area at a time. A
+// step that went past the area is taken back and halved.
 class ScrollingSession final : public QObject {
     Q_OBJECT
 
@@ -86,7 +85,7 @@ public:
     // place again when the capture finished).
     bool stoppedAtJump() const { return m_stoppedAtJump; }
     // Wheel clicks of one auto-scroll step.
-    int clicksPerStep() const { return clicksFor(m_frameRows, m_pixelsPerClick); }
+    int clicksPerStep() const { return std::min(clicksFor(m_frameRows, m_pixelsPerClick), m_clickLimit); }
     // How far one of our wheel clicks moved this page, in frame pixels, once measured.
     std::optional<double> pixelsPerClick() const { return m_pixelsPerClick; }
     GlobalPoint center() const { return m_center; }
@@ -94,8 +93,9 @@ public:
     // Called once, when the capture starts (the first stitched movement, or auto-scroll).
     void setOnStart(std::function<void()> onStart) { m_onStart = std::move(onStart); }
 
-    // Wheel clicks that move about half of frames that many rows tall; one while the
-    // distance of a click is unknown.
+    // Wheel clicks that move about two thirds of frames that many rows tall, which leaves
+    // the stitcher enough rows to place the next frame beside a fixed header and footer;
+    // one while the distance of a click is unknown.
     static int clicksFor(int frameRows, std::optional<double> pixelsPerClick);
 
 signals:
@@ -150,6 +150,8 @@ private:
     int m_frameRows = 0;
     std::optional<double> m_pixelsPerClick;
     std::optional<Measuring> m_measuring;
+    // Lowered when a step went past the area.
+    int m_clickLimit = ScrollPosting::maxClicks;
     // Our last step went past the area: it is to be scrolled back.
     bool m_overshot = false;
     int m_generation = 0;

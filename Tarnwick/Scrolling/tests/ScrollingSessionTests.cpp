@@ -82,7 +82,7 @@ struct SessionRun {
 
 } // namespace
 
-TEST(ScrollingSessionTest, AStepIsTheClicksThatMoveHalfTheFrame)
+TEST(ScrollingSessionTest, AStepIsTheClicksThatMoveTwoThirdsOfTheFrame)
 {
     struct Case {
         int rows;
@@ -90,8 +90,8 @@ TEST(ScrollingSessionTest, AStepIsTheClicksThatMoveHalfTheFrame)
         int clicks;
     };
     const Case cases[] = {
-        {300, std::nullopt, 1}, {300, 50, 3},  {880, 120, 3}, {880, 50, 8},   {300, 140, 1},
-        {300, 400, 1},          {2000, 13, 20}, {0, 50, 1},   {300, 0.0, 1},
+        {300, std::nullopt, 1}, {300, 50, 4},   {880, 120, 4}, {880, 50, 11}, {300, 140, 1},
+        {300, 400, 1},          {2000, 13, 20}, {0, 50, 1},    {300, 0.0, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScrollingSession::clicksFor(c.rows, c.pixelsPerClick), c.clicks)
@@ -136,7 +136,7 @@ TEST(ScrollingSessionTest, AutoScrollReadsThePageToItsEndAndFinishesByItself)
         EXPECT_EQ(r.session->pixelsPerClick(), std::optional<double>(pixelsPerClick));
         const int step = ScrollingSession::clicksFor(areaHeight, pixelsPerClick);
         for (size_t i = 1; i < r.area.scrolls.size(); ++i)
-            EXPECT_EQ(r.area.scrolls[i], step) << "then onward, half the frame's " << areaHeight << " rows";
+            EXPECT_EQ(r.area.scrolls[i], step) << "then onward, two thirds of the frame's " << areaHeight << " rows";
         EXPECT_EQ(r.area.points.front(), (GlobalPoint{60, 95})) << "at the area's middle";
         EXPECT_EQ(r.sleeps(ScrollingSession::scrollPause), int(r.area.scrolls.size())) << "a pause after each scroll";
         EXPECT_EQ(r.area.offset, r.area.maxOffset());
@@ -156,10 +156,10 @@ TEST(ScrollingSessionTest, AStepThatWentPastTheAreaIsTakenBackAndHalved)
             r.area.pixelsPerClick = 200;
     });
     ASSERT_GE(r.area.scrolls.size(), 5u);
-    EXPECT_EQ(r.area.scrolls[1], 3);
-    EXPECT_EQ(r.area.scrolls[2], 3);
-    EXPECT_EQ(r.area.scrolls[3], -3) << "600 pixels went past the 300-row frame: taken back";
-    EXPECT_EQ(r.area.scrolls[4], 1) << "then steps of half as many clicks";
+    EXPECT_EQ(r.area.scrolls[1], 4);
+    EXPECT_EQ(r.area.scrolls[2], 4);
+    EXPECT_EQ(r.area.scrolls[3], -4) << "800 pixels went past the 300-row frame: taken back";
+    EXPECT_EQ(r.area.scrolls[4], 2) << "then steps of half as many clicks";
     EXPECT_FALSE(sawLostTrack) << "the user is not asked to scroll back";
     EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
     EXPECT_EQ(firstDifference(r.page, image), "") << "the whole page, each row once";
@@ -288,7 +288,7 @@ TEST(ScrollingSessionTest, ALostPageIsFoundAgainByScrollingBack)
     EXPECT_FALSE(r.session->isRecovering());
     ASSERT_FALSE(r.area.scrolls.empty());
     for (int clicks : r.area.scrolls)
-        EXPECT_EQ(clicks, -3) << "back, against the direction of travel, half the frame a step at the assumed 50 px";
+        EXPECT_EQ(clicks, -4) << "back, against the direction of travel, two thirds of the frame a step at the assumed 50 px";
     EXPECT_FALSE(r.session->stoppedAtJump());
     EXPECT_GE(r.area.offset, 200) << "found again where it overlaps the stitched part";
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, r.area.offset + areaHeight), image), "")
