@@ -41,18 +41,20 @@ std::optional<Channels> channelsOf(QImage::Format format)
     }
 }
 
-// Squeezes the frame to reducedWidth gray columns, each blending the two source pixels
-// nearest its centre (low-quality resampling); every pixel row stays one row. The colours
-// are premultiplied, which is the frame laid over black. Only the columns
-// firstColumn ..< endColumn are filled (the others stay 0): nothing else is read.
-std::vector<std::uint8_t> grayReduction(const QImage& image, Channels ch, int firstColumn, int endColumn)
+// Squeezes the source columns span.x ..< span.x + span.width of the frame to reducedWidth gray
+// columns, each blending the two source pixels nearest its centre (low-quality resampling);
+// every pixel row stays one row. The colours are premultiplied, which is the frame laid over
+// black. Only the columns firstColumn ..< endColumn are filled (the others stay 0): nothing
+// else is read.
+std::vector<std::uint8_t> grayReduction(const QImage& image, Channels ch, ColumnSpan span, int firstColumn,
+                                        int endColumn)
 {
     const int height = image.height();
-    const std::vector<LinearTap> taps = linearTaps(FrameRows::reducedWidth, image.width());
+    const std::vector<LinearTap> taps = linearTaps(FrameRows::reducedWidth, span.width);
     std::vector<std::uint8_t> gray(size_t(FrameRows::reducedWidth) * size_t(height), 0);
     auto luma = [ch](const uchar* p) { return 77u * p[ch.red] + 150u * p[ch.green] + 29u * p[ch.blue]; };
     for (int y = 0; y < height; ++y) {
-        const uchar* line = image.constScanLine(y);
+        const uchar* line = image.constScanLine(y) + 4 * span.x;
         std::uint8_t* out = gray.data() + size_t(y) * FrameRows::reducedWidth;
         for (int c = firstColumn; c < endColumn; ++c) {
             const LinearTap& t = taps[size_t(c)];
@@ -73,10 +75,11 @@ struct CellBounds {
     int endColumn() const { return *std::max_element(to.begin(), to.end()); }
 };
 
-CellBounds cellBounds(int width)
+CellBounds cellBounds(int width, FrameRows::Columns columns)
 {
-    const int left = int(width * 0.1);
-    const int right = int(width * 0.86);
+    const bool central = columns == FrameRows::Columns::central;
+    const int left = central ? int(width * 0.1) : 0;
+    const int right = central ? int(width * 0.86) : width;
     const float step = float(right - left) / cells;
     CellBounds bounds;
     for (int j = 0; j < cells; ++j) {
@@ -119,33 +122,110 @@ void hashFourRows(const std::uint8_t* first, size_t stride, const std::vector<in
     hashes[3] = hash3;
 }
 
+// The frame in a format whose channels can be read; nothing for a frame that is too small or
+// cannot be converted.
+struct Readable {
+    QImage image;
+    Channels channels;
+};
+
+std::optional<Readable> readable(const QImage& image)
+{
+    if (image.isNull() || image.height() < 3 || image.width() < 1)
+        return std::nullopt;
+    if (const std::optional<Channels> channels = channelsOf(image.format()))
+        return Readable{image, *channels};
+    QImage converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const std::optional<Channels> channels = channelsOf(converted.format());
+    if (converted.isNull() || !channels)
+        return std::nullopt;
+    return Readable{std::move(converted), *channels};
+}
+
+// A span of the frame that lies inside it, else the whole width.
+ColumnSpan within(ColumnSpan span, int width)
+{
+    if (span.x < 0 || span.width < 1 || span.x + span.width > width)
+        return {0, width};
+    return span;
+}
+
 } // namespace
 
 std::optional<FrameRows> FrameRows::fromImage(const QImage& image)
 {
-    if (image.isNull() || image.height() < 3 || image.width() < 1)
+    const std::optional<Readable> source = readable(image);
+    if (!source)
         return std::nullopt;
-    QImage source = image;
-    std::optional<Channels> channels = channelsOf(source.format());
-    if (!channels) {
-        source = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-        channels = channelsOf(source.format());
-        if (source.isNull() || !channels)
-            return std::nullopt;
-    }
-    const CellBounds bounds = cellBounds(reducedWidth);
-    const std::vector<std::uint8_t> gray =
-        grayReduction(source, *channels, bounds.firstColumn(), bounds.endColumn());
-    return fromPixels(gray, reducedWidth, source.height());
+    const CellBounds bounds = cellBounds(reducedWidth, Columns::central);
+    const std::vector<std::uint8_t> gray = grayReduction(source->image, source->channels, {0, image.width()},
+                                                         bounds.firstColumn(), bounds.endColumn());
+    return fromPixels(gray, reducedWidth, image.height());
 }
 
-FrameRows FrameRows::fromPixels(std::span<const std::uint8_t> pixels, int width, int height)
+std::optional<FramePrints> FramePrints::fromImage(const QImage& image, ColumnSpan content)
+{
+    const std::optional<Readable> source = readable(image);
+    if (!source)
+        return std::nullopt;
+    const int height = image.height();
+    const ColumnSpan whole{0, image.width()};
+    content = within(content, image.width());
+    constexpr int width = FrameRows::reducedWidth;
+    if (content == whole) {
+        const std::vector<std::uint8_t> gray = grayReduction(source->image, source->channels, whole, 0, width);
+        return FramePrints{FrameRows::fromPixels(gray, width, height),
+                           FrameRows::fromPixels(gray, width, height, FrameRows::Columns::all)};
+    }
+    const CellBounds bounds = cellBounds(width, FrameRows::Columns::central);
+    const std::vector<std::uint8_t> central =
+        grayReduction(source->image, source->channels, whole, bounds.firstColumn(), bounds.endColumn());
+    const std::vector<std::uint8_t> all = grayReduction(source->image, source->channels, content, 0, width);
+    return FramePrints{FrameRows::fromPixels(central, width, height),
+                       FrameRows::fromPixels(all, width, height, FrameRows::Columns::all)};
+}
+
+ColumnSpan FramePrints::contentColumns(const QImage& image)
+{
+    const std::optional<Readable> source = readable(image);
+    if (!source)
+        return {0, std::max(image.width(), 0)};
+    const int width = image.width();
+    const int height = image.height();
+    const Channels ch = source->channels;
+    auto luma = [ch](const uchar* p) { return (77 * p[ch.red] + 150 * p[ch.green] + 29 * p[ch.blue]) >> 8; };
+    // Changes of more than a faint shade from one row to the next, per column.
+    std::vector<int> changes(size_t(width), 0);
+    const uchar* above = source->image.constScanLine(0);
+    for (int y = 1; y < height; ++y) {
+        const uchar* line = source->image.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            changes[size_t(x)] += std::abs(luma(line + 4 * x) - luma(above + 4 * x)) > 24 ? 1 : 0;
+        above = line;
+    }
+    // A title bar or the edge of a window changes a column a few times; lines of text many times.
+    const int busy = std::max(8, height / 40);
+    const auto isBusy = [busy](int count) { return count >= busy; };
+    const auto first = std::find_if(changes.begin(), changes.end(), isBusy);
+    if (first == changes.end())
+        return {0, width};
+    const auto last = std::find_if(changes.rbegin(), changes.rend(), isBusy);
+    const int margin = std::max(2, width / 50);
+    const int x = std::max(int(first - changes.begin()) - margin, 0);
+    const int end = std::min(int(changes.rend() - last) + margin, width);
+    // Squeezing most of the width apart would tell little more, at the cost of a second squeeze.
+    if (4 * (end - x) >= 3 * width)
+        return {0, width};
+    return {x, end - x};
+}
+
+FrameRows FrameRows::fromPixels(std::span<const std::uint8_t> pixels, int width, int height, Columns columns)
 {
     FrameRows rows;
     if (width < 1 || height < 1 || pixels.size() < size_t(width) * size_t(height))
         return rows;
 
-    const CellBounds bounds = cellBounds(width);
+    const CellBounds bounds = cellBounds(width, columns);
     rows.height = height;
     rows.hashes.resize(height);
     rows.detailed.resize(height);

@@ -314,6 +314,37 @@ Edges staticEdges(const FrameRows& a, const FrameRows& b)
     return {top, bottom};
 }
 
+Edges identicalEdges(const FrameRows& a, const FrameRows& b)
+{
+    const int n = std::min(a.height, b.height);
+    int top = 0;
+    while (top < n && a.hashes[top] == b.hashes[top])
+        ++top;
+    if (top == n)
+        return {n, 0};
+    int bottom = 0;
+    while (bottom < n - top && a.hashes[a.height - 1 - bottom] == b.hashes[b.height - 1 - bottom])
+        ++bottom;
+    return {top, bottom};
+}
+
+bool canShow(const FrameRows& b, int top, int bottom)
+{
+    const Band band(b, top, bottom);
+    const auto telling = std::count_if(band.detailed.begin(), band.detailed.end(),
+                                       [&](int k) { return k > 0 && b.hashes[k] != b.hashes[k - 1]; });
+    return telling >= minimumRows;
+}
+
+int changedRows(const FrameRows& a, const FrameRows& b)
+{
+    const size_t n = std::min(a.hashes.size(), b.hashes.size());
+    int changed = 0;
+    for (size_t k = 0; k < n; ++k)
+        changed += a.hashes[k] != b.hashes[k] ? 1 : 0;
+    return changed;
+}
+
 ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom)
 {
     if (a.height != b.height)

@@ -64,6 +64,17 @@ struct Edges {
 // Rows at the top and at the bottom that are the same in both frames (a fixed header and footer).
 Edges staticEdges(const FrameRows& a, const FrameRows& b);
 
+// Rows at the top and at the bottom that are exactly the same in both frames.
+Edges identicalEdges(const FrameRows& a, const FrameRows& b);
+
+// Whether the band of b has enough rows with detail that also differ from the row above for a
+// shift to show: rows that all look alike (the edge of a window running down an empty area)
+// show none.
+bool canShow(const FrameRows& b, int top, int bottom);
+
+// Rows whose bytes differ in a and b, at the same place.
+int changedRows(const FrameRows& a, const FrameRows& b);
+
 // a is the earlier frame; swap the arguments to look for upward scrolling.
 ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom);
 

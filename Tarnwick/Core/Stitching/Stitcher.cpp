@@ -17,6 +17,9 @@ namespace {
 
 // The held band is at least this share of the frame height.
 constexpr double heldShare = 0.12;
+// Rows of the central band that may change while the page stays (a blinking caret), and
+// rows with detail that are enough for the central band to have seen a change.
+constexpr int unmovedChanges = 24;
 
 // A fresh standard bitmap in the given colour space, else in sRGB. Transparent when cleared;
 // otherwise its pixels are undefined until drawn (drawRows writes every row it is given).
@@ -143,27 +146,73 @@ void drawScaled(QImage& canvas, int t, int u, const QImage& source, Stitcher::Ro
 
 // Where a frame goes against one remembered frame: the tall-image row of its top when it
 // moved down or up or stayed, nothing when it does not match, torn when it was read in the
-// middle of a repaint.
+// middle of a repaint; and the fixed rows at the top and bottom it was placed with.
 struct Placing {
     std::optional<int> top;
     bool torn = false;
+    ScrollMatcher::Edges edges;
 };
 
-Placing place(const Stitcher::Placed& placed, const FrameRows& rows, int staticTop, int bottom)
+Placing placeBy(const FrameRows& placed, int placedTop, const FrameRows& rows, ScrollMatcher::Edges edges,
+                std::optional<int> footer)
 {
-    const ScrollMatch down = ScrollMatcher::match(placed.rows, rows, staticTop, bottom);
+    const int bottom = footer.value_or(edges.bottom);
+    const ScrollMatch down = ScrollMatcher::match(placed, rows, edges.top, bottom);
     if (std::holds_alternative<ScrollMatch::Torn>(down.value))
-        return {std::nullopt, true};
+        return {std::nullopt, true, edges};
     if (const auto* moved = std::get_if<ScrollMatch::Moved>(&down.value))
-        return {placed.top + moved->rows};
+        return {placedTop + moved->rows, false, edges};
     if (std::holds_alternative<ScrollMatch::Unchanged>(down.value))
-        return {placed.top};
-    const ScrollMatch up = ScrollMatcher::match(rows, placed.rows, staticTop, bottom);
+        return {placedTop, false, edges};
+    const ScrollMatch up = ScrollMatcher::match(rows, placed, edges.top, bottom);
     if (std::holds_alternative<ScrollMatch::Torn>(up.value))
-        return {std::nullopt, true};
+        return {std::nullopt, true, edges};
     if (const auto* moved = std::get_if<ScrollMatch::Moved>(&up.value))
-        return {placed.top - moved->rows};
-    return {};
+        return {placedTop - moved->rows, false, edges};
+    return {std::nullopt, false, edges};
+}
+
+// Rows that differ between the fingerprints a and b of the content's columns and that show,
+// in the central band of b, detail that differs from the row above: the central band would
+// have seen them move.
+int centralRowsThatTell(const FramePrints& a, const FramePrints& b)
+{
+    const FrameRows& central = b.central;
+    const size_t n = std::min({a.all.hashes.size(), b.all.hashes.size(), central.hashes.size()});
+    int telling = 0;
+    for (size_t k = 1; k < n; ++k) {
+        if (a.all.hashes[k] != b.all.hashes[k] && central.detailed[k] && central.hashes[k] != central.hashes[k - 1])
+            ++telling;
+    }
+    return telling;
+}
+
+// The central band places most frames. Where it saw no movement, or has too little detail to
+// tell, the content's columns decide, with only rows that are exactly the same taken as fixed:
+// text that lies near the sides (short lines at the left edge), or lines that differ in a few
+// cells only (numbers counting up), would otherwise read as an unchanged frame or as one
+// fixed header. Where those cannot place the frame either, a central band that stayed the
+// same although it has detail where the frame changed holds: the change lies beside a still
+// page (an animation in a side bar).
+Placing place(const Stitcher::Placed& placed, const FramePrints& prints, ScrollMatcher::Edges centralEdges,
+              std::optional<int> footer)
+{
+    const FrameRows& earlier = placed.prints.central;
+    const Placing central = placeBy(earlier, placed.top, prints.central, centralEdges, footer);
+    if (central.torn || (central.top && *central.top != placed.top))
+        return central;
+    const int bottom = footer.value_or(centralEdges.bottom);
+    if (!central.top && ScrollMatcher::canShow(prints.central, centralEdges.top, bottom)
+        && ScrollMatcher::canShow(earlier, centralEdges.top, bottom))
+        return central;
+    const Placing all = placeBy(placed.prints.all, placed.top, prints.all,
+                                ScrollMatcher::identicalEdges(placed.prints.all, prints.all), footer);
+    if (all.torn || all.top || !central.top)
+        return all;
+    const int changed = ScrollMatcher::changedRows(placed.prints.all, prints.all);
+    const int telling = centralRowsThatTell(placed.prints, prints);
+    const bool stayed = ScrollMatcher::changedRows(earlier, prints.central) < unmovedChanges;
+    return stayed && (telling >= unmovedChanges || 4 * telling >= changed) ? central : all;
 }
 
 QString formatCost(float cost)
@@ -208,13 +257,15 @@ int Stitcher::held() const
 
 Stitcher::Outcome Stitcher::add(const QImage& image)
 {
-    std::optional<FrameRows> rows = FrameRows::fromImage(image);
-    if (!rows)
+    if (!m_first)
+        m_content = FramePrints::contentColumns(image);
+    std::optional<FramePrints> prints = FramePrints::fromImage(image, m_content);
+    if (!prints)
         return {Outcome::Lost{}};
     if (!m_first) {
         m_first = image;
         m_lowest = image;
-        m_recent = {Placed{std::move(*rows), 0}};
+        m_recent = {Placed{std::move(*prints), 0}};
         m_height = image.height();
         return {Outcome::First{}};
     }
@@ -223,14 +274,14 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
 
     const int newestIndex = int(m_recent.size()) - 1;
     const Placed& newest = m_recent.back();
-    const ScrollMatcher::Edges newestEdges = ScrollMatcher::staticEdges(newest.rows, *rows);
+    const ScrollMatcher::Edges newestEdges = ScrollMatcher::staticEdges(newest.prints.central, prints->central);
     for (int i = newestIndex; i >= 0; --i) {
         const Placed& placed = m_recent[size_t(i)];
-        const ScrollMatcher::Edges edges =
-            i == newestIndex ? newestEdges : ScrollMatcher::staticEdges(placed.rows, *rows);
-        if (placed.rows.height != rows->height)
+        if (placed.prints.central.height != prints->central.height)
             continue;
-        const Placing placing = place(placed, *rows, edges.top, m_footer.value_or(edges.bottom));
+        const ScrollMatcher::Edges edges =
+            i == newestIndex ? newestEdges : ScrollMatcher::staticEdges(placed.prints.central, prints->central);
+        const Placing placing = place(placed, *prints, edges, m_footer);
         // Not against an older frame either: there the torn rows would fall among the new
         // rows, which no overlap checks.
         if (placing.torn)
@@ -242,27 +293,27 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
             return i == newestIndex ? Outcome{Outcome::Unchanged{}} : Outcome{Outcome::Revisited{}};
         // Placed by an older frame, it may still show rows of the newest one unmoved.
         if (i != newestIndex && top > newest.top
-            && ScrollMatcher::showsUnpaintedStrip(newest.rows, *rows, newestEdges.top,
+            && ScrollMatcher::showsUnpaintedStrip(newest.prints.central, prints->central, newestEdges.top,
                                                   m_footer.value_or(newestEdges.bottom), top - newest.top))
             return {Outcome::Lost{}};
         if (!m_footer)
-            m_footer = edges.bottom;
-        return accept(image, std::move(*rows), top, edges.top);
+            m_footer = placing.edges.bottom;
+        return accept(image, std::move(*prints), top, placing.edges.top);
     }
     return {Outcome::Lost{}};
 }
 
 // staticTop: rows at the top of the frame that were the same as in the frame it was placed
 // against (a fixed header).
-Stitcher::Outcome Stitcher::accept(const QImage& image, FrameRows rows, int top, int staticTop)
+Stitcher::Outcome Stitcher::accept(const QImage& image, FramePrints prints, int top, int staticTop)
 {
-    const int usable = rows.height - held();
+    const int usable = prints.central.height - held();
     // How far the frame's usable rows reach below the composed rows above the held band.
     const int grow = top + usable - (m_height - held());
 
     if (m_recent.size() >= size_t(rememberedFrames))
         m_recent.erase(m_recent.begin());
-    m_recent.push_back({std::move(rows), top});
+    m_recent.push_back({std::move(prints), top});
 
     if (grow < 1)
         return {Outcome::Revisited{}};
@@ -388,7 +439,7 @@ QString Stitcher::explain(const QImage& image) const
     const std::optional<FrameRows> rows = m_recent.empty() ? std::nullopt : FrameRows::fromImage(image);
     if (!rows)
         return QStringLiteral("no frame");
-    const FrameRows& newest = m_recent.back().rows;
+    const FrameRows& newest = m_recent.back().prints.central;
     const ScrollMatcher::Edges edges = ScrollMatcher::staticEdges(newest, *rows);
     const int bottom = m_footer.value_or(edges.bottom);
     const ScrollMatcher::Guess down = ScrollMatcher::best(newest, *rows, edges.top, bottom);

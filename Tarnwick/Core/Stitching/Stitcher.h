@@ -30,9 +30,9 @@ public:
         friend bool operator==(const RowRange&, const RowRange&) = default;
     };
 
-    // A remembered frame: its fingerprint and the tall-image row of its top row.
+    // A remembered frame: its fingerprints and the tall-image row of its top row.
     struct Placed {
-        FrameRows rows;
+        FramePrints prints;
         int top = 0;
         friend bool operator==(const Placed&, const Placed&) = default;
     };
@@ -113,11 +113,13 @@ public:
     static std::optional<QImage> copy(const QImage& image, RowRange rows);
 
 private:
-    Outcome accept(const QImage& image, FrameRows rows, int top, int staticTop);
+    Outcome accept(const QImage& image, FramePrints prints, int top, int staticTop);
     std::optional<QImage> newRows(const QImage& image, int top, int grow, int staticTop) const;
     void append(const QImage& slice);
 
     int m_maxHeight = 0;
+    // Where the first frame's content lies; every frame's second fingerprint covers it.
+    ColumnSpan m_content;
     std::optional<QImage> m_first;
     std::optional<QImage> m_lowest;
     std::vector<Placed> m_recent;

@@ -7,6 +7,7 @@
 // gives the same bytes everywhere.
 
 #include <QColorSpace>
+#include <QByteArray>
 #include <QImage>
 
 #include <algorithm>
@@ -40,6 +41,21 @@ public:
         p.paintBar();
         return p.m_image;
     }
+
+    // A terminal's output of `seq first ...`: one number per line at the left edge, in a
+    // 6 x 13 cell font, dark on white; the rest of each line is empty.
+    static QImage numberLines(int width, int height, int first)
+    {
+        ScrollPage p(width, height, 0);
+        fill(p.m_image, 0, 0, width, height, {255, 255, 255});
+        for (int line = 0; line * lineHeight < height; ++line) {
+            const QByteArray digits = QByteArray::number(first + line);
+            for (int i = 0; i < digits.size(); ++i)
+                p.glyph(2 + 6 * i, line * lineHeight + 10, 5, 8, digitBits[digits[i] - '0'], {0, 0, 0});
+        }
+        return p.m_image;
+    }
+    static constexpr int lineHeight = 13;
 
     static QImage uniform(int width, int height, Rgb colour)
     {
@@ -270,6 +286,13 @@ private:
         }
         textLine(std::max(0, h / 2 - 10), std::min(18, h), {30, 30, 40});
     }
+
+    // The ten digits in 3 x 5 bit patterns, bit 3 * row + column, row 0 at the top.
+    static constexpr std::array<std::uint16_t, 10> digitBits{
+        0b111'101'101'101'111, 0b111'010'010'011'010, 0b111'001'111'100'111, 0b111'100'111'100'111,
+        0b100'100'111'101'101, 0b111'100'111'001'111, 0b111'101'111'001'111, 0b100'100'100'100'111,
+        0b111'101'111'101'111, 0b111'100'111'101'111,
+    };
 
     QImage m_image;
     std::uint64_t m_state;

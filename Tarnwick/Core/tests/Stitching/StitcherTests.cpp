@@ -372,3 +372,79 @@ TEST(StitcherTests, aTornFrameIsNotPlacedByAnOlderFrame)
                   });
     expectImage(stitcher.image(false), site.covering(0, 260));
 }
+
+// A terminal of numbered lines, three frames one wheel click (5 lines) apart as the live
+// display showed them: the numbers lie left of the central band, and consecutive lines differ
+// in a digit or two. Each frame adds its 65 rows, exactly where they belong.
+TEST(StitcherTests, placesATerminalOfNumberedLines)
+{
+    std::vector<QImage> frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.emplace_back(QStringLiteral(BRACKWEN_CORE_FIXTURES "/scroll-terminal-numbers-%1.png").arg(i));
+        ASSERT_FALSE(frames.back().isNull()) << "frame " << i;
+    }
+    Stitcher stitcher(40000);
+    run(stitcher, {{frames[0], first, QStringLiteral("first")},
+                   {frames[1], added(65), QStringLiteral("one click")},
+                   {frames[1], unchanged, QStringLiteral("again")},
+                   {frames[2], added(65), QStringLiteral("two clicks")}});
+    const std::optional<QImage> image = stitcher.image(false);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->height(), 850 + 130);
+    // Above the held band (the blank desktop below the window), the first frame as it is.
+    const int above = 850 - stitcher.held();
+    expectImage(image->copy(0, 0, 300, above), frames[0].copy(0, 0, 300, above));
+    // Below the window's title bar (24 rows), the last frame as it is.
+    expectImage(image->copy(0, 130 + 24, 300, 850 - 24), frames[2].copy(0, 24, 300, 850 - 24));
+}
+
+// Numbered lines at the left edge of areas of several widths, under a fixed title bar and
+// above a fixed blank band, scrolled by whole lines, by rows that are not a multiple of the
+// line height, and far: every frame adds its rows exactly, the result is the page itself.
+TEST(StitcherTests, placesNumberedLinesExactly)
+{
+    struct Case {
+        int width;
+        std::vector<int> offsets;
+    };
+    const Case cases[] = {
+        {300, {0, 13, 65, 130, 137, 400, 800, 1300}},
+        {640, {0, 65, 78, 91, 300, 700}},
+        {1280, {0, 13, 65, 195, 390, 800}},
+        {1920, {0, 26, 91, 481}},
+    };
+    for (const Case& c : cases) {
+        const QImage page = ScrollPage::numberLines(c.width, 3000, 1);
+        const QImage header = ScrollPage::bar(c.width, 24, 3);
+        const QImage footer = ScrollPage::uniform(c.width, 150, {0, 0, 0});
+        auto frame = [&](int offset) { return ScrollPage::frame(page, offset, 850, header, footer); };
+        Stitcher stitcher(40000);
+        EXPECT_EQ(stitcher.add(frame(c.offsets[0])), first);
+        for (size_t i = 1; i < c.offsets.size(); ++i)
+            EXPECT_EQ(stitcher.add(frame(c.offsets[i])), added(c.offsets[i] - c.offsets[i - 1]))
+                << "width " << c.width << ", offset " << c.offsets[i];
+        expectImage(stitcher.image(false), ScrollPage::tall(page, 0, c.offsets.back() + 850 - 24 - 150, header, footer));
+        // Other numbers that no remembered frame shows cannot be placed, and say so.
+        const QImage elsewhere = ScrollPage::frame(ScrollPage::numberLines(c.width, 900, 5001), 0, 850, header, footer);
+        EXPECT_EQ(stitcher.add(elsewhere), lost) << "width " << c.width;
+    }
+}
+
+// While the page stays, a picture that changes beside its central band (an advertisement in a
+// side bar) or a blinking caret in it leaves the frame unchanged; it does not lose the page.
+TEST(StitcherTests, changesBesideAStillPageLeaveItUnchanged)
+{
+    const Site site(1280, 2000, 600, 40, 0, 53);
+    QImage sideAdvert = site.at(100);
+    ScrollPage::fill(sideAdvert, 8, 150, 110, 300, {200, 40, 40});
+    QImage otherAdvert = site.at(100);
+    ScrollPage::fill(otherAdvert, 8, 150, 110, 300, {40, 40, 200});
+    ScrollPage::fill(otherAdvert, 20, 200, 60, 40, {250, 250, 250});
+    QImage caret = site.at(100);
+    ScrollPage::fill(caret, 600, 300, 2, 18, {0, 0, 0});
+    Stitcher stitcher(40000);
+    run(stitcher, {{sideAdvert, first, QStringLiteral("first")},
+                   {otherAdvert, unchanged, QStringLiteral("another picture beside")},
+                   {caret, unchanged, QStringLiteral("a caret")},
+                   at(site, 160, added(60))});
+}
