@@ -79,3 +79,96 @@ TEST(ScriptFollowing, TheDominantScriptNeedsThreeLettersAndTwiceTheOther)
     for (const Case& c : cases)
         EXPECT_EQ(ScriptFollowing::dominantScript(QString::fromUtf8(c.line)), c.expected) << c.line;
 }
+
+TEST(ScriptFollowing, ALineOfFewLettersOrOfLookAlikesOnlyFollowsThePage)
+{
+    struct Case {
+        QStringList page;
+        QList<Script> expected;
+    };
+    const Case cases[] = {
+        // A button alone on its line, read in the other script, and one of digits.
+        {{QStringLiteral("The update was installed."), QStringLiteral("ок"), QStringLiteral("12")},
+         {Script::latin, Script::latin, Script::latin}},
+        // A whole line of look-alikes on an English page; a real Russian line keeps its script.
+        {{QStringLiteral("ls - list directory contents"), QStringLiteral("--соТог[=МНЕМ]"),
+          QStringLiteral("Mandatory arguments to long options are mandatory for short options too."),
+          QStringLiteral("Сохранить файл")},
+         {Script::latin, Script::latin, Script::latin, Script::cyrillic}},
+        // On a Russian page a Latin line keeps its own script.
+        {{QStringLiteral("Сохранить изменения"), QStringLiteral("Settings"), QStringLiteral("ОК")},
+         {Script::cyrillic, Script::latin, Script::cyrillic}},
+        // No script rules the page: each line its own, and none for one of too few letters.
+        {{QStringLiteral("Cop"), QStringLiteral("сор"), QStringLiteral("ок")}, {Script::latin, Script::cyrillic, Script::none}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptFollowing::lineScripts(c.page), c.expected) << qPrintable(c.page.join(u'|'));
+}
+
+TEST(ScriptFollowing, LatinLinesReadAgainTheirCyrillicAndUnsureWords)
+{
+    struct Case {
+        const char* word;
+        float confidence;
+        Script line;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"-с", 92, Script::latin, true},      {"1$", 70, Script::latin, true},
+        {"list", 96, Script::latin, false},   {"ОК", 96, Script::cyrillic, false},
+        {"Settings", 50, Script::cyrillic, false}, {"программа", 93, Script::none, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScriptFollowing::wantsSecondReading({QString::fromUtf8(c.word), c.confidence}, c.line), c.expected)
+            << c.word;
+    }
+}
+
+TEST(ScriptFollowing, TheSecondReadingStandsUnlessTheFirstIsARealWordOrTheSecondIsWorse)
+{
+    struct Case {
+        const char* first;
+        float firstConfidence;
+        const char* second;
+        float secondConfidence;
+        const char* expected;
+    };
+    // Read in Latin lines (the confidences are of the kind the engines give).
+    const Case cases[] = {
+        // Misreadings in Cyrillic: the second reading, or the first respelt where they differ
+        // only in case (the first read the case within its line) or the second is worse.
+        {"МАМЕ", 95, "NAME", 96, "NAME"},
+        {"раде", 93, "page", 96, "page"},
+        {"уепу", 80, "venv", 60, "venv"},
+        {"-с", 88, "-C", 7, "-c"},
+        {"ок", 97, "ok", 62, "ok"},
+        {"е.", 80, "ew", 46, "e."},
+        {"-с", 79, "-¢", 46, "-c"},
+        {"-с", 88, "", 0, "-c"},
+        {"[МЕМВЕВ...]", 88, "(MEMBER...]", 76, "(MEMBER...]"},
+        // A Russian word of the dictionary stays, and so does one with letters the Latin
+        // script has no look-alike for, unless the second is about as confident.
+        {"программа", 93, "nporpamma", 79, "программа"},
+        {"Отчёт", 90, "OT4eT", 70, "Отчёт"},
+        {"Отчёт", 90, "Otyet", 85, "Otyet"},
+        // A word of the dictionary that is also read as an English word gives way.
+        {"по", 93, "no", 95, "no"},
+        // Latin words give way to a more confident second reading only.
+        {"1$", 76, "ls", 87, "ls"},
+        {"admingexample.com", 74, "admin@example.com", 36, "admingexample.com"},
+        {"-l", 31, "U", 0, "-l"},
+    };
+    const ScriptFollowing::Dictionary isWord = [](Script script, const QString& word) {
+        static const QSet<QString> russian{QStringLiteral("программа"), QStringLiteral("по"), QStringLiteral("маме"),
+};
+        static const QSet<QString> english{QStringLiteral("name"), QStringLiteral("page"), QStringLiteral("no"),
+                                           QStringLiteral("ok")};
+        return (script == Script::cyrillic ? russian : english).contains(word.toLower());
+    };
+    for (const Case& c : cases) {
+        const QString settled = ScriptFollowing::settle({QString::fromUtf8(c.first), c.firstConfidence},
+                                                        {QString::fromUtf8(c.second), c.secondConfidence},
+                                                        Script::latin, isWord);
+        EXPECT_EQ(settled.toStdString(), c.expected) << c.first << " / " << c.second;
+    }
+}

@@ -88,6 +88,24 @@ inline double wordF1(const QStringList& expected, const QString& recognised)
     return recall + precision > 0 ? 2 * recall * precision / (recall + precision) : 0.0;
 }
 
+// Word-level precision (the share of recognised words that were expected), recall and their
+// F1, each word matched once.
+struct WordScores {
+    double precision = 0;
+    double recall = 0;
+    double f1 = 0;
+};
+
+inline WordScores wordScores(const QStringList& expected, const QString& recognised)
+{
+    const qsizetype read = comparableWords(recognised).size();
+    WordScores scores;
+    scores.recall = wordRecall(expected, recognised);
+    scores.precision = read > 0 ? scores.recall * double(expected.size()) / double(read) : (expected.isEmpty() ? 1 : 0);
+    scores.f1 = wordF1(expected, recognised);
+    return scores;
+}
+
 class UiTextScreenshot {
 public:
     QImage image;

@@ -1,0 +1,113 @@
+#include "Tarnwick/Core/Text/TextAssembly.h"
+#include "Tarnwick/Platform/Text/ScriptFollowing.h"
+#include "Tarnwick/Platform/Text/TesseractReader.h"
+#include "Tarnwick/Platform/tests/Text/UiTextScreenshot.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+using Lines = QList<RecognizedLine>;
+
+// Screens of real programs, taken under Xvfb and openbox and cropped (fixtures/NAME.png), with
+// their true text (NAME.txt): xterm (DejaVu Sans Mono 11) with a man page and shell
+// commands, Chromium with English, Russian and mixed prose and buttons, GTK dialogs (zenity).
+struct Screen {
+    const char* name;
+    // The word F1 of `tesseract NAME.png stdout -l eng` (rus for the Russian screen, eng+rus
+    // for the mixed one), measured once with bench_text_screens and cut to three decimals.
+    double commandLineF1;
+    bool english;  // no Cyrillic letter may be read
+    bool exact;    // every word read as written
+};
+
+constexpr Screen screens[] = {
+    {"terminal-man-ls", 0.892, true, false},
+    {"terminal-shell", 0.926, true, false},
+    {"browser-english", 0.987, true, false},
+    {"dialog-question", 0.944, true, false},
+    {"dialog-info", 0.923, true, false},
+    {"browser-russian", 0.987, false, true},
+    {"browser-mixed", 0.940, false, false},
+};
+
+// Readers with one, two and eight engines, for the whole suite: engines take a while to load.
+class RealScreenTest : public ::testing::Test {
+protected:
+    static constexpr std::array<int, 3> engineCounts{1, 2, 8};
+
+    static void SetUpTestSuite()
+    {
+        for (size_t i = 0; i < engineCounts.size(); ++i)
+            readers[i] = std::make_unique<TesseractReader>(engineCounts[i]);
+    }
+    static void TearDownTestSuite()
+    {
+        for (auto& reader : readers)
+            reader.reset();
+    }
+
+    static QString read(TesseractReader& reader, const QImage& image)
+    {
+        QFuture<ReaderAnswer<Lines>> job = reader.lines(image, CancellationToken());
+        job.waitForFinished();
+        const ReaderAnswer<Lines> answer = job.result();
+        if (const auto* error = std::get_if<TextRecognitionError>(&answer)) {
+            ADD_FAILURE() << "reading failed: " << error->description.toStdString();
+            return {};
+        }
+        return TextAssembly::join(std::get<Lines>(answer), true);
+    }
+
+    static inline std::array<std::unique_ptr<TesseractReader>, engineCounts.size()> readers;
+};
+
+QString fixture(const QString& file)
+{
+    QFile in(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + file);
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+}
+
+int cyrillicLetters(const QString& text)
+{
+    return int(std::count_if(text.begin(), text.end(), [](QChar c) {
+        return ScriptFollowing::scriptOf(c) == ScriptFollowing::Script::cyrillic;
+    }));
+}
+
+} // namespace
+
+TEST_F(RealScreenTest, ReadsAtLeastAsWellAsTheCommandLineTheSameWithAnyNumberOfEnginesAndEnglishInLatin)
+{
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const QString name = QString::fromLatin1(screen.name);
+        const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + name + QStringLiteral(".png"));
+        const QStringList truth = comparableWords(fixture(name + QStringLiteral(".txt")));
+        ASSERT_FALSE(image.isNull());
+        ASSERT_FALSE(truth.isEmpty());
+
+        const QString text = read(*readers[0], image);
+        for (size_t i = 1; i < readers.size(); ++i)
+            EXPECT_EQ(read(*readers[i], image).toStdString(), text.toStdString()) << engineCounts[i] << " engines";
+        const WordScores scores = wordScores(truth, text);
+        EXPECT_GE(scores.f1, screen.commandLineF1) << "precision " << scores.precision << ", recall " << scores.recall
+                                                   << "\nread: " << qPrintable(text);
+        if (screen.english) {
+            EXPECT_EQ(cyrillicLetters(text), 0) << qPrintable(text);
+        }
+        if (screen.exact) {
+            EXPECT_EQ(comparableWords(text), truth) << qPrintable(text);
+        }
+    }
+}
