@@ -39,6 +39,9 @@ QString windowSize(QSize size)
     return QStringLiteral("--window-size=%1,%2").arg(size.width()).arg(size.height());
 }
 
+// Taller than any test page, and within what one headless picture can hold.
+constexpr int tallestPage = 16000;
+
 std::optional<QRect> rectFrom(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
@@ -76,31 +79,32 @@ WholePage renderWhole(const PrivateDesktop& desktop, const QString& page, QSize 
     const QStringList headless = QStringList{QStringLiteral("--headless")}
         + commonArguments(QDir(scratchFolder).filePath(QStringLiteral("headless-profile")));
 
-    // First the page at the window's size, to read what it says of itself.
+    // One viewport taller than any of the pages, read back (what the page says of itself)
+    // and pictured in the same run; the picture is then cut to the page's height.
+    const QString shot = QDir(scratchFolder).filePath(QStringLiteral("whole.png"));
     QByteArray dom;
-    if (desktop.run(executable(), headless + QStringList{windowSize(viewport), QStringLiteral("--dump-dom"), url}, &dom)
+    if (desktop.run(executable(), headless
+                                      + QStringList{windowSize({viewport.width(), tallestPage}),
+                                                    QStringLiteral("--dump-dom"), QStringLiteral("--screenshot=") + shot, url},
+                    &dom)
         != 0)
-        return {{}, {}, QStringLiteral("chromium --dump-dom did not run")};
+        return {{}, {}, QStringLiteral("headless chromium did not run")};
     const auto height = QRegularExpression(QStringLiteral(R"re(data-height="(\d+)")re")).match(QString::fromUtf8(dom));
     if (!height.hasMatch())
         return {{}, {}, QStringLiteral("the page wrote no data-height")};
     const int fullHeight = height.captured(1).toInt();
+    if (fullHeight > tallestPage)
+        return {{}, {}, QStringLiteral("the page is %1 pixels tall, more than %2").arg(fullHeight).arg(tallestPage)};
     QList<QRect> moving;
     const auto boxes = QRegularExpression(QStringLiteral(R"re(data-moving="([^"]*)")re")).match(QString::fromUtf8(dom));
     for (const QString& box : boxes.captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (const auto rect = rectFrom(box))
             moving << *rect;
     }
-
-    // Then the whole page in one viewport as tall as the page.
-    const QString shot = QDir(scratchFolder).filePath(QStringLiteral("whole.png"));
-    if (desktop.run(executable(), headless + QStringList{windowSize({viewport.width(), fullHeight}),
-                                                         QStringLiteral("--screenshot=") + shot, url})
-        != 0)
-        return {{}, {}, QStringLiteral("chromium --screenshot did not run")};
     QImage image(shot);
-    if (image.size() != QSize(viewport.width(), fullHeight))
+    if (image.size() != QSize(viewport.width(), tallestPage))
         return {{}, {}, QStringLiteral("the whole page came out %1x%2").arg(image.width()).arg(image.height())};
+    image = image.copy(0, 0, viewport.width(), fullHeight);
     return {image.convertToFormat(QImage::Format_RGB32), moving, {}};
 }
 

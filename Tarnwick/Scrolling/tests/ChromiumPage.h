@@ -23,8 +23,9 @@ namespace chromium {
 QString executable();
 
 // A local page rendered whole by headless Chromium at the viewport's width: its full
-// height is what the page itself wrote into its root element once loaded (data-height),
-// and the boxes whose pixels change with time (data-moving) are named beside it.
+// height is what the page itself wrote into its root element once loaded (data-height,
+// at most 16000 pixels), and the boxes whose pixels change with time (data-moving) are
+// named beside it.
 struct WholePage {
     QImage image;
     QList<QRect> moving;

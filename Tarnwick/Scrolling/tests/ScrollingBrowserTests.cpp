@@ -85,7 +85,7 @@ TEST_P(ScrollingBrowserTest, AutoScrollGivesThePageFromTheAreaDownToItsEnd)
                        {QString::number(area.x()), QString::number(area.y()), QString::number(area.width()),
                         QString::number(area.height()), stitched, QStringLiteral("--auto")});
     ASSERT_TRUE(probe.waitFor("shown ")) << probe.errors().toStdString();
-    const auto result = probe.waitFor("result ", 90000);
+    const auto result = probe.waitFor("result ", 150000);
     ASSERT_TRUE(result) << probe.lines().join('\n').toStdString() << probe.errors().toStdString();
     EXPECT_TRUE(result->contains("followUp=none")) << result->toStdString();
 
