@@ -28,6 +28,9 @@ struct PageCase {
     const char* name;
     const char* file;
     QRect area;  // in the page area
+    // Columns at the page area's left that stay where they are (a fixed side column): what
+    // they show in a stitched image is not the page rendered whole, so they are left out.
+    int fixedColumns = 0;
 };
 
 void PrintTo(const PageCase& c, std::ostream* out)
@@ -95,9 +98,13 @@ TEST_P(ScrollingBrowserTest, AutoScrollGivesThePageFromTheAreaDownToItsEnd)
     const QRect expectedRect(c.area.x(), c.area.y(), c.area.width(),
                              whole.image.height() - c.area.y() - bottomOutside);
     const QImage expected = whole.image.copy(expectedRect);
-    // An animation differs from one picture to the next: its box is left out, nothing else.
+    // An animation differs from one picture to the next: its box is left out, and a fixed
+    // side column; nothing else.
+    QList<QRect> ignored = shifted(whole.moving, -expectedRect.topLeft());
+    if (c.fixedColumns > c.area.x())
+        ignored << QRect(0, 0, c.fixedColumns - c.area.x(), expected.height());
     const QImage actual(stitched);
-    const auto comparison = compareRows(expected, actual, shifted(whole.moving, -expectedRect.topLeft()));
+    const auto comparison = compareRows(expected, actual, ignored);
     if (!comparison.same())
         actual.save(QDir::temp().filePath(QStringLiteral("scrolling-browser-%1.png").arg(QLatin1String(c.name))));
     EXPECT_TRUE(comparison.same()) << "stitched " << comparison.describe();
@@ -110,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, ScrollingBrowserTest,
                              PageCase{"article", "article.html", QRect(100, 60, 800, 600)},
                              // Right of the fixed side column, the sticky header across the area's top.
                              PageCase{"docs", "docs.html", QRect(240, 0, 740, 600)},
+                             // The same with the side column's links in the area too.
+                             PageCase{"docsWithSideColumn", "docs.html", QRect(0, 0, 800, 600), 220},
                              // 500 rows, striped, each one numbered.
                              PageCase{"table", "table.html", QRect(30, 50, 800, 600)}),
                          [](const auto& info) { return std::string(info.param.name); });
