@@ -195,6 +195,16 @@ std::optional<QPoint> X11Client::rootPosition(xcb_window_t window) const
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
+std::optional<QRect> X11Client::rootGeometry(xcb_window_t window) const
+{
+    const auto position = rootPosition(window);
+    const auto reply =
+        owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!position || !reply)
+        return std::nullopt;
+    return QRect(*position, QSize(reply->width, reply->height));
+}
+
 QRgb X11Client::pixel(const QPoint& at) const
 {
     const auto reply = owned(xcb_get_image_reply(

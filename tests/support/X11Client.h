@@ -55,6 +55,8 @@ public:
     bool isViewable(xcb_window_t window) const;
     // The window's position on the root.
     std::optional<QPoint> rootPosition(xcb_window_t window) const;
+    // Its position on the root and its size, without the window manager's frame.
+    std::optional<QRect> rootGeometry(xcb_window_t window) const;
 
     // What the screen shows at a root pixel.
     QRgb pixel(const QPoint& at) const;

@@ -9,8 +9,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <cstdlib>
-
 namespace tarnwick::testing {
 
 using brackwen::testing::PrivateDesktop;
@@ -48,20 +46,6 @@ std::optional<QRect> rectFrom(const QString& text)
     if (parts.size() != 4)
         return std::nullopt;
     return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-}
-
-std::optional<QRect> rootGeometry(const X11Client& x, xcb_window_t window)
-{
-    const auto position = x.rootPosition(window);
-    xcb_get_geometry_reply_t* reply =
-        xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr);
-    if (!position || !reply) {
-        std::free(reply);
-        return std::nullopt;
-    }
-    const QRect rect(*position, QSize(reply->width, reply->height));
-    std::free(reply);
-    return rect;
 }
 
 } // namespace
@@ -130,7 +114,7 @@ BrowserWindow::BrowserWindow(const PrivateDesktop& desktop, const QString& page,
     const bool shown = waitUntil(
         [&] {
             for (const xcb_window_t window : x.clientList()) {
-                const auto rect = rootGeometry(x, window);
+                const auto rect = x.rootGeometry(window);
                 if (rect && rect->size() == viewport.size() && x.isViewable(window)) {
                     m_viewport = rect;
                     return true;

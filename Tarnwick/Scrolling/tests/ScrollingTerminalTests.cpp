@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using brackwen::testing::PrivateDesktop;
 using brackwen::testing::ProbeProcess;
@@ -27,20 +26,7 @@ constexpr int columns = 40;
 constexpr int rows = 50;
 constexpr int lineCount = 1500;
 
-std::optional<QRect> rootGeometry(const X11Client& x, xcb_window_t window)
-{
-    const auto position = x.rootPosition(window);
-    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr);
-    if (!position || !reply) {
-        std::free(reply);
-        return std::nullopt;
-    }
-    const QRect rect(*position, QSize(reply->width, reply->height));
-    std::free(reply);
-    return rect;
-}
-
-// One character cell of a terminal's picture.
+// A terminal's picture read as character cells; blank is the colour of its top right corner.
 class Cells {
 public:
     Cells(QImage image, QSize cell)
@@ -143,7 +129,7 @@ TEST(ScrollingTerminalTest, AutoScrollGivesEveryLineOfTheScrollbackOnce)
         },
         20000))
         << "no xterm window came up";
-    const auto area = rootGeometry(x, window);
+    const auto area = x.rootGeometry(window);
     ASSERT_TRUE(area);
     ASSERT_EQ(area->width() % columns, 0) << area->width();
     ASSERT_EQ(area->height() % rows, 0) << area->height();
