@@ -43,22 +43,22 @@ bool LanguageEngines::mixScripts(const QString& languages)
 
 void LanguageEngines::prepare(const QString& languages)
 {
-    const std::lock_guard lock(m_lock);
     for (const QString& code : languages.split(QLatin1Char('+'))) {
         if (scriptOf(code) != Script::none)
-            engine(code);
+            giveBack(code, take(code));
     }
 }
 
 bool LanguageEngines::know(const QString& languages, Script script, const QString& word)
 {
     const QByteArray utf8 = word.toUtf8();
-    const std::lock_guard lock(m_lock);
     for (const QString& code : languages.split(QLatin1Char('+'))) {
         if (scriptOf(code) != script)
             continue;
-        tesseract::TessBaseAPI* engine = this->engine(code);
-        if (engine && engine->IsValidWord(utf8.constData()))
+        EnginePointer engine = take(code);
+        const bool known = engine && engine->IsValidWord(utf8.constData());
+        giveBack(code, std::move(engine));
+        if (known)
             return true;
     }
     return false;
@@ -67,43 +67,59 @@ bool LanguageEngines::know(const QString& languages, Script script, const QStrin
 std::optional<ScriptFollowing::Reading> LanguageEngines::read(const QString& languages, Script script,
                                                               const QImage& word)
 {
-    const std::lock_guard lock(m_lock);
     for (const QString& code : languages.split(QLatin1Char('+'))) {
         if (scriptOf(code) != script)
             continue;
-        tesseract::TessBaseAPI* engine = this->engine(code);
+        EnginePointer engine = take(code);
         if (!engine)
             continue;
         // One line: a word's picture has no layout to find, and punctuation stays with it.
         engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         engine->SetImage(word.constBits(), word.width(), word.height(), 1, int(word.bytesPerLine()));
-        if (engine->Recognize(nullptr) != 0) {
-            engine->Clear();
-            return std::nullopt;
+        std::optional<ScriptFollowing::Reading> reading;
+        if (engine->Recognize(nullptr) == 0) {
+            const std::unique_ptr<char[]> text(engine->GetUTF8Text());
+            // One word: a gap the engine finds within it (after a dot, in monospaced print) is none.
+            reading = ScriptFollowing::Reading{QString::fromUtf8(text.get()).remove(QRegularExpression(QStringLiteral("\\s"))),
+                                               float(engine->MeanTextConf())};
         }
-        const std::unique_ptr<char[]> text(engine->GetUTF8Text());
-        // One word: a gap the engine finds within it (after a dot, in monospaced print) is none.
-        ScriptFollowing::Reading reading{QString::fromUtf8(text.get()).remove(QRegularExpression(QStringLiteral("\\s"))),
-                                         float(engine->MeanTextConf())};
         engine->Clear();
+        giveBack(code, std::move(engine));
         return reading;
     }
     return std::nullopt;
 }
 
-tesseract::TessBaseAPI* LanguageEngines::engine(const QString& code)
+LanguageEngines::EnginePointer LanguageEngines::take(const QString& code)
 {
-    auto it = m_engines.find(code);
-    if (it == m_engines.end()) {
-        auto engine = std::make_unique<tesseract::TessBaseAPI>();
-        const QByteArray path = QFile::encodeName(m_folder + QLatin1Char('/'));
-        if (engine->Init(path.constData(), code.toLatin1().constData(), tesseract::OEM_LSTM_ONLY) != 0)
-            engine.reset();
-        else
-            engine->SetVariable("tessedit_do_invert", "0");
-        it = m_engines.emplace(code, std::move(engine)).first;
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_failed.count(code))
+            return nullptr;
+        std::vector<EnginePointer>& free = m_free[code];
+        if (!free.empty()) {
+            EnginePointer engine = std::move(free.back());
+            free.pop_back();
+            return engine;
+        }
     }
-    return it->second.get();
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    const QByteArray path = QFile::encodeName(m_folder + QLatin1Char('/'));
+    if (engine->Init(path.constData(), code.toLatin1().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        const std::lock_guard lock(m_lock);
+        m_failed.insert(code);
+        return nullptr;
+    }
+    engine->SetVariable("tessedit_do_invert", "0");
+    return engine;
+}
+
+void LanguageEngines::giveBack(const QString& code, EnginePointer engine)
+{
+    if (!engine)
+        return;
+    const std::lock_guard lock(m_lock);
+    m_free[code].push_back(std::move(engine));
 }
 
 } // namespace tarnwick

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -16,11 +18,11 @@ class TessBaseAPI;
 
 namespace tarnwick {
 
-// An engine of each single recognition language, for settling the script of words that the
+// Engines of each single recognition language, for settling the script of words that the
 // engine reading all the languages at once wrote in the wrong one: their dictionaries, and a
-// second reading of a word by the languages of one script alone. Each engine is loaded when
-// first asked for (a tenth of a second and some 15 MB), or ahead by prepare(). Thread-safe:
-// one word is read at a time.
+// second reading of a word by the languages of one script alone. An engine is loaded when
+// one is asked for and none is free (a tenth of a second and some 15 MB), the first ahead by
+// prepare(); several workers settling their bands at once each get one. Thread-safe.
 class LanguageEngines {
 public:
     explicit LanguageEngines(QString folder);
@@ -45,12 +47,17 @@ public:
                                                  const QImage& word);
 
 private:
-    // Under m_lock. Null when the language cannot be loaded.
-    tesseract::TessBaseAPI* engine(const QString& code);
+    using EnginePointer = std::unique_ptr<tesseract::TessBaseAPI>;
+
+    // A free engine of the language, taken from the free ones or loaded; null when the
+    // language cannot be loaded. Handed back with giveBack().
+    EnginePointer take(const QString& code);
+    void giveBack(const QString& code, EnginePointer engine);
 
     const QString m_folder;
     std::mutex m_lock;
-    std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>> m_engines;
+    std::map<QString, std::vector<EnginePointer>> m_free;
+    std::set<QString> m_failed;
 };
 
 } // namespace tarnwick

@@ -130,6 +130,14 @@ QString mend(const QString& line, Script script, const Dictionary& isWord)
     return result;
 }
 
+Script fixedScript(const QString& line)
+{
+    const Script own = dominantScript(line);
+    if (own == Script::none)
+        return own;
+    return inScript(line, own == Script::latin ? Script::cyrillic : Script::latin) ? Script::none : own;
+}
+
 QList<Script> lineScripts(const QStringList& lines)
 {
     const Script page = dominantScript(lines.join(QLatin1Char(' ')));
@@ -153,25 +161,25 @@ bool wantsSecondReading(const Reading& word, Script lineScript)
 
 QString settle(const Reading& first, const Reading& second, Script script, const Dictionary& isWord)
 {
-    const auto countIf = [](const QString& text, auto&& test) { return std::count_if(text.begin(), text.end(), test); };
+    const auto count = [](const QString& text, auto&& test) { return std::count_if(text.begin(), text.end(), test); };
+    const auto foreign = [script](QChar c) { return scriptOf(c) != Script::none && scriptOf(c) != script; };
     const QString firstCore = core(first.text);
-    const auto own = [script](QChar c) { return scriptOf(c) != Script::none && scriptOf(c) != script; };
-    const auto ownLetters = countIf(firstCore, own);
-    const Script firstScript = ownLetters > 0 ? (script == Script::latin ? Script::cyrillic : Script::latin) : script;
-    if (ownLetters >= 2 && isWord(firstScript, firstCore) && !isWord(script, core(second.text)))
-        return first.text;
-    // A second reading that turns a letter into a sign the first did not see ("-с" into "-¢")
-    // read the word out of its line, and may be anything.
-    const bool usable = !second.text.isEmpty() && countIf(second.text, own) == 0
-        && countIf(second.text, [](QChar c) { return !c.isLetterOrNumber() && c.unicode() >= 0x80; }) == 0;
-    if (ownLetters == 0 && countIf(first.text, own) == 0)
+    const auto foreignLetters = count(firstCore, foreign);
+    // A second reading with signs beyond ASCII that the first did not see ("-с" as "-¢") read
+    // the word out of its line and may be anything.
+    const bool usable = !second.text.isEmpty() && count(second.text, foreign) == 0
+        && count(second.text, [](QChar c) { return !c.isLetterOrNumber() && c.unicode() >= 0x80; }) == 0;
+    if (foreignLetters == 0)
         return usable && second.confidence > first.confidence ? second.text : first.text;
+    const Script other = script == Script::latin ? Script::cyrillic : Script::latin;
+    if (foreignLetters >= 2 && isWord(other, firstCore) && !isWord(script, core(second.text)))
+        return first.text;
     const std::optional<QString> respelt = inScript(first.text, script);
     // The same letters: the first reading's case stands, as it was read within the line.
     if (usable && respelt && second.text.compare(*respelt, Qt::CaseInsensitive) == 0)
         return *respelt;
-    const bool unlike = countIf(firstCore, [&](QChar c) { return own(c) && lookAlikeIn(script, c).isNull(); }) > 0;
-    const bool realWord = unlike && ownLetters >= 3;
+    const bool unlike = count(firstCore, [&](QChar c) { return foreign(c) && lookAlikeIn(script, c).isNull(); }) > 0;
+    const bool realWord = unlike && foreignLetters >= 3;
     if (usable && second.confidence + (realWord ? lessConfident : muchLessConfident) >= first.confidence)
         return second.text;
     if (respelt)

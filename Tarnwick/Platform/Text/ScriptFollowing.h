@@ -10,7 +10,9 @@
 // c and с, P and Р), and an engine that reads both scripts at once sometimes writes a Russian
 // word in Latin look-alikes or an English one in Cyrillic. Within a line written mostly in one
 // script, a word whose letters from the other script all have look-alikes in the line's
-// script is rewritten in it, when the dictionary of that script knows the result.
+// script is rewritten in it, when the dictionary of that script knows the result (mend); in a
+// Latin line such words are first read again by the Latin script's languages alone, and the
+// more trustworthy reading stands (settle).
 namespace tarnwick::ScriptFollowing {
 
 enum class Script { latin, cyrillic, none };
@@ -30,14 +32,19 @@ QString mend(const QString& line, const Dictionary& isWord);
 // The same for a line known to be written in the script.
 QString mend(const QString& line, Script script, const Dictionary& isWord);
 
+// The script a line keeps on any page: its dominant script, where its letters of that script
+// are not all look-alikes of the other; none otherwise.
+Script fixedScript(const QString& line);
+
 // A word as an engine read it, with the engine's confidence (0 to 100).
 struct Reading {
     QString text;
     float confidence = 0;
 };
 
-// The script each line of a page is written in: its dominant script, or for a line of too
-// few letters to tell (a button's "OK"), the page's; none where that does not tell either.
+// The script each line of a page is written in: its dominant script, or the page's for a
+// line of too few letters to tell (a button's "OK") and for one that could be written in the
+// page's script letter for letter; none where neither tells.
 QList<Script> lineScripts(const QStringList& lines);
 
 // Whether a word read in a line written in the script is read again by the languages of
@@ -53,7 +60,7 @@ inline constexpr float unsure = 80;
 // Which reading of a word in a line of the script stands, the first (by all the languages)
 // or the second (by the script's alone). A first without letters of another script gives way
 // to a more confident second. Otherwise the second stands unless it is empty, holds letters
-// of another script or signs the first did not have, or is markedly less confident; the
+// of another script or signs beyond ASCII, or is markedly less confident; the
 // first respelt letter for letter in the script takes its place then, or when it is the
 // second but for case (the first read the case within its line). The first stays when it is
 // a word of its language (two letters or more) that the second is not, or looks like a real

@@ -59,6 +59,7 @@ struct ReadLine {
     QList<QRect> boxes;
     QList<float> confidences;
     double scale = 1;
+    bool settled = false;  // its words are in its script
 };
 using ReadLines = std::vector<ReadLine>;
 
@@ -528,56 +529,75 @@ private:
         }
         ReadLines lines = collectLines(api, EngineLines::leftToRight(job.languages), band, read, ink.size());
         api.Clear();
+        settleOwnScripts(job, ink, lines);
         if (std::optional<ReadLines> all = job.bandRead(index, std::move(lines))) {
             Lines page = settled(job, std::move(*all));
             job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(page)));
         }
     }
 
-    // The page's lines, each word in the script of its line where the languages mix Latin and
-    // Cyrillic (ScriptFollowing): read again by the languages of that script alone, or
-    // respelt in it where their dictionary knows the result. Done once the whole page is
-    // read, so that a line of a word or two (a button) follows the page.
-    Lines settled(const Job& job, ReadLines read)
+    // Each word of a line in the line's script (ScriptFollowing): read again by the languages
+    // of that script alone, or respelt in it where their dictionary knows the result.
+    void settle(const Job& job, const QImage& ink, ReadLine& read, ScriptFollowing::Script script)
     {
-        Lines lines;
-        if (!LanguageEngines::mixScripts(job.languages)) {
-            for (ReadLine& line : read)
-                lines.append(std::move(line.line));
-            return lines;
-        }
-        QStringList texts;
-        for (const ReadLine& line : read)
-            texts.append(line.line.text);
-        const QList<ScriptFollowing::Script> scripts = ScriptFollowing::lineScripts(texts);
         const auto isWord = [&](ScriptFollowing::Script script, const QString& word) {
             return m_languageEngines.know(job.languages, script, word);
         };
-        const QImage ink = job.ink();
-        for (size_t i = 0; i < read.size(); ++i) {
-            RecognizedLine& line = read[i].line;
-            const ScriptFollowing::Script script = scripts[qsizetype(i)];
-            for (qsizetype w = 0; w < line.words.size() && !ink.isNull() && !job.stop.isCancelled(); ++w) {
-                RecognizedWord& word = line.words[w];
-                if (!ScriptFollowing::wantsSecondReading({word.text, read[i].confidences[w]}, script))
-                    continue;
-                const std::optional<ScriptFollowing::Reading> second
-                    = m_languageEngines.read(job.languages, script, wordImage(ink, read[i], w));
-                if (second)
-                    word.text = ScriptFollowing::settle({word.text, read[i].confidences[w]}, *second, script, isWord);
-            }
-            QStringList words;
-            for (const RecognizedWord& word : line.words)
-                words.append(word.text);
-            line.text = ScriptFollowing::mend(words.join(QLatin1Char(' ')), script, isWord);
-            // The words take the mended spellings (mending keeps the words and blanks).
-            const QStringList mended = line.text.split(QLatin1Char(' '));
-            if (mended.size() == line.words.size()) {
-                for (qsizetype w = 0; w < mended.size(); ++w)
-                    line.words[w].text = mended[w];
-            }
-            lines.append(std::move(line));
+        RecognizedLine& line = read.line;
+        for (qsizetype w = 0; w < line.words.size() && !ink.isNull() && !job.stop.isCancelled(); ++w) {
+            RecognizedWord& word = line.words[w];
+            const ScriptFollowing::Reading first{word.text, read.confidences[w]};
+            if (!ScriptFollowing::wantsSecondReading(first, script))
+                continue;
+            const std::optional<ScriptFollowing::Reading> second
+                = m_languageEngines.read(job.languages, script, wordImage(ink, read, w));
+            if (second)
+                word.text = ScriptFollowing::settle(first, *second, script, isWord);
         }
+        QStringList words;
+        for (const RecognizedWord& word : line.words)
+            words.append(word.text);
+        line.text = ScriptFollowing::mend(words.join(QLatin1Char(' ')), script, isWord);
+        // The words take the mended spellings (mending keeps the words and blanks).
+        const QStringList mended = line.text.split(QLatin1Char(' '));
+        if (mended.size() == line.words.size()) {
+            for (qsizetype w = 0; w < mended.size(); ++w)
+                line.words[w].text = mended[w];
+        }
+        read.settled = true;
+    }
+
+    // The lines of a band whose script no page could change are settled by the band's worker,
+    // side by side with the other bands.
+    void settleOwnScripts(const Job& job, const QImage& ink, ReadLines& lines)
+    {
+        if (!LanguageEngines::mixScripts(job.languages))
+            return;
+        for (ReadLine& line : lines) {
+            const ScriptFollowing::Script script = ScriptFollowing::fixedScript(line.line.text);
+            if (script != ScriptFollowing::Script::none)
+                settle(job, ink, line, script);
+        }
+    }
+
+    // The page's lines, the others settled once the whole page is read: a line of a word or
+    // two (a button) or of look-alikes alone follows the page.
+    Lines settled(const Job& job, ReadLines read)
+    {
+        Lines lines;
+        if (LanguageEngines::mixScripts(job.languages)) {
+            QStringList texts;
+            for (const ReadLine& line : read)
+                texts.append(line.line.text);
+            const QList<ScriptFollowing::Script> scripts = ScriptFollowing::lineScripts(texts);
+            const QImage ink = job.ink();
+            for (size_t i = 0; i < read.size(); ++i) {
+                if (!read[i].settled)
+                    settle(job, ink, read[i], scripts[qsizetype(i)]);
+            }
+        }
+        for (ReadLine& line : read)
+            lines.append(std::move(line.line));
         return lines;
     }
 

@@ -172,3 +172,19 @@ TEST(ScriptFollowing, TheSecondReadingStandsUnlessTheFirstIsARealWordOrTheSecond
         EXPECT_EQ(settled.toStdString(), c.expected) << c.first << " / " << c.second;
     }
 }
+
+TEST(ScriptFollowing, ALineKeepsItsScriptOnAnyPageUnlessItCouldBeWrittenInTheOther)
+{
+    struct Case {
+        const char* line;
+        Script expected;
+    };
+    const Case cases[] = {
+        {"list directory contents", Script::latin}, {"Сохранить файл", Script::cyrillic},
+        {"--соТог[=МНЕМ]", Script::none},           {"TAXI", Script::latin},  // no Cyrillic I
+        {"COPY", Script::none},
+        {"OK", Script::none},                       {"12:45", Script::none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptFollowing::fixedScript(QString::fromUtf8(c.line)), c.expected) << c.line;
+}
