@@ -173,16 +173,22 @@ std::optional<FramePrints> FramePrints::fromImage(const QImage& image, ColumnSpa
     content = within(content, image.width());
     constexpr int width = FrameRows::reducedWidth;
     if (content == whole) {
-        const std::vector<std::uint8_t> gray = grayReduction(source->image, source->channels, whole, 0, width);
-        return FramePrints{FrameRows::fromPixels(gray, width, height),
-                           FrameRows::fromPixels(gray, width, height, FrameRows::Columns::all)};
+        std::vector<std::uint8_t> gray = grayReduction(source->image, source->channels, whole, 0, width);
+        FrameRows central = FrameRows::fromPixels(gray, width, height);
+        return FramePrints{std::move(central), std::move(gray), std::nullopt};
     }
     const CellBounds bounds = cellBounds(width, FrameRows::Columns::central);
     const std::vector<std::uint8_t> central =
         grayReduction(source->image, source->channels, whole, bounds.firstColumn(), bounds.endColumn());
-    const std::vector<std::uint8_t> all = grayReduction(source->image, source->channels, content, 0, width);
     return FramePrints{FrameRows::fromPixels(central, width, height),
-                       FrameRows::fromPixels(all, width, height, FrameRows::Columns::all)};
+                       grayReduction(source->image, source->channels, content, 0, width), std::nullopt};
+}
+
+const FrameRows& FramePrints::all()
+{
+    if (!contentRows)
+        contentRows = FrameRows::fromPixels(contentGray, FrameRows::reducedWidth, central.height, FrameRows::Columns::all);
+    return *contentRows;
 }
 
 ColumnSpan FramePrints::contentColumns(const QImage& image)

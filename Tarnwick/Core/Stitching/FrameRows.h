@@ -59,7 +59,13 @@ struct ColumnSpan {
 // still tell apart.
 struct FramePrints {
     FrameRows central;
-    FrameRows all;
+    // The content's span squeezed, reducedWidth gray bytes per row; fingerprinted only when
+    // the central band cannot place the frame.
+    std::vector<std::uint8_t> contentGray;
+    std::optional<FrameRows> contentRows;
+
+    // The fingerprint of all columns of the content's span.
+    const FrameRows& all();
 
     // A content span that does not lie inside the frame stands for the whole width.
     static std::optional<FramePrints> fromImage(const QImage& image, ColumnSpan content);

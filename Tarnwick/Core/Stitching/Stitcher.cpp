@@ -175,13 +175,15 @@ Placing placeBy(const FrameRows& placed, int placedTop, const FrameRows& rows, S
 // Rows that differ between the fingerprints a and b of the content's columns and that show,
 // in the central band of b, detail that differs from the row above: the central band would
 // have seen them move.
-int centralRowsThatTell(const FramePrints& a, const FramePrints& b)
+int centralRowsThatTell(FramePrints& a, FramePrints& b)
 {
+    const FrameRows& before = a.all();
+    const FrameRows& now = b.all();
     const FrameRows& central = b.central;
-    const size_t n = std::min({a.all.hashes.size(), b.all.hashes.size(), central.hashes.size()});
+    const size_t n = std::min({before.hashes.size(), now.hashes.size(), central.hashes.size()});
     int telling = 0;
     for (size_t k = 1; k < n; ++k) {
-        if (a.all.hashes[k] != b.all.hashes[k] && central.detailed[k] && central.hashes[k] != central.hashes[k - 1])
+        if (before.hashes[k] != now.hashes[k] && central.detailed[k] && central.hashes[k] != central.hashes[k - 1])
             ++telling;
     }
     return telling;
@@ -194,7 +196,7 @@ int centralRowsThatTell(const FramePrints& a, const FramePrints& b)
 // fixed header. Where those cannot place the frame either, a central band that stayed the
 // same although it has detail where the frame changed holds: the change lies beside a still
 // page (an animation in a side bar).
-Placing place(const Stitcher::Placed& placed, const FramePrints& prints, ScrollMatcher::Edges centralEdges,
+Placing place(Stitcher::Placed& placed, FramePrints& prints, ScrollMatcher::Edges centralEdges,
               std::optional<int> footer)
 {
     const FrameRows& earlier = placed.prints.central;
@@ -205,11 +207,12 @@ Placing place(const Stitcher::Placed& placed, const FramePrints& prints, ScrollM
     if (!central.top && ScrollMatcher::canShow(prints.central, centralEdges.top, bottom)
         && ScrollMatcher::canShow(earlier, centralEdges.top, bottom))
         return central;
-    const Placing all = placeBy(placed.prints.all, placed.top, prints.all,
-                                ScrollMatcher::identicalEdges(placed.prints.all, prints.all), footer);
+    const FrameRows& before = placed.prints.all();
+    const FrameRows& now = prints.all();
+    const Placing all = placeBy(before, placed.top, now, ScrollMatcher::identicalEdges(before, now), footer);
     if (all.torn || all.top || !central.top)
         return all;
-    const int changed = ScrollMatcher::changedRows(placed.prints.all, prints.all);
+    const int changed = ScrollMatcher::changedRows(before, now);
     const int telling = centralRowsThatTell(placed.prints, prints);
     const bool stayed = ScrollMatcher::changedRows(earlier, prints.central) < unmovedChanges;
     return stayed && (telling >= unmovedChanges || 4 * telling >= changed) ? central : all;
@@ -265,6 +268,7 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
     if (!m_first) {
         m_first = image;
         m_lowest = image;
+        m_lowestTop = 0;
         m_recent = {Placed{std::move(*prints), 0}};
         m_height = image.height();
         return {Outcome::First{}};
@@ -276,7 +280,7 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
     const Placed& newest = m_recent.back();
     const ScrollMatcher::Edges newestEdges = ScrollMatcher::staticEdges(newest.prints.central, prints->central);
     for (int i = newestIndex; i >= 0; --i) {
-        const Placed& placed = m_recent[size_t(i)];
+        Placed& placed = m_recent[size_t(i)];
         if (placed.prints.central.height != prints->central.height)
             continue;
         const ScrollMatcher::Edges edges =
@@ -319,11 +323,17 @@ Stitcher::Outcome Stitcher::accept(const QImage& image, FramePrints prints, int 
         return {Outcome::Revisited{}};
     if (qint64(m_height) + grow > m_maxHeight)
         return {Outcome::Full{}};
+    if (m_lowest && top > m_lowestTop) {
+        if (const std::optional<FixedColumns> fixed =
+                FixedColumns::find(*m_lowest, image, top - m_lowestTop, staticTop, m_footer.value_or(0)))
+            m_fixed = m_fixed.followedBy(*fixed);
+    }
     const std::optional<QImage> slice = newRows(image, top, grow, staticTop);
     if (!slice)
         return {Outcome::Lost{}};
     append(*slice);
     m_lowest = image;
+    m_lowestTop = top;
     m_height += slice->height();
     return {Outcome::Added{slice->height()}};
 }
@@ -338,8 +348,12 @@ std::optional<QImage> Stitcher::newRows(const QImage& image, int top, int grow, 
     const int start = m_height - held();
     const int split = std::clamp(top + staticTop, start, top + usable);
     const int fromLowest = split - start;
-    if (fromLowest == 0)
-        return copy(image, {usable - grow, usable});
+    if (fromLowest == 0) {
+        std::optional<QImage> slice = copy(image, {usable - grow, usable});
+        if (slice)
+            m_fixed.cover(*slice, {0, grow, start, usable - grow}, *m_first, firstScreenRows());
+        return slice;
+    }
 
     // Only the lowest frame's held band above its footer is page content nobody else kept.
     if (!m_lowest || fromLowest > held() - m_footer.value_or(0))
@@ -350,7 +364,14 @@ std::optional<QImage> Stitcher::newRows(const QImage& image, int top, int grow, 
     const int bandStart = m_lowest->height() - held();
     drawRows(*canvas, 0, *m_lowest, {bandStart, bandStart + fromLowest}, false);
     drawRows(*canvas, fromLowest, image, {split - top, usable}, false);
+    m_fixed.cover(*canvas, {0, fromLowest, start, bandStart}, *m_first, firstScreenRows());
+    m_fixed.cover(*canvas, {fromLowest, grow - fromLowest, split, split - top}, *m_first, firstScreenRows());
     return canvas;
+}
+
+int Stitcher::firstScreenRows() const
+{
+    return m_first ? m_first->height() - m_footer.value_or(0) : 0;
 }
 
 void Stitcher::append(const QImage& slice)
@@ -386,7 +407,18 @@ std::vector<Stitcher::Slice> Stitcher::parts() const
     parts.reserve(m_slices.size() + 2);
     parts.push_back({*m_first, {0, m_first->height() - band}});
     parts.insert(parts.end(), m_slices.begin(), m_slices.end());
-    parts.push_back({*m_lowest, {m_lowest->height() - band, m_lowest->height()}});
+    if (m_fixed.isEmpty() || band < 1) {
+        parts.push_back({*m_lowest, {m_lowest->height() - band, m_lowest->height()}});
+        return parts;
+    }
+    // The footer keeps its columns; the rows above it are page content like the strips.
+    const int height = m_lowest->height();
+    const int footer = std::clamp(m_footer.value_or(0), 0, band);
+    if (std::optional<QImage> above = copy(*m_lowest, {height - band, height - footer})) {
+        m_fixed.cover(*above, {0, above->height(), m_height - band, height - band}, *m_first, firstScreenRows());
+        parts.push_back({*above, {0, above->height()}});
+    }
+    parts.push_back({*m_lowest, {height - footer, height}});
     return parts;
 }
 

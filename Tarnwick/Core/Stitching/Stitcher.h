@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick/Core/Stitching/FixedColumns.h"
 #include "Tarnwick/Core/Stitching/FrameRows.h"
 
 #include <QImage>
@@ -16,6 +17,8 @@ namespace tarnwick {
 // scrolls down. Tall-image rows count from the first frame's top row (row 0) downward. A band
 // at the bottom of every frame (a fixed footer, at least 12 % of the frame) is held back and
 // only ever shown from the latest frame that added rows, so a footer appears once, at the bottom.
+// Columns that stay while the page beside them moves (a fixed side bar) are shown as the first
+// frame shows them, and below that as the page's background, so the side bar appears once too.
 //
 // The composition is kept as strips of rows and only drawn into one image when asked for.
 class Stitcher {
@@ -103,6 +106,8 @@ public:
     // The rows held back at the bottom of every frame.
     int held() const;
     std::optional<int> footer() const { return m_footer; }
+    // The columns found fixed when the latest frame added rows.
+    const FixedColumns& fixedColumns() const { return m_fixed; }
     const std::vector<Placed>& recent() const { return m_recent; }
     const std::vector<Slice>& slices() const { return m_slices; }
     // The composition from top to bottom: the first frame above its held band, the strips,
@@ -116,12 +121,17 @@ private:
     Outcome accept(const QImage& image, FramePrints prints, int top, int staticTop);
     std::optional<QImage> newRows(const QImage& image, int top, int grow, int staticTop) const;
     void append(const QImage& slice);
+    // The rows of the first frame above its footer: the first screen of the page.
+    int firstScreenRows() const;
 
     int m_maxHeight = 0;
     // Where the first frame's content lies; every frame's second fingerprint covers it.
     ColumnSpan m_content;
     std::optional<QImage> m_first;
     std::optional<QImage> m_lowest;
+    // The tall-image row of the lowest frame's top.
+    int m_lowestTop = 0;
+    FixedColumns m_fixed;
     std::vector<Placed> m_recent;
     std::optional<int> m_footer;
     std::vector<Slice> m_slices;

@@ -4,6 +4,7 @@
 #include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
 #include "Tarnwick/Core/tests/Stitching/StitchPrinters.h"
 
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -447,4 +448,74 @@ TEST(StitcherTests, changesBesideAStillPageLeaveItUnchanged)
                    {otherAdvert, unchanged, QStringLiteral("another picture beside")},
                    {caret, unchanged, QStringLiteral("a caret")},
                    at(site, 160, added(60))});
+}
+
+// A page with a fixed side bar of links, three frames as the live display showed them, the
+// third three wheel clicks on: the links reach into the rows each frame adds. They stay where
+// the first screen shows them; below it the side bar's columns show the page's background
+// (white), beside it the content column is the page itself.
+TEST(StitcherTests, aFixedSideBarIsShownOnce)
+{
+    std::vector<QImage> frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.emplace_back(QStringLiteral(BRACKWEN_CORE_FIXTURES "/scroll-side-bar-%1.png").arg(i));
+        ASSERT_FALSE(frames.back().isNull()) << "frame " << i;
+    }
+    Stitcher stitcher(40000);
+    run(stitcher, {{frames[0], first, QStringLiteral("first")},
+                   {frames[1], added(120), QStringLiteral("one click")},
+                   {frames[2], added(360), QStringLiteral("three clicks")}});
+    const std::optional<QImage> image = stitcher.image(false);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->height(), 480 + 480);
+    const QImage gray = image->convertToFormat(QImage::Format_Grayscale8);
+    // Column 0 is the window's edge; the links end before column 110.
+    int covered = 0;
+    for (int row = 480; row < gray.height(); ++row) {
+        const uchar* line = gray.constScanLine(row);
+        covered += int(std::count(line + 1, line + 110, uchar(255)));
+    }
+    EXPECT_EQ(covered, (gray.height() - 480) * 109);
+    EXPECT_EQ(gray.pixel(0, gray.height() - 1), frames[0].pixel(0, 479)) << "the window's edge goes on";
+    const int above = 480 - stitcher.held();
+    expectImage(image->copy(0, 0, 400, above), frames[0].copy(0, 0, 400, above));
+    // Below the browser's bar and its shadow (44 rows), the content column of the last frame
+    // as it is.
+    expectImage(image->copy(140, 480 + 44, 260, 436), frames[2].copy(140, 44, 260, 436));
+}
+
+// A side bar fixed at the left or the right of a page with a fixed header, scrolled in small
+// steps and in jumps: the result is the page with the side bar once, as the first frame shows
+// it, and the page's background below.
+TEST(StitcherTests, fixedSideBarsOnEitherSide)
+{
+    const Site site(640, 4000, 480, 30, 0, 54);
+    const QRgb paper = site.page.pixel(site.page.width() - 1, 0);
+    const QImage links = ScrollPage::bar(80, 300, 55);
+    for (const int left : {0, 540}) {
+        // A panel with a line along its inner side, the links in it.
+        auto frame = [&](int offset) {
+            QImage frame = site.at(offset);
+            ScrollPage::fill(frame, left, 30, 100, 450, {225, 228, 235});
+            ScrollPage::fill(frame, left == 0 ? 99 : 540, 30, 1, 450, {120, 120, 130});
+            QPainter(&frame).drawImage(left + 10, 40, links);
+            return frame;
+        };
+        Stitcher stitcher(40000);
+        const std::vector<int> offsets{0, 60, 120, 480, 900, 960};
+        EXPECT_EQ(stitcher.add(frame(offsets[0])), first);
+        for (size_t i = 1; i < offsets.size(); ++i)
+            EXPECT_EQ(stitcher.add(frame(offsets[i])), added(offsets[i] - offsets[i - 1]))
+                << "side bar at " << left << ", offset " << offsets[i];
+        QImage expected = site.covering(0, offsets.back());
+        {
+            QPainter painter(&expected);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPoint(left, 0), frame(0).copy(left, 0, 100, 480));
+            painter.fillRect(left, 480, 100, expected.height() - 480, QColor::fromRgba(paper));
+        }
+        const std::optional<QImage> image = stitcher.image(false);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(ScrollPage::firstDifferentRow(*image, expected), std::nullopt) << "side bar at " << left;
+    }
 }
