@@ -1,11 +1,13 @@
 // Per-frame cost of scroll matching and stitching: fingerprint + match of a scrolled frame, a
-// frame that matches none of the remembered ones, add at small and tall compositions, and the
-// live preview.
+// frame that matches none of the remembered ones, add at small and tall compositions, add of a
+// terminal's numbered lines and of a page with a fixed side bar, and the live preview.
 
 #include "Tarnwick/Core/Stitching/FrameRows.h"
 #include "Tarnwick/Core/Stitching/ScrollMatcher.h"
 #include "Tarnwick/Core/Stitching/Stitcher.h"
 #include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
+
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +146,46 @@ void addAtHeight(benchmark::State& state)
     state.counters["height"] = t.stitcher.height();
 }
 BENCHMARK(addAtHeight)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Adds the next frame, 60 rows further, to a stitcher that holds one frame; made by frameAt.
+template <typename FrameAt>
+void addNext(benchmark::State& state, FrameAt frameAt)
+{
+    Stitcher stitcher(50000);
+    if (stitcher.add(frameAt(0)) != Stitcher::Outcome{Stitcher::Outcome::First{}})
+        throw std::runtime_error("the first frame should start the composition");
+    const QImage next = frameAt(65);
+    std::optional<Stitcher> copy;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy = stitcher;
+        state.ResumeTiming();
+        if (copy->add(next) != Stitcher::Outcome{Stitcher::Outcome::Added{65}})
+            throw std::runtime_error("the frame should add 65 rows");
+    }
+}
+
+// A terminal of numbered lines at the left edge: placed by the content's columns.
+void addNumberedLines(benchmark::State& state)
+{
+    const QImage page = ScrollPage::numberLines(1920, 3240, 1);
+    addNext(state, [&](int offset) { return ScrollPage::frame(page, offset, 1080); });
+}
+BENCHMARK(addNumberedLines)->Unit(benchmark::kMillisecond);
+
+// A page with a side bar fixed at the left: its columns are found and covered.
+void addWithFixedSideBar(benchmark::State& state)
+{
+    const Screen& s = screen(1920, 1080, 3 * 1080);
+    const QImage links = ScrollPage::bar(200, 600, 8);
+    addNext(state, [&](int offset) {
+        QImage frame = s.at(offset);
+        ScrollPage::fill(frame, 0, headerRows, 240, 1080 - headerRows - footerRows, {225, 228, 235});
+        QPainter(&frame).drawImage(20, headerRows + 20, links);
+        return frame;
+    });
+}
+BENCHMARK(addWithFixedSideBar)->Unit(benchmark::kMillisecond);
 
 void preview(benchmark::State& state)
 {
