@@ -65,6 +65,34 @@ std::vector<std::uint8_t> grayReduction(const QImage& image, Channels ch, Column
     return gray;
 }
 
+// Squeezes the source columns span.x ..< span.x + span.width of the frame to reducedWidth gray
+// columns, each the mean of all the source pixels it spans, so that no thin stroke is skipped
+// (the digit that tells two numbered lines apart). Premultiplied, as grayReduction.
+std::vector<std::uint8_t> averagedGrayReduction(const QImage& image, Channels ch, ColumnSpan span)
+{
+    constexpr int width = FrameRows::reducedWidth;
+    const int height = image.height();
+    std::array<int, width + 1> edges{};
+    for (int c = 0; c <= width; ++c)
+        edges[size_t(c)] = int(qint64(c) * span.width / width);
+    std::vector<std::uint8_t> gray(size_t(width) * size_t(height), 0);
+    auto luma = [ch](const uchar* p) { return 77u * p[ch.red] + 150u * p[ch.green] + 29u * p[ch.blue]; };
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = image.constScanLine(y) + 4 * span.x;
+        std::uint8_t* out = gray.data() + size_t(y) * width;
+        for (int c = 0; c < width; ++c) {
+            const int from = edges[size_t(c)];
+            const int to = std::max(edges[size_t(c) + 1], from + 1);
+            quint32 sum = 0;
+            for (int x = from; x < to; ++x)
+                sum += luma(line + 4 * x);
+            const quint32 count = quint32(to - from);
+            out[c] = std::uint8_t((sum + count * 128) / (count * 256));
+        }
+    }
+    return gray;
+}
+
 // The columns of each cell, and every byte of a row in the order the cells visit them.
 struct CellBounds {
     std::array<int, cells> from;
@@ -180,8 +208,12 @@ std::optional<FramePrints> FramePrints::fromImage(const QImage& image, ColumnSpa
     const CellBounds bounds = cellBounds(width, FrameRows::Columns::central);
     const std::vector<std::uint8_t> central =
         grayReduction(source->image, source->channels, whole, bounds.firstColumn(), bounds.endColumn());
+    // A span wider than the squeeze is averaged: it holds short lines, whose few differing
+    // strokes the two pixels of a blend could miss.
     return FramePrints{FrameRows::fromPixels(central, width, height),
-                       grayReduction(source->image, source->channels, content, 0, width), std::nullopt};
+                       content.width > width ? averagedGrayReduction(source->image, source->channels, content)
+                                             : grayReduction(source->image, source->channels, content, 0, width),
+                       std::nullopt};
 }
 
 const FrameRows& FramePrints::all()

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <numeric>
 #include <span>
 
 namespace tarnwick {
@@ -345,7 +347,7 @@ int changedRows(const FrameRows& a, const FrameRows& b)
     return changed;
 }
 
-ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom)
+ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom, std::optional<int> changedRowsAllowed)
 {
     if (a.height != b.height)
         return {ScrollMatch::Lost{}};
@@ -355,7 +357,11 @@ ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom)
     if (band.top >= band.end - 1)
         return {ScrollMatch::Lost{}};
     const Cost still = fineCosts(a, b, band, 0, std::array{0.0f})[0];
-    if (still.compared >= minimumRows && still.cost <= 0.25f)
+    const bool fewChanged = !changedRowsAllowed
+        || std::inner_product(a.hashes.begin() + band.top, a.hashes.begin() + band.end, b.hashes.begin() + band.top,
+                              0, std::plus<>(), std::not_equal_to<>())
+            < *changedRowsAllowed;
+    if (still.compared >= minimumRows && still.cost <= 0.25f && fewChanged)
         return {ScrollMatch::Unchanged{}};
     const Found found = search(a, b, band);
     // Also a cost that is not a number.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <limits>
+#include <optional>
 #include <variant>
 
 namespace tarnwick {
@@ -75,8 +76,11 @@ bool canShow(const FrameRows& b, int top, int bottom);
 // Rows whose bytes differ in a and b, at the same place.
 int changedRows(const FrameRows& a, const FrameRows& b);
 
-// a is the earlier frame; swap the arguments to look for upward scrolling.
-ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom);
+// a is the earlier frame; swap the arguments to look for upward scrolling. Rows that differ
+// only a little in place leave b unchanged; with changedRowsAllowed, only while fewer than that
+// many rows of the band differ at all (a caret, not lines whose numbers all changed).
+ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom,
+                  std::optional<int> changedRowsAllowed = std::nullopt);
 
 // Whether b, shift rows further down the page than a (shift >= 1), shows a strip of a that
 // the application had not repainted yet: rows unmoved, several of which b also shows moved.

@@ -154,17 +154,17 @@ struct Placing {
 };
 
 Placing placeBy(const FrameRows& placed, int placedTop, const FrameRows& rows, ScrollMatcher::Edges edges,
-                std::optional<int> footer)
+                std::optional<int> footer, std::optional<int> changedRowsAllowed = std::nullopt)
 {
     const int bottom = footer.value_or(edges.bottom);
-    const ScrollMatch down = ScrollMatcher::match(placed, rows, edges.top, bottom);
+    const ScrollMatch down = ScrollMatcher::match(placed, rows, edges.top, bottom, changedRowsAllowed);
     if (std::holds_alternative<ScrollMatch::Torn>(down.value))
         return {std::nullopt, true, edges};
     if (const auto* moved = std::get_if<ScrollMatch::Moved>(&down.value))
         return {placedTop + moved->rows, false, edges};
     if (std::holds_alternative<ScrollMatch::Unchanged>(down.value))
         return {placedTop, false, edges};
-    const ScrollMatch up = ScrollMatcher::match(rows, placed, edges.top, bottom);
+    const ScrollMatch up = ScrollMatcher::match(rows, placed, edges.top, bottom, changedRowsAllowed);
     if (std::holds_alternative<ScrollMatch::Torn>(up.value))
         return {std::nullopt, true, edges};
     if (const auto* moved = std::get_if<ScrollMatch::Moved>(&up.value))
@@ -209,10 +209,15 @@ Placing place(Stitcher::Placed& placed, FramePrints& prints, ScrollMatcher::Edge
         return central;
     const FrameRows& before = placed.prints.all();
     const FrameRows& now = prints.all();
-    const Placing all = placeBy(before, placed.top, now, ScrollMatcher::identicalEdges(before, now), footer);
+    // Lines that differ in a digit or two differ little, but all of them.
+    const Placing all =
+        placeBy(before, placed.top, now, ScrollMatcher::identicalEdges(before, now), footer, unmovedChanges);
     if (all.torn || all.top || !central.top)
         return all;
+    // Nothing moved: a few changed rows are a caret or a terminal's cursor.
     const int changed = ScrollMatcher::changedRows(before, now);
+    if (changed < unmovedChanges)
+        return central;
     const int telling = centralRowsThatTell(placed.prints, prints);
     const bool stayed = ScrollMatcher::changedRows(earlier, prints.central) < unmovedChanges;
     return stayed && (telling >= unmovedChanges || 4 * telling >= changed) ? central : all;

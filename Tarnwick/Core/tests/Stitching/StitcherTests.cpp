@@ -425,9 +425,36 @@ TEST(StitcherTests, placesNumberedLinesExactly)
             EXPECT_EQ(stitcher.add(frame(c.offsets[i])), added(c.offsets[i] - c.offsets[i - 1]))
                 << "width " << c.width << ", offset " << c.offsets[i];
         expectImage(stitcher.image(false), ScrollPage::tall(page, 0, c.offsets.back() + 850 - 24 - 150, header, footer));
+        // The terminal's cursor blinking on the last line leaves the frame unchanged.
+        QImage cursor = frame(c.offsets.back());
+        ScrollPage::fill(cursor, 2, 850 - 150 - ScrollPage::lineHeight, 6, ScrollPage::lineHeight, {0, 0, 0});
+        EXPECT_EQ(stitcher.add(cursor), unchanged) << "width " << c.width;
         // Other numbers that no remembered frame shows cannot be placed, and say so.
         const QImage elsewhere = ScrollPage::frame(ScrollPage::numberLines(c.width, 900, 5001), 0, 850, header, footer);
         EXPECT_EQ(stitcher.add(elsewhere), lost) << "width " << c.width;
+    }
+}
+
+// Log lines: the same words on every line, then a number that counts up, in the central band.
+// Consecutive lines differ in a digit or two only, yet every frame is placed exactly.
+TEST(StitcherTests, placesLinesThatDifferOnlyInTheirNumbers)
+{
+    for (const int width : {640, 1280, 1920}) {
+        const QImage words = ScrollPage::page(width, 400, 9);
+        QImage page = ScrollPage::uniform(width, 3000, {255, 255, 255});
+        {
+            QPainter painter(&page);
+            for (int y = 0; y < page.height(); y += ScrollPage::lineHeight)
+                painter.drawImage(QPoint(0, y), words, QRect(0, 40, width * 55 / 100, ScrollPage::lineHeight));
+            painter.drawImage(width * 6 / 10, 0, ScrollPage::numberLines(200, page.height(), 1));
+        }
+        const std::vector<int> offsets{0, 13, 65, 195, 390, 800};
+        Stitcher stitcher(40000);
+        EXPECT_EQ(stitcher.add(ScrollPage::frame(page, 0, 850)), first);
+        for (size_t i = 1; i < offsets.size(); ++i)
+            EXPECT_EQ(stitcher.add(ScrollPage::frame(page, offsets[i], 850)), added(offsets[i] - offsets[i - 1]))
+                << "width " << width << ", offset " << offsets[i];
+        expectImage(stitcher.image(false), ScrollPage::tall(page, 0, offsets.back() + 850));
     }
 }
 
