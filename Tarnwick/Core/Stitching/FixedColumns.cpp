@@ -41,6 +41,19 @@ quint32 standardPixel(quint32 pixel, QImage::Format format)
     return out;
 }
 
+std::optional<quint32> commonest(const QHash<quint32, int>& counts)
+{
+    std::optional<quint32> best;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && best && it.key() < *best)) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return best;
+}
+
 // The most common colour of the pixels in columns beside the runs, rows top ..< end.
 std::optional<quint32> commonestBeside(const QImage& image, const std::vector<FixedColumns::Run>& runs, int top,
                                        int end)
@@ -56,15 +69,7 @@ std::optional<quint32> commonestBeside(const QImage& image, const std::vector<Fi
                 ++counts[line[x]];
         }
     }
-    std::optional<quint32> best;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most || (it.value() == most && best && it.key() < *best)) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return best;
+    return commonest(counts);
 }
 
 // Thin groups of plain columns at a side of the area are the window's edge.
@@ -152,31 +157,86 @@ std::optional<FixedColumns> FixedColumns::find(const QImage& earlier, const QIma
         colours[size_t(x)] = lastRow[x];
     }
     markEdges(kinds, colours);
-    FixedColumns fixed(std::move(kinds), b);
-    if (const std::optional<quint32> background = commonestBeside(b, fixed.m_runs, from, end))
+    FixedColumns fixed(std::move(kinds), std::move(colours), b);
+    std::optional<quint32> background = commonestPlain(fixed);
+    if (!background)
+        background = commonestBeside(b, fixed.m_runs, from, end);
+    if (background)
         fixed.m_background = standardPixel(*background, b.format());
     return fixed;
 }
 
-FixedColumns::FixedColumns(std::vector<Kind> columns, const QImage& later)
+std::optional<quint32> FixedColumns::commonestPlain(const FixedColumns& fixed)
+{
+    QHash<quint32, int> counts;
+    size_t x = 0;
+    for (const Run& run : fixed.m_runs) {
+        for (; x < size_t(run.x); ++x) {
+            if (fixed.m_columns[x] == Kind::plain)
+                ++counts[fixed.m_colours[x]];
+        }
+        x = size_t(run.end());
+    }
+    for (; x < fixed.m_columns.size(); ++x) {
+        if (fixed.m_columns[x] == Kind::plain)
+            ++counts[fixed.m_colours[x]];
+    }
+    return commonest(counts);
+}
+
+FixedColumns::FixedColumns(std::vector<Kind> columns, std::vector<quint32> colours, const QImage& later)
     : m_columns(std::move(columns))
+    , m_colours(std::move(colours))
 {
     const int width = int(m_columns.size());
+    // Columns alike from i towards limit (exclusive), none with detail.
+    auto alike = [&](int i, int j) {
+        return m_columns[size_t(j)] != Kind::detailed && m_columns[size_t(j)] == m_columns[size_t(i)]
+            && m_colours[size_t(j)] == m_colours[size_t(i)];
+    };
+    auto stretchRight = [&](int i, int limit) {
+        int j = i + 1;
+        while (j < limit && alike(i, j))
+            ++j;
+        return j;
+    };
+    auto stretchLeft = [&](int i, int limit) {
+        int j = i;
+        while (j > limit && alike(i, j - 1))
+            --j;
+        return j;
+    };
     for (int x = 0; x < width;) {
         if (m_columns[size_t(x)] == Kind::moved) {
             ++x;
             continue;
         }
-        Run run{x, {}, {}};
-        int detail = 0;
+        const int start = x;
+        std::vector<int> detailed;
         for (; x < width && m_columns[size_t(x)] != Kind::moved; ++x) {
-            run.kinds.push_back(m_columns[size_t(x)]);
-            detail += run.kinds.back() == Kind::detailed ? 1 : 0;
+            if (m_columns[size_t(x)] == Kind::detailed)
+                detailed.push_back(x);
         }
-        if (detail < detailedColumnsNeeded || int(run.kinds.size()) == width)
+        if (int(detailed.size()) < detailedColumnsNeeded || x - start == width)
             continue;
-        run.element =
-            later.copy(run.x, 0, int(run.kinds.size()), later.height()).convertToFormat(Bitmap::standardFormat);
+        int from = start;
+        int to = x;
+        if (to < width) {
+            to = detailed.back() + 1;
+            if (to < x)
+                to = stretchRight(to, x);
+            while (to < x && stretchRight(to, x) - to < int(edgeColumns))
+                to = stretchRight(to, x);
+        }
+        if (from > 0) {
+            from = detailed.front();
+            if (from > start)
+                from = stretchLeft(from - 1, start);
+            while (from > start && from - stretchLeft(from - 1, start) < int(edgeColumns))
+                from = stretchLeft(from - 1, start);
+        }
+        Run run{from, {m_columns.begin() + from, m_columns.begin() + to}, {}};
+        run.element = later.copy(from, 0, to - from, later.height()).convertToFormat(Bitmap::standardFormat);
         m_runs.push_back(std::move(run));
     }
 }
@@ -187,6 +247,7 @@ FixedColumns FixedColumns::followedBy(const FixedColumns& next) const
         return next;
     const int height = (next.m_runs.empty() ? m_runs : next.m_runs).front().element.height();
     std::vector<Kind> columns = next.m_columns;
+    std::vector<quint32> colours = next.m_colours;
     for (size_t x = 0; x < columns.size(); ++x) {
         if (columns[x] == Kind::plain && m_columns[x] == Kind::detailed)
             columns[x] = Kind::detailed;
@@ -202,7 +263,7 @@ FixedColumns FixedColumns::followedBy(const FixedColumns& next) const
                             run.kinds.size() * 4);
         }
     }
-    FixedColumns merged(std::move(columns), later);
+    FixedColumns merged(std::move(columns), std::move(colours), later);
     merged.m_background = next.m_background ? next.m_background : m_background;
     return merged;
 }

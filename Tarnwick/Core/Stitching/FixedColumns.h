@@ -28,7 +28,9 @@ public:
 
     // Neighbouring columns that stayed, with detail in some of them, and what the frame that
     // found them showed there: where a later row shows the same at the same place on the
-    // screen, it shows the element.
+    // screen, it shows the element. On the side facing the page it ends one plain stretch (and
+    // thin lines) after its last column with detail: beyond lies the page, whose margin or a
+    // box that filled the frames compared can look fixed too.
     struct Run {
         int x = 0;
         std::vector<Kind> kinds;
@@ -54,8 +56,9 @@ public:
 
     bool isEmpty() const { return m_runs.empty(); }
     const std::vector<Run>& runs() const { return m_runs; }
-    // The page's background: the most common colour of the columns right beside the runs in
-    // the later frame of the pair that found them, in the standard bitmap format.
+    // The page's background, in the standard bitmap format: the most common colour of the
+    // plain columns outside the runs (the margins beside the page's content), else of the
+    // columns right beside the runs.
     std::optional<quint32> background() const { return m_background; }
 
     // Where rows of a strip come from: count rows from strip row stripRow on, which are tall
@@ -76,9 +79,12 @@ public:
     friend bool operator==(const FixedColumns&, const FixedColumns&) = default;
 
 private:
-    FixedColumns(std::vector<Kind> columns, const QImage& later);
+    FixedColumns(std::vector<Kind> columns, std::vector<quint32> colours, const QImage& later);
+    static std::optional<quint32> commonestPlain(const FixedColumns& fixed);
 
     std::vector<Kind> m_columns;
+    // The colour of each plain column, in the format of the frames compared.
+    std::vector<quint32> m_colours;
     std::vector<Run> m_runs;
     std::optional<quint32> m_background;
 };

@@ -546,3 +546,40 @@ TEST(StitcherTests, fixedSideBarsOnEitherSide)
         EXPECT_EQ(ScrollPage::firstDifferentRow(*image, expected), std::nullopt) << "side bar at " << left;
     }
 }
+
+// Beside a fixed side bar, a box of code on a dark background as tall as the frames: the box's
+// columns stay too while it fills them, yet they are the page. The side bar's columns show the
+// page's background below the first screen, the colour of its margins, not the box's.
+TEST(StitcherTests, aDarkBoxBesideAFixedSideBarStaysThePage)
+{
+    const int width = 640;
+    const QImage text = ScrollPage::page(width, 3000, 56);
+    const QRgb paper = text.pixel(width - 1, 0);
+    QImage page = text.copy();
+    ScrollPage::fill(page, 0, 0, 130, page.height(), {qRed(paper), qGreen(paper), qBlue(paper)});
+    ScrollPage::fill(page, 600, 0, 40, page.height(), {qRed(paper), qGreen(paper), qBlue(paper)});
+    ScrollPage::fill(page, 130, 300, 470, 1800, {30, 33, 39});
+    for (int row = 310; row < 2090; row += 19)
+        ScrollPage::fill(page, 160 + row % 7 * 9, row, 200 + row % 11 * 20, 9, {200, 205, 210});
+    const QImage links = ScrollPage::bar(80, 300, 57);
+    auto frame = [&](int offset) {
+        QImage frame = ScrollPage::frame(page, offset, 480);
+        ScrollPage::fill(frame, 0, 0, 100, 480, {225, 228, 235});
+        ScrollPage::fill(frame, 99, 0, 1, 480, {120, 120, 130});
+        QPainter(&frame).drawImage(10, 10, links);
+        return frame;
+    };
+    const std::vector<int> offsets{0, 60, 400, 460, 800, 1200, 1260};
+    Stitcher stitcher(40000);
+    EXPECT_EQ(stitcher.add(frame(offsets[0])), first);
+    for (size_t i = 1; i < offsets.size(); ++i)
+        EXPECT_EQ(stitcher.add(frame(offsets[i])), added(offsets[i] - offsets[i - 1])) << "offset " << offsets[i];
+    QImage expected = ScrollPage::tall(page, 0, offsets.back() + 480);
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), frame(0).copy(0, 0, 100, 480));
+        painter.fillRect(0, 480, 100, expected.height() - 480, QColor::fromRgba(paper));
+    }
+    expectImage(stitcher.image(false), expected);
+}
