@@ -55,8 +55,8 @@ struct ColumnSpan {
 
 // Two fingerprints of a frame. The central band of the whole frame places most pages; the
 // other covers all columns of the span where the content lies, squeezed no more than that
-// span needs, so that short lines near a side (numbers at the left edge of a wide terminal)
-// still tell apart.
+// span needs (and averaged where it is squeezed), so that short lines near a side (numbers at
+// the left edge of a wide terminal) still tell apart.
 struct FramePrints {
     FrameRows central;
     // The content's span squeezed, reducedWidth gray bytes per row; fingerprinted only when
@@ -74,7 +74,11 @@ struct FramePrints {
     // take most of it.
     static ColumnSpan contentColumns(const QImage& image);
 
-    friend bool operator==(const FramePrints&, const FramePrints&) = default;
+    // Whether the content's fingerprint was made yet does not count.
+    friend bool operator==(const FramePrints& a, const FramePrints& b)
+    {
+        return a.central == b.central && a.contentGray == b.contentGray;
+    }
 };
 
 } // namespace tarnwick
