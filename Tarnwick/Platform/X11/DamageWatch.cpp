@@ -39,6 +39,11 @@ DamageWatch::~DamageWatch()
     m_x.flush();
 }
 
+void DamageWatch::forget(const QRect& area)
+{
+    m_damaged -= area;
+}
+
 std::optional<std::chrono::milliseconds> DamageWatch::sinceLastDamage() const
 {
     if (m_lastDamage < 0)

@@ -31,6 +31,9 @@ public:
     std::chrono::milliseconds elapsed() const { return std::chrono::milliseconds(m_clock.elapsed()); }
     // Nothing while no damage of interest has come.
     std::optional<std::chrono::milliseconds> sinceLastDamage() const;
+    // Forgets the damage so far within the area (window coordinates): only what is drawn
+    // there from now on covers it.
+    void forget(const QRect& area);
 
     // Waits until the damage has covered `region` and nothing of interest has been drawn
     // for `quiet`, and `alsoDone` (when given) holds; at most until `limit` after the watch

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,8 @@ namespace {
 // The window manager's frames of the panels that the screen shows now, and where they are.
 struct Shown {
     std::vector<xcb_window_t> frames;
-    QRegion region;  // root pixels
+    std::map<xcb_window_t, QRect> rects;  // root pixels
+    QRegion region;
 };
 
 Shown shownFrames(const XcbConnection& x, const QList<kestrin::FloatingPanel*>& panels)
@@ -38,6 +40,7 @@ Shown shownFrames(const XcbConnection& x, const QList<kestrin::FloatingPanel*>& 
             continue;
         if (const auto outer = LiveScreenCapturer::outerRect(x, *frame)) {
             shown.frames.push_back(*frame);
+            shown.rects[*frame] = *outer;
             shown.region += *outer;
         }
     }
@@ -45,6 +48,22 @@ Shown shownFrames(const XcbConnection& x, const QList<kestrin::FloatingPanel*>& 
         shown.region &= QRect(0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels);
     return shown;
 }
+
+// An event handler for as long as it lives.
+class EventHandling {
+public:
+    EventHandling(XcbConnection& x, XcbConnection::EventHandler handler)
+        : m_x(x), m_id(x.addEventHandler(std::move(handler)))
+    {
+    }
+    ~EventHandling() { m_x.removeEventHandler(m_id); }
+    EventHandling(const EventHandling&) = delete;
+    EventHandling& operator=(const EventHandling&) = delete;
+
+private:
+    XcbConnection& m_x;
+    int m_id;
+};
 
 } // namespace
 
@@ -70,6 +89,21 @@ QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(Xcb
     clock.start();
     // Watching starts before the windows go: the first repaints may follow at once.
     DamageWatch damage(x, x.root(), shown.region);
+    // A panel's own repaints before it went are no repaint of what it covered: its area
+    // counts as drawn by damage after its unmap, which the server reports in order with it.
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (const xcb_window_t frame : shown.frames)
+        xcb_change_window_attributes(x.get(), frame, XCB_CW_EVENT_MASK, &structure);
+    const EventHandling unmaps(x, [&rects = shown.rects, &damage](const xcb_generic_event_t& event) {
+        const uint8_t type = event.response_type & 0x7f;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        if (type == XCB_UNMAP_NOTIFY)
+            window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+        else if (type == XCB_DESTROY_NOTIFY)
+            window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        if (const auto found = rects.find(window); found != rects.end())
+            damage.forget(found->second);
+    });
     x.flush();
     auto aside = std::make_unique<kestrin::PanelsAside>(screenAreas);
     // The unmaps leave through Qt's own connection.
