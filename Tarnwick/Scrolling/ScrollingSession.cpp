@@ -224,8 +224,9 @@ void ScrollingSession::handle(const Stitcher::Outcome& outcome, Counts& counts)
     } else if (is<Stitcher::Outcome::Lost>(outcome)) {
         ++counts.lostFrames;
         const bool lost = counts.lostFrames >= lostFramesForLostTrack;
-        // Lost right after our own step: the step went past the area, and is taken back.
-        if (lost && m_isAutoScrolling && m_measuring && !userScrolledLately()) {
+        // Lost right after our own step, with nothing of it placed: the step went past the
+        // area, and is taken back. Once some of it was placed, the page itself changed.
+        if (lost && m_isAutoScrolling && m_measuring && m_measuring->rows == 0 && !userScrolledLately()) {
             m_overshot = true;
             return;
         }

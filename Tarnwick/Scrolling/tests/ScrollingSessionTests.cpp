@@ -165,6 +165,30 @@ TEST(ScrollingSessionTest, AStepThatWentPastTheAreaIsTakenBackAndHalved)
     EXPECT_EQ(firstDifference(r.page, image), "") << "the whole page, each row once";
 }
 
+TEST(ScrollingSessionTest, APageThatChangesAfterAPlacedStepIsLostNotTakenBack)
+{
+    SessionRun r;
+    r.session->toggleAutoScroll();
+    std::optional<int> offsetWhenChanged;
+    std::optional<bool> autoScrollingWhenScrolledBack;
+    const auto image = r.run([&](int request) {
+        if (!autoScrollingWhenScrolledBack && !r.area.scrolls.empty() && r.area.scrolls.back() < 0)
+            autoScrollingWhenScrolledBack = r.session->isAutoScrolling();
+        // After the second step was placed, the page shows what was never seen (a video started).
+        if (r.area.scrolls.size() == 2 && !offsetWhenChanged && r.session->height() > areaHeight + 150) {
+            offsetWhenChanged = r.area.offset;
+            r.area.elsewhere = true;
+        }
+        if (request == 60)
+            r.session->finish();
+    });
+    ASSERT_TRUE(offsetWhenChanged);
+    EXPECT_TRUE(r.session->lostTrack()) << "the bar says the page was lost";
+    EXPECT_FALSE(r.session->isAutoScrolling());
+    ASSERT_TRUE(autoScrollingWhenScrolledBack);
+    EXPECT_FALSE(*autoScrollingWhenScrolledBack) << "scrolled back to find the page, not to take a step back";
+}
+
 TEST(ScrollingSessionTest, AClickThatMovesPastTheAreaStopsAutoScrollAndSaysSo)
 {
     SessionRun r;
