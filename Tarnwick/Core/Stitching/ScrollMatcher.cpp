@@ -30,6 +30,8 @@ constexpr size_t edgeRows = 8;
 // changes a few cells a lot, a frame of two scroll positions many.
 constexpr float cellDifferenceCap = 24.0f;
 constexpr float edgeCostLimit = 5.5f;
+// At most one in this many telling rows changed leaves a page at rest.
+constexpr int changedShareAtRest = 4;
 // Detailed rows shown twice that make a frame torn.
 constexpr int doubledRowsNeeded = 3;
 constexpr std::array<float, 4> fractions{0.0f, 0.25f, 0.5f, 0.75f};
@@ -279,6 +281,25 @@ bool sameHashes(const FrameRows& a, const FrameRows& b, int top, int end)
     return std::equal(a.hashes.begin() + top, a.hashes.begin() + end, b.hashes.begin() + top);
 }
 
+// Whether b shows the page of a at rest with something moving on it (a spinner, a video): of
+// its detailed rows that differ from the row above (text, not the repeating rows of a border
+// or an empty table, which look the same after a scroll), most are exactly as a showed them.
+// A page that moved changes nearly all of those.
+bool restsBesideAChange(const FrameRows& a, const FrameRows& b, const Band& band)
+{
+    int same = 0;
+    int changed = 0;
+    for (int k : band.detailed) {
+        if (k == band.top || b.hashes[k] == b.hashes[k - 1])
+            continue;
+        if (a.hashes[k] == b.hashes[k])
+            ++same;
+        else
+            ++changed;
+    }
+    return same >= minimumRows && changed * changedShareAtRest <= same + changed;
+}
+
 } // namespace
 
 QString ScrollMatch::caseName() const
@@ -362,6 +383,8 @@ ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom, s
                               0, std::plus<>(), std::not_equal_to<>())
             < *changedRowsAllowed;
     if (still.compared >= minimumRows && still.cost <= 0.25f && fewChanged)
+        return {ScrollMatch::Unchanged{}};
+    if (fewChanged && restsBesideAChange(a, b, band))
         return {ScrollMatch::Unchanged{}};
     const Found found = search(a, b, band);
     // Also a cost that is not a number.

@@ -331,3 +331,36 @@ TEST(ScrollMatcherTests, tornFramesAreNotPlaced)
     }
     EXPECT_EQ(torn.caseName(), QStringLiteral("torn"));
 }
+
+// A page at rest with something turning on it (a spinner, a video): the rest of its rows are
+// exactly as they were, so it stays where it is, whatever the thing shows; a frame that moved
+// beside the same thing still moves.
+TEST(ScrollMatcherTests, aPageAtRestWithSomethingMovingOnItIsUnchanged)
+{
+    for (int width : {480, 960, 1920}) {
+        const QImage page = ScrollPage::page(width, 3000, 21);
+        struct Box {
+            int size;
+            int top;
+        };
+        for (const Box box : {Box{64, 300}, Box{64, 640}, Box{48, 20}, Box{80, 560}}) {
+            SCOPED_TRACE(std::to_string(width) + " wide, box of " + std::to_string(box.size) + " at row "
+                         + std::to_string(box.top));
+            QImage before = ScrollPage::frame(page, 1000, 680);
+            QImage now = before.copy();
+            ScrollPage::fill(before, width / 3, box.top, box.size, box.size, {230, 60, 40});
+            ScrollPage::fill(now, width / 3 + box.size / 4, box.top, box.size / 2, box.size, {40, 60, 230});
+            const auto a = FrameRows::fromImage(before);
+            const auto b = FrameRows::fromImage(now);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(ScrollMatcher::match(*a, *b, 0, 0), unchanged);
+
+            QImage moved90 = ScrollPage::frame(page, 1090, 680);
+            ScrollPage::fill(moved90, width / 3, box.top, box.size, box.size, {40, 60, 230});
+            const auto c = FrameRows::fromImage(moved90);
+            ASSERT_TRUE(c);
+            const ScrollMatch result = ScrollMatcher::match(*a, *c, 0, 0);
+            EXPECT_NE(result, unchanged);
+        }
+    }
+}
