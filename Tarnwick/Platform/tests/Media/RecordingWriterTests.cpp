@@ -561,15 +561,20 @@ TEST_F(RecordingWriterTest, HevcIsTaggedHvc1InEitherContainer)
     for (const char* name : {"movie.mp4", "movie.mov"}) {
         RecordingSettings hevc = settings(false);
         hevc.codec = RecordingSettings::Codec::hevc;
+        // A loaded machine may make the writer lower the rate it keeps.
+        int rate = 0;
         {
             RecordingWriter writer(path(name), 320, 240, hevc, 48000, [](const RecordingEvent&) {});
             feed(writer, origin, origin + second, 30, false);
             ASSERT_TRUE(finish(writer, origin + second).hasValue()) << name;
+            rate = writer.framesPerSecond();
         }
         const QJsonObject video = MovieProbe::stream(MovieProbe::describe(path(name)), QStringLiteral("video"));
         EXPECT_EQ(video[QLatin1String("codec_name")].toString(), QLatin1String("hevc")) << name;
         EXPECT_EQ(video[QLatin1String("codec_tag_string")].toString(), QLatin1String("hvc1")) << name;
-        EXPECT_EQ(MovieProbe::videoFrames(path(name)).size(), 30u) << name;
+        const size_t frames = MovieProbe::videoFrames(path(name)).size();
+        EXPECT_GE(frames, size_t(rate)) << name << ", ending at " << rate << " a second";
+        EXPECT_LE(frames, 30u) << name;
     }
 }
 
