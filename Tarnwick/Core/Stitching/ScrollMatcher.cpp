@@ -285,7 +285,7 @@ bool sameHashes(const FrameRows& a, const FrameRows& b, int top, int end)
 // its detailed rows that differ from the row above (text, not the repeating rows of a border
 // or an empty table, which look the same after a scroll), most are exactly as a showed them.
 // A page that moved changes nearly all of those.
-bool restsBesideAChange(const FrameRows& a, const FrameRows& b, const Band& band)
+bool restsWithin(const FrameRows& a, const FrameRows& b, const Band& band)
 {
     int same = 0;
     int changed = 0;
@@ -384,7 +384,7 @@ ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom, s
             < *changedRowsAllowed;
     if (still.compared >= minimumRows && still.cost <= 0.25f && fewChanged)
         return {ScrollMatch::Unchanged{}};
-    if (fewChanged && restsBesideAChange(a, b, band))
+    if (fewChanged && restsWithin(a, b, band))
         return {ScrollMatch::Unchanged{}};
     const Found found = search(a, b, band);
     // Also a cost that is not a number.
@@ -393,6 +393,14 @@ ScrollMatch match(const FrameRows& a, const FrameRows& b, int top, int bottom, s
     if (!bottomMatches(a, b, band, found) || showsRowsTwice(a, b, band, found.guess.shift))
         return {ScrollMatch::Torn{}};
     return {ScrollMatch::Moved{found.guess.shift}};
+}
+
+bool restsBesideAChange(const FrameRows& a, const FrameRows& b, int top, int bottom)
+{
+    if (a.height != b.height)
+        return false;
+    const Band band(b, top, bottom);
+    return band.top < band.end && restsWithin(a, b, band);
 }
 
 bool showsUnpaintedStrip(const FrameRows& a, const FrameRows& b, int top, int bottom, int shift)

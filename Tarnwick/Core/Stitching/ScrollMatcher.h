@@ -76,6 +76,10 @@ bool canShow(const FrameRows& b, int top, int bottom);
 // Rows whose bytes differ in a and b, at the same place.
 int changedRows(const FrameRows& a, const FrameRows& b);
 
+// Whether b shows the page of a at rest with something moving on it (a spinner, a video): of
+// its detailed rows that differ from the row above, most are exactly as a showed them.
+bool restsBesideAChange(const FrameRows& a, const FrameRows& b, int top, int bottom);
+
 // a is the earlier frame; swap the arguments to look for upward scrolling. Rows that differ
 // only a little in place leave b unchanged; with changedRowsAllowed, only while fewer than that
 // many rows of the band differ at all (a caret, not lines whose numbers all changed).

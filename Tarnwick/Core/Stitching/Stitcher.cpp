@@ -209,6 +209,9 @@ Placing place(Stitcher::Placed& placed, FramePrints& prints, ScrollMatcher::Edge
         return central;
     const FrameRows& before = placed.prints.all();
     const FrameRows& now = prints.all();
+    // A spinner or a video on a page at rest changes its rows, but most text stays exactly.
+    if (central.top && ScrollMatcher::restsBesideAChange(before, now, 0, 0))
+        return central;
     // Lines that differ in a digit or two differ little, but all of them.
     const Placing all =
         placeBy(before, placed.top, now, ScrollMatcher::identicalEdges(before, now), footer, unmovedChanges);

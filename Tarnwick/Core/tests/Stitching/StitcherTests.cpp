@@ -399,6 +399,23 @@ TEST(StitcherTests, placesATerminalOfNumberedLines)
     expectImage(image->copy(0, 130 + 24, 300, 850 - 24), frames[2].copy(0, 24, 300, 850 - 24));
 }
 
+// A browser page with a spinner turning in its text, as the live display showed it: one wheel
+// step (342 rows), then the page at rest while the spinner turns. The page is where it was,
+// not lost.
+TEST(StitcherTests, aSpinnerOnAPageAtRestLeavesItUnchanged)
+{
+    const QStringList names{QStringLiteral("before-step"), QStringLiteral("at-rest-0"), QStringLiteral("at-rest-1")};
+    std::vector<QImage> frames;
+    for (const QString& name : names) {
+        frames.emplace_back(QStringLiteral(BRACKWEN_CORE_FIXTURES "/scroll-spinner-%1.png").arg(name));
+        ASSERT_FALSE(frames.back().isNull()) << name.toStdString();
+    }
+    Stitcher stitcher(40000);
+    run(stitcher, {{frames[0], first, QStringLiteral("first")},
+                   {frames[1], added(342), QStringLiteral("one step")},
+                   {frames[2], unchanged, QStringLiteral("the spinner turned")}});
+}
+
 // Numbered lines at the left edge of areas of several widths, under a fixed title bar and
 // above a fixed blank band, scrolled by whole lines, by rows that are not a multiple of the
 // line height, and far: every frame adds its rows exactly, the result is the page itself.
