@@ -44,9 +44,23 @@ bool LanguageEngines::mixScripts(const QString& languages)
 void LanguageEngines::prepare(const QString& languages)
 {
     for (const QString& code : languages.split(QLatin1Char('+'))) {
-        if (scriptOf(code) != Script::none)
-            giveBack(code, take(code));
+        if (scriptOf(code) == Script::none)
+            continue;
+        // Every worker warms up at once: one engine ahead is enough, the rest come when asked.
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_prepared.insert(code).second)
+                continue;
+        }
+        giveBack(code, take(code));
     }
+}
+
+int LanguageEngines::freeEngines(const QString& code)
+{
+    const std::lock_guard lock(m_lock);
+    const auto found = m_free.find(code);
+    return found == m_free.end() ? 0 : int(found->second.size());
 }
 
 bool LanguageEngines::know(const QString& languages, Script script, const QString& word)

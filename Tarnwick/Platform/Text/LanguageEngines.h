@@ -35,8 +35,11 @@ public:
     // Whether the languages (an engine's language list, "rus+eng") mix Latin and Cyrillic.
     static bool mixScripts(const QString& languages);
 
-    // Loads the engines of the languages that write in Latin or Cyrillic.
+    // Loads an engine of each language that writes in Latin or Cyrillic, once.
     void prepare(const QString& languages);
+
+    // Engines of the language loaded and not in use now.
+    int freeEngines(const QString& code);
 
     // Whether one of the languages written in the script knows the word.
     bool know(const QString& languages, ScriptFollowing::Script script, const QString& word);
@@ -58,6 +61,7 @@ private:
     std::mutex m_lock;
     std::map<QString, std::vector<EnginePointer>> m_free;
     std::set<QString> m_failed;
+    std::set<QString> m_prepared;
 };
 
 } // namespace tarnwick
