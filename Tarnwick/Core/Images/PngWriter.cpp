@@ -34,9 +34,15 @@ constexpr qsizetype kPixelsPerBand = 256 * 1024;
 // what they gain from a harder search (more than filtered ones do).
 constexpr int kFastLevel = 2;
 constexpr int kCompactLevel = 4;
-constexpr int kDenseLevel = 5;
-// Unfiltered rows that shrink below this are text: they get the dense level.
+// Text gains most from a deep search: the same glyph comes back many times in the window, and
+// a shallow search takes the nearest short match over a longer one further back (a terminal's
+// bitmap font came out 17 % larger at level 5 than at 7).
+constexpr int kDenseLevel = 7;
+// Rows that shrink below this are text: they get the dense level, unfiltered unless that is
+// clearly worse (text on a gradient). At the dense level unfiltered text beats per-row
+// filtering even where it loses a little at the compact one.
 constexpr double kTextRatio = 0.03;
+constexpr double kTextUnfilteredShare = 1.25;
 // Unfiltered rows that shrink below this and better than per-row filtering (flat UI, text) are
 // not tried with Sub, which only suits dithered gradients.
 constexpr double kFlatRatio = 0.08;
@@ -586,8 +592,9 @@ private:
     }
 
     // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
-    // filtering at the compact level, and when per-row filtering wins or even the best barely
-    // shrinks, the run-length coder too. The level follows from how far the sample shrank.
+    // filtering at the compact level; text then goes to the dense level, and where per-row
+    // filtering wins or even the best barely shrinks, the run-length coder is tried too. The
+    // level follows from how far the sample shrank.
     std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
         libdeflate_compressor* trial = s.compressor(kCompactLevel);
@@ -612,14 +619,16 @@ private:
         const size_t best = std::min({adaptive, unfiltered, sub});
         const Filtering filtering = best == adaptive ? Filtering::adaptive : best == unfiltered ? Filtering::none : Filtering::sub;
 
+        if (below(best, kTextRatio)) {
+            const bool unfilteredToo = double(unfiltered) <= kTextUnfilteredShare * double(adaptive);
+            return Encoding{unfilteredToo ? Filtering::none : filtering, Encoding::Coder::matches, kDenseLevel};
+        }
         const bool sparse = !below(best, kSparseRatio);
         if (sparse || filtering == Filtering::adaptive) {
             const size_t runs = s.runs.compress(filterSample(Filtering::adaptive, sample, s), size, output, bound, true);
             if (runs != 0 && double(runs) < (sparse ? 1.0 : kRunsShare) * double(best))
                 return Encoding{Filtering::adaptive, Encoding::Coder::runs, 0};
         }
-        if (filtering == Filtering::none && below(best, kTextRatio))
-            return Encoding{filtering, Encoding::Coder::matches, kDenseLevel};
         if (below(best, kCompactRatio))
             return Encoding{filtering, Encoding::Coder::matches, kCompactLevel};
         return Encoding{filtering, Encoding::Coder::matches, kFastLevel};

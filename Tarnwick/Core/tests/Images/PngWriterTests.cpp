@@ -345,6 +345,10 @@ TEST(PngWriter, SameBytesWhateverTheNumberOfThreads)
 TEST(PngWriter, FilesAsSmallAsLibpngs)
 {
     using namespace brackwen::bench;
+    // A real screen: xterm's bitmap font showing a man page, full screen at 1080p.
+    const QImage xterm = QImage(QStringLiteral(BRACKWEN_CORE_FIXTURES "/xterm-man-bash-1920x1080.png"))
+                             .convertToFormat(Bitmap::standardFormat);
+    ASSERT_FALSE(xterm.isNull());
     const struct {
         const char* what;
         QImage image;
@@ -353,6 +357,7 @@ TEST(PngWriter, FilesAsSmallAsLibpngs)
     } cases[] = {
         {"screenshot", SyntheticScreenshot::make(1920, 1080), false, 1.0},
         {"terminal", SyntheticTerminal::make(1920, 1080), false, 1.0},
+        {"xterm with a man page", xterm, false, 1.0},
         {"captured window", windowCapture(SyntheticScreenshot::make(1600, 1000)), true, 1.0},
         {"captured terminal window", windowCapture(SyntheticTerminal::make(1600, 1000)), true, 1.0},
         {"chart", chart(1400, 1400), false, 1.0},
