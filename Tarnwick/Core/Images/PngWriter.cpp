@@ -30,8 +30,9 @@ namespace {
 constexpr qsizetype kPixelsPerBand = 256 * 1024;
 // How hard libdeflate searches for matches in a band follows from how far its sample shrinks:
 // the better the rows compress, the less a lazier search costs and the more it gains. The ways
-// of filtering are compared at the compact level, where unfiltered rows already show most of
-// what they gain from a harder search (more than filtered ones do).
+// of filtering are compared at libdeflate's quickest level: it ranks them much as the deeper
+// searches do, at less than half their cost.
+constexpr int kTrialLevel = 1;
 constexpr int kFastLevel = 2;
 constexpr int kCompactLevel = 4;
 // Text gains most from a deep search: the same glyph comes back many times in the window, and
@@ -40,7 +41,7 @@ constexpr int kCompactLevel = 4;
 constexpr int kDenseLevel = 7;
 // Rows that shrink below this are text: they get the dense level, unfiltered unless that is
 // clearly worse (text on a gradient). At the dense level unfiltered text beats per-row
-// filtering even where it loses a little at the compact one.
+// filtering even where it loses a little in the trial.
 constexpr double kTextRatio = 0.03;
 constexpr double kTextUnfilteredShare = 1.25;
 // Unfiltered rows that shrink below this and better than per-row filtering (flat UI, text) are
@@ -592,12 +593,12 @@ private:
     }
 
     // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
-    // filtering at the compact level; text then goes to the dense level, and where per-row
+    // filtering at the trial level; text then goes to the dense level, and where per-row
     // filtering wins or even the best barely shrinks, the run-length coder is tried too. The
     // level follows from how far the sample shrank.
     std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
-        libdeflate_compressor* trial = s.compressor(kCompactLevel);
+        libdeflate_compressor* trial = s.compressor(kTrialLevel);
         if (!trial)
             return std::nullopt;
         const Sample sample = Sample::of(rows, m_rowBytes);
