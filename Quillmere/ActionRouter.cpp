@@ -21,6 +21,8 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <utility>
+
 namespace quillmere {
 
 using namespace tarnwick;
@@ -69,7 +71,12 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 //   checkForUpdates          the update checker
 void ActionRouter::installHandlers()
 {
-    on<AppAction::Capture>([this](const AppAction::Capture& c) { capture().start(c.mode, c.then); });
+    on<AppAction::Capture>([this](const AppAction::Capture& c) {
+        // The text engines load while the user picks the area.
+        if (c.then == CaptureFollowUp::recognizeText)
+            m_dependencies.textRecognizer.prepare();
+        capture().start(c.mode, c.then);
+    });
     on<AppAction::Pin>([this](const AppAction::Pin& p) { pins().perform(p.command); });
     on<AppAction::RecognizeText>([this](const AppAction::RecognizeText& r) { textCapture().recognize(r.item); });
     on<AppAction::RecognizeTextFromFile>([this](const AppAction::RecognizeTextFromFile&) { textCapture().recognizeFile(); });
@@ -165,7 +172,19 @@ CaptureCoordinator& ActionRouter::capture()
     });
     if (CaptureCoordinator::ScrollingStep step = scrollingStep())
         m_capture->setScrollingStep(std::move(step));
+    connect(m_capture.get(), &CaptureCoordinator::busyChanged, this, &ActionRouter::capturingChanged);
     return *m_capture;
+}
+
+void ActionRouter::capturingChanged(bool busy)
+{
+    if (!busy) {
+        m_capturing.reset();
+        return;
+    }
+    m_capturing.emplace(ThreadPriority(), ProcessThreads::current());
+    if (!std::exchange(m_toldCapturingPriority, true))
+        AppLog{LogCategory::perf}.info(QStringLiteral("Main thread while capturing: ") + m_capturing->raise().describe());
 }
 
 // Until there is a welcome tour to lead the user to the permission, a capture hot key that

@@ -63,6 +63,28 @@ int LanguageEngines::freeEngines(const QString& code)
     return found == m_free.end() ? 0 : int(found->second.size());
 }
 
+int LanguageEngines::loadedEngines()
+{
+    const std::lock_guard lock(m_lock);
+    return m_loaded;
+}
+
+int LanguageEngines::release()
+{
+    std::map<QString, std::vector<EnginePointer>> unloading;
+    {
+        const std::lock_guard lock(m_lock);
+        unloading.swap(m_free);
+        m_prepared.clear();
+        for (const auto& [code, engines] : unloading)
+            m_loaded -= int(engines.size());
+    }
+    int count = 0;
+    for (const auto& [code, engines] : unloading)
+        count += int(engines.size());
+    return count;
+}
+
 bool LanguageEngines::know(const QString& languages, Script script, const QString& word)
 {
     const QByteArray utf8 = word.toUtf8();
@@ -125,6 +147,8 @@ LanguageEngines::EnginePointer LanguageEngines::take(const QString& code)
         return nullptr;
     }
     engine->SetVariable("tessedit_do_invert", "0");
+    const std::lock_guard lock(m_lock);
+    ++m_loaded;
     return engine;
 }
 

@@ -21,8 +21,9 @@ namespace tarnwick {
 // Engines of each single recognition language, for settling the script of words that the
 // engine reading all the languages at once wrote in the wrong one: their dictionaries, and a
 // second reading of a word by the languages of one script alone. An engine is loaded when
-// one is asked for and none is free (a tenth of a second and some 15 MB), the first ahead by
-// prepare(); several workers settling their bands at once each get one. Thread-safe.
+// one is asked for and none is free (a tenth of a second and some 10 MB), the first ahead by
+// prepare(); several workers settling their bands at once each get one. release() lets the
+// free ones go when reading has stopped for a while. Thread-safe.
 class LanguageEngines {
 public:
     explicit LanguageEngines(QString folder);
@@ -40,6 +41,12 @@ public:
 
     // Engines of the language loaded and not in use now.
     int freeEngines(const QString& code);
+    // Engines loaded now, in use or not.
+    int loadedEngines();
+
+    // Unloads the engines not in use; the next prepare() loads one of each language ahead
+    // again. Answers how many were unloaded.
+    int release();
 
     // Whether one of the languages written in the script knows the word.
     bool know(const QString& languages, ScriptFollowing::Script script, const QString& word);
@@ -62,6 +69,7 @@ private:
     std::map<QString, std::vector<EnginePointer>> m_free;
     std::set<QString> m_failed;
     std::set<QString> m_prepared;
+    int m_loaded = 0;
 };
 
 } // namespace tarnwick

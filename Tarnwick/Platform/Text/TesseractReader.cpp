@@ -4,6 +4,7 @@
 #include "Tarnwick/Platform/Text/EngineLines.h"
 #include "Tarnwick/Platform/Text/InlineOpenMP.h"
 #include "Tarnwick/Platform/Text/LanguageEngines.h"
+#include "Tarnwick/Platform/Text/QuietRelease.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TextPage.h"
 
@@ -16,6 +17,8 @@
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -203,18 +206,36 @@ bool stopRequested(void* data, int /*words*/)
     return check->stop->isCancelled() || check->stopping->load();
 }
 
-// One worker's engine, initialised for a language list and kept.
+// One worker's engine, initialised for a language list and kept while the worker lives;
+// `loaded` counts the engines of all workers.
 struct Engine {
+    explicit Engine(std::atomic_int& loaded) : loaded(loaded) { }
+    ~Engine() { unload(); }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    std::atomic_int& loaded;
     std::unique_ptr<tesseract::TessBaseAPI> api;
     QString languages;
     std::optional<TextRecognitionError> failure;
 
+    void unload()
+    {
+        if (api) {
+            api.reset();
+            --loaded;
+        }
+    }
+
+    // Whether the languages are loaded, or were tried and cannot be.
+    bool tried(const QString& wanted) const { return wanted == languages && (api || failure); }
+
     // Null when the engine holds the languages, else why it cannot.
     const TextRecognitionError* load(const QString& wanted, const QString& folder)
     {
-        if (wanted == languages && (api || failure))
+        if (tried(wanted))
             return failure ? &*failure : nullptr;
-        api.reset();
+        unload();
         failure.reset();
         languages = wanted;
         if (folder.isEmpty()) {
@@ -236,6 +257,7 @@ struct Engine {
         // the engine's own second try on inverted lines would only cost time.
         engine->SetVariable("tessedit_do_invert", "0");
         api = std::move(engine);
+        ++loaded;
         return nullptr;
     }
 };
@@ -336,11 +358,12 @@ QImage wordImage(const QImage& ink, const ReadLine& line, qsizetype index)
 
 class TesseractReader::Pool {
 public:
-    explicit Pool(int engines)
+    Pool(int engines, const Rest& rest)
         : m_engines(std::max(1, engines))
         , m_folder(dataFolder())
         , m_installed(installedLanguages(m_folder))
         , m_languageEngines(m_folder)
+        , m_quiet(rest.quietPeriod, *rest.sleeper, [this] { release(); })
     {
     }
 
@@ -355,12 +378,16 @@ public:
                                 bool split)
     {
         auto job = std::make_shared<Job>(image, languages, stop, split);
+        m_quiet.began();
+        job->whenAnswered([this](const LinesAnswer&) { m_quiet.ended(); });
         {
             const std::lock_guard lock(m_lock);
             if (!m_stopping) {
-                startWorkers();
                 m_wanted = languages;
+                m_warm = true;
                 m_queue.push_back({job, -1});
+                m_retire = 0;
+                startWorkers();
                 std::erase_if(m_recent, [&](const auto& other) { return other->key == job->key; });
                 m_recent.push_back(job);
                 if (m_recent.size() > recentReadings)
@@ -383,6 +410,45 @@ public:
         return nullptr;
     }
 
+    Engines loaded() { return {m_loaded.load(), m_languageEngines.loadedEngines()}; }
+
+    // The first worker loads its engine (and those that settle scripts) before a reading
+    // asks for it.
+    void prepare(const QString& languages)
+    {
+        m_quiet.began();
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_stopping) {
+                m_wanted = languages;
+                m_warm = true;
+                m_retire = 0;
+                if (m_live == 0)
+                    startWorker();
+            }
+        }
+        m_wake.notify_all();
+        m_quiet.ended();
+    }
+
+    // Reading has stopped for a while, or the warm-up is over: the workers but the first go,
+    // every engine is unloaded, and the memory they held goes back to the system. A reading
+    // under way is read whole: workers take its bands before they go.
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            if (m_stopping)
+                return;
+            reapWorkers();
+            m_retire = m_live - 1;
+            m_warm = false;
+        }
+        m_wake.notify_all();
+        if (m_languageEngines.release() > 0)
+            giveBackToSystem();
+    }
+
     void shutdown()
     {
         std::deque<Task> left;
@@ -402,53 +468,108 @@ public:
     }
 
 private:
-    // Under m_lock.
+    // Under m_lock. A worker for each task that no idle one takes up, as many as there may be.
     void startWorkers()
     {
-        if (!m_threads.empty())
+        const int wanted = std::min(m_engines - m_live, int(m_queue.size()) - m_idle);
+        if (wanted <= 0)
             return;
-        // Tesseract's messages go to its debug file (stderr by default) on every reading;
-        // failures reach us as return codes. The setting is global, so it is made here,
-        // before any worker runs.
-        tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
-        for (int i = 0; i < m_engines; ++i) {
-            std::unique_ptr<QThread> thread(QThread::create([this] { work(); }));
-            thread->setObjectName(QStringLiteral("tarnwick.ocr.%1").arg(i + 1));
-            thread->start();
-            m_threads.push_back(std::move(thread));
-        }
+        reapWorkers();
+        for (int i = 0; i < wanted; ++i)
+            startWorker();
     }
 
-    void work()
+    // Under m_lock.
+    void startWorker()
+    {
+        if (m_threads.empty()) {
+            // Tesseract's messages go to its debug file (stderr by default) on every reading;
+            // failures reach us as return codes. The setting is global, so it is made here,
+            // before any worker runs.
+            tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
+        }
+        const bool first = !m_firstStarted;
+        m_firstStarted = true;
+        std::unique_ptr<QThread> thread(QThread::create([this, first] { work(first); }));
+        thread->setObjectName(QStringLiteral("tarnwick.ocr.%1").arg(++m_started));
+        thread->start();
+        m_threads.push_back(std::move(thread));
+        ++m_live;
+    }
+
+    // Under m_lock: the threads of workers that went are joined.
+    void reapWorkers()
+    {
+        std::erase_if(m_threads, [](const std::unique_ptr<QThread>& thread) {
+            if (!thread->isFinished())
+                return false;
+            thread->wait();
+            return true;
+        });
+    }
+
+    // The first worker stays for the whole run, its engine loaded ahead of a reading and
+    // unloaded at rest; the others come when a reading has more bands than workers and go
+    // at rest.
+    void work(bool first)
     {
         // Before this thread's engine exists; see the class comment.
         InlineOpenMP::enableOnThisThread();
         if (omp_set_max_active_levels)
             omp_set_max_active_levels(0);
-        Engine engine;
+        Engine engine(m_loaded);
+        const auto stateChanged = [&] {
+            if (m_stopping || !m_queue.empty())
+                return true;
+            if (!first)
+                return m_retire > 0;
+            return m_warm ? !engine.tried(m_wanted) : engine.api != nullptr;
+        };
         for (;;) {
             std::optional<Task> task;
             QString languages;
+            bool ahead = false;
             {
                 std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty() || engine.languages != m_wanted; });
+                ++m_idle;
+                m_wake.wait(lock, stateChanged);
+                --m_idle;
                 if (m_stopping)
                     return;
                 if (!m_queue.empty()) {
                     task = std::move(m_queue.front());
                     m_queue.pop_front();
+                } else if (!first) {
+                    --m_retire;
+                    --m_live;
+                    break;
                 }
                 languages = m_wanted;
+                ahead = m_warm;
             }
             if (task) {
                 run(*task, engine);
-            } else {
+            } else if (ahead) {
                 // Ready before the next reading needs them.
                 engine.load(languages, m_folder);
                 if (LanguageEngines::mixScripts(languages))
                     m_languageEngines.prepare(languages);
+            } else {
+                engine.unload();
+                giveBackToSystem();
             }
         }
+        engine.unload();
+        giveBackToSystem();
+    }
+
+    // Tesseract keeps the dictionaries of unloaded engines for the next engine, and glibc
+    // keeps freed pages in the threads' malloc arenas, unless told otherwise. Dictionaries
+    // of engines still loaded stay.
+    static void giveBackToSystem()
+    {
+        tesseract::TessBaseAPI::ClearPersistentCache();
+        malloc_trim(0);
     }
 
     void run(const Task& task, Engine& engine)
@@ -494,6 +615,8 @@ private:
             const std::lock_guard lock(m_lock);
             for (int i = job->bandCount() - 1; i >= 1; --i)
                 m_queue.push_front({job, i});
+            if (!m_stopping)
+                startWorkers();
         }
         m_wake.notify_all();
         return true;
@@ -610,12 +733,39 @@ private:
     std::condition_variable m_wake;
     std::atomic_bool m_stopping = false;
     std::deque<Task> m_queue;
-    QString m_wanted;  // the languages idle engines load ahead of time
+    QString m_wanted;  // the languages the first worker loads ahead of time
     std::deque<std::shared_ptr<Job>> m_recent;
-    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<std::unique_ptr<QThread>> m_threads;  // with those of workers that went, until joined
+    bool m_warm = false;  // whether the first worker's engine stays loaded between readings
+    bool m_firstStarted = false;
+    int m_started = 0;  // workers started in the run, for their names
+    int m_live = 0;     // workers running
+    int m_idle = 0;     // of them, waiting for a task
+    int m_retire = 0;   // idle workers asked to go
+    std::atomic_int m_loaded = 0;
+
+    // Last: nothing is released once the rest starts going.
+    QuietRelease m_quiet;
 };
 
-TesseractReader::TesseractReader(int engines) : m_pool(std::make_shared<Pool>(engines)) { }
+TesseractReader::TesseractReader(int engines) : TesseractReader(engines, Rest()) { }
+
+TesseractReader::TesseractReader(int engines, Rest rest) : m_pool(std::make_shared<Pool>(engines, rest)) { }
+
+TesseractReader::Engines TesseractReader::loadedEngines() const
+{
+    return m_pool->loaded();
+}
+
+void TesseractReader::prepare()
+{
+    m_pool->prepare(m_pool->languagesFor(QLocale::system().uiLanguages()));
+}
+
+void TesseractReader::rest()
+{
+    m_pool->release();
+}
 
 TesseractReader::~TesseractReader()
 {

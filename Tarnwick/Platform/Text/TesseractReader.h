@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KestrinKit/KestrinSystem/Sleeper.h"
 #include "Tarnwick/Core/CancellationToken.h"
 #include "Tarnwick/Core/Text/RecognizedLine.h"
 #include "Tarnwick/Platform/Text/TextRecognizing.h"
@@ -10,14 +11,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace tarnwick {
 
-// Reads text with Tesseract's LSTM engine. Creating an engine and loading its languages
-// costs a good part of a second, so each worker thread keeps one initialised engine for the
-// whole run and reuses it; the workers start, and load their languages, with the first
-// reading. An image is first turned into dark ink on white, each part judged against its own
+// Reads text with Tesseract's LSTM engine. An engine of two languages holds some 30 MB and
+// takes a tenth of a second to load (the process's first one half a second, which the
+// warm-up pays), so engines are there only around readings: the first worker loads its
+// engine ahead when a reading is about to come (prepare()) or with the reading; more
+// workers, each with an engine, start while a reading has bands waiting, up to the engine
+// count. After a quiet period without readings (or at rest()) the other workers go, every
+// engine is unloaded and their memory goes back to the system. An image is first turned into dark ink on white, each part judged against its own
 // ground, then cut into horizontal bands (TextPage) that the workers read side by side, small
 // text enlarged; that is where the speed and the accuracy come from. The bands are the same
 // whatever the number of engines, so that a picture reads the same on any machine. Lines are
@@ -38,7 +43,14 @@ namespace tarnwick {
 // words, and it then answers with an error. Thread-safe.
 class TesseractReader {
 public:
+    // How long after the last reading the engines go, and the clock that says so.
+    struct Rest {
+        std::chrono::milliseconds quietPeriod = std::chrono::minutes(1);
+        kestrin::Sleeper* sleeper = &kestrin::Sleeper::monotonic();
+    };
+
     explicit TesseractReader(int engines = defaultEngineCount());
+    TesseractReader(int engines, Rest rest);
     ~TesseractReader();
     TesseractReader(const TesseractReader&) = delete;
     TesseractReader& operator=(const TesseractReader&) = delete;
@@ -52,6 +64,18 @@ public:
     // ended, so that nothing is read twice; when there is none, or it failed, the image read
     // again by one engine.
     QFuture<ReaderAnswer<QString>> transcript(const QImage& image, const CancellationToken& stop);
+
+    struct Engines {
+        int reading = 0;          // the workers' engines of all the languages
+        int singleLanguage = 0;   // those that settle the script of words (LanguageEngines)
+    };
+    // The engines loaded now.
+    Engines loadedEngines() const;
+
+    // Loads the first engine in the background, for a reading that is about to come.
+    void prepare();
+    // Unloads the engines not reading now at once, as a quiet period does.
+    void rest();
 
     // One per core, up to eight: each engine with two languages holds about 30 MB. A
     // 1920 x 1080 screenshot is cut into five bands, eight where its text is small, a taller

@@ -61,6 +61,10 @@ public:
 
     // Prepares what the first recognition would otherwise wait for. Never fails.
     virtual QCoro::Task<> warmUp() { co_return; }
+
+    // A recognition is about to come (the user is picking its area): what it needs is loaded
+    // in the background meanwhile.
+    virtual void prepare() { }
 };
 
 } // namespace tarnwick

@@ -81,6 +81,8 @@ VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
         [engines](const QImage& image, const CancellationToken& stop) { return engines->lines(image, stop); },
         [engines](const QImage& image, const CancellationToken& stop) { return engines->transcript(image, stop); },
         &BarcodeReader::readInBackground,
+        [engines] { engines->prepare(); },
+        [engines] { engines->rest(); },
     };
 }
 
@@ -205,6 +207,14 @@ QCoro::Task<> VisionTextRecognizer::warmUp()
     }
     m_shared->ready = true;
     m_log.info(QStringLiteral("OCR: the text model is ready (%1 seconds)").arg(double(clock.elapsed()) / 1000, 0, 'f', 2));
+    if (m_readers.rest)
+        m_readers.rest();
+}
+
+void VisionTextRecognizer::prepare()
+{
+    if (m_readers.prepare)
+        m_readers.prepare();
 }
 
 std::optional<QImage> VisionTextRecognizer::sampleImage()

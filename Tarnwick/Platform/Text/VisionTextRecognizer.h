@@ -46,6 +46,9 @@ public:
         LineReader vision;          // the main reader: lines with their boxes
         TranscriptReader liveText;  // the fallback: one plain transcript
         CodeReader codes;           // payloads of QR and bar codes
+        // The main reader loads its engines ahead of a reading, and lets them go (optional).
+        std::function<void()> prepare = {};
+        std::function<void()> rest = {};
 
         // Tesseract for the first two (one set of engines), zxing-cpp for the codes.
         static Readers live();
@@ -58,7 +61,10 @@ public:
     // answers `cancelled` within a few milliseconds; when a later recognition starts, the
     // main reading of a cancelled one is stopped, so that it does not hold the engines.
     QCoro::Task<RecognitionOutcome> recognize(QImage image, CancellationToken cancel) override;
+    // Reads a small sample, which pays what the main reader's first reading in the process
+    // costs, then lets its engines go until a reading comes.
     QCoro::Task<> warmUp() override;
+    void prepare() override;
 
     // Whether the main reader has answered at least once in this run.
     bool isReady() const;
