@@ -4,6 +4,8 @@
 #include "Tarnwick/Platform/X11/ShmSegment.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
+#include <QColorSpace>
+
 #include <xcb/shm.h>
 
 #include <system_error>
@@ -33,23 +35,13 @@ std::optional<kestrin::PlatformError> converted(const uchar* data, const QRect& 
 } // namespace
 
 ImageGrabber::ImageGrabber(const XcbConnection& x)
-    : m_x(x)
+    : m_x(x), m_pool(x)
 {
 }
 
 ImageGrabber::~ImageGrabber() = default;
 
-Result<QImage, kestrin::PlatformError> ImageGrabber::grab(xcb_drawable_t drawable, const QRect& rect,
-                                                         const PixelFormat& format)
-{
-    QImage image;
-    if (auto failed = grabInto(drawable, rect, format, image))
-        return *failed;
-    return image;
-}
-
-std::optional<kestrin::PlatformError> ImageGrabber::grabInto(xcb_drawable_t drawable, const QRect& rect,
-                                                             const PixelFormat& format, QImage& image)
+std::optional<kestrin::PlatformError> ImageGrabber::checked(const QRect& rect) const
 {
     if (const auto broken = m_x.connectionError())
         return *broken;
@@ -57,6 +49,66 @@ std::optional<kestrin::PlatformError> ImageGrabber::grabInto(xcb_drawable_t draw
     if (rect.isEmpty() || rect.x() < -32768 || rect.y() < -32768 || rect.x() > 32767 || rect.y() > 32767
         || rect.width() > 65535 || rect.height() > 65535)
         return generic(std::errc::invalid_argument);
+    return std::nullopt;
+}
+
+Result<QImage, kestrin::PlatformError> ImageGrabber::grab(xcb_drawable_t drawable, const QRect& rect,
+                                                         const PixelFormat& format)
+{
+    if (auto refused = checked(rect))
+        return *refused;
+    std::optional<kestrin::PlatformError> error;
+    if (std::optional<QImage> image = grabIntoPool(drawable, rect, format, error))
+        return std::move(*image);
+    if (error)
+        return *error;
+    QImage image;
+    if (auto failed = grabInto(drawable, rect, format, image))
+        return *failed;
+    return image;
+}
+
+std::optional<QImage> ImageGrabber::grabIntoPool(xcb_drawable_t drawable, const QRect& rect,
+                                                 const PixelFormat& format,
+                                                 std::optional<kestrin::PlatformError>& error)
+{
+    if (m_sharingFailed || !XcbPixels::convertsInPlace(format))
+        return std::nullopt;
+    const int bytesPerLine = format.bytesPerLine(rect.width());
+    const size_t needed = size_t(bytesPerLine) * size_t(rect.height());
+    std::unique_ptr<ShmSegment> segment = m_pool.take(needed);
+    if (!segment) {
+        // A server that cannot attach one segment (a remote display) cannot attach any.
+        m_sharingFailed = true;
+        return std::nullopt;
+    }
+    const auto reply = m_x.reply(xcb_shm_get_image_reply,
+                                 xcb_shm_get_image(m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()),
+                                                   uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
+                                                   XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0),
+                                 &error);
+    if (!reply || reply->depth != format.depth || reply->size < needed) {
+        m_pool.giveBack(std::move(segment));
+        if (!error)
+            error = reply ? generic(std::errc::not_supported)
+                          : m_x.connectionError().value_or(generic(std::errc::io_error));
+        return std::nullopt;
+    }
+    XcbPixels::convertInPlace(segment->data(), rect.width(), rect.height(), format);
+    QImage image = m_pool.wrap(std::move(segment), rect.width(), rect.height(), bytesPerLine, Bitmap::standardFormat);
+    if (image.isNull()) {
+        error = generic(std::errc::not_enough_memory);
+        return std::nullopt;
+    }
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image;
+}
+
+std::optional<kestrin::PlatformError> ImageGrabber::grabInto(xcb_drawable_t drawable, const QRect& rect,
+                                                             const PixelFormat& format, QImage& image)
+{
+    if (auto refused = checked(rect))
+        return *refused;
     const size_t needed = size_t(format.bytesPerLine(rect.width())) * size_t(rect.height());
     if (!m_sharingFailed && (!m_segment || m_segment->size() < needed)) {
         m_segment.reset();

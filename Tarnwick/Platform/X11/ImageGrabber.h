@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinDiagnostics/PlatformError.h"
 #include "Tarnwick/Platform/Result.h"
+#include "Tarnwick/Platform/X11/ShmImagePool.h"
 #include "Tarnwick/Platform/X11/XcbPixels.h"
 
 #include <QImage>
@@ -17,9 +18,9 @@ namespace tarnwick {
 class ShmSegment;
 class XcbConnection;
 
-// Reads the pixels of a window or pixmap into a standard bitmap: through one MIT-SHM
-// segment kept from one read to the next (a fresh segment costs its first read dearly), or
-// with a plain GetImage where the server cannot share memory with us.
+// Reads the pixels of a window or pixmap into a standard bitmap: through MIT-SHM segments
+// kept from one read to the next (a fresh segment costs its first read dearly), or with a
+// plain GetImage where the server cannot share memory with us.
 class ImageGrabber {
 public:
     explicit ImageGrabber(const XcbConnection& x);
@@ -29,7 +30,8 @@ public:
 
     // The rectangle must lie inside the drawable (the server answers BadMatch otherwise).
     // X errors come as received; a pixel format we cannot read or a bitmap that cannot be
-    // made as the generic "not supported" and "not enough memory".
+    // made as the generic "not supported" and "not enough memory". The bitmap lives in a
+    // segment of the pool where it can, converted where the server wrote it: no copy.
     Result<QImage, kestrin::PlatformError> grab(xcb_drawable_t drawable, const QRect& rect, const PixelFormat& format);
 
     // The same into `image`, refilling its memory when it has the size and the format and
@@ -38,7 +40,10 @@ public:
     std::optional<kestrin::PlatformError> grabInto(xcb_drawable_t drawable, const QRect& rect,
                                                    const PixelFormat& format, QImage& image);
 
-    bool usesSharedMemory() const { return m_segment != nullptr; }
+    bool usesSharedMemory() const { return m_segment != nullptr || m_pool.madeCount() > 0; }
+    // The segments that grab() leaves its bitmaps in.
+    ShmImagePool& pool() { return m_pool; }
+    const ShmImagePool& pool() const { return m_pool; }
 
 private:
     std::optional<kestrin::PlatformError> grabShared(xcb_drawable_t drawable, const QRect& rect,
@@ -46,7 +51,12 @@ private:
     std::optional<kestrin::PlatformError> grabPlain(xcb_drawable_t drawable, const QRect& rect,
                                                     const PixelFormat& format, QImage& image);
 
+    std::optional<QImage> grabIntoPool(xcb_drawable_t drawable, const QRect& rect, const PixelFormat& format,
+                                       std::optional<kestrin::PlatformError>& error);
+    std::optional<kestrin::PlatformError> checked(const QRect& rect) const;
+
     const XcbConnection& m_x;
+    ShmImagePool m_pool;
     std::unique_ptr<ShmSegment> m_segment;
     bool m_sharingFailed = false;
 };

@@ -86,6 +86,8 @@ CaptureResult<QList<DisplaySnapshot>> LiveScreenCapturer::snapshots(const QList<
     if (displays.isEmpty())
         return CaptureError::displayNotFound();
     const ScreenLayout layout = ScreenLayout::current(m_x);
+    // One segment a monitor waits for the next selection.
+    m_grabber.pool().keep(layout.monitorList().size());
     std::optional<CursorDrawing::Cursor> cursor;
     if (showsCursor) {
         cursor = CursorDrawing::current(m_x);

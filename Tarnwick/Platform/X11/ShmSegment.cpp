@@ -37,8 +37,10 @@ ShmSegment::ShmSegment(const XcbConnection& x, xcb_shm_seg_t id, unsigned char* 
 
 ShmSegment::~ShmSegment()
 {
-    xcb_shm_detach(m_x.get(), m_id);
-    m_x.flush();
+    if (m_attachedToServer) {
+        xcb_shm_detach(m_x.get(), m_id);
+        m_x.flush();
+    }
     shmdt(m_data);
 }
 

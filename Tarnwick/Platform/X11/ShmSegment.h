@@ -26,6 +26,10 @@ public:
     unsigned char* data() { return m_data; }
     size_t size() const { return m_size; }
 
+    // The connection is gone (or going): only this side lets go; the server's side went
+    // with the connection.
+    void forgetServer() { m_attachedToServer = false; }
+
 private:
     ShmSegment(const XcbConnection& x, xcb_shm_seg_t id, unsigned char* data, size_t size);
 
@@ -33,6 +37,7 @@ private:
     xcb_shm_seg_t m_id;
     unsigned char* m_data;
     size_t m_size;
+    bool m_attachedToServer = true;
 };
 
 } // namespace tarnwick

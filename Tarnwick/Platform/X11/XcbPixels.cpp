@@ -62,17 +62,24 @@ bool isCommonLayout(const PixelFormat& format)
 
 // 0xAARRGGBB words to R, G, B, A bytes: one pass that the compiler vectorises. At depth 24
 // the top byte is whatever the server left there, so it is made opaque.
+struct CommonPixel {
+    quint32 alphaFill;
+    quint32 keep;
+
+    explicit CommonPixel(bool hasAlpha)
+        : alphaFill(hasAlpha ? 0 : 0xff000000u), keep(hasAlpha ? 0xff00ff00u : 0x0000ff00u)
+    { }
+    quint32 operator()(quint32 v) const { return alphaFill | (v & keep) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16); }
+};
+
 void convertCommon(const uchar* data, int width, int height, int stride, bool hasAlpha, QImage& image)
 {
-    const quint32 alphaFill = hasAlpha ? 0 : 0xff000000u;
-    const quint32 keep = hasAlpha ? 0xff00ff00u : 0x0000ff00u;
+    const CommonPixel pixel(hasAlpha);
     for (int y = 0; y < height; ++y) {
         const auto* source = reinterpret_cast<const quint32*>(data + qint64(y) * stride);
         auto* target = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 v = source[x];
-            target[x] = alphaFill | (v & keep) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-        }
+        for (int x = 0; x < width; ++x)
+            target[x] = pixel(source[x]);
     }
 }
 
@@ -140,6 +147,23 @@ void convert(const uchar* data, const PixelFormat& format, QImage& image)
         convertCommon(data, image.width(), image.height(), format.bytesPerLine(image.width()), format.hasAlpha(), image);
     else
         convertAny(data, image.width(), image.height(), format, image);
+}
+
+bool convertsInPlace(const PixelFormat& format)
+{
+    return isCommonLayout(format);
+}
+
+void convertInPlace(uchar* data, int width, int height, const PixelFormat& format)
+{
+    Q_ASSERT(convertsInPlace(format));
+    const CommonPixel pixel(format.hasAlpha());
+    const qint64 stride = format.bytesPerLine(width);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<quint32*>(data + y * stride);
+        for (int x = 0; x < width; ++x)
+            row[x] = pixel(row[x]);
+    }
 }
 
 } // namespace XcbPixels

@@ -42,6 +42,11 @@ std::optional<PixelFormat> format(const XcbConnection& x, xcb_visualid_t visual,
 QImage toImage(const uchar* data, int width, int height, const PixelFormat& format);
 // The same into a standard bitmap of that size that is ours alone (reused from frame to frame).
 void convert(const uchar* data, const PixelFormat& format, QImage& image);
+// Whether the pixels can be made a standard bitmap where they lie (4 bytes a pixel both).
+bool convertsInPlace(const PixelFormat& format);
+// Makes format.bytesPerLine(width) x height bytes of pixels a standard bitmap in place;
+// only where convertsInPlace().
+void convertInPlace(uchar* data, int width, int height, const PixelFormat& format);
 
 } // namespace XcbPixels
 

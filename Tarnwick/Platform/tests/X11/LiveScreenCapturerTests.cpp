@@ -23,6 +23,9 @@
 
 #include <xcb/xtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 using namespace tarnwick;
 using namespace tarnwick::testing;
 
@@ -181,6 +184,63 @@ TEST_F(LiveScreenCapturerDesktop, AreasAreCutFromTheSnapshotAtScaleOneAndTwo)
                   std::string())
             << c.name;
     }
+}
+
+// Page faults of this thread so far: memory touched for the first time costs one a page.
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Every monitor's snapshot is read into memory that the last ones left (fresh memory costs
+// about 40 ms a 1080p monitor on a loaded machine, more than the grab), and a snapshot still
+// held is never written over by the next.
+TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheLastOnesLeft)
+{
+    PrivateDisplay display({QSize(3840, 1080)});
+    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+    for (const QStringList& monitor : {QStringList{"*left", "1920/508x1080/286+0+0", "screen"},
+                                       QStringList{"right", "1920/508x1080/286+1920+0", "none"}})
+        ASSERT_EQ(display.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
+    XcbConnection x(display.name());
+    paintPattern(x, x.root(), QRect(0, 0, 3840, 1080));
+    LiveScreenCapturer capturer(x);
+    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
+    ASSERT_EQ(displays.size(), 2);
+    const auto matchesRoot = [](const QList<DisplaySnapshot>& snapshots, QRgb solid) {
+        std::string differences;
+        for (const DisplaySnapshot& snapshot : snapshots) {
+            const QPoint origin(int(snapshot.display.frame.minX()), int(snapshot.display.frame.minY()));
+            differences += firstDifference(solid ? solidImage({1920, 1080}, solid) : patternImage({1920, 1080}, origin),
+                                           snapshot.image);
+        }
+        return differences;
+    };
+
+    QList<DisplaySnapshot> held = capture(capturer, displays, false);
+    ASSERT_EQ(held.size(), 2);
+    // The root turns green while the first snapshots are held: the next ones need memory of their own.
+    const uint32_t green = 0x00ff00;
+    xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &green);
+    xcb_clear_area(x.get(), 0, x.root(), 0, 0, 0, 0);
+    sync(x);
+    QList<DisplaySnapshot> next = capture(capturer, displays, false);
+    EXPECT_EQ(matchesRoot(held, 0), std::string()) << "held snapshots keep their pixels";
+    EXPECT_EQ(matchesRoot(next, qRgb(0, 255, 0)), std::string());
+
+    held.clear();
+    next.clear();
+    // The heap gives its free pages back, as it does whenever the text reader lets its engines go.
+    malloc_trim(0);
+    paintPattern(x, x.root(), QRect(0, 0, 3840, 1080));
+    const long before = pageFaults();
+    const QList<DisplaySnapshot> again = capture(capturer, displays, false);
+    const long faults = pageFaults() - before;
+    EXPECT_EQ(matchesRoot(again, 0), std::string());
+    const long pages = 2 * 1920 * 1080 * 4 / 4096;
+    EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
 }
 
 // X coordinates are 16-bit: a rectangle out of their range must not wrap round to a real place.
