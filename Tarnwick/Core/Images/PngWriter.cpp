@@ -709,6 +709,57 @@ QByteArray header(const QImage& image, bool withAlpha)
     return ihdr;
 }
 
+// The bands as one zlib stream in IDAT chunks. Below a chunk's limit (any screen) the bands are
+// copied into their place by the threads at once, each with the checksum of what it copied:
+// copying a capture's megabytes twice on one thread held the others up.
+void appendImageData(QByteArray& out, const std::vector<Band>& parts, int threads)
+{
+    const char zlibHeader[2] = {'\x78', '\x5e'}; // deflate, 32 KiB window, fast compression
+    qsizetype streamSize = sizeof zlibHeader + 4;
+    uLong adler = 1;
+    for (const Band& band : parts) {
+        streamSize += band.data.size();
+        adler = adler32_combine(adler, band.adler, z_off_t(band.inputBytes));
+    }
+    const QByteArray adlerBytes = bigEndianWord(quint32(adler));
+    if (streamSize > kMaxChunkData) {
+        QByteArray stream(zlibHeader, sizeof zlibHeader);
+        stream.reserve(streamSize);
+        for (const Band& band : parts)
+            stream.append(band.data);
+        stream.append(adlerBytes);
+        for (qsizetype at = 0; at < stream.size(); at += kMaxChunkData)
+            appendChunk(out, "IDAT", stream.constData() + at, std::min(kMaxChunkData, stream.size() - at));
+        return;
+    }
+    const qsizetype start = out.size();
+    out.reserve(start + 8 + streamSize + 4 + 12); // and IEND
+    appendBigEndian(out, quint32(streamSize));
+    out.append("IDAT", 4);
+    out.append(zlibHeader, sizeof zlibHeader);
+    std::vector<qsizetype> offsets(parts.size());
+    qsizetype at = out.size();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        offsets[i] = at;
+        at += parts[i].data.size();
+    }
+    out.resize(at);
+    char* const bytes = out.data();
+    std::vector<quint32> crcs(parts.size());
+    // A thread for each megabyte at most: starting one costs more than copying less.
+    const int copiers = int(std::clamp<qsizetype>(streamSize >> 20, 1, threads));
+    forEachBand(int(parts.size()), copiers, [&](int i, int) {
+        const QByteArray& data = parts[size_t(i)].data;
+        std::memcpy(bytes + offsets[size_t(i)], data.constData(), size_t(data.size()));
+        crcs[size_t(i)] = libdeflate_crc32(0, data.constData(), size_t(data.size()));
+    });
+    uLong crc = libdeflate_crc32(0, out.constData() + start + 4, 4 + sizeof zlibHeader);
+    for (size_t i = 0; i < parts.size(); ++i)
+        crc = crc32_combine(crc, crcs[i], z_off_t(parts[i].data.size()));
+    out.append(adlerBytes);
+    appendBigEndian(out, quint32(libdeflate_crc32(quint32(crc), adlerBytes.constData(), 4)));
+}
+
 struct Chunk {
     const char* type;
     QByteArray data;
@@ -765,23 +816,10 @@ std::optional<QByteArray> write(const QImage& input, double dotsPerInch, int thr
     });
     scratch.clear();
 
-    qsizetype streamSize = 6;
-    for (const Band& band : parts) {
-        if (!band.ok)
-            return std::nullopt;
-        streamSize += band.data.size();
-    }
-    QByteArray stream("\x78\x5e", 2); // deflate, 32 KiB window, fast compression
-    stream.reserve(streamSize);
-    uLong adler = 1;
-    for (const Band& band : parts) {
-        stream.append(band.data);
-        adler = adler32_combine(adler, band.adler, z_off_t(band.inputBytes));
-    }
-    stream.append(bigEndianWord(quint32(adler)));
+    if (std::any_of(parts.begin(), parts.end(), [](const Band& band) { return !band.ok; }))
+        return std::nullopt;
 
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
-    out.reserve(stream.size() + 1024);
     appendChunk(out, "IHDR", header(image, withAlpha));
     if (std::isfinite(dotsPerInch) && dotsPerInch > 0) {
         const auto perMetre = quint32(std::clamp<double>(std::round(dotsPerInch / 0.0254), 1, 0x7FFFFFFF));
@@ -789,8 +827,7 @@ std::optional<QByteArray> write(const QImage& input, double dotsPerInch, int thr
     }
     if (const auto colour = colourChunk(image))
         appendChunk(out, colour->type, colour->data);
-    for (qsizetype at = 0; at < stream.size(); at += kMaxChunkData)
-        appendChunk(out, "IDAT", stream.constData() + at, std::min(kMaxChunkData, stream.size() - at));
+    appendImageData(out, parts, threads);
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }
