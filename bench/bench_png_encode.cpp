@@ -1,10 +1,13 @@
 // PNG encoding: our PngWriter against QImage::save's default PNG and against libpng at level 6
 // with its default filters, on drawn 3840 x 2160 pictures (a desktop screenshot, a terminal, a
-// photograph, a captured window with its shadow) and on any image files named on the command
-// line:
-//   taskset -c 0,1 bench_png_encode [--benchmark_...] [files...]
-// Every picture is encoded from the standard bitmap, as a capture is held. Prints Google
-// Benchmark's lines, then one table of times, sizes and ratios.
+// photograph, a captured window with its shadow), on real screens kept as test fixtures (xterm
+// with a man page at 1080p; browser pages, dialogs and terminals read by the text tests) and on
+// any image files named on the command line. Run from the source folder, so that the fixtures
+// are found:
+//   taskset -c 0,1 build/bench/bench_png_encode [--benchmark_...] [files...]
+// Every picture is encoded from the standard bitmap, as a capture is held. Ours runs with the
+// cores it may use and once more with at most two threads. Prints Google Benchmark's lines,
+// then one table of times, sizes and ratios.
 
 #include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Core/Images/ImageProcessing.h"
@@ -14,6 +17,7 @@
 #include "bench/SyntheticTerminal.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +133,14 @@ void ours(benchmark::State& state, const QImage& image)
     });
 }
 
+void oursOnTwo(benchmark::State& state, const QImage& image)
+{
+    measure(state, [&] {
+        const auto png = tarnwick::PngWriter::write(image, 144, 2);
+        return png ? png->size() : 0;
+    });
+}
+
 void qtDefault(benchmark::State& state, const QImage& image)
 {
     measure(state, [&] { return saveWithQt(image).size(); });
@@ -142,8 +155,8 @@ void libpng6(benchmark::State& state, const QImage& image)
     });
 }
 
-enum class Encoder { ours, qt, libpng };
-const char* const encoderNames[] = {"ours", "qt_default", "libpng_6"};
+enum class Encoder { ours, oursOnTwo, qt, libpng };
+const char* const encoderNames[] = {"ours", "ours_2_threads", "qt_default", "libpng_6"};
 
 // Keeps the fastest single run of every benchmark and its file size for the table at the end.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -173,17 +186,19 @@ public:
     {
         std::printf("\nPNG encoding, threads available: %d (fastest single run; ratios are ours against the other)\n",
                     QThread::idealThreadCount());
-        std::printf("%-30s %9s %11s | %9s %11s | %9s %11s | %9s %9s | %8s %8s\n", "picture", "ours ms", "ours bytes",
-                    "Qt ms", "Qt bytes", "libpng ms", "lpng bytes", "x vs Qt", "x vs lpng", "% of Qt", "% of lpng");
+        std::printf("%-30s %9s %9s %11s | %9s %11s | %9s %11s | %9s %9s %9s | %8s %8s\n", "picture", "ours ms",
+                    "2 thr ms", "ours bytes", "Qt ms", "Qt bytes", "libpng ms", "lpng bytes", "x vs Qt", "2 thr", "x vs lpng",
+                    "% of Qt", "% of lpng");
         for (const std::string& subject : m_subjects) {
             const Row* o = find(subject, Encoder::ours);
+            const Row* two = find(subject, Encoder::oursOnTwo);
             const Row* q = find(subject, Encoder::qt);
             const Row* l = find(subject, Encoder::libpng);
-            if (!o || !q || !l)
+            if (!o || !two || !q || !l)
                 continue;
-            std::printf("%-30s %9.1f %11.0f | %9.1f %11.0f | %9.1f %11.0f | %8.1fx %8.1fx | %7.1f%% %7.1f%%\n",
-                        subject.c_str(), o->millis, o->bytes, q->millis, q->bytes, l->millis, l->bytes,
-                        q->millis / o->millis, l->millis / o->millis, 100 * o->bytes / q->bytes,
+            std::printf("%-30s %9.1f %9.1f %11.0f | %9.1f %11.0f | %9.1f %11.0f | %8.1fx %8.1fx %8.1fx | %7.1f%% %7.1f%%\n",
+                        subject.c_str(), o->millis, two->millis, o->bytes, q->millis, q->bytes, l->millis, l->bytes,
+                        q->millis / o->millis, q->millis / two->millis, l->millis / o->millis, 100 * o->bytes / q->bytes,
                         100 * o->bytes / l->bytes);
         }
         std::printf("(Qt writes the standard bitmap as RGBA; libpng gets the rows ours stores, made beforehand)\n");
@@ -205,6 +220,29 @@ private:
     std::map<std::string, Row> m_rows;
 };
 
+// A picture file under a short name; nothing when it cannot be read.
+std::optional<Subject> fromFile(const QString& path)
+{
+    const QImage file(path);
+    if (file.isNull()) {
+        std::fprintf(stderr, "cannot read %s, left out\n", qPrintable(path));
+        return std::nullopt;
+    }
+    const QString name = QFileInfo(path).fileName().left(18);
+    return Subject{QStringLiteral("%1 %2x%3").arg(name).arg(file.width()).arg(file.height()).toStdString(),
+                   file.convertToFormat(tarnwick::Bitmap::standardFormat)};
+}
+
+// Real screens kept beside the tests, found from the source folder.
+QStringList realScreens()
+{
+    QStringList files{QStringLiteral("Tarnwick/Core/tests/fixtures/xterm-man-bash-1920x1080.png")};
+    const QDir text(QStringLiteral("Tarnwick/Platform/tests/Text/fixtures"));
+    for (const QString& name : text.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+        files.append(text.filePath(name));
+    return files;
+}
+
 std::vector<Subject> subjects(int argc, char** argv)
 {
     using namespace brackwen::bench;
@@ -217,15 +255,12 @@ std::vector<Subject> subjects(int argc, char** argv)
     using tarnwick::ImageProcessing::Shadow;
     if (const auto window = tarnwick::ImageProcessing::addShadow(SyntheticScreenshot::make(3656, 1976, 2), Shadow::window, 2))
         list.push_back({"window 3840x2160 (alpha)", window->convertToFormat(tarnwick::Bitmap::standardFormat)});
-    for (int i = 1; i < argc; ++i) {
-        const QImage file(QString::fromLocal8Bit(argv[i]));
-        if (file.isNull()) {
-            std::fprintf(stderr, "cannot read %s, left out\n", argv[i]);
-            continue;
-        }
-        const QString name = QFileInfo(QString::fromLocal8Bit(argv[i])).fileName().left(18);
-        list.push_back({QStringLiteral("%1 %2x%3").arg(name).arg(file.width()).arg(file.height()).toStdString(),
-                        file.convertToFormat(tarnwick::Bitmap::standardFormat)});
+    QStringList files = realScreens();
+    for (int i = 1; i < argc; ++i)
+        files.append(QString::fromLocal8Bit(argv[i]));
+    for (const QString& file : files) {
+        if (auto subject = fromFile(file))
+            list.push_back(std::move(*subject));
     }
     return list;
 }
@@ -247,6 +282,7 @@ int main(int argc, char** argv)
                 ->Repetitions(3);
         };
         add(Encoder::ours, ours);
+        add(Encoder::oursOnTwo, oursOnTwo);
         add(Encoder::qt, qtDefault);
         add(Encoder::libpng, libpng6);
     }
