@@ -10,10 +10,13 @@
 #include <QDir>
 
 #include <cstdio>
+#include <malloc.h>
 
 using namespace quillmere;
 
 namespace {
+
+constexpr int arenaCount = 4;
 
 int answer(const QString& text, FILE* stream, int status)
 {
@@ -33,6 +36,12 @@ QStringList argumentsOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // glibc gives every thread that allocates an arena of its own, up to eight per core, and
+    // keeps what was freed in each: the text readers alone left 20 MB an arena behind. A few
+    // arenas keep the readers and the capture path as quick (bench_text_recognition,
+    // bench_capture_flow). Before any thread starts; MALLOC_ARENA_MAX still has the last word.
+    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, arenaCount);
     const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv), QDir::currentPath());
     switch (commandLine.request) {
     case CommandLine::Request::help:
