@@ -6,7 +6,6 @@
 #include "Tarnwick/Platform/System/SoundPlaying.h"
 
 #include <QElapsedTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QLocale>
 
 #include <QCoro/QCoroFuture>
@@ -61,7 +60,7 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
     QElapsedTimer clock;
     clock.start();
 
-    DeliveryPipeline pipeline(capture, options, options.saveToFile);
+    DeliveryPipeline pipeline(m_deliveryThreads, capture, options, options.saveToFile);
     // An empty picture can never be encoded: the clipboard is not taken for it.
     if (options.copyToClipboard && !capture.image.isNull())
         m_pasteboard.copyPendingImage(pipeline.pngData());
@@ -75,7 +74,7 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
         co_return CaptureError::encodingFailed();
 
     const CaptureRecord record = newRecord(capture, picture);
-    QFuture<CaptureResult<QUrl>> storing = QtConcurrent::run([&store = m_store, png = picture.png, record] {
+    QFuture<CaptureResult<QUrl>> storing = m_deliveryThreads.run([&store = m_store, png = picture.png, record] {
         return Background::attempt([&] { return store.saveToHistory(png, record); });
     });
     const CaptureResult<QUrl> stored = co_await storing;
@@ -105,7 +104,14 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
         m_lastItem = delivery.item;
         emit historyDidChange();
     }
-    AppLog{LogCategory::perf}.info(timingLine(record, clock.elapsed()));
+    const AppLog perf{LogCategory::perf};
+    perf.info(timingLine(record, clock.elapsed()));
+    if (!m_toldDeliveryPriority) {
+        if (const std::optional<PriorityRaise> raise = m_deliveryThreads.firstRaise()) {
+            m_toldDeliveryPriority = true;
+            perf.info(QStringLiteral("Delivery threads: ") + raise->describe());
+        }
+    }
     co_return delivery;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/CaptureLibrary/Background.h"
 #include "Tarnwick/CaptureLibrary/Delivery.h"
+#include "Tarnwick/CaptureLibrary/DeliveryThreads.h"
 #include "Tarnwick/CaptureLibrary/ProjectWrites.h"
 #include "Tarnwick/CaptureLibrary/RecentPicture.h"
 #include "Tarnwick/CaptureLibrary/VideoDestination.h"
@@ -216,6 +217,10 @@ private:
     FileLayer m_files;
     ProjectWrites m_projectWrites;
     RecentPicture m_recentPicture;
+    // Said once, after the first delivery.
+    bool m_toldDeliveryPriority = false;
+    // Last, so that it waits for the work still under way before anything it uses goes.
+    DeliveryThreads m_deliveryThreads;
 };
 
 } // namespace tarnwick

@@ -85,7 +85,7 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::saveToFolder(CaptureItem
     if (FileNameTemplate::usesCounter(settings.fileNameTemplate))
         m_settings.changeScreenshot([](ScreenshotSettings& changed) { changed.fileCounter = changed.nextFileCounter(); });
 
-    QFuture<CaptureResult<QUrl>> writing = QtConcurrent::run([&store = m_store, write, base, folder, chosen] {
+    QFuture<CaptureResult<QUrl>> writing = m_deliveryThreads.run([&store = m_store, write, base, folder, chosen] {
         return Background::attempt([&] {
             // The default folder is made by the store; one the user chose must be there.
             if (chosen && !QFileInfo(folder).isDir())
@@ -127,7 +127,7 @@ QCoro::Task<> CaptureLibrary::recordChanged(CaptureItem item)
     if (item.historyURL.isEmpty())
         co_return;
     // Into the capture's own folder, wherever it is: the history URL names it.
-    QFuture<MaybeError> updating = QtConcurrent::run([&store = m_store, item] {
+    QFuture<MaybeError> updating = m_deliveryThreads.run([&store = m_store, item] {
         return Background::attempt([&] { store.updateRecord(item.record, item.historyURL); });
     });
     const MaybeError failed = co_await updating;

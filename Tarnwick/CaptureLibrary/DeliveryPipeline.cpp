@@ -1,7 +1,5 @@
 #include "Tarnwick/CaptureLibrary/DeliveryPipeline.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <QCoro/QCoroFuture>
 
 namespace tarnwick {
@@ -9,13 +7,14 @@ namespace tarnwick {
 namespace {
 
 // The user's format and the thumbnail of a picture, beside whatever comes next.
-void startCompanions(DeliveryPipeline::Picture& picture, const ScreenshotSettings& options, bool withUserFormat)
+void startCompanions(DeliveryThreads& threads, DeliveryPipeline::Picture& picture, const ScreenshotSettings& options,
+                     bool withUserFormat)
 {
     const QImage image = picture.image;
     const double scale = picture.scale;
-    picture.thumbnail = QtConcurrent::run([image] { return CaptureRenderer::thumbnail(image); });
+    picture.thumbnail = threads.run([image] { return CaptureRenderer::thumbnail(image); });
     if (withUserFormat && options.format != ImageFormat::png) {
-        picture.userFormat = QtConcurrent::run(
+        picture.userFormat = threads.run(
             [image, scale, options] { return CaptureRenderer::encodeUserFormat(image, scale, options, {}); });
     } else {
         picture.userFormat.reset();
@@ -24,21 +23,22 @@ void startCompanions(DeliveryPipeline::Picture& picture, const ScreenshotSetting
 
 } // namespace
 
-DeliveryPipeline::DeliveryPipeline(const CapturedImage& capture, const ScreenshotSettings& options,
-                                   bool withUserFormat)
+DeliveryPipeline::DeliveryPipeline(DeliveryThreads& threads, const CapturedImage& capture,
+                                   const ScreenshotSettings& options, bool withUserFormat)
     : m_options(options),
       m_pngPromise(std::make_shared<QPromise<QByteArray>>())
 {
     m_pngPromise->start();
     m_pngData = m_pngPromise->future();
-    m_picture = QtConcurrent::run([capture, options, withUserFormat, promise = m_pngPromise] {
-        return run(capture, options, withUserFormat, *promise);
+    m_picture = threads.run([&threads, capture, options, withUserFormat, promise = m_pngPromise] {
+        return run(threads, capture, options, withUserFormat, *promise);
     });
 }
 
-// Runs on the thread pool. The PNG writer takes further cores itself.
-DeliveryPipeline::Picture DeliveryPipeline::run(const CapturedImage& capture, const ScreenshotSettings& options,
-                                                bool withUserFormat, QPromise<QByteArray>& png)
+// Runs on a delivery thread. The PNG writer takes further cores itself.
+DeliveryPipeline::Picture DeliveryPipeline::run(DeliveryThreads& threads, const CapturedImage& capture,
+                                                const ScreenshotSettings& options, bool withUserFormat,
+                                                QPromise<QByteArray>& png)
 {
     Picture picture{capture.image, capture.scale, {}, std::nullopt, std::nullopt, {}};
     const CaptureResult<CaptureRenderer::Processed> processed = CaptureRenderer::process(capture, options);
@@ -48,14 +48,14 @@ DeliveryPipeline::Picture DeliveryPipeline::run(const CapturedImage& capture, co
     } else {
         picture.processingError = processed.error();
     }
-    startCompanions(picture, options, withUserFormat);
+    startCompanions(threads, picture, options, withUserFormat);
     std::optional<QByteArray> bytes = CaptureRenderer::encodePng(picture.image, picture.scale);
     if (!bytes && processed) {
         // What was made of the processed picture is of no use now.
         picture.processingError = CaptureError::encodingFailed();
         picture.image = capture.image;
         picture.scale = capture.scale;
-        startCompanions(picture, options, withUserFormat);
+        startCompanions(threads, picture, options, withUserFormat);
         bytes = CaptureRenderer::encodePng(picture.image, picture.scale);
     }
     picture.png = bytes.value_or(QByteArray());

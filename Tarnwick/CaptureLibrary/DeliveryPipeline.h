@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/CaptureLibrary/CaptureRenderer.h"
+#include "Tarnwick/CaptureLibrary/DeliveryThreads.h"
 #include "Tarnwick/Core/Captures/CaptureError.h"
 #include "Tarnwick/Core/Captures/CapturedImage.h"
 #include "Tarnwick/Core/Settings/ScreenshotSettings.h"
@@ -17,7 +18,7 @@
 
 namespace tarnwick {
 
-// The picture work of one delivery, on the shared thread pool from the moment it is made:
+// The picture work of one delivery, on the delivery threads from the moment it is made:
 // processing first, then the PNG, while the user's format and the thumbnail are made beside
 // it, so that the history write can start as soon as the PNG is there.
 //
@@ -37,8 +38,10 @@ public:
         QFuture<std::optional<QImage>> thumbnail;
     };
 
-    // Starts at once. The user's format is encoded only when `withUserFormat`.
-    DeliveryPipeline(const CapturedImage& capture, const ScreenshotSettings& options, bool withUserFormat);
+    // Starts at once on `threads`, which must outlive the work. The user's format is encoded
+    // only when `withUserFormat`.
+    DeliveryPipeline(DeliveryThreads& threads, const CapturedImage& capture, const ScreenshotSettings& options,
+                     bool withUserFormat);
 
     // The PNG as the clipboard hands it out: empty when there is none.
     QFuture<QByteArray> pngData() const { return m_pngData; }
@@ -47,8 +50,8 @@ public:
     static QCoro::Task<std::optional<QImage>> thumbnail(Picture picture);
 
 private:
-    static Picture run(const CapturedImage& capture, const ScreenshotSettings& options, bool withUserFormat,
-                       QPromise<QByteArray>& png);
+    static Picture run(DeliveryThreads& threads, const CapturedImage& capture, const ScreenshotSettings& options,
+                       bool withUserFormat, QPromise<QByteArray>& png);
 
     ScreenshotSettings m_options;
     std::shared_ptr<QPromise<QByteArray>> m_pngPromise;

@@ -1,7 +1,12 @@
 #include "Tarnwick/CaptureLibrary/CaptureRenderer.h"
 #include "Tarnwick/CaptureLibrary/tests/LibraryTestSupport.h"
 
+#include "tests/support/RunUntil.h"
+
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,33 @@ using namespace tarnwick::testing;
 namespace {
 
 class DeliveryTest : public LibraryTest { };
+
+// Every thread of the shared pool held until the object goes.
+class BusySharedPool {
+public:
+    BusySharedPool()
+    {
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        m_threads = pool.maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) {
+            pool.start([this] {
+                m_started.release();
+                m_release.acquire();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~BusySharedPool()
+    {
+        m_release.release(m_threads);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    int m_threads = 0;
+    QSemaphore m_started;
+    QSemaphore m_release;
+};
 
 bool linesMatch(const QStringList& lines, const QString& pattern)
 {
@@ -275,4 +307,30 @@ TEST(CaptureRendererTest, RenderEncodesPngUserFormatAndThumbnail)
     ASSERT_TRUE(asPng);
     EXPECT_EQ(asPng->userFormatData, asPng->pngData);
     EXPECT_EQ(CaptureRenderer::encode(QImage(), 1, options).error(), CaptureError::encodingFailed());
+}
+
+// Text recognition and the editor's rendering keep the shared pool busy for seconds at a
+// time; a capture's copy, history write, user file and thumbnail never wait for them.
+TEST_F(DeliveryTest, IsDeliveredWhileTheSharedThreadPoolIsBusy)
+{
+    changeSettings([](ScreenshotSettings& s) { s.format = ImageFormat::jpeg; });
+    std::optional<CaptureResult<Delivery>> delivered;
+    auto busy = std::make_unique<BusySharedPool>();
+    QCoro::Task<> delivering = [](CaptureLibrary& library, CapturedImage captured,
+                                  std::optional<CaptureResult<Delivery>>& result) -> QCoro::Task<> {
+        result = co_await library.deliver(std::move(captured), true, true);
+    }(library, capture(picture(320, 200)), delivered);
+    const auto drain = qScopeGuard([&] {
+        busy.reset();
+        brackwen::testing::runUntil([&] { return delivered.has_value(); }, 30000);
+    });
+
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return delivered.has_value(); }, 20000));
+    ASSERT_TRUE(*delivered);
+    const Delivery& delivery = delivered->value();
+    EXPECT_FALSE(delivery.saveError);
+    EXPECT_FALSE(delivery.item.historyURL.isEmpty());
+    EXPECT_TRUE(delivery.item.isSaved());
+    EXPECT_TRUE(delivery.thumbnail);
+    EXPECT_EQ(pasteboard.pendingBytes().size(), 1u);
 }
