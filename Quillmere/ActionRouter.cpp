@@ -21,6 +21,8 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <utility>
+
 namespace quillmere {
 
 using namespace tarnwick;
@@ -170,7 +172,19 @@ CaptureCoordinator& ActionRouter::capture()
     });
     if (CaptureCoordinator::ScrollingStep step = scrollingStep())
         m_capture->setScrollingStep(std::move(step));
+    connect(m_capture.get(), &CaptureCoordinator::busyChanged, this, &ActionRouter::capturingChanged);
     return *m_capture;
+}
+
+void ActionRouter::capturingChanged(bool busy)
+{
+    if (!busy) {
+        m_capturing.reset();
+        return;
+    }
+    m_capturing.emplace(ThreadPriority(), ProcessThreads::current());
+    if (!std::exchange(m_toldCapturingPriority, true))
+        AppLog{LogCategory::perf}.info(QStringLiteral("Main thread while capturing: ") + m_capturing->raise().describe());
 }
 
 // Until there is a welcome tour to lead the user to the permission, a capture hot key that

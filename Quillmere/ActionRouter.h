@@ -5,6 +5,7 @@
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Core/Captures/PostCaptureRoute.h"
 #include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/System/TemporaryPriority.h"
 
 #include <QImage>
 #include <QList>
@@ -86,6 +87,7 @@ private:
     void showCard(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail);
     // The scrolling capture's step; empty where there is no scrolling capture.
     tarnwick::CaptureCoordinator::ScrollingStep scrollingStep() const;
+    void capturingChanged(bool busy);
 
     Dependencies m_dependencies;
     Terminate m_terminate;
@@ -95,6 +97,10 @@ private:
     QList<tarnwick::AppAction> m_refused;
 
     bool m_toldPermissionMissing = false;
+    // The main thread is raised from a capture's start to its delivery: on a machine busy on
+    // every core it otherwise waits its turn at each step (a 4K capture took seconds).
+    std::optional<tarnwick::TemporaryPriority> m_capturing;
+    bool m_toldCapturingPriority = false;
 
     std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
     std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;

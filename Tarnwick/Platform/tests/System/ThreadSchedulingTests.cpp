@@ -1,4 +1,5 @@
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
+#include "Tarnwick/Platform/System/TemporaryPriority.h"
 
 #include "tests/support/RunUntil.h"
 
@@ -396,6 +397,68 @@ TEST(ThreadPriority, RaisesTheThreadItselfWhenAllowed)
     EXPECT_EQ(raise.nice, ThreadPriority::timeCritical);
     EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(worker.id())), ThreadPriority::timeCritical);
     EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(ProcessThreads::current())), before) << "only that thread";
+}
+
+
+// What a TemporaryPriority asked of the system, for a thread that starts at `startNice`
+// (lowering a thread's priority needs no privilege) and is raised to `nice`.
+struct TemporaryRaiseCase {
+    const char* name;
+    int startNice;
+    int nice;
+    bool allowed;
+    std::vector<std::pair<pid_t, int>> raisesSeen;  // thread 0 stands for the test's thread
+    std::vector<std::pair<pid_t, int>> putBacksSeen;
+};
+
+TEST(TemporaryPriority, RaisesWhileItLivesAndPutsBackTheLevelTheThreadHad)
+{
+    const TemporaryRaiseCase cases[] = {
+        {"raised, then back to where it was", 5, ThreadPriority::timeCritical, true,
+         {{0, ThreadPriority::timeCritical}}, {{0, 5}}},
+        {"refused: nothing to put back", 5, ThreadPriority::timeCritical, false,
+         {{0, ThreadPriority::timeCritical}}, {}},
+        {"already higher than asked: left alone", 5, 10, true, {}, {}},
+    };
+    for (const TemporaryRaiseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParkedThread worker([&] { ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(ProcessThreads::current()), c.startNice), 0); });
+        const auto seenAs = [&](std::vector<std::pair<pid_t, int>> calls) {
+            for (auto& call : calls)
+                call.first = worker.id();
+            return calls;
+        };
+        std::vector<std::pair<pid_t, int>> raises;
+        std::vector<std::pair<pid_t, int>> putBacks;
+        const ThreadPriority priority(
+            [&](pid_t thread, int nice) {
+                raises.emplace_back(thread, nice);
+                return c.allowed ? std::error_code() : std::make_error_code(std::errc::invalid_argument);
+            },
+            {QDBusConnection(QStringLiteral("none"))});
+        {
+            const TemporaryPriority raised(priority, worker.id(), c.nice, [&](pid_t thread, int nice) {
+                putBacks.emplace_back(thread, nice);
+                return std::error_code();
+            });
+            EXPECT_EQ(raises, seenAs(c.raisesSeen));
+            EXPECT_TRUE(putBacks.empty()) << "put back while it lives";
+        }
+        EXPECT_EQ(putBacks, seenAs(c.putBacksSeen));
+    }
+}
+
+TEST(TemporaryPriority, PutsTheThreadBackForRealAfterARealRaise)
+{
+    if (!mayLowerNiceTo(ThreadPriority::timeCritical))
+        GTEST_SKIP() << "neither CAP_SYS_NICE nor RLIMIT_NICE allows it";
+    const ParkedThread worker([] { setpriority(PRIO_PROCESS, id_t(ProcessThreads::current()), 3); });
+    {
+        const TemporaryPriority raised(ThreadPriority(), worker.id());
+        EXPECT_EQ(raised.raise().way, PriorityRaise::Way::directly) << qPrintable(raised.raise().describe());
+        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(worker.id())), ThreadPriority::timeCritical);
+    }
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(worker.id())), 3);
 }
 
 } // namespace
