@@ -4,21 +4,33 @@
 //     the tray. Goal: 300 ms.
 //   of that, until the launch line is logged (the launch sequence done; the rest is the
 //     tray embedding the icon), read from the log's time stamp.
-//   resident memory 30 s after launch (VmRSS), the application idle. Goal: 60 MB.
+//   the memory it holds, resident (RSS) and its share of pages shared with other processes
+//     (PSS), the application idle: 30 s after launch (goal: 40 MB RSS); 10 s after three
+//     captures through its hot keys (two areas and the full screen; goal: 60 MB); when the
+//     text of an xterm's area, captured through the text hot key, is copied (its engines
+//     are still loaded); and 2 min after that text capture (goal: 60 MB).
 // Each figure is taken on all cores and again with the application on two (CPUs 0 and 1,
-// as taskset -c 0,1 would run it).
+// as taskset -c 0,1 would run it). Beside it, when flameshot is installed, the same figures
+// for its daemon (its captures: the full screen twice and an area through `flameshot gui`;
+// it has no text capture, so its last row is 2 min after its last capture).
 //
-//   build/bench/bench_app_launch [launches]     (10 by default)
+//   build/bench/bench_app_launch [launches] [another brackwen, such as an older build]
+//     (10 launches by default; the other brackwen is measured the same way, beside it)
+//
+// Run it with a session bus (dbus-run-session), which flameshot needs.
 
 #include "bench/ChildOnDesktop.h"
 #include "tests/support/PrivateDesktop.h"
+#include "tests/support/Xdotool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDirIterator>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sched.h>
@@ -35,7 +48,13 @@
 
 namespace {
 
-const QString program = QStringLiteral(BRACKWEN_EXECUTABLE);
+// A program measured: brackwen, another build of it, or flameshot's daemon.
+struct Subject {
+    QString name;
+    QString program;
+    QByteArray trayClass;  // the class its tray icon's window starts with
+    bool isBrackwen = true;
+};
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -92,7 +111,8 @@ double medianOf(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-std::unique_ptr<QProcess> launch(const brackwen::testing::PrivateDesktop& desktop, const QString& home, bool twoCores)
+std::unique_ptr<QProcess> launch(const brackwen::testing::PrivateDesktop& desktop, const Subject& subject,
+                                 const QString& home, bool twoCores)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = desktop.environment();
@@ -112,7 +132,7 @@ std::unique_ptr<QProcess> launch(const brackwen::testing::PrivateDesktop& deskto
             sched_setaffinity(0, sizeof cpus, &cpus);
         }
     });
-    process->start(program, {});
+    process->start(subject.program, {});
     return process;
 }
 
@@ -144,15 +164,18 @@ struct Launch {
 };
 
 std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& desktop, const Display& x, xcb_window_t tray,
-                                 const QString& home, bool twoCores, std::unique_ptr<QProcess>& running)
+                                 const Subject& subject, const QString& home, bool twoCores,
+                                 std::unique_ptr<QProcess>& running)
 {
     QElapsedTimer timer;
     timer.start();
     const QDateTime started = QDateTime::currentDateTimeUtc();
-    running = launch(desktop, home, twoCores);
+    running = launch(desktop, subject, home, twoCores);
     while (timer.elapsed() < 10000) {
-        if (const auto icon = find(x.connection, tray, "brackwen/"); icon && isViewable(x.connection, *icon)) {
+        if (const auto icon = find(x.connection, tray, subject.trayClass); icon && isViewable(x.connection, *icon)) {
             const double toIcon = double(timer.nsecsElapsed()) / 1e6;
+            if (!subject.isBrackwen)
+                return Launch{toIcon, 0};
             QThread::msleep(100); // the log line is written by the log's own thread
             const std::optional<QDateTime> line = launchLine(home);
             return Launch{toIcon, line ? double(started.msecsTo(*line)) : 0};
@@ -162,16 +185,130 @@ std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& deskto
     return std::nullopt;
 }
 
-double residentMegabytes(qint64 pid)
+struct Memory {
+    double resident = 0;      // MB
+    double proportional = 0;  // MB
+};
+
+Memory memoryOf(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    Memory memory;
+    if (!rollup.open(QIODevice::ReadOnly))
+        return memory;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        const double megabytes = line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith("Rss:"))
+            memory.resident = megabytes;
+        else if (line.startsWith("Pss:"))
+            memory.proportional = megabytes;
     }
-    return 0;
+    return memory;
+}
+
+// Checks every 50 ms until the condition holds; false when the time ran out first.
+bool within(int seconds, const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > seconds * 1000)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+int filesUnder(const QString& folder, const QString& pattern)
+{
+    int count = 0;
+    for (QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+// The time the last text capture took, from the picture to the copied text, as logged.
+QByteArray lastReadingTime(const QString& home)
+{
+    QFile log(home + QStringLiteral("/.local/state/Brackwen/brackwen.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return "?";
+    const QByteArray text = log.readAll();
+    const qsizetype line = text.lastIndexOf("[ocr] OCR: ");
+    const qsizetype end = text.indexOf('\n', line);
+    const QByteArray reading = text.mid(line, end - line);
+    return reading.mid(reading.lastIndexOf(", ") + 2);
+}
+
+int logLines(const QString& home, const QByteArray& text)
+{
+    QFile log(home + QStringLiteral("/.local/state/Brackwen/brackwen.log"));
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(text)) : 0;
+}
+
+using brackwen::testing::drag;
+using brackwen::testing::xdotool;
+
+bool overlayUp(const QString& home, int before)
+{
+    return within(10, [&] { return logLines(home, "[perf] Overlay up") > before; });
+}
+
+// Two area captures and one of the full screen, each through its hot key and waited for in
+// the history; false when one did not arrive.
+bool picturesWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, const QString& home)
+{
+    const QString history = home + QStringLiteral("/.local/share/quillmere/History");
+    for (int i = 0; i < 2; ++i) {
+        const int captures = filesUnder(history, QStringLiteral("capture.png"));
+        const int overlays = logLines(home, "[perf] Overlay up");
+        xdotool(desktop, {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"), QStringLiteral("key"),
+                          QStringLiteral("alt+shift+d")});
+        if (!overlayUp(home, overlays))
+            return false;
+        drag(desktop, {200 + 40 * i, 150}, {1100, 700});
+        if (!within(20, [&] { return filesUnder(history, QStringLiteral("capture.png")) > captures; }))
+            return false;
+    }
+    const int captures = filesUnder(history, QStringLiteral("capture.png"));
+    xdotool(desktop, {QStringLiteral("key"), QStringLiteral("alt+shift+3")});
+    return within(20, [&] { return filesUnder(history, QStringLiteral("capture.png")) > captures; });
+}
+
+// The text of the xterm's area through the text hot key, waited for in the log.
+bool textWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, const QString& home)
+{
+    const int overlays = logLines(home, "[perf] Overlay up");
+    const int readings = logLines(home, "[ocr] OCR: ");
+    xdotool(desktop, {QStringLiteral("key"), QStringLiteral("alt+shift+2")});
+    if (!overlayUp(home, overlays))
+        return false;
+    drag(desktop, {10, 10}, {900, 560});
+    return within(60, [&] { return logLines(home, "[ocr] OCR: ") > readings; });
+}
+
+// The full screen twice and an area through `flameshot gui`, each saved into the folder.
+bool picturesWithFlameshot(const brackwen::testing::PrivateDesktop& desktop, const QString& folder)
+{
+    for (int i = 0; i < 2; ++i) {
+        const int saved = filesUnder(folder, QStringLiteral("*.png"));
+        desktop.run(QStringLiteral("flameshot"), {QStringLiteral("full"), QStringLiteral("-p"), folder});
+        if (!within(20, [&] { return filesUnder(folder, QStringLiteral("*.png")) > saved; }))
+            return false;
+    }
+    const int saved = filesUnder(folder, QStringLiteral("*.png"));
+    auto gui = desktop.start(QStringLiteral("flameshot"), {QStringLiteral("gui"), QStringLiteral("-p"), folder});
+    QThread::sleep(2);  // its overlay has no signal we can wait for from here
+    drag(desktop, {200, 150}, {1100, 700});
+    xdotool(desktop, {QStringLiteral("key"), QStringLiteral("Return")});
+    return within(20, [&] { return filesUnder(folder, QStringLiteral("*.png")) > saved; });
+}
+
+void printMemory(const Subject& subject, const char* cores, const char* when, const Memory& memory, const char* goal)
+{
+    std::printf("%-12s %-20s %-34s RSS %6.1f MB  PSS %6.1f MB%s\n", qPrintable(subject.name), cores, when,
+                memory.resident, memory.proportional, goal);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -198,41 +335,90 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "trayer did not start\n");
         return 1;
     }
-    QTemporaryDir home;
-    QDir().mkpath(home.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Text for the text capture: a long listing in an xterm at the top left.
+    auto text = desktop.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("110x36+0+0"),
+                                                         QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                         QStringLiteral("ls -l /usr/lib/x86_64-linux-gnu | head -34; "
+                                                                        "exec sleep 100000")});
 
-    std::printf("brackwen on Xvfb 1920x1080, openbox, trayer; %d warm launches after one to warm the caches\n", launches);
-    for (bool twoCores : {false, true}) {
-        std::unique_ptr<QProcess> running;
-        timeToIcon(desktop, x, *panel, home.path(), twoCores, running);
-        stop(*running);
-        std::vector<double> times;
-        std::vector<double> toLine;
-        for (int i = 0; i < launches; ++i) {
-            if (const auto measured = timeToIcon(desktop, x, *panel, home.path(), twoCores, running)) {
-                times.push_back(measured->toIcon);
-                toLine.push_back(measured->toLaunchLine);
-            } else {
-                std::fprintf(stderr, "no tray icon within 10 s: %s\n", running->readAllStandardError().constData());
+    std::vector<Subject> subjects{{QStringLiteral("brackwen"), QStringLiteral(BRACKWEN_EXECUTABLE), "brackwen/"}};
+    if (argc > 2)
+        subjects.push_back({QStringLiteral("other"), QString::fromLocal8Bit(argv[2]), "brackwen/"});
+    if (!QStandardPaths::findExecutable(QStringLiteral("flameshot")).isEmpty())
+        subjects.push_back({QStringLiteral("flameshot"), QStringLiteral("flameshot"), "flameshot/", false});
+    if (argc > 2)
+        std::printf("other: %s\n", argv[2]);
+
+    std::printf("on Xvfb 1920x1080, openbox, trayer; %d warm launches after one to warm the caches\n", launches);
+    for (const Subject& subject : subjects) {
+        for (bool twoCores : {false, true}) {
+            QTemporaryDir home;
+            QDir().mkpath(home.filePath(QStringLiteral("runtime")));
+            QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
+            std::unique_ptr<QProcess> running;
+            timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running);
+            stop(*running);
+            std::vector<double> times;
+            std::vector<double> toLine;
+            for (int i = 0; i < launches; ++i) {
+                if (const auto measured = timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running)) {
+                    times.push_back(measured->toIcon);
+                    toLine.push_back(measured->toLaunchLine);
+                } else {
+                    std::fprintf(stderr, "no tray icon within 10 s: %s\n", running->readAllStandardError().constData());
+                }
+                stop(*running);
             }
+            if (!times.empty())
+                std::printf("%-12s %-20s launch -> tray icon: median %.0f ms, min %.0f ms, max %.0f ms (goal 300 ms)\n",
+                            qPrintable(subject.name), cores, medianOf(times), *std::min_element(times.begin(), times.end()),
+                            *std::max_element(times.begin(), times.end()));
+            if (!toLine.empty() && subject.isBrackwen)
+                std::printf("%-12s %-20s   of which until the launch line: median %.0f ms\n", qPrintable(subject.name),
+                            cores, medianOf(toLine));
+            std::fflush(stdout);
+
+            if (!timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running))
+                continue;
+            const qint64 pid = running->processId();
+            QThread::sleep(30);
+            printMemory(subject, cores, "30 s after launch", memoryOf(pid), " (goal 40 MB RSS)");
+            const auto failed = [&](const char* what) {
+                std::printf("%-12s %-20s %s did not arrive\n", qPrintable(subject.name), cores, what);
+                std::fflush(stdout);
+            };
+            if (!(subject.isBrackwen ? picturesWithBrackwen(desktop, home.path())
+                                     : picturesWithFlameshot(desktop, home.filePath(QStringLiteral("shots"))))) {
+                failed("the captures");
+                stop(*running);
+                continue;
+            }
+            QThread::sleep(10);
+            printMemory(subject, cores, "10 s after 3 captures", memoryOf(pid), " (goal 60 MB)");
+            if (!subject.isBrackwen) {
+                QThread::sleep(110);
+                printMemory(subject, cores, "2 min after its last capture", memoryOf(pid), " (goal 60 MB)");
+                stop(*running);
+                continue;
+            }
+            if (!textWithBrackwen(desktop, home.path())) {
+                failed("the text capture");
+                stop(*running);
+                continue;
+            }
+            QElapsedTimer sinceText;
+            sinceText.start();
+            printMemory(subject, cores, "when the text is copied", memoryOf(pid), "");
+            std::printf("%-12s %-20s   the first text capture read an 890x550 area of an xterm in %s\n",
+                        qPrintable(subject.name), cores, lastReadingTime(home.path()).constData());
+            QThread::msleep(std::max<qint64>(0, 120000 - sinceText.elapsed()));
+            printMemory(subject, cores, "2 min after the text capture", memoryOf(pid), " (goal 60 MB)");
             stop(*running);
         }
-        const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
-        if (!times.empty())
-            std::printf("%-20s launch -> tray icon: median %.0f ms, min %.0f ms, max %.0f ms (goal 300 ms)\n", cores,
-                        medianOf(times), *std::min_element(times.begin(), times.end()),
-                        *std::max_element(times.begin(), times.end()));
-        if (!toLine.empty())
-            std::printf("%-20s   of which until the launch line: median %.0f ms\n", cores, medianOf(toLine));
-        std::fflush(stdout);
-        timeToIcon(desktop, x, *panel, home.path(), twoCores, running);
-        QThread::sleep(30);
-        std::printf("%-20s resident memory 30 s after launch: %.1f MB (goal 60 MB)\n", cores,
-                    residentMegabytes(running->processId()));
-        std::fflush(stdout);
-        stop(*running);
     }
+    stop(*text);
     stop(*tray);
     return 0;
 }
