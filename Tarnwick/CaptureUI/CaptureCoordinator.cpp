@@ -7,8 +7,10 @@
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/Platform/X11/DisplayProviding.h"
+#include "Tarnwick/Platform/X11/ScreenCapturing.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QThread>
 #include <QUrl>
 
@@ -75,6 +77,14 @@ void CaptureCoordinator::start(CaptureMode mode, CaptureFollowUp followUp)
     const bool opensEditor = route == PostCaptureRoute::editor();
     // Runs on by itself; the task ends by clearing the busy mark.
     [[maybe_unused]] const auto task = run(mode, followUp, opensEditor);
+}
+
+void CaptureCoordinator::prepare()
+{
+    if (m_isBusy || !m_services.permissions().isScreenCaptureGranted())
+        return;
+    m_services.capturer().prepareDisplays(m_services.displays().displays());
+    m_overlayPanels->prepare(QGuiApplication::screens());
 }
 
 QCoro::Task<> CaptureCoordinator::run(CaptureMode mode, CaptureFollowUp requested, bool opensEditor)

@@ -67,6 +67,10 @@ public:
 
     // Returns at once; the capture runs in a task of its own. Ignored while busy.
     void start(CaptureMode mode, CaptureFollowUp followUp);
+    // Readies the selection overlay of every display (the snapshots' memory, the panels and
+    // their backing stores), so that the first selection after launch comes up as quickly as
+    // later ones. What it makes stays for the selections: about 8 MB a 1080p display twice.
+    void prepare();
     // The area, window or display to record; nothing when the user cancels, another capture
     // runs or screen capture is not permitted.
     QCoro::Task<std::optional<RecordingTarget>> chooseRecordingTarget(RecordMode mode);

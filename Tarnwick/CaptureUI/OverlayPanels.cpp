@@ -2,7 +2,11 @@
 
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 
+#include <QAccessible>
+#include <QBackingStore>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
@@ -53,6 +57,43 @@ void OverlayPanels::giveBack(Panel panel)
     if (!screen || screen->geometry() != panel->geometry())
         return;
     m_kept.push_back({screen, screen->geometry(), std::move(panel)});
+}
+
+void OverlayPanels::prepare(const QList<QScreen*>& screens)
+{
+    for (QScreen* screen : screens) {
+        const bool kept = std::any_of(m_kept.begin(), m_kept.end(), [&](const Kept& k) {
+            return k.screen == screen && k.geometry == screen->geometry();
+        });
+        if (kept)
+            continue;
+        Panel panel = make(screen);
+        prime(*panel);
+        m_kept.push_back({screen, screen->geometry(), std::move(panel)});
+    }
+}
+
+void OverlayPanels::prime(kestrin::FloatingPanel& panel)
+{
+    panel.winId();
+    // What the first window shown loads once: the accessibility bridge (D-Bus calls made
+    // there and then), the cross cursor from the cursor theme's files, the fonts.
+    QAccessible::isActive();
+    panel.setCursor(Qt::CrossCursor);
+    panel.unsetCursor();
+    QFontMetrics(panel.font()).height();
+    QBackingStore* store = panel.backingStore();
+    if (!store)
+        return;
+    // Painted once while hidden: the memory is touched now, not at the first selection.
+    const QRect all(QPoint(), panel.size());
+    store->resize(panel.size());
+    store->beginPaint(all);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.fillRect(all, Qt::black);
+    }
+    store->endPaint();
 }
 
 OverlayPanels::Panel OverlayPanels::make(QScreen* screen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -35,6 +36,9 @@ public:
     Panel take(QScreen* screen);
     // Hides the panel, drops its content and keeps it for the next selection.
     void giveBack(Panel panel);
+    // Makes and keeps a panel for each screen that has none, its window made and its
+    // backing store touched, so that the first selection is as quick as later ones.
+    void prepare(const QList<QScreen*>& screens);
 
     qsizetype keptCount() const { return qsizetype(m_kept.size()); }
 
@@ -46,6 +50,7 @@ private:
     };
 
     static Panel make(QScreen* screen);
+    static void prime(kestrin::FloatingPanel& panel);
 
     std::vector<Kept> m_kept;
 };

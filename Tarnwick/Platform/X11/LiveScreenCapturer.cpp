@@ -80,6 +80,15 @@ QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> LiveScreenCapturer::captureDi
     co_return snapshots(displays, showsCursor);
 }
 
+void LiveScreenCapturer::prepareDisplays(const QList<DisplayInfo>& displays)
+{
+    if (displays.isEmpty())
+        return;
+    // The pictures go at once; their segments stay in the pool.
+    if (const auto taken = snapshots(displays, false); !taken)
+        m_log.warn(QStringLiteral("Displays not prepared: ") + logDescription(taken.error()));
+}
+
 CaptureResult<QList<DisplaySnapshot>> LiveScreenCapturer::snapshots(const QList<DisplayInfo>& displays,
                                                                     bool showsCursor)
 {
