@@ -550,10 +550,13 @@ private:
             if (task) {
                 run(*task, engine);
             } else if (ahead) {
-                // Ready before the next reading needs them.
+                // Ready before the next reading needs them. Loading counts as reading: what a
+                // rest meanwhile would miss goes after the quiet period that follows it.
+                m_quiet.began();
                 engine.load(languages, m_folder);
                 if (LanguageEngines::mixScripts(languages))
                     m_languageEngines.prepare(languages);
+                m_quiet.ended();
             } else {
                 engine.unload();
                 giveBackToSystem();

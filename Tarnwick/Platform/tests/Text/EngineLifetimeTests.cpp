@@ -169,10 +169,12 @@ TEST_F(EngineLifetime, AReadingAboutToComeLoadsOneEngineAhead)
     runUntil([] { return false; }, 200);
     EXPECT_EQ(reader.loadedEngines().reading, 1);
 
-    // Nothing was read: the engine goes after the quiet period all the same.
-    ASSERT_TRUE(runUntil([&] { return clock.waiting() >= 1; }));
-    clock.wake();
-    EXPECT_TRUE(runUntil([&] { return allUnloaded(); }));
+    // Nothing was read: what was loaded ahead goes after the quiet period all the same, also
+    // what was still loading when a period ended.
+    EXPECT_TRUE(runUntil([&] {
+        clock.wake();
+        return allUnloaded();
+    }, 10000));
 }
 
 } // namespace
