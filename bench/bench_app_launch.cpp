@@ -290,6 +290,7 @@ bool textWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, const QS
 // The full screen twice and an area through `flameshot gui`, each saved into the folder.
 bool picturesWithFlameshot(const brackwen::testing::PrivateDesktop& desktop, const QString& folder)
 {
+    QDir().mkpath(folder);
     for (int i = 0; i < 2; ++i) {
         const int saved = filesUnder(folder, QStringLiteral("*.png"));
         desktop.run(QStringLiteral("flameshot"), {QStringLiteral("full"), QStringLiteral("-p"), folder});
