@@ -44,6 +44,13 @@ void DamageWatch::forget(const QRect& area)
     m_damaged -= area;
 }
 
+void DamageWatch::drawnNow(const QRegion& area)
+{
+    m_damaged += area;
+    if (m_interest.isEmpty() || m_interest.intersects(area))
+        m_lastDamage = m_clock.elapsed();
+}
+
 std::optional<std::chrono::milliseconds> DamageWatch::sinceLastDamage() const
 {
     if (m_lastDamage < 0)

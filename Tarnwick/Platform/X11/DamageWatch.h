@@ -34,6 +34,9 @@ public:
     // Forgets the damage so far within the area (window coordinates): only what is drawn
     // there from now on covers it.
     void forget(const QRect& area);
+    // Counts the area (window coordinates) as drawn now, as damage there would: what the
+    // server paints itself and reports no damage for.
+    void drawnNow(const QRegion& area);
 
     // Waits until the damage has covered `region` and nothing of interest has been drawn
     // for `quiet`, and `alsoDone` (when given) holds; at most until `limit` after the watch

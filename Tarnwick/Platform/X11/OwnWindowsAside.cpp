@@ -49,6 +49,43 @@ Shown shownFrames(const XcbConnection& x, const QList<kestrin::FloatingPanel*>& 
     return shown;
 }
 
+// What the server draws itself when each frame goes, in root pixels: where no other window lies
+// below a frame the root's background shows, painted as the frame is unmapped with no damage
+// reported, and where a window lies above it nothing changes. Only what the windows below show
+// there waits for their clients to repaint it (damage tells). The root's children come
+// bottom to top; their requests go out together.
+std::map<xcb_window_t, QRegion> drawnByTheServer(const XcbConnection& x, const Shown& shown)
+{
+    std::map<xcb_window_t, QRegion> drawn;
+    const XcbReply<xcb_query_tree_reply_t> tree = x.reply(xcb_query_tree_reply, xcb_query_tree(x.get(), x.root()));
+    if (!tree)
+        return drawn;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = 0; i < count; ++i) {
+        attributes.push_back(xcb_get_window_attributes(x.get(), children[i]));
+        geometries.push_back(xcb_get_geometry(x.get(), children[i]));
+    }
+    QRegion below;  // drawn by other clients, up to the window in hand
+    for (int i = 0; i < count; ++i) {
+        const XcbReply<xcb_get_window_attributes_reply_t> state(
+            xcb_get_window_attributes_reply(x.get(), attributes[size_t(i)], nullptr));
+        const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), geometries[size_t(i)], nullptr));
+        if (const auto ours = shown.rects.find(children[i]); ours != shown.rects.end()) {
+            drawn[children[i]] = QRegion(ours->second) - below;
+            continue;
+        }
+        if (!state || !geometry || state->map_state != XCB_MAP_STATE_VIEWABLE
+            || state->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        below += QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                       geometry->height + 2 * geometry->border_width);
+    }
+    return drawn;
+}
+
 // An event handler for as long as it lives.
 class EventHandling {
 public:
@@ -94,15 +131,19 @@ QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(Xcb
     const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     for (const xcb_window_t frame : shown.frames)
         xcb_change_window_attributes(x.get(), frame, XCB_CW_EVENT_MASK, &structure);
-    const EventHandling unmaps(x, [&rects = shown.rects, &damage](const xcb_generic_event_t& event) {
+    const std::map<xcb_window_t, QRegion> drawnAtUnmap = drawnByTheServer(x, shown);
+    const EventHandling unmaps(x, [&rects = shown.rects, &drawnAtUnmap, &damage](const xcb_generic_event_t& event) {
         const uint8_t type = event.response_type & 0x7f;
         xcb_window_t window = XCB_WINDOW_NONE;
         if (type == XCB_UNMAP_NOTIFY)
             window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
         else if (type == XCB_DESTROY_NOTIFY)
             window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
-        if (const auto found = rects.find(window); found != rects.end())
+        if (const auto found = rects.find(window); found != rects.end()) {
             damage.forget(found->second);
+            if (const auto drawn = drawnAtUnmap.find(window); drawn != drawnAtUnmap.end())
+                damage.drawnNow(drawn->second);
+        }
     });
     x.flush();
     auto aside = std::make_unique<kestrin::PanelsAside>(screenAreas);

@@ -8,6 +8,7 @@
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "Tarnwick/Platform/X11/XcbPixels.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/RunUntil.h"
 
 #include <QPainter>
@@ -102,4 +103,37 @@ TEST(OwnWindowsAsideTest, AfterTheAnswerTheScreenShowsWhatThePanelsCoveredAndThe
     EXPECT_TRUE(card.isVisible());
     EXPECT_TRUE(runUntil([&] { return magentaPixels(grab(watched)) == 200 * 150 * 2 - 120 * 90; }))
         << "the panels came back where they were";
+}
+
+// Where nothing but the root lies below a panel, the server paints the root's background as
+// the panel goes and reports no damage for it: that area is drawn at once, not waited for
+// until the time runs out.
+TEST(OwnWindowsAsideTest, APanelOverTheBareDesktopIsSetAsideWithoutWaitingForRepaints)
+{
+    XcbConnection x;
+    ASSERT_TRUE(x.screen()) << "needs an X server: run under scripts/test-desktop";
+    const QRect over(QPoint(x.screen()->width_in_pixels / 2 - 100, x.screen()->height_in_pixels / 2 - 75), QSize(200, 150));
+    kestrin::FloatingPanel card(over, kestrin::WindowLevel::status, {.clickable = true});
+    card.setContent(new SolidView);
+    card.orderFront();
+    ImageGrabber grabber(x);
+    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+    ASSERT_TRUE(format);
+    const auto magentaOnScreen = [&] {
+        auto grabbed = grabber.grab(x.root(), card.geometry(), *format);
+        return grabbed ? magentaPixels(grabbed.value()) : -1;
+    };
+    ASSERT_TRUE(runUntil([&] { return magentaOnScreen() == card.width() * card.height(); })) << "the card is not on screen";
+
+    CapturedLog log;
+    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
+    ASSERT_FALSE(displays.isEmpty());
+    auto aside = awaitTask(OwnWindowsAside::setAside(x, {displays.first().frame}));
+
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->panels(), QList<kestrin::FloatingPanel*>{&card});
+    EXPECT_EQ(magentaOnScreen(), 0);
+    const QStringList lines = log.lines().filter(QStringLiteral("Own windows set aside"));
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("did not settle"))) << lines.first().toStdString();
 }
