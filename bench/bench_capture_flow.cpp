@@ -9,6 +9,15 @@
 //     120 ms on 8 cores, 250 ms on 2.
 //   fullScreenToSaved (3840 x 2160): a full-screen capture with the follow-up "save" until
 //     the user's file (JPEG, the default format) is written. Goal: 150 ms.
+//   the application's own delivery: brackwen itself started on the desktop with its default
+//     settings (shutter sound, copy, save as JPEG, the card after the capture), quiet and
+//     beside `stress-ng --cpu 20`: Alt+Shift+3 pressed until the "Deliver" line's time stamp
+//     ("press_to_delivered") and until another client has read the whole PNG from the
+//     clipboard ("press_to_png"); an area dragged with Alt+Shift+D from the mouse release
+//     until the whole PNG is read ("release_to_png"); presses that gave no capture within
+//     ten seconds are counted ("lost"). Goal: delivered within 150 ms at a load of 20.
+//     BRACKWEN_PROGRAM names another build of brackwen to compare with;
+//     --benchmark_filter=appDelivery runs these alone.
 // The overlay and the full-screen capture run twice: on a plain screen, and with a pin and
 // a card of ours on it, which leave the screen before it is taken ("withOurPanels"); the
 // difference is what setting them aside costs.
@@ -38,6 +47,8 @@
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "bench/ChildOnDesktop.h"
+#include "bench/ClipboardReader.h"
+#include "bench/ResidentBrackwen.h"
 #include "bench/SyntheticScreenshot.h"
 #include "tests/support/PrivateDesktop.h"
 
@@ -45,7 +56,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -59,6 +72,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using namespace tarnwick;
@@ -484,9 +498,162 @@ int child(int argc, char** argv, bool delivers)
     return 0;
 }
 
+// The size of the monitor the pointer starts on (the first one).
+QSize firstMonitor(const Layout& layout)
+{
+    if (layout.monitors.isEmpty())
+        return layout.screen;
+    static const QRegularExpression size(QStringLiteral("^(\\d+)/\\d+x(\\d+)/"));
+    const QRegularExpressionMatch match = size.match(layout.monitors.first().at(1));
+    return QSize(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+QString brackwenProgram()
+{
+    const QString chosen = qEnvironmentVariable("BRACKWEN_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(BRACKWEN_EXECUTABLE) : chosen;
+}
+
+// Milliseconds from `since` (wall clock) until another client has read the whole PNG of a
+// new copy, checked to be `size` when one is given; nothing when it did not come in time.
+std::optional<qint64> pngReadAfter(brackwen::bench::ClipboardReader& reader, qint64 since, std::optional<QSize> size)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (!reader.ownedByAnother()) {
+            QThread::usleep(500);
+            continue;
+        }
+        const std::optional<QByteArray> png = reader.readPng(int(std::max<qint64>(1, deadline.remainingTime())));
+        const std::optional<QSize> read = png ? brackwen::bench::ClipboardReader::completePngSize(*png) : std::nullopt;
+        if (read && (!size || *read == *size))
+            return QDateTime::currentMSecsSinceEpoch() - since;
+    }
+    return std::nullopt;
+}
+
+struct AppFigures {
+    Figures delivered;
+    Figures pressToPng;
+    Figures releaseToPng;
+    int presses = 0;
+    int lost = 0;
+};
+
+void printRow(const char* name, const Figures& figures)
+{
+    std::vector<double> sorted = figures.times;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.empty())
+        std::printf("  %-20s none\n", name);
+    else
+        std::printf("  %-20s median %6.0f ms  worst %6.0f ms  (%zu)\n", name, sorted[sorted.size() / 2], sorted.back(),
+                    sorted.size());
+}
+
+// brackwen itself on the desktop: full-screen captures, then dragged areas, each waited for.
+std::optional<AppFigures> appDelivery(const brackwen::testing::PrivateDesktop& desktop, const Layout& layout, bool loaded)
+{
+    using brackwen::bench::ResidentBrackwen;
+    const QSize monitor = firstMonitor(layout);
+    ResidentBrackwen app(desktop, brackwenProgram());
+    if (!app.waitForLine(QRegularExpression(QStringLiteral("\\[app\\] Launched ")), 0, 20000)) {
+        std::fprintf(stderr, "brackwen did not launch: %s\n", qPrintable(app.standardError()));
+        return std::nullopt;
+    }
+    // The text model's warm-up a few seconds after the launch is not what is timed here.
+    app.waitForLine(QRegularExpression(QStringLiteral("OCR: ")), 0, 30000);
+    // stress-ng ends its workers when it is told to end, not when it is killed.
+    const auto stop = [](QProcess* process) {
+        process->terminate();
+        process->waitForFinished(10000);
+        delete process;
+    };
+    std::unique_ptr<QProcess, decltype(stop)> hog(nullptr, stop);
+    if (loaded) {
+        hog.reset(desktop.start(QStringLiteral("stress-ng"), {QStringLiteral("--cpu"), QStringLiteral("20"), QStringLiteral("--quiet")})
+                      .release());
+        QThread::sleep(2);
+    }
+    brackwen::bench::ClipboardReader reader(desktop.name());
+    app.moveTo(QPoint(monitor.width() / 2, monitor.height() / 2));
+    const QRegularExpression deliverLine(QStringLiteral("\\[perf\\] Deliver \\d+"));
+    AppFigures figures;
+    // The first of each is a warm-up, not counted.
+    for (int round = 0; round <= 8; ++round) {
+        reader.take();
+        const qsizetype lines = app.log().size();
+        const qint64 pressed = app.pressAltShift(XK_3);
+        const std::optional<qint64> png = pngReadAfter(reader, pressed, monitor);
+        const std::optional<qint64> delivered = app.waitForLine(deliverLine, lines, 10000);
+        if (round > 0) {
+            ++figures.presses;
+            if (!png || !delivered)
+                ++figures.lost;
+            if (png)
+                figures.pressToPng.add(double(*png));
+            if (delivered)
+                figures.delivered.add(double(*delivered - pressed));
+        }
+        QThread::msleep(1200);  // a user's pace; the card of the last capture stays up
+    }
+    for (int round = 0; round <= 5; ++round) {
+        reader.take();
+        const qsizetype lines = app.log().size();
+        app.pressAltShift(XK_d);
+        QDeadlineTimer up(10000);
+        while (!app.screenCovered(monitor) && !up.hasExpired())
+            QThread::msleep(5);
+        QThread::msleep(300);
+        app.moveTo({20, 20});
+        app.press();
+        for (int i = 1; i <= 4; ++i)
+            app.moveTo(QPoint(20, 20) + QPoint(monitor.width() - 40, monitor.height() - 40) * i / 4);
+        QThread::msleep(100);
+        const qint64 released = app.release();
+        const std::optional<qint64> png = pngReadAfter(reader, released, std::nullopt);
+        const std::optional<qint64> delivered = app.waitForLine(deliverLine, lines, 10000);
+        if (round > 0) {
+            ++figures.presses;
+            if (!png || !delivered)
+                ++figures.lost;
+            if (png)
+                figures.releaseToPng.add(double(*png));
+        }
+        QThread::msleep(1200);
+    }
+    return figures;
+}
+
+void reportAppDelivery(const brackwen::testing::PrivateDesktop& desktop, const Layout& layout)
+{
+    for (const bool loaded : {false, true}) {
+        std::printf("\nbrackwen's own delivery on %s, %s (%s)\n", layout.name,
+                    loaded ? "stress-ng --cpu 20 beside it" : "quiet", qPrintable(brackwenProgram()));
+        std::fflush(stdout);
+        const std::optional<AppFigures> figures = appDelivery(desktop, layout, loaded);
+        if (!figures)
+            continue;
+        printRow("press_to_delivered", figures->delivered);
+        printRow("press_to_png", figures->pressToPng);
+        printRow("release_to_png", figures->releaseToPng);
+        std::printf("  lost                 %d of %d\n", figures->lost, figures->presses);
+        std::fflush(stdout);
+    }
+}
+
 int parent(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A filter that matches "appDelivery" asks for brackwen's own delivery alone; any other
+    // filter leaves it out.
+    std::optional<QRegularExpression> filter;
+    for (int i = 1; i < argc; ++i) {
+        if (const std::string_view argument(argv[i]); argument.starts_with("--benchmark_filter="))
+            filter = QRegularExpression(QString::fromLocal8Bit(argument.substr(19)));
+    }
+    const bool appOnly = filter && filter->match(QStringLiteral("appDelivery")).hasMatch();
+    const bool withApp = !filter || appOnly;
     for (const Layout& layout : layouts) {
         brackwen::testing::PrivateDesktop desktop({.size = layout.screen});
         if (!brackwen::bench::cameUp(desktop))
@@ -500,7 +667,10 @@ int parent(int argc, char** argv)
         std::printf("\ncapture flow on %s (%lld monitor(s)), openbox, no compositor\n", layout.name,
                     qMax<long long>(1, layout.monitors.size()));
         std::fflush(stdout);
-        brackwen::bench::runChild(desktop, QString::fromLatin1(layout.delivers ? deliveringMode : plainMode), argc, argv);
+        if (!appOnly)
+            brackwen::bench::runChild(desktop, QString::fromLatin1(layout.delivers ? deliveringMode : plainMode), argc, argv);
+        if (withApp)
+            reportAppDelivery(desktop, layout);
     }
     return 0;
 }
