@@ -11,6 +11,7 @@
 #include "Quillmere/ErrorReports.h"
 #include "Quillmere/StatusItemController.h"
 #include "Quillmere/TerminationSignal.h"
+#include "Tarnwick/CaptureUI/CaptureCoordinator.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -85,6 +87,9 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     // The editor's main menu is installed here once the editor exists.
     m_router->startHistoryCleanUp();
     m_router->textCapture().warmUp();
+    // The selection overlay is readied once the launch has settled (the tray icon embedded):
+    // the first capture hot key then shows it as quickly as later ones.
+    QTimer::singleShot(1s, m_router.get(), [router = m_router.get()] { router->capture().prepare(); });
     // Recordings that an earlier run left in "Recordings in progress" come into the history;
     // their movies are read and copied on the thread pool, and the library logs the outcome.
     [[maybe_unused]] auto recovering = dependencies.library.recoverUnfinishedRecordings();
