@@ -1,8 +1,10 @@
 // The capture flow as the user meets it, with the live services and the capture library on
 // an Xvfb of its own (openbox running), the application resident and warm:
 //   hotKeyToOverlay: a hot key pressed through XTest until the selection overlay has
-//     painted every monitor and the X server has taken the pixels. Goal: 50 ms at
-//     1920 x 1080, 100 ms at 3840 x 2160.
+//     painted every monitor and the X server has taken the pixels; "firstAfterLaunch" is
+//     the first press once the application is resident and has readied its overlay. Goal:
+//     33 ms on one or two 1920 x 1080 monitors, 50 ms at 3840 x 2160, the first one too,
+//     beside `stress-ng --cpu 20`.
 //   mouseUpToDelivered (3840 x 2160): the mouse button let go at the end of a drag over
 //     the whole screen until another program sees the clipboard owned ("clipboard_ms")
 //     and until the capture is in the history ("history_ms", the time shown). Goal:
@@ -236,6 +238,8 @@ struct Application {
         QObject::connect(&hotKeys, &KeyGrabbing::pressed, [this](const Shortcut&) {
             coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
         });
+        // As the application does once its launch has settled.
+        coordinator->prepare();
     }
 
     void setCopySave(bool copy, bool save)
@@ -344,6 +348,18 @@ void hotKeyToOverlay(benchmark::State& state, bool withPanels)
     }
     overlay.report(state, "");
     app.showPanels(false);
+}
+
+// The first selection of the resident application, the one that makes what later ones reuse.
+void firstOverlayAfterLaunch(benchmark::State& state, std::optional<double> milliseconds)
+{
+    if (!milliseconds) {
+        state.SkipWithError("the overlay did not come up");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(*milliseconds / 1000);
+    state.counters["first_ms"] = *milliseconds;
 }
 
 // One drag over the screen and the release; answers the clipboard and history times.
@@ -471,6 +487,14 @@ int child(int argc, char** argv, bool delivers)
     QApplication::setQuitOnLastWindowClosed(false);
     Application resident;
     application = &resident;
+    settle(100);
+    const std::optional<double> first = resident.openOverlay();
+    resident.cancelOverlay();
+    benchmark::RegisterBenchmark("hotKeyToOverlay/firstAfterLaunch",
+                                 [first](benchmark::State& state) { firstOverlayAfterLaunch(state, first); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     for (const bool withPanels : {false, true}) {
         benchmark::RegisterBenchmark(withPanels ? "hotKeyToOverlay/withOurPanels" : "hotKeyToOverlay/plain",
                                      [withPanels](benchmark::State& state) { hotKeyToOverlay(state, withPanels); })
