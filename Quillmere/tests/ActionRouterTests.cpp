@@ -146,6 +146,18 @@ TEST_F(RouterFixture, ACaptureWithoutPermissionAsksForTheTour)
     EXPECT_FALSE(router.capture().isBusy());
 }
 
+// The text engines load while the user picks the area of a text capture; other captures
+// leave them unloaded.
+TEST_F(RouterFixture, OnlyATextCaptureLoadsTheTextEnginesAhead)
+{
+    services.permissions.granted = false;  // no overlay needed
+    router.perform(AppAction::capture(CaptureMode::area, CaptureFollowUp::standard));
+    router.perform(AppAction::capture(CaptureMode::fullscreen, CaptureFollowUp::copy));
+    EXPECT_EQ(services.textRecognizer.prepared, 0);
+    router.perform(AppAction::capture(CaptureMode::area, CaptureFollowUp::recognizeText));
+    EXPECT_EQ(services.textRecognizer.prepared, 1);
+}
+
 // Until the welcome tour exists, the hot keys of a session without screen capture say why
 // they do nothing: one toast and one log line a launch, however many keys are pressed.
 TEST_F(RouterFixture, ACaptureWithoutPermissionSaysWhyOnceALaunch)

@@ -44,6 +44,9 @@ public:
     {
         co_return RecognitionOutcome{RecognitionResult{}};
     }
+    void prepare() override { ++prepared; }
+
+    int prepared = 0;
 };
 
 class FakeRecorder final : public ScreenRecording {
