@@ -74,28 +74,35 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
         co_return CaptureError::encodingFailed();
 
     const CaptureRecord record = newRecord(capture, picture);
+    CaptureItem item{record, QUrl(), capture.displayID, capture.sourceRect};
     QFuture<CaptureResult<QUrl>> storing = m_deliveryThreads.run([&store = m_store, png = picture.png, record] {
         return Background::attempt([&] { return store.saveToHistory(png, record); });
     });
+    // The user's file does not wait for the history copy: both are written side by side.
+    std::optional<QCoro::Task<CaptureResult<QUrl>>> userFile;
+    if (options.saveToFile)
+        userFile.emplace(writeDelivered(pipeline, picture, item));
     const CaptureResult<QUrl> stored = co_await storing;
     if (options.playSound)
         m_sound.play(options.shutterSound);
 
     // The user's file and the clipboard do not depend on the history copy.
-    Delivery delivery{CaptureItem{record, stored ? stored.value() : QUrl(), capture.displayID, capture.sourceRect},
-                      std::nullopt, std::nullopt, std::nullopt};
+    if (stored)
+        item.historyURL = stored.value();
+    Delivery delivery{item, std::nullopt, std::nullopt, std::nullopt};
     if (!stored)
         delivery.historyError = stored.error();
-    if (options.saveToFile) {
-        const CaptureResult<QByteArray> bytes = co_await pipeline.userFormatData(picture);
-        if (bytes) {
-            const CaptureResult<CaptureItem> saved = co_await save(delivery.item, bytes.value());
+    if (userFile) {
+        const CaptureResult<QUrl> written = co_await *userFile;
+        if (written) {
+            auto recording = savedAs(delivery.item, written.value());
+            const CaptureResult<CaptureItem> saved = co_await recording;
             if (saved)
                 delivery.item = saved.value();
             else
                 delivery.saveError = saved.error();
         } else {
-            delivery.saveError = bytes.error();
+            delivery.saveError = written.error();
         }
     }
     delivery.thumbnail = co_await DeliveryPipeline::thumbnail(picture);
@@ -113,6 +120,17 @@ QCoro::Task<CaptureResult<Delivery>> CaptureLibrary::deliver(CapturedImage captu
         }
     }
     co_return delivery;
+}
+
+QCoro::Task<CaptureResult<QUrl>> CaptureLibrary::writeDelivered(const DeliveryPipeline& pipeline,
+                                                                 DeliveryPipeline::Picture picture, CaptureItem item)
+{
+    auto encoding = pipeline.userFormatData(std::move(picture));
+    const CaptureResult<QByteArray> bytes = co_await encoding;
+    if (!bytes)
+        co_return bytes.error();
+    auto writing = writeToFolder(item, encodedWriter(item, bytes.value()));
+    co_return co_await writing;
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/CaptureLibrary/Background.h"
 #include "Tarnwick/CaptureLibrary/Delivery.h"
+#include "Tarnwick/CaptureLibrary/DeliveryPipeline.h"
 #include "Tarnwick/CaptureLibrary/DeliveryThreads.h"
 #include "Tarnwick/CaptureLibrary/ProjectWrites.h"
 #include "Tarnwick/CaptureLibrary/RecentPicture.h"
@@ -194,6 +195,14 @@ signals:
     void historyDidChange();
 
 private:
+    Writer encodedWriter(const CaptureItem& item, QByteArray encoded) const;
+    // The user's file written under its settled name; its URL.
+    QCoro::Task<CaptureResult<QUrl>> writeToFolder(CaptureItem item, Writer write);
+    // The item with its saved file, its record updated.
+    QCoro::Task<CaptureResult<CaptureItem>> savedAs(CaptureItem item, QUrl file);
+    // A delivery's user file, once its encoding is there.
+    QCoro::Task<CaptureResult<QUrl>> writeDelivered(const DeliveryPipeline& pipeline, DeliveryPipeline::Picture picture,
+                                                    CaptureItem item);
     QString copyFolder(const CaptureItem& item) const;
     QString editedFolder(const CaptureItem& item) const;
     void forget(const CaptureItem& item);

@@ -66,17 +66,32 @@ QString CaptureLibrary::saveFolder() const
 
 QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::save(CaptureItem item, QByteArray encoded)
 {
+    co_return co_await saveToFolder(item, encodedWriter(item, std::move(encoded)));
+}
+
+CaptureLibrary::Writer CaptureLibrary::encodedWriter(const CaptureItem& item, QByteArray encoded) const
+{
     const QString suffix = this->suffix(item);
     const QString ext = fileExtension(m_settings.screenshot().format);
-    const Writer write = [encoded, suffix, ext](const CaptureStoring& store, const QString& base, const QUrl& folder) {
+    return [encoded = std::move(encoded), suffix, ext](const CaptureStoring& store, const QString& base,
+                                                       const QUrl& folder) {
         return store.exportData(encoded, base, suffix, ext, folder);
     };
-    co_return co_await saveToFolder(item, write);
+}
+
+QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::saveToFolder(CaptureItem item, Writer write)
+{
+    auto writing = writeToFolder(item, std::move(write));
+    const CaptureResult<QUrl> written = co_await writing;
+    if (!written)
+        co_return written.error();
+    auto recording = savedAs(item, written.value());
+    co_return co_await recording;
 }
 
 // The name and the counter are settled together before anything waits, so two saves started
 // one after the other never get the same number. A save that fails has used up its number.
-QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::saveToFolder(CaptureItem item, Writer write)
+QCoro::Task<CaptureResult<QUrl>> CaptureLibrary::writeToFolder(CaptureItem item, Writer write)
 {
     const ScreenshotSettings& settings = m_settings.screenshot();
     const QString base = baseName(item);
@@ -93,13 +108,15 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::saveToFolder(CaptureItem
             return write(store, base, QUrl::fromLocalFile(folder));
         });
     });
-    const CaptureResult<QUrl> written = co_await writing;
-    if (!written)
-        co_return written.error();
+    co_return co_await writing;
+}
+
+QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::savedAs(CaptureItem item, QUrl file)
+{
     CaptureItem updated = item;
-    updated.setSavedURL(written.value());
+    updated.setSavedURL(file);
     co_await recordChanged(updated);
-    m_log.info(QStringLiteral("Saved a .") + QFileInfo(written->toLocalFile()).suffix() + QStringLiteral(" file"));
+    m_log.info(QStringLiteral("Saved a .") + QFileInfo(file.toLocalFile()).suffix() + QStringLiteral(" file"));
     co_return updated;
 }
 

@@ -8,6 +8,9 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 using namespace tarnwick;
@@ -333,4 +336,36 @@ TEST_F(DeliveryTest, IsDeliveredWhileTheSharedThreadPoolIsBusy)
     EXPECT_TRUE(delivery.item.isSaved());
     EXPECT_TRUE(delivery.thumbnail);
     EXPECT_EQ(pasteboard.pendingBytes().size(), 1u);
+}
+
+// The user's file does not wait for the history copy: a history write held up until the user's
+// file is there still sees it come.
+TEST_F(DeliveryTest, TheUserFileIsWrittenBesideTheHistoryCopyNotAfterIt)
+{
+    changeSettings([](ScreenshotSettings& s) { s.format = ImageFormat::jpeg; });
+    std::mutex mutex;
+    std::condition_variable written;
+    bool userFileWritten = false;
+    std::optional<bool> historySawUserFile;
+    const QString saved = saveFolderPath() + u'/';
+    const QString history = root() + u'/';
+    layer->failure = [&](const QString&, const QString& path) {
+        std::unique_lock lock(mutex);
+        if (path.startsWith(saved)) {
+            userFileWritten = true;
+            written.notify_all();
+        } else if (path.startsWith(history) && !historySawUserFile) {
+            historySawUserFile = written.wait_for(lock, std::chrono::seconds(10), [&] { return userFileWritten; });
+        }
+        return std::error_code();
+    };
+
+    const auto delivered = deliver(capture(picture(320, 200)), true, true);
+
+    ASSERT_TRUE(delivered);
+    EXPECT_FALSE(delivered->historyError);
+    EXPECT_FALSE(delivered->saveError);
+    EXPECT_TRUE(delivered->item.isSaved());
+    EXPECT_EQ(recordOnDisk(delivered->item.historyURL), delivered->item.record) << "the saved file in the record";
+    EXPECT_EQ(historySawUserFile, std::optional(true));
 }
