@@ -56,6 +56,26 @@ TEST_F(CaptureCoordinatorTest, WithoutPermissionNothingIsTakenAndTheTourIsAsked)
     EXPECT_EQ(permissionMissing, 2);
 }
 
+// Readying the overlay ahead takes every display's snapshot memory once, and nothing while
+// captures are not permitted or one runs; no capture is started by it.
+TEST_F(CaptureCoordinatorTest, PreparingReadiesEveryDisplayOnlyWhereCapturesMayRun)
+{
+    permissions.granted = false;
+    coordinator->prepare();
+    EXPECT_TRUE(capturer.preparedDisplays.isEmpty()) << "not permitted";
+
+    permissions.granted = true;
+    coordinator->prepare();
+    EXPECT_EQ(capturer.preparedDisplays, QList<QList<DisplayInfo>>{displays.list});
+    EXPECT_EQ(capturer.displayCalls, 0);
+    EXPECT_FALSE(coordinator->isBusy());
+
+    coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
+    ASSERT_TRUE(waitForOverlay());
+    coordinator->prepare();
+    EXPECT_EQ(capturer.preparedDisplays.size(), 1) << "not while a capture runs";
+}
+
 TEST_F(CaptureCoordinatorTest, TheFollowUpAndTheSettingsDecideCopySaveAndTheSavePanel)
 {
     struct Case {

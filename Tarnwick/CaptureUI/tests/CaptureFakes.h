@@ -87,6 +87,8 @@ public:
         co_return snapshots;
     }
 
+    void prepareDisplays(const QList<DisplayInfo>& displays) override { preparedDisplays.append(displays); }
+
     // Our panels set aside for real, without waiting for a screen.
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override
     {
@@ -120,6 +122,7 @@ public:
     QList<bool> asideWhenCaptured;
     QList<bool> cursorAsked;
     QList<QList<DisplayInfo>> capturedDisplays;
+    QList<QList<DisplayInfo>> preparedDisplays;
     QList<quint32> windowCalls;
     std::optional<CaptureError> displayError;
     std::optional<CaptureError> windowError;
