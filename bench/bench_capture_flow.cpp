@@ -43,6 +43,8 @@
 #include "Tarnwick/Platform/System/LivePasteboard.h"
 #include "Tarnwick/Platform/System/LivePermissionChecker.h"
 #include "Tarnwick/Platform/System/SoundPlaying.h"
+#include "Tarnwick/Platform/System/TemporaryPriority.h"
+#include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/X11/CursorPosition.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/LiveScreenCapturer.h"
@@ -213,6 +215,7 @@ struct Application {
     bool painted = false;
     std::optional<CaptureItem> delivered;
     std::vector<std::unique_ptr<kestrin::FloatingPanel>> panels;
+    std::optional<TemporaryPriority> capturing;
 
     Application()
     {
@@ -237,6 +240,13 @@ struct Application {
         hotKeys.grab(Shortcut{Qt::Key_F12, {}});
         QObject::connect(&hotKeys, &KeyGrabbing::pressed, [this](const Shortcut&) {
             coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
+        });
+        // As the application does: the main thread ahead of other processes while capturing.
+        QObject::connect(coordinator.get(), &CaptureCoordinator::busyChanged, [this](bool busy) {
+            if (busy)
+                capturing.emplace(ThreadPriority(), ProcessThreads::current());
+            else
+                capturing.reset();
         });
         // As the application does once its launch has settled.
         coordinator->prepare();
