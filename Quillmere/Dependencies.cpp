@@ -5,7 +5,7 @@
 #include "Tarnwick/Desktop/DesktopIconCover.h"
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
 #include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
-#include "Tarnwick/Platform/Media/LiveScreenRecorder.h"
+#include "Tarnwick/Platform/Media/LazyScreenRecorder.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
@@ -49,7 +49,7 @@ struct LiveServices::Objects {
     // One set of engines serves text capture and the pins' selectable text.
     VisionTextRecognizer::Readers readers = VisionTextRecognizer::Readers::live();
     VisionTextRecognizer textRecognizer{readers, 1200ms, 4000ms};
-    LiveScreenRecorder recorder{x};
+    LazyScreenRecorder recorder{x};
     LiveKeyGrabber keyGrabber;
     HotkeyRegistry hotkeys{defaults, keyGrabber};
     LiveScrollPosting scrollPosting{x};

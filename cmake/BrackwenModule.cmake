@@ -18,17 +18,22 @@ function(brackwen_glob_sources out_sources out_headers dir)
   set(${out_headers} ${headers} PARENT_SCOPE)
 endfunction()
 
-# brackwen_add_module(<target> [FAMILIES <sub-folders>...] [LINKS <libraries>...])
+# brackwen_add_module(<target> [FAMILIES <sub-folders>...] [LINKS <libraries>...]
+#                     [EXCLUDE <sources>...])
 # One static library per module folder; its sources are the .cpp files of the folder and
-# of its family sub-folders (not of tests/). Headers are included from the repository root
-# ("Tarnwick/Core/...", "Tarnwick/Platform/X11/...").
+# of its family sub-folders (not of tests/), but those of EXCLUDE (relative to the folder:
+# they belong to a feature plugin, see brackwen_add_feature_plugin). Headers are included
+# from the repository root ("Tarnwick/Core/...", "Tarnwick/Platform/X11/...").
 function(brackwen_add_module target)
-  cmake_parse_arguments(ARG "" "" "LINKS;FAMILIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;FAMILIES;EXCLUDE" ${ARGN})
   set(family_dirs "")
   foreach(f ${ARG_FAMILIES})
     list(APPEND family_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
   endforeach()
   brackwen_glob_sources(sources headers ${CMAKE_CURRENT_SOURCE_DIR} ${family_dirs})
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT sources)
     # A module folder whose first sources have not been written yet.
     add_library(${target} INTERFACE)
@@ -40,6 +45,44 @@ function(brackwen_add_module target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   brackwen_warnings(${target})
+endfunction()
+
+# brackwen_add_feature_plugin(<name> ENTRY <symbol> SOURCES <sources>... USES <modules>...
+#                             LINKS <libraries>...)
+# A family of code whose libraries (LINKS: FFmpeg, Tesseract, libheif ...) cost the launch
+# much, built twice from the same objects:
+# - the module brackwen-<name>.so beside the executable brackwen, which opens it when a
+#   feature first needs it (FeaturePlugin). It holds only these objects and links only
+#   LINKS and Qt; the rest of our code it calls is the executable's own (brackwen exports
+#   its symbols), so no singleton of ours is ever doubled.
+# - the static library Brackwen<Name> for tests and benchmarks, which link the family
+#   into themselves: the entry <symbol> is then found in the process itself.
+# USES: our modules that the sources call (linked by the static library only); LINKS also
+# names the shared libraries (Qt, xcb ...) whose headers the sources include.
+function(brackwen_add_feature_plugin name)
+  cmake_parse_arguments(ARG "" "ENTRY" "SOURCES;USES;LINKS" ${ARGN})
+  string(SUBSTRING ${name} 0 1 first)
+  string(TOUPPER ${first} first)
+  string(SUBSTRING ${name} 1 -1 rest)
+  set(objects Brackwen${first}${rest}Objects)
+  set(static Brackwen${first}${rest})
+  set(module brackwen-${name})
+  add_library(${objects} OBJECT ${ARG_SOURCES})
+  set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${objects} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${objects} PRIVATE ${ARG_LINKS})
+  brackwen_warnings(${objects})
+
+  add_library(${module} MODULE $<TARGET_OBJECTS:${objects}>)
+  target_link_libraries(${module} PRIVATE ${ARG_LINKS})
+  set_target_properties(${module} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${BRACKWEN_PLUGIN_OUTPUT_DIRECTORY})
+  install(TARGETS ${module} LIBRARY DESTINATION ${BRACKWEN_PLUGIN_INSTALL_DIR})
+  # brackwen builds its feature plugins with itself.
+  set_property(GLOBAL APPEND PROPERTY BRACKWEN_FEATURE_PLUGINS ${module})
+
+  add_library(${static} STATIC $<TARGET_OBJECTS:${objects}>)
+  target_link_libraries(${static} PUBLIC ${ARG_USES} ${ARG_LINKS})
+  target_link_options(${static} INTERFACE LINKER:--undefined=${ARG_ENTRY} LINKER:--export-dynamic-symbol=${ARG_ENTRY})
 endfunction()
 
 # brackwen_add_module_tests(<label> <module target> [APP Core|Gui|Widgets | OWN_MAIN]
@@ -69,7 +112,8 @@ function(brackwen_add_module_tests label module)
   endif()
   set(exe ${module}Tests)
   add_executable(${exe} ${sources} ${headers} ${ARG_SOURCES})
-  target_link_libraries(${exe} PRIVATE ${module} ${test_main} GTest::gtest GTest::gmock ${ARG_LINKS})
+  target_link_libraries(${exe} PRIVATE ${module} ${test_main} GTest::gtest GTest::gmock ${ARG_LINKS}
+                        BrackwenLinkedFeatures)
   brackwen_warnings(${exe})
   # SERIAL: the tests place real windows and click them on the shared test display, where
   # windows of tests running beside them would cover them or take their clicks.

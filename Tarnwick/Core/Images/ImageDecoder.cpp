@@ -3,10 +3,11 @@
 #include "Tarnwick/Core/Images/AreaReducer.h"
 #include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Core/Images/ExifTags.h"
-#include "Tarnwick/Core/Images/HeifLayout.h"
-#include "Tarnwick/Core/Images/HeifPtr.h"
+#include "Tarnwick/Core/Images/DecodedPicture.h"
+#include "Tarnwick/Core/Images/HeifPlugin.h"
 #include "Tarnwick/Core/Images/JpegErrors.h"
 #include "Tarnwick/Core/Images/PictureFile.h"
+#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -28,29 +29,11 @@
 
 namespace tarnwick::ImageDecoder {
 
-namespace {
-
-// What a codec gives back: the standard bitmap and the resolution stored in the file, if any.
-struct Picture {
-    QImage image;
-    std::optional<double> dotsPerInch;
-};
-
 bool withinPixelCap(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width <= maxPixelCount / height;
 }
 
-// Files keep dots per metre (or per centimetre) as whole numbers, so a whole number of dots
-// per inch comes back up to one such step off; it is snapped back (5669 per metre is 144 dpi).
-double dotsPerInchFromPerMetre(double perMetre)
-{
-    const double dpi = perMetre * 0.0254;
-    const double whole = std::round(dpi);
-    return std::abs(dpi - whole) <= 0.0254 ? whole : dpi;
-}
-
-// Straight alpha to premultiplied, rounding to nearest as Qt does.
 void premultiply(QImage& image)
 {
     for (int y = 0; y < image.height(); ++y) {
@@ -70,7 +53,6 @@ QColorSpace colourSpaceFromIcc(const QByteArray& profile)
     return Bitmap::colorSpaceFor(QColorSpace::fromIccProfile(profile));
 }
 
-// The size of a thumbnail: the longer side at most `longest`, never enlarged.
 QSize fitted(QSize size, int longest)
 {
     const int longer = std::max(size.width(), size.height());
@@ -86,6 +68,23 @@ QImage scaledTo(const QImage& image, QSize size)
     if (image.size() == size)
         return image;
     return Bitmap::standardized(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+namespace {
+
+// What a codec gives back: the standard bitmap and the resolution stored in the file, if any.
+struct Picture {
+    QImage image;
+    std::optional<double> dotsPerInch;
+};
+
+// Files keep dots per metre (or per centimetre) as whole numbers, so a whole number of dots
+// per inch comes back up to one such step off; it is snapped back (5669 per metre is 144 dpi).
+double dotsPerInchFromPerMetre(double perMetre)
+{
+    const double dpi = perMetre * 0.0254;
+    const double whole = std::round(dpi);
+    return std::abs(dpi - whole) <= 0.0254 ? whole : dpi;
 }
 
 // EXIF orientation 1 ... 8 applied: 2, 4, 5 and 7 are mirrored, then all are turned clockwise.
@@ -368,143 +367,21 @@ std::optional<QImage> jpegThumbnail(QByteArrayView data, int maxPixels)
     return oriented(scaledTo(jpeg->picture.image, fitted(jpeg->fullSize, maxPixels)), jpeg->orientation);
 }
 
-// --- HEIF and AVIF (libheif) -----------------------------------------------------------
-
-// More tiles than this make no picture worth waiting for (a 48-megapixel photo has 192).
-constexpr int maxGridTiles = 4096;
-// libheif's own limit on either side of every picture it reads or decodes, grids and their
-// tiles included. Tiles may be larger than the picture they make up (a 1 x 1 HEIC has a
-// 64 x 64 tile), so the limit cannot follow the picture's size; grids are checked against
-// that before decoding (composedFit).
-constexpr int maxHeifSide = 32768;
-
-QColorSpace heifColourSpace(const heif_image_handle* handle)
-{
-    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
-    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
-        QByteArray profile(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
-        if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
-            return colourSpaceFromIcc(profile);
-    }
-    heif_color_profile_nclx* rawNclx = nullptr;
-    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &rawNclx);
-    const HeifPtr<heif_color_profile_nclx> nclx(rawNclx); // handed out even along with an error
-    if (error.code == heif_error_Ok && nclx && nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1)
-        return QColorSpace(QColorSpace::DisplayP3);
-    return QColorSpace(QColorSpace::SRgb);
-}
-
-// A file whose primary picture is within the cap, and whose grids and overlays (which libheif
-// sizes by their own data, not by the picture's, and allocates before it looks for the
-// tiles) are no larger than that picture and of a sane number of tiles.
-struct HeifSource {
-    HeifPtr<heif_context> ctx;
-    HeifPtr<heif_image_handle> primary;
-};
-
-bool composedFit(QByteArrayView data, QSize declared)
-{
-    const auto composed = HeifLayout::composedPictures(data);
-    return composed && std::all_of(composed->cbegin(), composed->cend(), [declared](const HeifLayout::Composed& c) {
-               return c.size.width() <= declared.width() && c.size.height() <= declared.height()
-                      && c.tiles <= maxGridTiles;
-           });
-}
-
-std::optional<HeifSource> openHeif(QByteArrayView data)
-{
-    HeifSource heif{HeifPtr<heif_context>(heif_context_alloc()), nullptr};
-    if (heif.ctx)
-        heif_context_set_maximum_image_size_limit(heif.ctx.get(), maxHeifSide);
-    if (!heif.ctx
-        || heif_context_read_from_memory_without_copy(heif.ctx.get(), data.data(), size_t(data.size()), nullptr).code
-               != heif_error_Ok)
-        return std::nullopt;
-    heif_image_handle* primary = nullptr;
-    if (heif_context_get_primary_image_handle(heif.ctx.get(), &primary).code != heif_error_Ok)
-        return std::nullopt;
-    heif.primary.reset(primary);
-    // The stored size, before the picture is cropped or turned.
-    const QSize declared(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary));
-    if (!withinPixelCap(declared.width(), declared.height())
-        || !withinPixelCap(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary))
-        || !composedFit(data, declared) || !HeifLayout::codedPicturesHaveData(data))
-        return std::nullopt;
-    return heif;
-}
-
-void releaseHeifImage(void* image)
-{
-    heif_image_release(static_cast<heif_image*>(image));
-}
-
-// The decoded picture as a standard bitmap over libheif's own pixels, without a copy.
-std::optional<QImage> decodeHeifHandle(const heif_image_handle* handle)
-{
-    heif_image* raw = nullptr;
-    if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
-        != heif_error_Ok)
-        return std::nullopt;
-    HeifPtr<heif_image> decoded(raw);
-    const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
-    if (!plane || !withinPixelCap(width, height) || stride < width * 4 || stride % 4 != 0)
-        return std::nullopt;
-    const bool premultiplied = heif_image_is_premultiplied_alpha(decoded.get());
-    QImage image(plane, width, height, stride, Bitmap::standardFormat, releaseHeifImage, decoded.get());
-    if (image.isNull())
-        return std::nullopt;
-    decoded.release(); // the image releases it now
-    if (!premultiplied)
-        premultiply(image);
-    image.setColorSpace(heifColourSpace(handle));
-    return image;
-}
+// --- HEIF and AVIF (the heif plugin) ---------------------------------------------------
 
 std::optional<Picture> decodeHeif(QByteArrayView data)
 {
-    const auto heif = openHeif(data);
-    const auto image = heif ? decodeHeifHandle(heif->primary.get()) : std::nullopt;
+    const auto* plugin = std::get_if<const HeifPlugin*>(&FeaturePlugin::shared<HeifPlugin>());
+    const auto image = plugin ? (*plugin)->decode(data) : std::nullopt;
     if (!image)
         return std::nullopt;
     return Picture{*image, std::nullopt};
 }
 
-// The file's own thumbnail when it is at least as large as asked and of the picture's shape.
-HeifPtr<heif_image_handle> storedThumbnail(const heif_image_handle* primary, QSize size, int maxPixels)
-{
-    heif_item_id ids[4] = {};
-    const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 4);
-    for (int i = 0; i < count; ++i) {
-        heif_image_handle* raw = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, ids[i], &raw).code != heif_error_Ok)
-            continue;
-        HeifPtr<heif_image_handle> thumbnail(raw);
-        const QSize stored(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw));
-        const QSize shape = fitted(size, std::max(stored.width(), stored.height()));
-        if (std::max(stored.width(), stored.height()) >= maxPixels && std::abs(shape.width() - stored.width()) <= 1
-            && std::abs(shape.height() - stored.height()) <= 1)
-            return thumbnail;
-    }
-    return nullptr;
-}
-
 std::optional<QImage> heifThumbnail(QByteArrayView data, int maxPixels)
 {
-    const auto heif = openHeif(data);
-    if (!heif)
-        return std::nullopt;
-    const heif_image_handle* primary = heif->primary.get();
-    const QSize size(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
-    const QSize target = fitted(size, maxPixels);
-    const auto thumbnail = target == size ? nullptr : storedThumbnail(primary, size, maxPixels);
-    const auto image = decodeHeifHandle(thumbnail ? thumbnail.get() : primary);
-    if (!image)
-        return std::nullopt;
-    // The picture comes out at the size coded in its data, which its box may state otherwise.
-    return scaledTo(*image, thumbnail ? target : fitted(image->size(), maxPixels));
+    const auto* plugin = std::get_if<const HeifPlugin*>(&FeaturePlugin::shared<HeifPlugin>());
+    return plugin ? (*plugin)->thumbnail(data, maxPixels) : std::nullopt;
 }
 
 // --- everything else (Qt) --------------------------------------------------------------

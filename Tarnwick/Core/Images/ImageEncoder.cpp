@@ -1,21 +1,18 @@
 #include "Tarnwick/Core/Images/ImageEncoder.h"
 
 #include "Tarnwick/Core/Images/Bitmap.h"
-#include "Tarnwick/Core/Images/HeifPtr.h"
+#include "Tarnwick/Core/Images/HeifPlugin.h"
 #include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/Core/Images/JpegErrors.h"
 #include "Tarnwick/Core/Images/PngWriter.h"
+#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
 
 #include <QColorSpace>
-
-#include <avif/avif.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <thread>
 
 namespace tarnwick::ImageEncoder {
 
@@ -24,17 +21,6 @@ namespace {
 bool isSRgb(const QImage& image)
 {
     return image.colorSpace() == QColorSpace(QColorSpace::SRgb);
-}
-
-bool isOpaque(const QImage& standard)
-{
-    for (int y = 0; y < standard.height(); ++y) {
-        const uchar* p = standard.constScanLine(y) + 3;
-        for (int x = 0; x < standard.width(); ++x)
-            if (p[4 * x] != 255)
-                return false;
-    }
-    return true;
 }
 
 // --- JPEG (libjpeg-turbo) --------------------------------------------------------------
@@ -119,131 +105,6 @@ std::optional<QByteArray> encodeJpeg(const QImage& standard, double quality, dou
     return out;
 }
 
-// --- HEIC (libheif with x265) ----------------------------------------------------------
-
-bool ok(const heif_error& error)
-{
-    return error.code == heif_error_Ok;
-}
-
-bool tagHeifColour(heif_image* image, const QImage& source)
-{
-    if (!isSRgb(source)) {
-        const QByteArray profile = source.colorSpace().iccProfile();
-        return ok(heif_image_set_raw_color_profile(image, "prof", profile.constData(), size_t(profile.size())));
-    }
-    HeifPtr<heif_color_profile_nclx> nclx(heif_nclx_color_profile_alloc());
-    if (!nclx)
-        return false;
-    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
-    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
-    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
-    nclx->full_range_flag = 1;
-    return ok(heif_image_set_nclx_color_profile(image, nclx.get()));
-}
-
-heif_error appendToByteArray(heif_context*, const void* data, size_t size, void* target)
-{
-    static_cast<QByteArray*>(target)->append(static_cast<const char*>(data), qsizetype(size));
-    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-}
-
-std::optional<QByteArray> encodeHeic(const QImage& standard, double quality)
-{
-    HeifPtr<heif_context> ctx(heif_context_alloc());
-    heif_encoder* rawEncoder = nullptr;
-    if (!ctx || !ok(heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &rawEncoder)))
-        return std::nullopt;
-    HeifPtr<heif_encoder> encoder(rawEncoder);
-    heif_encoder_set_lossy_quality(encoder.get(), std::clamp(int(std::lround(quality * 100)), 0, 100));
-    heif_encoder_set_parameter_string(encoder.get(), "preset", "medium"); // libheif would pick "slow": seconds more for 4K
-
-    const bool opaque = isOpaque(standard);
-    const QImage pixels = standard.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-    heif_image* rawImage = nullptr;
-    if (pixels.isNull()
-        || !ok(heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
-                                 opaque ? heif_chroma_interleaved_RGB : heif_chroma_interleaved_RGBA, &rawImage)))
-        return std::nullopt;
-    HeifPtr<heif_image> image(rawImage);
-    if (!ok(heif_image_add_plane(image.get(), heif_channel_interleaved, pixels.width(), pixels.height(), 8)))
-        return std::nullopt;
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    const size_t rowBytes = size_t(pixels.width()) * (opaque ? 3 : 4);
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(plane + qsizetype(y) * stride, pixels.constScanLine(y), rowBytes);
-    if (!tagHeifColour(image.get(), standard))
-        return std::nullopt;
-
-    heif_image_handle* rawHandle = nullptr;
-    if (!ok(heif_context_encode_image(ctx.get(), image.get(), encoder.get(), nullptr, &rawHandle)))
-        return std::nullopt;
-    HeifPtr<heif_image_handle> handle(rawHandle);
-    QByteArray out;
-    heif_writer writer{1, appendToByteArray};
-    if (!ok(heif_context_write(ctx.get(), &writer, &out)) || out.isEmpty())
-        return std::nullopt;
-    return out;
-}
-
-// --- AVIF (libavif) --------------------------------------------------------------------
-
-struct AvifFree {
-    void operator()(avifImage* p) const { avifImageDestroy(p); }
-    void operator()(avifEncoder* p) const { avifEncoderDestroy(p); }
-};
-
-struct AvifOutput {
-    avifRWData data = AVIF_DATA_EMPTY;
-    ~AvifOutput() { avifRWDataFree(&data); }
-};
-
-// Speed 8 of libaom's 0-10: seconds rather than minutes for a 4K screenshot.
-constexpr int kAvifSpeed = 8;
-
-std::optional<QByteArray> encodeAvif(const QImage& standard, double quality)
-{
-    const bool opaque = isOpaque(standard);
-    const QImage pixels = standard.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-    // 4:4:4 keeps the edges of text and thin lines sharp in colour.
-    std::unique_ptr<avifImage, AvifFree> image(
-        avifImageCreate(uint32_t(pixels.width()), uint32_t(pixels.height()), 8, AVIF_PIXEL_FORMAT_YUV444));
-    if (pixels.isNull() || !image)
-        return std::nullopt;
-    image->yuvRange = AVIF_RANGE_FULL;
-    image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT601;
-    if (isSRgb(standard)) {
-        image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT709;
-        image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
-    } else {
-        const QByteArray profile = standard.colorSpace().iccProfile();
-        avifImageSetProfileICC(image.get(), reinterpret_cast<const uint8_t*>(profile.constData()), size_t(profile.size()));
-    }
-    avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, image.get());
-    rgb.format = opaque ? AVIF_RGB_FORMAT_RGB : AVIF_RGB_FORMAT_RGBA;
-    rgb.depth = 8;
-    rgb.pixels = const_cast<uint8_t*>(pixels.constBits());
-    rgb.rowBytes = uint32_t(pixels.bytesPerLine());
-    if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK)
-        return std::nullopt;
-
-    std::unique_ptr<avifEncoder, AvifFree> encoder(avifEncoderCreate());
-    if (!encoder)
-        return std::nullopt;
-    encoder->maxThreads = int(std::max(1u, std::thread::hardware_concurrency()));
-    encoder->speed = kAvifSpeed;
-    const int quantizer = std::clamp(int(std::lround((1 - quality) * AVIF_QUANTIZER_WORST_QUALITY)),
-                                     AVIF_QUANTIZER_BEST_QUALITY, AVIF_QUANTIZER_WORST_QUALITY);
-    encoder->minQuantizer = encoder->maxQuantizer = quantizer;
-    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = quantizer;
-    AvifOutput out;
-    if (avifEncoderWrite(encoder.get(), image.get(), &out.data) != AVIF_RESULT_OK || out.data.size == 0)
-        return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(out.data.data), qsizetype(out.data.size));
-}
-
 } // namespace
 
 std::optional<QByteArray> encode(const QImage& image, ImageFormat format, double quality, double scale)
@@ -259,9 +120,15 @@ std::optional<QByteArray> encode(const QImage& image, ImageFormat format, double
         return flat ? encodeJpeg(*flat, quality, scale) : std::nullopt;
     }
     case ImageFormat::heic:
-        return encodeHeic(Bitmap::standardized(image), quality);
-    case ImageFormat::avif:
-        return encodeAvif(Bitmap::standardized(image), quality);
+    case ImageFormat::avif: {
+        const auto& opened = FeaturePlugin::shared<HeifPlugin>();
+        const auto* plugin = std::get_if<const HeifPlugin*>(&opened);
+        if (!plugin)
+            return std::nullopt;
+        const QImage standard = Bitmap::standardized(image);
+        return format == ImageFormat::heic ? (*plugin)->encodeHeic(standard, quality)
+                                           : (*plugin)->encodeAvif(standard, quality);
+    }
     }
     return std::nullopt;
 }

@@ -1,69 +1,13 @@
 #include "Tarnwick/Platform/Media/VideoExporter.h"
 
-#include "Tarnwick/Platform/Media/AudioPump.h"
-#include "Tarnwick/Platform/Media/ExportWriter.h"
-#include "Tarnwick/Platform/Media/SerialQueue.h"
-#include "Tarnwick/Platform/Media/VideoCopyPump.h"
-#include "Tarnwick/Platform/Media/VideoEncodePump.h"
+#include "Tarnwick/Platform/Media/MediaPlugin.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <vector>
+#include <cmath>
 
 namespace tarnwick {
-
-namespace {
-
-using Pumps = std::vector<std::unique_ptr<ExportPump>>;
-
-// Runs every pump on a queue of its own and waits for all of them; meanwhile it looks every
-// watchInterval for a failed reader or writer, and then stops every pump once.
-std::optional<CaptureError> runPumps(const Pumps& pumps, ExportWriter& writer)
-{
-    std::mutex mutex;
-    std::condition_variable ended;
-    size_t running = pumps.size();
-    {
-        std::vector<std::unique_ptr<SerialQueue>> queues;
-        for (const auto& pump : pumps) {
-            queues.push_back(std::make_unique<SerialQueue>(QString::fromLatin1(VideoExporter::queueLabel)));
-            pump->run(*queues.back(), [&] {
-                std::lock_guard lock(mutex);
-                --running;
-                ended.notify_all();
-            });
-        }
-        const auto failing = [&] {
-            return writer.failure().has_value()
-                   || std::any_of(pumps.begin(), pumps.end(), [](const auto& pump) { return pump->readerFailure(); });
-        };
-        bool aborted = false;
-        std::unique_lock lock(mutex);
-        while (!ended.wait_for(lock, VideoExporter::watchInterval, [&] { return running == 0; })) {
-            if (!aborted && failing()) {
-                for (const auto& pump : pumps)
-                    pump->abort();
-                aborted = true;
-            }
-        }
-    }
-    for (const auto& pump : pumps) {
-        if (auto failed = pump->readerFailure())
-            return failed;
-    }
-    if (auto failed = writer.failure())
-        return failed;
-    if (std::any_of(pumps.begin(), pumps.end(), [](const auto& pump) { return pump->failed(); }))
-        return CaptureError::encodingFailed();
-    return std::nullopt;
-}
-
-} // namespace
 
 std::optional<VideoExporter::Range> VideoExporter::keptRange(double duration, const VideoEdit& edit)
 {
@@ -89,55 +33,10 @@ std::optional<CaptureError> VideoExporter::exportMovie(const QString& source, co
                                                        const VideoEdit& edit, const VideoEncoding& encoding,
                                                        FileType fileType)
 {
-    std::vector<int> soundTracks;
-    std::optional<Range> range;
-    {
-        const CaptureResult<MovieSource> movie = MovieSource::open(source);
-        if (!movie)
-            return movie.error();
-        if (!movie->videoStream())
-            return CaptureError::encodingFailed();
-        const std::optional<double> duration = movie->duration();
-        if (!duration)
-            return CaptureError::encodingFailed();
-        range = keptRange(*duration, edit);
-        if (!range)
-            return CaptureError::encodingFailed();
-        if (edit.includesAudio)
-            soundTracks = movie->audioStreams();
-    }
-    QFile::remove(destination);
-    const auto container
-        = fileType == FileType::mpeg4 ? MovieRewrap::Container::mp4 : MovieRewrap::Container::quickTime;
-    std::optional<CaptureError> failure;
-    {
-        auto created = ExportWriter::create(destination, container);
-        if (!created)
-            return created.error();
-        ExportWriter& writer = *created.value();
-        const ExportPump::Range kept{range->start, range->end};
-        Pumps pumps;
-        auto video = encoding.asCompressed() ? VideoEncodePump::create(source, writer, kept, *encoding.asCompressed())
-                                             : VideoCopyPump::create(source, writer, kept);
-        if (!video)
-            return video.error();
-        pumps.push_back(std::move(video).value());
-        for (const int track : soundTracks) {
-            auto sound = AudioPump::create(source, track, writer, kept, float(edit.gain));
-            if (!sound)
-                return sound.error();
-            pumps.push_back(std::move(sound).value());
-        }
-        failure = writer.start();
-        if (!failure)
-            failure = runPumps(pumps, writer);
-        if (!failure)
-            failure = writer.finish();
-    }
-    // A half-written movie is no use to anyone.
-    if (failure)
-        QFile::remove(destination);
-    return failure;
+    const auto& opened = FeaturePlugin::shared<MediaPlugin>();
+    if (const auto* error = std::get_if<PluginError>(&opened))
+        return CaptureError::captureFailed(error->description);
+    return std::get<const MediaPlugin*>(opened)->exportMovie(source, destination, edit, encoding, fileType);
 }
 
 } // namespace tarnwick

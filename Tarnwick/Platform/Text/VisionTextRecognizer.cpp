@@ -1,8 +1,6 @@
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
 #include "Tarnwick/Core/Images/Bitmap.h"
-#include "Tarnwick/Platform/Text/BarcodeReader.h"
-#include "Tarnwick/Platform/Text/TesseractReader.h"
 
 #include <QElapsedTimer>
 #include <QFont>
@@ -73,18 +71,6 @@ struct VisionTextRecognizer::Shared {
     std::mutex readingsLock;
     std::vector<Reading> readings;
 };
-
-VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
-{
-    const auto engines = std::make_shared<TesseractReader>();
-    return {
-        [engines](const QImage& image, const CancellationToken& stop) { return engines->lines(image, stop); },
-        [engines](const QImage& image, const CancellationToken& stop) { return engines->transcript(image, stop); },
-        &BarcodeReader::readInBackground,
-        [engines] { engines->prepare(); },
-        [engines] { engines->rest(); },
-    };
-}
 
 VisionTextRecognizer::VisionTextRecognizer(Readers readers, Duration waitWhilePreparing, Duration waitWhenReady)
     : m_readers(std::move(readers))

@@ -1,0 +1,82 @@
+#include "Tarnwick/Platform/Text/TextPlugin.h"
+#include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
+
+#include <QFuture>
+
+#include <atomic>
+#include <mutex>
+
+namespace tarnwick {
+
+namespace {
+
+// The text plugin's readers, made at the first reading rather than at launch; or why there
+// are none.
+class PluginReaders {
+public:
+    const std::variant<VisionTextRecognizer::Readers, TextRecognitionError>& get()
+    {
+        std::call_once(m_once, [this] {
+            const auto& opened = FeaturePlugin::shared<TextPlugin>();
+            if (const auto* error = std::get_if<PluginError>(&opened))
+                m_readers = TextRecognitionError{QStringLiteral("text recognition is unavailable: ") + error->description};
+            else
+                m_readers = std::get<const TextPlugin*>(opened)->readers();
+            m_loaded = true;
+        });
+        return m_readers;
+    }
+
+    // What the reader `member` of the plugin's readers answers, or the plugin's failure.
+    template <typename T, typename Member>
+    QFuture<ReaderAnswer<T>> read(Member member, const QImage& image, const CancellationToken& stop)
+    {
+        const auto& readers = get();
+        if (const auto* error = std::get_if<TextRecognitionError>(&readers))
+            return QtFuture::makeReadyFuture(ReaderAnswer<T>(*error));
+        return (std::get<VisionTextRecognizer::Readers>(readers).*member)(image, stop);
+    }
+
+    // Loads the plugin's engines ahead of a reading: the text hot key was pressed.
+    void prepare()
+    {
+        if (const auto* readers = std::get_if<VisionTextRecognizer::Readers>(&get()); readers && readers->prepare)
+            readers->prepare();
+    }
+
+    // Lets the engines go; nothing to do before the plugin was ever used.
+    void rest()
+    {
+        if (!m_loaded.load())
+            return;
+        if (const auto* readers = std::get_if<VisionTextRecognizer::Readers>(&get()); readers && readers->rest)
+            readers->rest();
+    }
+
+private:
+    std::atomic<bool> m_loaded = false;
+    std::once_flag m_once;
+    std::variant<VisionTextRecognizer::Readers, TextRecognitionError> m_readers{TextRecognitionError{}};
+};
+
+} // namespace
+
+VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
+{
+    const auto plugin = std::make_shared<PluginReaders>();
+    return {
+        [plugin](const QImage& image, const CancellationToken& stop) {
+            return plugin->read<QList<RecognizedLine>>(&Readers::vision, image, stop);
+        },
+        [plugin](const QImage& image, const CancellationToken& stop) {
+            return plugin->read<QString>(&Readers::liveText, image, stop);
+        },
+        [plugin](const QImage& image, const CancellationToken& stop) {
+            return plugin->read<QStringList>(&Readers::codes, image, stop);
+        },
+        [plugin] { plugin->prepare(); },
+        [plugin] { plugin->rest(); },
+    };
+}
+
+} // namespace tarnwick
