@@ -556,3 +556,159 @@ TEST(Brackwen, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_TRUE(process.readAllStandardError().startsWith("Unknown option: --nonsense"));
 }
+
+namespace {
+
+// The libraries of the feature plugins' families (and some of their codecs), by the start
+// of their file names.
+const QStringList featureFamilies{
+    QStringLiteral("libavformat"), QStringLiteral("libavcodec"), QStringLiteral("libavutil"),
+    QStringLiteral("libswscale"), QStringLiteral("libswresample"), QStringLiteral("libx264"),
+    QStringLiteral("libx265"), QStringLiteral("libdav1d"), QStringLiteral("libaom"),
+    QStringLiteral("libtesseract"), QStringLiteral("liblept"), QStringLiteral("libZXing"),
+    QStringLiteral("libheif"), QStringLiteral("libavif"), QStringLiteral("libimagequant"),
+    QStringLiteral("libgif"), QStringLiteral("brackwen-"),
+};
+
+// The files of those families that the process has mapped, each once.
+QStringList mappedFamilies(const QProcess& app)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no maps)")};
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString name = QFileInfo(QString::fromLocal8Bit(line.mid(line.indexOf('/')))).fileName();
+        const bool ofFamily = std::any_of(featureFamilies.begin(), featureFamilies.end(),
+                                          [&](const QString& family) { return name.startsWith(family); });
+        if (line.contains('/') && ofFamily && !found.contains(name))
+            found.append(name);
+    }
+    return found;
+}
+
+bool mapsOneOf(const QStringList& mapped, const QString& family)
+{
+    return std::any_of(mapped.begin(), mapped.end(), [&](const QString& name) { return name.startsWith(family); });
+}
+
+// A terminal at the top left showing one line of large text.
+std::unique_ptr<QProcess> terminalShowing(PrivateDesktop& desktop, const QString& text)
+{
+    return desktop.start(QStringLiteral("xterm"),
+                         {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+                          QStringLiteral("-fs"), QStringLiteral("24"), QStringLiteral("-geometry"), QStringLiteral("30x3+0+60"),
+                          QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("stty -echo; printf '\\033[?25l%1'; sleep 1000").arg(text)});
+}
+
+class FeaturePluginsOnDesktop : public BrackwenOnPrivateDesktop {
+protected:
+    QString clipboardText()
+    {
+        QByteArray text;
+        desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}, &text);
+        return QString::fromUtf8(text);
+    }
+
+    // A text capture of the area where terminalShowing() writes.
+    void captureTextOfTheTerminal(QProcess& app)
+    {
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+2")}), 0);
+        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); }))
+            << logText().toStdString() << app.readAllStandardError().toStdString();
+        drag({2, 62}, {600, 110});
+    }
+
+    void writeDefaults(const QJsonObject& values)
+    {
+        const QString path = home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json"));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(values).toJson());
+    }
+};
+
+} // namespace
+
+// Launched and idle, brackwen has mapped none of the heavy libraries: each family comes with
+// the first use of its feature.
+TEST_F(FeaturePluginsOnDesktop, ALaunchMapsNoLibraryOfTheFeaturePlugins)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
+}
+
+// A screenshot saved as HEIC opens the heif plugin, and only that one.
+TEST_F(FeaturePluginsOnDesktop, AHeicSaveLoadsTheHeifPluginAlone)
+{
+    writeDefaults({{QStringLiteral("screenshotSettings"), QJsonObject{{QStringLiteral("format"), QStringLiteral("heic")}}}});
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    drag({200, 150}, {500, 350});
+
+    const QString saveFolder = home("HOME", QStringLiteral("Pictures/Screenshots"));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(saveFolder).size() == 1; }, 30000)) << logText().toStdString();
+    QFile saved(filesUnder(saveFolder).first());
+    EXPECT_TRUE(saved.fileName().endsWith(QStringLiteral(".heic"))) << saved.fileName().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return saved.size() > 100; }));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.read(12).mid(4), QByteArray("ftypheic"));
+
+    const QStringList mapped = mappedFamilies(app);
+    EXPECT_TRUE(mapsOneOf(mapped, QStringLiteral("brackwen-heif"))) << mapped.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(mapsOneOf(mapped, QStringLiteral("libheif")));
+    EXPECT_FALSE(mapsOneOf(mapped, QStringLiteral("libavformat"))) << mapped.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(mapsOneOf(mapped, QStringLiteral("libtesseract")));
+}
+
+// Capture Text opens the text plugin and reads the screen's words to the clipboard.
+TEST_F(FeaturePluginsOnDesktop, ATextCaptureLoadsTheTextPluginAndReads)
+{
+    const auto terminal = terminalShowing(desktop, QStringLiteral("PLUGIN LOADED"));
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    ASSERT_FALSE(mapsOneOf(mappedFamilies(app), QStringLiteral("libtesseract")));
+    captureTextOfTheTerminal(app);
+
+    EXPECT_TRUE(waitUntil([&] { return clipboardText().contains(QStringLiteral("PLUGIN LOADED")); }, 30000))
+        << clipboardText().toStdString() << logText().toStdString();
+    const QStringList mapped = mappedFamilies(app);
+    EXPECT_TRUE(mapsOneOf(mapped, QStringLiteral("brackwen-text"))) << mapped.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(mapsOneOf(mapped, QStringLiteral("libtesseract")));
+    EXPECT_FALSE(mapsOneOf(mapped, QStringLiteral("libavformat")));
+    terminal->kill();
+    terminal->waitForFinished();
+}
+
+// A brackwen without its plugins beside it still runs: a text capture says why it read
+// nothing, and the application quits normally afterwards.
+TEST_F(FeaturePluginsOnDesktop, WithoutItsPluginATextCaptureFailsAndTheApplicationGoesOn)
+{
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString program = QDir(alone.path()).filePath(QStringLiteral("brackwen"));
+    ASSERT_TRUE(QFile::copy(brackwenProgram, program));
+    const auto terminal = terminalShowing(desktop, QStringLiteral("NO PLUGIN"));
+    apps.push_back(desktop.start(program, {}));
+    QProcess& app = *apps.back();
+    ASSERT_TRUE(launched(app));
+    captureTextOfTheTerminal(app);
+
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("brackwen-text.so is not in")); }, 30000))
+        << logText().toStdString();
+    EXPECT_FALSE(clipboardText().contains(QStringLiteral("NO PLUGIN")));
+    EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
+    terminal->kill();
+    terminal->waitForFinished();
+}
