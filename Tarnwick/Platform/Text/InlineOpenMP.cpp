@@ -17,11 +17,13 @@ struct Sections {
 thread_local Sections* inlineSections = nullptr;
 
 // libgomp's definition of an entry point; null when libgomp is not loaded (then nothing but
-// our own regions can be running, and they run inline).
+// our own regions can be running, and they run inline). Asked of libgomp itself: it may have
+// come with a feature plugin, outside the program's own search order.
 template <typename Function>
 Function libgomp(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    void* const loaded = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    return loaded ? reinterpret_cast<Function>(dlsym(loaded, name)) : nullptr;
 }
 
 using Body = void (*)(void*);
