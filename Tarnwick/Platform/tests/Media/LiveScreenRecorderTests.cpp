@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Media/LiveScreenRecorder.h"
 
 #include "Tarnwick/Platform/Media/HostClock.h"
+#include "Tarnwick/Platform/Media/LazyScreenRecorder.h"
 #include "Tarnwick/Platform/Media/Microphones.h"
 #include "Tarnwick/Platform/tests/Media/CounterWindow.h"
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
@@ -460,4 +461,24 @@ TEST(LiveScreenRecorderSlowTest, AKilledRecordingLosesLessThanASecond)
     ASSERT_FALSE(frames.empty()) << "the killed recording does not play";
     EXPECT_GE(frames.back().time, recorded - 1.0);
     EXPECT_GE(movieDuration(path), recorded - 1.0);
+}
+
+// The application's recorder is the media plugin's, made at its first use: it answers as the
+// live one does before anything was recorded, records, and stops.
+TEST_F(LiveScreenRecorderTest, TheLazyRecorderRecordsThroughTheMediaPlugin)
+{
+    LazyScreenRecorder lazy(m_x);
+    EXPECT_FALSE(lazy.isRecording());
+    const auto nothing = awaitTask(lazy.stop());
+    ASSERT_FALSE(nothing.hasValue());
+    EXPECT_EQ(nothing.error(), CaptureError::captureFailed(QStringLiteral("No recording is running")));
+
+    Events events;
+    ASSERT_EQ(awaitTask(lazy.start(options(), events.sink())), std::nullopt);
+    EXPECT_TRUE(lazy.isRecording());
+    QTest::qWait(1000);
+    const auto recorded = awaitTask(lazy.stop());
+    ASSERT_TRUE(recorded.hasValue()) << logDescription(recorded.error()).toStdString();
+    EXPECT_FALSE(lazy.isRecording());
+    EXPECT_GT(movieDuration(path()), 0.5);
 }
