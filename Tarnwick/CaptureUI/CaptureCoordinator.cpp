@@ -64,7 +64,9 @@ void CaptureCoordinator::start(CaptureMode mode, CaptureFollowUp followUp)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     if (m_isBusy) {
-        m_log.debug(QStringLiteral("Capture ") + rawValue(mode) + QStringLiteral(" ignored: another one is running"));
+        // Said at the default level: on a busy machine a capture can take seconds, and presses
+        // meanwhile would otherwise seem lost.
+        m_log.info(QStringLiteral("Capture ") + rawValue(mode) + QStringLiteral(" ignored: another one is running"));
         return;
     }
     if (!m_services.permissions().isScreenCaptureGranted()) {

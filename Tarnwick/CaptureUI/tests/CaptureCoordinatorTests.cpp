@@ -19,7 +19,11 @@ TEST_F(CaptureCoordinatorTest, ASecondCaptureWhileOneRunsIsIgnored)
     OverlayController* overlay = waitForOverlay();
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(coordinator->isBusy());
+    CapturedLog log;
     coordinator->start(CaptureMode::fullscreen, CaptureFollowUp::standard);
+    kestrin::Log::flush();
+    EXPECT_EQ(log.lines().filter(QStringLiteral("ignored: another one is running")).size(), 1)
+        << "a press that takes nothing says so in the log";
     auto choosing = coordinator->chooseRecordingTarget(RecordMode::area);
     bool answered = false;
     std::optional<RecordingTarget> target;
