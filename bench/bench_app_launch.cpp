@@ -15,11 +15,17 @@
 // it has no text capture, so its last row is 2 min after its last capture).
 //
 //   build/bench/bench_app_launch [launches] [another brackwen, such as an older build]
-//     (10 launches by default; the other brackwen is measured the same way, beside it)
+//                                [--without-flameshot] [--other-only]
+//     (10 launches by default; the other brackwen is measured the same way, beside it;
+//     --other-only measures the other brackwen and not this build's)
+// The text capture is timed as the user sees it: from the text hot key, through an area
+// dragged in 300 ms once the overlay is up, until the text is on the clipboard (another
+// client sees the clipboard's new owner).
 //
 // Run it with a session bus (dbus-run-session), which flameshot needs.
 
 #include "bench/ChildOnDesktop.h"
+#include "bench/ClipboardReader.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/Xdotool.h"
 
@@ -275,16 +281,27 @@ bool picturesWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, cons
     return within(20, [&] { return filesUnder(history, QStringLiteral("capture.png")) > captures; });
 }
 
-// The text of the xterm's area through the text hot key, waited for in the log.
-bool textWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, const QString& home)
+// The text of the xterm's area through the text hot key, its area dragged in 300 ms once the
+// overlay is up; ms from the key until the text is on the clipboard, or nothing when it did
+// not arrive.
+std::optional<double> textWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, const QString& home)
 {
+    brackwen::bench::ClipboardReader clipboard(desktop.name());
+    clipboard.take();
     const int overlays = logLines(home, "[perf] Overlay up");
     const int readings = logLines(home, "[ocr] OCR: ");
+    QElapsedTimer sincePress;
+    sincePress.start();
     xdotool(desktop, {QStringLiteral("key"), QStringLiteral("alt+shift+2")});
     if (!overlayUp(home, overlays))
-        return false;
-    drag(desktop, {10, 10}, {900, 560});
-    return within(60, [&] { return logLines(home, "[ocr] OCR: ") > readings; });
+        return std::nullopt;
+    drag(desktop, {10, 10}, {900, 560}, {.steps = 10, .pause = 0.025, .beforeRelease = 0.05});
+    if (!within(60, [&] { return clipboard.ownedByAnother(); }))
+        return std::nullopt;
+    const double toClipboard = double(sincePress.nsecsElapsed()) / 1e6;
+    if (!within(10, [&] { return logLines(home, "[ocr] OCR: ") > readings; }))
+        return std::nullopt;
+    return toClipboard;
 }
 
 // The full screen twice and an area through `flameshot gui`, each saved into the folder.
@@ -317,7 +334,10 @@ void printMemory(const Subject& subject, const char* cores, const char* when, co
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int launches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    QStringList arguments = app.arguments().mid(1);
+    const bool withoutFlameshot = arguments.removeAll(QStringLiteral("--without-flameshot")) > 0;
+    const bool otherOnly = arguments.removeAll(QStringLiteral("--other-only")) > 0;
+    const int launches = arguments.size() > 0 ? std::max(1, arguments[0].toInt()) : 10;
     brackwen::testing::PrivateDesktop desktop({.size = QSize(1920, 1080)});
     if (!brackwen::bench::cameUp(desktop))
         return 1;
@@ -342,13 +362,15 @@ int main(int argc, char** argv)
                                                          QStringLiteral("ls -l /usr/lib/x86_64-linux-gnu | head -34; "
                                                                         "exec sleep 100000")});
 
-    std::vector<Subject> subjects{{QStringLiteral("brackwen"), QStringLiteral(BRACKWEN_EXECUTABLE), "brackwen/"}};
-    if (argc > 2)
-        subjects.push_back({QStringLiteral("other"), QString::fromLocal8Bit(argv[2]), "brackwen/"});
-    if (!QStandardPaths::findExecutable(QStringLiteral("flameshot")).isEmpty())
+    std::vector<Subject> subjects;
+    if (!otherOnly || arguments.size() < 2)
+        subjects.push_back({QStringLiteral("brackwen"), QStringLiteral(BRACKWEN_EXECUTABLE), "brackwen/"});
+    if (arguments.size() > 1) {
+        subjects.push_back({QStringLiteral("other"), arguments[1], "brackwen/"});
+        std::printf("other: %s\n", qPrintable(arguments[1]));
+    }
+    if (!withoutFlameshot && !QStandardPaths::findExecutable(QStringLiteral("flameshot")).isEmpty())
         subjects.push_back({QStringLiteral("flameshot"), QStringLiteral("flameshot"), "flameshot/", false});
-    if (argc > 2)
-        std::printf("other: %s\n", argv[2]);
 
     std::printf("on Xvfb 1920x1080, openbox, trayer; %d warm launches after one to warm the caches\n", launches);
     for (const Subject& subject : subjects) {
@@ -404,7 +426,8 @@ int main(int argc, char** argv)
                 stop(*running);
                 continue;
             }
-            if (!textWithBrackwen(desktop, home.path())) {
+            const std::optional<double> textTime = textWithBrackwen(desktop, home.path());
+            if (!textTime) {
                 failed("the text capture");
                 stop(*running);
                 continue;
@@ -412,8 +435,9 @@ int main(int argc, char** argv)
             QElapsedTimer sinceText;
             sinceText.start();
             printMemory(subject, cores, "when the text is copied", memoryOf(pid), "");
-            std::printf("%-12s %-20s   the first text capture read an 890x550 area of an xterm in %s\n",
-                        qPrintable(subject.name), cores, lastReadingTime(home.path()).constData());
+            std::printf("%-12s %-20s   the first text capture: hot key -> text on the clipboard %.0f ms (the area "
+                        "dragged in 300 ms once the overlay was up); it read an 890x550 area of an xterm in %s\n",
+                        qPrintable(subject.name), cores, *textTime, lastReadingTime(home.path()).constData());
             QThread::msleep(std::max<qint64>(0, 120000 - sinceText.elapsed()));
             printMemory(subject, cores, "2 min after the text capture", memoryOf(pid), " (goal 60 MB)");
             stop(*running);
