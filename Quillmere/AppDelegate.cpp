@@ -86,7 +86,8 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     });
     // The editor's main menu is installed here once the editor exists.
     m_router->startHistoryCleanUp();
-    m_router->textCapture().warmUp();
+    // Nothing of the text recogniser is loaded at launch: the text hot key loads it while the
+    // user picks the area.
     // The selection overlay is readied once the launch has settled (the tray icon embedded):
     // the first capture hot key then shows it as quickly as later ones.
     QTimer::singleShot(1s, m_router.get(), [router = m_router.get()] { router->capture().prepare(); });

@@ -642,6 +642,25 @@ TEST_F(FeaturePluginsOnDesktop, ALaunchMapsNoLibraryOfTheFeaturePlugins)
     EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
 }
 
+// Idle, brackwen loads nothing of the text recogniser however long it runs (a warm-up a few
+// seconds after launch once mapped the text plugin for good); the text hot key loads it while
+// the user picks the area, before any area is read.
+TEST_F(FeaturePluginsOnDesktop, TheTextPluginWaitsForTheTextHotKey)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    const auto textMapped = [&] { return mapsOneOf(mappedFamilies(app), QStringLiteral("brackwen-text")); };
+    EXPECT_FALSE(waitUntil(textMapped, 10000)) << logText().toStdString();
+
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"), QStringLiteral("key"),
+                       QStringLiteral("alt+shift+2")}),
+              0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    EXPECT_TRUE(waitUntil(textMapped)) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("[ocr] OCR: "))) << logText().toStdString();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+}
+
 // A screenshot saved as HEIC opens the heif plugin, and only that one.
 TEST_F(FeaturePluginsOnDesktop, AHeicSaveLoadsTheHeifPluginAlone)
 {

@@ -42,7 +42,6 @@ public:
     using Options = TextCaptureOptions;
 
     static constexpr std::chrono::milliseconds progressDelay{1000};
-    static constexpr std::chrono::milliseconds warmUpDelay{5000};
     // The toast shows this much of the copied text at most: a whole page would keep it up
     // for minutes and be read out in full to assistive technologies.
     static constexpr qsizetype maxDetailLength = 200;
@@ -54,8 +53,6 @@ public:
     void recognize(const CaptureItem& item);
     // The text of a picture in memory (a fresh area).
     void recognize(const QImage& image);
-    // Prepares the recogniser 5 s from now, in the background.
-    void warmUp();
     // Lets the user pick an image file and reads its text.
     void recognizeFile();
 
@@ -67,7 +64,6 @@ private:
     QCoro::Task<> recognizeChosenFile();
     QCoro::Task<> run(QImage image, CancellationToken cancel);
     QCoro::Task<> showProgress(CancellationToken stop);
-    static QCoro::Task<> warmUpLater(TextRecognizing& recognizer, kestrin::Sleeper& sleeper);
     void delivered(const RecognitionResult& result, std::chrono::steady_clock::time_point start);
     void tell(const QString& title, const QString& detail, const QString& symbol) const;
 

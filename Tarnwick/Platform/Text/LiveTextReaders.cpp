@@ -2,6 +2,7 @@
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
 #include <QFuture>
+#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
@@ -74,7 +75,9 @@ VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
         [plugin](const QImage& image, const CancellationToken& stop) {
             return plugin->read<QStringList>(&Readers::codes, image, stop);
         },
-        [plugin] { plugin->prepare(); },
+        // Opening the module takes a while: it is opened on the pool, never on the thread that
+        // shows the selection overlay.
+        [plugin] { QThreadPool::globalInstance()->start([plugin] { plugin->prepare(); }); },
         [plugin] { plugin->rest(); },
     };
 }

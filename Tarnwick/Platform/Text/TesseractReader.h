@@ -17,8 +17,8 @@
 namespace tarnwick {
 
 // Reads text with Tesseract's LSTM engine. An engine of two languages holds some 30 MB and
-// takes a tenth of a second to load (the process's first one half a second, which the
-// warm-up pays), so engines are there only around readings: the first worker loads its
+// takes a tenth of a second to load (the process's first one half a second, which the text
+// hot key pays while the user picks the area), so engines are there only around readings: the first worker loads its
 // engine ahead when a reading is about to come (prepare()) or with the reading; more
 // workers, each with an engine, start while a reading has bands waiting, up to the engine
 // count. After a quiet period without readings (or at rest()) the other workers go, every

@@ -251,16 +251,6 @@ TEST_F(TextCaptureTest, AChosenLinkIsReadThroughToItsPicture)
     EXPECT_EQ(recognizer.calls[0].image.size(), QSize(24, 12));
 }
 
-TEST_F(TextCaptureTest, WarmUpWaitsFiveSeconds)
-{
-    controller.warmUp();
-    EXPECT_EQ(sleeper.requested, std::vector<std::chrono::milliseconds>{5000ms});
-    runUntil([] { return false; }, 50);
-    EXPECT_EQ(recognizer.warmUps, 0);
-    sleeper.wake();
-    EXPECT_TRUE(runUntil([&] { return recognizer.warmUps == 1; }));
-}
-
 TEST(TextCaptureDetail, ShowsTheStartOfALongTextOnOneLine)
 {
     struct Case {

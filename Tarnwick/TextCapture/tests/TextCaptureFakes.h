@@ -35,12 +35,6 @@ public:
         co_return RecognitionOutcome(*call.outcome);
     }
 
-    QCoro::Task<> warmUp() override
-    {
-        ++warmUps;
-        co_return;
-    }
-
     // Lets recognition `index` end with the outcome.
     void answer(size_t index, RecognitionOutcome outcome)
     {
@@ -49,7 +43,6 @@ public:
     }
 
     std::vector<Call> calls;
-    int warmUps = 0;
 };
 
 inline RecognitionOutcome recognized(QList<RecognizedLine> lines, QStringList codes = {})
