@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Text/TextPlugin.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QThreadPool>
 
@@ -76,8 +77,15 @@ VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
             return plugin->read<QStringList>(&Readers::codes, image, stop);
         },
         // Opening the module takes a while: it is opened on the pool, never on the thread that
-        // shows the selection overlay.
-        [plugin] { QThreadPool::globalInstance()->start([plugin] { plugin->prepare(); }); },
+        // shows the selection overlay. The readers are made back on the main thread, whose
+        // event loop lets their engines go after a quiet period.
+        [plugin] {
+            QThreadPool::globalInstance()->start([plugin] {
+                FeaturePlugin::shared<TextPlugin>();
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [plugin] { plugin->prepare(); },
+                                          Qt::QueuedConnection);
+            });
+        },
         [plugin] { plugin->rest(); },
     };
 }
