@@ -4,11 +4,14 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tarnwick {
 
@@ -46,16 +49,25 @@ void run(QWidget* panel, const QRect& to, double alpha, int milliseconds, QEasin
 ThumbnailCard::ThumbnailCard(const CaptureItem& item, const std::optional<QImage>& thumbnail, Size size,
                              kestrin::Sleeper& sleeper)
     : m_item(item)
-    , m_thumbnail(thumbnail)
-    , m_panel(new kestrin::FloatingPanel(QRect(0, 0, qRound(size.width), qRound(size.height)),
-                                         kestrin::WindowLevel::status,
+    , m_size(qRound(size.width), qRound(size.height))
+    , m_thumbnail(pictureFor(thumbnail, m_size))
+    , m_panel(new kestrin::FloatingPanel(QRect(QPoint(), m_size), kestrin::WindowLevel::status,
                                          kestrin::PanelBehaviour{.focusable = false, .clickable = true, .shadow = true}))
-    , m_view(new ThumbnailView(thumbnail, QSize(qRound(size.width), qRound(size.height))))
+    , m_view(new ThumbnailView(m_thumbnail, m_size))
     , m_sleeper(sleeper)
 {
     m_panel->setCornerRadius(12);
     m_panel->setContent(m_view);
     configureView();
+}
+
+std::optional<QImage> ThumbnailCard::pictureFor(const std::optional<QImage>& thumbnail, QSize size)
+{
+    const QSize largest = size * std::max(1.0, qGuiApp->devicePixelRatio());
+    if (!thumbnail || thumbnail->isNull() || largest.isEmpty()
+        || (thumbnail->width() <= largest.width() && thumbnail->height() <= largest.height()))
+        return thumbnail;
+    return thumbnail->scaled(largest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 ThumbnailCard::~ThumbnailCard()
@@ -168,9 +180,9 @@ void ThumbnailCard::update(const CaptureItem& item)
 
 void ThumbnailCard::replace(const CaptureItem& item, const std::optional<QImage>& thumbnail)
 {
-    m_thumbnail = thumbnail;
+    m_thumbnail = pictureFor(thumbnail, m_size);
     m_shareFile = item.savedURL();
-    m_view->showImage(thumbnail);
+    m_view->showImage(m_thumbnail);
     update(item);
 }
 

@@ -26,7 +26,8 @@ public:
     static constexpr int moveMilliseconds = 220;
     static constexpr int dismissMilliseconds = 180;
 
-    // The panel is made hidden. The sleeper must outlive the card.
+    // The panel is made hidden. The sleeper must outlive the card. The card keeps its
+    // thumbnail only as large as it can show it (pictureFor()).
     ThumbnailCard(const CaptureItem& item, const std::optional<QImage>& thumbnail, Size size,
                   kestrin::Sleeper& sleeper = kestrin::Sleeper::monotonic());
     ~ThumbnailCard() override;
@@ -60,6 +61,11 @@ public:
     kestrin::FloatingPanel* panel() const { return m_panel; }
     ThumbnailView* view() const { return m_view; }
 
+    // The thumbnail as large as a card of `size` shows it on the sharpest screen: a card stays
+    // up for a while and a closed one is remembered, while the picture handed in is larger
+    // (up to 800 pixels wide), held once more as the view's pixmap.
+    static std::optional<QImage> pictureFor(const std::optional<QImage>& thumbnail, QSize size);
+
 private:
     struct Countdown {
         bool cancelled = false;
@@ -69,6 +75,7 @@ private:
     void configureView();
 
     CaptureItem m_item;
+    QSize m_size;
     std::optional<QImage> m_thumbnail;
     QPointer<kestrin::FloatingPanel> m_panel;
     ThumbnailView* m_view;

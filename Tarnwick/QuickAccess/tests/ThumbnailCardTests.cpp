@@ -136,6 +136,35 @@ TEST_F(CardTest, AnOpenMenuHoldsTheCardAndItsClosingRestartsTheCountdown)
     EXPECT_EQ(fired, 1);
 }
 
+// A card holds its picture, and its view the pixmap, only as large as the card shows them:
+// the delivery's 800-pixel thumbnail is not kept for as long as the card is up or remembered.
+TEST_F(CardTest, ACardKeepsItsPictureAtTheSizeItShowsIt)
+{
+    const double ratio = std::max(1.0, qGuiApp->devicePixelRatio());
+    const QSize card(220, 146);
+    struct Case {
+        QSize given;
+        QSize kept;  // at a pixel ratio of 1
+    };
+    for (const Case& c : {Case{{800, 450}, {220, 123}}, Case{{400, 800}, {73, 146}}, Case{{120, 80}, {120, 80}}}) {
+        QImage given(c.given, QImage::Format_ARGB32_Premultiplied);
+        given.fill(Qt::darkCyan);
+        const QSize expected = c.kept == c.given ? c.given : c.kept * ratio;
+        const auto made = std::make_unique<ThumbnailCard>(picture(), given, Size{220, 146}, clock);
+        ASSERT_TRUE(made->thumbnail());
+        EXPECT_EQ(made->thumbnail()->size(), expected) << c.given.width() << "x" << c.given.height();
+        EXPECT_EQ(made->view()->image().size(), expected);
+        EXPECT_EQ(made->thumbnail()->pixel(expected.width() / 2, expected.height() / 2), QColor(Qt::darkCyan).rgb());
+
+        auto replaced = make();
+        replaced->replace(replaced->item(), given);
+        ASSERT_TRUE(replaced->thumbnail());
+        EXPECT_EQ(replaced->thumbnail()->size(), expected);
+        EXPECT_EQ(replaced->view()->image().size(), expected);
+    }
+    EXPECT_LE(ThumbnailCard::pictureFor(QImage(1600, 900, QImage::Format_RGB32), card)->width(), qRound(220 * ratio));
+}
+
 TEST_F(CardTest, UpdateKeepsAShareFileAndReplaceDropsIt)
 {
     auto card = make();
