@@ -180,8 +180,10 @@ void ActionRouter::capturingChanged(bool busy)
 {
     if (!busy) {
         m_capturing.reset();
+        m_freedMemory.workEnded();
         return;
     }
+    m_freedMemory.workBegan();
     m_capturing.emplace(ThreadPriority(), ProcessThreads::current());
     if (!std::exchange(m_toldCapturingPriority, true))
         AppLog{LogCategory::perf}.info(QStringLiteral("Main thread while capturing: ") + m_capturing->raise().describe());

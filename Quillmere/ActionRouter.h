@@ -5,6 +5,7 @@
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Core/Captures/PostCaptureRoute.h"
 #include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/System/FreedMemoryRelease.h"
 #include "Tarnwick/Platform/System/TemporaryPriority.h"
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QObject>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +103,9 @@ private:
     // every core it otherwise waits its turn at each step (a 4K capture took seconds).
     std::optional<tarnwick::TemporaryPriority> m_capturing;
     bool m_toldCapturingPriority = false;
+    // What a capture's delivery freed goes back to the system once captures pause: captures
+    // in quick succession reuse it.
+    tarnwick::FreedMemoryRelease m_freedMemory{std::chrono::seconds(5)};
 
     std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
     std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;
