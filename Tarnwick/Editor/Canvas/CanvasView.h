@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Tarnwick/Editor/Canvas/CanvasLayout.h"
+#include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
+#include "Tarnwick/SharedUI/MagnifierLayer.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QSet>
+#include <QTransform>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class CanvasInteraction;
+class EditorSession;
+class PictureInteraction;
+class PixelTextSession;
+class SessionTextEditing;
+struct PointerInput;
+
+// The canvas of an editor window: the picture with its pixel edits, the paper around it
+// when marks reach beyond it, the marks, and over them the selection, handles, crop and
+// picture-mode outline. It owns the zoom (0.05 to 8) and keeps a canvas smaller than the
+// window centred; presses in the margins still reach the gestures. Every mouse event goes,
+// in picture pixels, to the gestures of the session's mode.
+//
+// The picture and the marks are kept as cached layers at the current zoom: a drag repaints
+// the marks only, a zoom or scroll lays down the cached picture again.
+class CanvasView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr double minMagnification = 0.05;
+    static constexpr double maxMagnification = 8;
+
+    explicit CanvasView(EditorSession& session, QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    EditorSession& session() const { return m_session; }
+    CanvasInteraction& interaction();
+    PictureInteraction& pictureInteraction();
+    SessionTextEditing& markText();
+    PixelTextSession& pixelText();
+
+    // Lays the canvas out again from the session; frozen while a marks-mode gesture runs.
+    void layoutCanvas();
+    const std::optional<CanvasLayout>& laidOut() const { return m_laidOut; }
+    // Room around the picture to grab the crop, in view points; 0 but with the crop tool.
+    double margin() const;
+
+    double magnification() const;
+    // Keeps the point under `anchor` (viewport coordinates) where it is; the viewport's
+    // centre without one.
+    void setMagnification(double magnification, std::optional<QPointF> anchor = std::nullopt);
+    // The whole canvas in the viewport, never above 100 %.
+    void zoomToFit();
+
+    // Viewport coordinates and picture pixels.
+    Point pixelAt(QPointF viewportPoint) const;
+    QPointF viewportPoint(Point pixel) const;
+    // Picture pixels to viewport coordinates.
+    QTransform toViewport() const;
+
+    // Follows the pointer over the canvas (the eyedropper's loupe); nothing when it left.
+    std::function<void(std::optional<QPointF>)> pointerMoved;
+    const MagnifierLayer& loupe() const { return m_loupe; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    CanvasLayout currentLayout() const;
+    // The canvas's top-left corner in the viewport: centred when smaller, else scrolled.
+    QPointF canvasOrigin() const;
+    void updateScrollBars();
+    void keepPictureInPlace(const CanvasLayout& from, const CanvasLayout& to);
+    void scheduleLayout();
+    void press(QMouseEvent* event, int clickCount);
+    PointerInput input(QMouseEvent* event, int clickCount) const;
+    bool gestureRunning() const;
+    void updateCursor(QPointF viewportPoint);
+    void updateLoupe(QPointF viewportPoint);
+
+    void paintCanvasBackground(QPainter& painter, const QRectF& canvas);
+    void paintPicture(QPainter& painter, const QRectF& canvas);
+    void paintMarks(QPainter& painter);
+    void paintEditingPlate(QPainter& painter);
+    void paintDecorations(QPainter& painter);
+
+    EditorSession& m_session;
+    std::unique_ptr<SessionTextEditing> m_markText;
+    std::unique_ptr<PixelTextSession> m_pixelText;
+    std::unique_ptr<CanvasInteraction> m_interaction;
+    std::unique_ptr<PictureInteraction> m_picture;
+    std::optional<CanvasLayout> m_laidOut;
+    bool m_layoutPending = false;
+    MagnifierLayer m_loupe;
+
+    // The picture laid down at the current zoom and scroll, redrawn when either changes.
+    struct PictureCache {
+        qint64 picture = 0;
+        QTransform transform;
+        QSize size;
+        QRectF clip;
+        QImage image;
+    };
+    PictureCache m_pictureCache;
+    // The marks at the current zoom and scroll, redrawn when the document or the view changes.
+    struct MarksCache {
+        std::optional<AnnotationDocument> document;
+        QSet<QUuid> hidden;
+        qint64 frozen = 0;
+        QTransform transform;
+        QSize size;
+        QImage image;
+    };
+    MarksCache m_marksCache;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,170 @@
+// The canvas's drawing: the picture and the marks as cached layers, then the decorations.
+#include "Tarnwick/Editor/Canvas/CanvasView.h"
+
+#include "Tarnwick/Editor/Canvas/CanvasDecorations.h"
+#include "Tarnwick/Editor/Canvas/PictureInteraction.h"
+#include "Tarnwick/Editor/Session/EditorSession.h"
+#include "Tarnwick/EditorModel/Rendering/PointerDrawing.h"
+#include "Tarnwick/EditorModel/Rendering/TextLayout.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr double pictureOpacityOfMarks = 0.3;
+constexpr double shadowRadius = 12;
+
+QImage transparentImage(QSize size, double ratio)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+void CanvasView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Window));
+    const CanvasLayout layout = m_laidOut.value_or(currentLayout());
+    const double m = magnification();
+    const QRectF canvas(canvasOrigin(), QSizeF(layout.size.width * m, layout.size.height * m));
+    paintCanvasBackground(painter, canvas);
+    paintPicture(painter, canvas);
+    paintMarks(painter);
+    paintEditingPlate(painter);
+    paintDecorations(painter);
+    m_loupe.paint(painter);
+}
+
+void CanvasView::paintCanvasBackground(QPainter& painter, const QRectF& canvas)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // A soft shadow around the canvas.
+    for (int ring = 1; ring <= 6; ++ring) {
+        const double grow = shadowRadius * ring / 6;
+        painter.setBrush(QColor(0, 0, 0, 10 - ring));
+        painter.drawRoundedRect(canvas.adjusted(-grow, -grow, grow, grow), grow, grow);
+    }
+    painter.restore();
+    const bool cropping = margin() > 0;
+    painter.fillRect(canvas, palette().color(QPalette::Base));
+    painter.fillRect(canvas, cropping ? QColor(128, 128, 128, qRound(0.35 * 255)) : QColor(0, 0, 0, qRound(0.05 * 255)));
+}
+
+void CanvasView::paintPicture(QPainter& painter, const QRectF& canvas)
+{
+    const QTransform toView = toViewport();
+    const AnnotationDocument& document = m_session.document();
+    const bool cropping = margin() > 0;
+    const QRectF image = toView.mapRect(QRectF(0, 0, document.imageSize.width, document.imageSize.height));
+    const Rect picture = document.pictureRect();
+    const QRectF clip = cropping ? canvas : toView.mapRect(QRectF(picture.x, picture.y, picture.width, picture.height));
+    // White paper where the canvas reaches beyond the picture.
+    if (!cropping && clip != canvas) {
+        QPainterPath paper;
+        paper.setFillRule(Qt::OddEvenFill);
+        paper.addRect(canvas);
+        paper.addRect(clip);
+        painter.fillPath(paper, Qt::white);
+    }
+
+    const QImage composed = m_session.picture();
+    const QSize size = viewport()->size();
+    const double ratio = viewport()->devicePixelRatioF();
+    PictureCache& cache = m_pictureCache;
+    if (cache.picture != composed.cacheKey() || cache.transform != toView || cache.size != size || cache.clip != clip) {
+        cache = {composed.cacheKey(), toView, size, clip, transparentImage(size, ratio)};
+        QPainter layer(&cache.image);
+        layer.setClipRect(clip.intersected(QRectF(QPointF(), QSizeF(size))));
+        // Pixels stay sharp when zoomed in, and are averaged when zoomed out.
+        layer.setRenderHint(QPainter::SmoothPixmapTransform, image.width() < composed.width() / ratio);
+        const QRectF visible = image.intersected(QRectF(QPointF(), QSizeF(size)));
+        if (!visible.isEmpty()) {
+            const QTransform toImage = QTransform::fromTranslate(-image.x(), -image.y())
+                * QTransform::fromScale(composed.width() / image.width(), composed.height() / image.height());
+            layer.drawImage(visible, composed, toImage.mapRect(visible));
+        }
+    }
+    painter.drawImage(QPointF(), cache.image);
+}
+
+void CanvasView::paintMarks(QPainter& painter)
+{
+    const AnnotationDocument& document = m_session.document();
+    if (document.annotations.isEmpty())
+        return;
+    QSet<QUuid> hidden;
+    if (const auto& editing = m_session.editingTextID())
+        hidden.insert(*editing);
+    std::optional<QImage> frozen;
+    if (m_session.mode() == EditorMode::picture && m_picture)
+        frozen = m_picture->frozenPicture();
+    const QTransform toView = toViewport();
+    const QSize size = viewport()->size();
+    const double ratio = viewport()->devicePixelRatioF();
+    MarksCache& cache = m_marksCache;
+    const qint64 frozenKey = frozen ? frozen->cacheKey() : 0;
+    if (!cache.document || *cache.document != document || cache.hidden != hidden || cache.transform != toView
+        || cache.size != size || cache.frozen != frozenKey) {
+        cache = {document, hidden, frozenKey, toView, size, transparentImage(size, ratio)};
+        m_session.renderer().draw(document, m_session.base(), cache.image, toView * QTransform::fromScale(ratio, ratio),
+                                  false, hidden, frozen);
+    }
+    painter.save();
+    // In picture mode the marks are one faded layer: overlaps do not add up.
+    if (m_session.mode() == EditorMode::picture)
+        painter.setOpacity(pictureOpacityOfMarks);
+    painter.drawImage(QPointF(), cache.image);
+    painter.restore();
+}
+
+void CanvasView::paintEditingPlate(QPainter& painter)
+{
+    const auto& editing = m_session.editingTextID();
+    const auto mark = editing ? m_session.document().annotation(*editing) : std::nullopt;
+    const auto* text = mark ? mark->shape.as<tarnwick::Shape::Text>() : nullptr;
+    if (!text)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(toViewport(), true);
+    if (m_session.mode() == EditorMode::picture)
+        painter.setOpacity(pictureOpacityOfMarks);
+    if (mark->pointer)
+        PointerDrawing::draw(*mark, painter);
+    const std::optional<QUuid> seed =
+        mark->lineStyle == LineStyle::pencil ? std::optional(mark->id) : std::nullopt;
+    TextLayout::drawPlate(painter, text->origin, text->string, text->fontSize, text->style, mark->color,
+                          PointerDrawing::plateTail(*mark), seed);
+    painter.restore();
+}
+
+void CanvasView::paintDecorations(QPainter& painter)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    CanvasDecorations decorations(painter, toViewport(), palette().color(QPalette::Highlight));
+    if (m_session.mode() == EditorMode::picture) {
+        const auto area = m_session.pictureSelectionRect();
+        if (area && !m_session.editingTextID())
+            decorations.pictureSelection(*area);
+    } else if (m_session.tool() == EditorTool::crop && m_session.pendingCrop()) {
+        decorations.crop(*m_session.pendingCrop(), m_session.document().imageSize);
+    } else {
+        decorations.selection(m_session.document(), m_session.selection(), m_session.editingTextID());
+    }
+    painter.restore();
+}
+
+} // namespace tarnwick

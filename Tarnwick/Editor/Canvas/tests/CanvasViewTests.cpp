@@ -1,0 +1,274 @@
+#include "Tarnwick/Editor/Canvas/CanvasInteraction.h"
+#include "Tarnwick/Editor/Canvas/CanvasView.h"
+#include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+using namespace tarnwick::testing;
+using brackwen::testing::runUntil;
+
+int xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+// The canvas in a window of its own on the test display, driven through the X server as a
+// hand would drive it.
+class CanvasViewTest : public ::testing::Test {
+protected:
+    void open(QImage picture, QSize window, double magnification = 1)
+    {
+        f = std::make_unique<SessionFixture>(std::move(picture));
+        f->session->setMagnification(magnification);
+        view = std::make_unique<CanvasView>(*f->session);
+        view->resize(window);
+        view->show();
+        ASSERT_TRUE(runUntil([&] { return view->isVisible() && view->viewport()->mapToGlobal(QPoint()) != QPoint(); }));
+        // The window manager places the window, then Qt learns where.
+        QPoint last;
+        ASSERT_TRUE(runUntil([&] {
+            const QPoint now = view->viewport()->mapToGlobal(QPoint());
+            const bool settled = now == last;
+            last = now;
+            return settled;
+        }));
+    }
+
+    QPoint screenAt(Point pixel) const
+    {
+        return view->viewport()->mapToGlobal(view->viewportPoint(pixel).toPoint());
+    }
+
+    // Presses at one picture pixel, drags in steps to another, with keys held, and lets go.
+    void drag(Point from, Point to, const QStringList& keys = {})
+    {
+        const QPoint a = screenAt(from);
+        const QPoint b = screenAt(to);
+        QStringList arguments{QStringLiteral("mousemove"), number(a.x()), number(a.y())};
+        for (const QString& key : keys)
+            arguments << QStringLiteral("keydown") << key;
+        arguments << QStringLiteral("mousedown") << QStringLiteral("1");
+        for (int step = 1; step <= 6; ++step) {
+            const QPoint at = a + (b - a) * step / 6;
+            arguments << QStringLiteral("mousemove") << number(at.x()) << number(at.y()) << QStringLiteral("sleep")
+                      << QStringLiteral("0.03");
+        }
+        arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+        for (const QString& key : keys)
+            arguments << QStringLiteral("keyup") << key;
+        ASSERT_EQ(xdotool(arguments), 0);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    }
+
+    std::unique_ptr<SessionFixture> f;
+    std::unique_ptr<CanvasView> view;
+};
+
+QImage gradient(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
+    }
+    return image;
+}
+
+// What the canvas shows of the picture and its marks, against what the renderer makes of the
+// document: the share of pixels that differ by more than a small step (anti-aliasing).
+double differingShare(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) > 24 || std::abs(a.green() - b.green()) > 24
+                || std::abs(a.blue() - b.blue()) > 24)
+                ++differing;
+        }
+    }
+    return double(differing) / (qint64(shown.width()) * shown.height());
+}
+
+QImage shownPicture(CanvasView& view, const Rect& pixels)
+{
+    const QImage grabbed = view.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPointF topLeft = view.viewportPoint(pixels.origin());
+    return grabbed.copy(QRect(topLeft.toPoint(), QSize(int(pixels.width), int(pixels.height))));
+}
+
+TEST_F(CanvasViewTest, RealDragsDrawAnArrowAndAShiftSquareAsTheRendererDoes)
+{
+    open(squarePicture({400, 300}, Qt::white, {100, 100, 50, 50}, QColor(0, 0, 255)), {700, 500});
+    f->session->setTool(EditorTool::arrow);
+    drag({40, 40}, {220, 130});
+    ASSERT_TRUE(runUntil([&] { return f->steps() == 1; }));
+    const auto* arrow = f->session->document().annotations.at(0).shape.as<Shape::Arrow>();
+    ASSERT_TRUE(arrow);
+    EXPECT_NEAR(arrow->from.x, 40, 1);
+    EXPECT_NEAR(arrow->from.y, 40, 1);
+    EXPECT_NEAR(arrow->to.x, 220, 1);
+    EXPECT_NEAR(arrow->to.y, 130, 1);
+    EXPECT_EQ(f->undoText(), QStringLiteral("Arrow"));
+
+    f->session->setTool(EditorTool::rectangle);
+    drag({250, 60}, {330, 200}, {QStringLiteral("shift")});
+    ASSERT_TRUE(runUntil([&] { return f->steps() == 2; }));
+    const Rect square = f->session->document().annotations.at(1).shape.as<Shape::Rectangle>()->rect.standardized();
+    EXPECT_NEAR(square.width, square.height, 0.01);
+    EXPECT_NEAR(square.width, 140, 1);
+
+    // Nothing selected, nothing drawn over the marks: the canvas shows exactly the rendering.
+    f->session->setSelection({});
+    ASSERT_TRUE(runUntil([&] { return f->session->selection().isEmpty(); }));
+    QApplication::processEvents();
+    // The canvas has grown around the arrow's head: what is exported is what is shown.
+    const Rect whole = f->session->document().canvasRect();
+    ASSERT_TRUE(runUntil([&] { return view->laidOut()->rect == whole; }));
+    const QImage expected = *AnnotationRenderer().exportImage(f->session->document(), f->session->base());
+    const double share = differingShare(shownPicture(*view, whole), expected.convertToFormat(QImage::Format_ARGB32));
+    // Stated tolerance: 0.2 % of the pixels may differ (rounding of anti-aliased edges).
+    EXPECT_LT(share, 0.002);
+}
+
+TEST_F(CanvasViewTest, ControlWheelZoomKeepsThePointUnderThePointer)
+{
+    open(gradient({900, 700}), {600, 450});
+    const QPointF at(150, 120);
+    for (const int delta : {120, 120, -240 * 2, 120}) {
+        const Point before = view->pixelAt(at);
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        const Point after = view->pixelAt(at);
+        // A canvas smaller than the window stays centred instead.
+        const bool scrollable = view->horizontalScrollBar()->maximum() > 0 && view->verticalScrollBar()->maximum() > 0;
+        if (scrollable) {
+            EXPECT_NEAR(after.x, before.x, 1.5 / f->session->magnification()) << delta;
+            EXPECT_NEAR(after.y, before.y, 1.5 / f->session->magnification()) << delta;
+        }
+    }
+    EXPECT_NEAR(f->session->magnification(), 0.8, 1e-9);
+    view->setMagnification(100);
+    EXPECT_EQ(f->session->magnification(), CanvasView::maxMagnification);
+    view->setMagnification(0.001);
+    EXPECT_EQ(f->session->magnification(), CanvasView::minMagnification);
+}
+
+TEST_F(CanvasViewTest, ASmallCanvasStaysCentred)
+{
+    open(gradient({200, 100}), {700, 500}, 0.5);
+    const QPointF topLeft = view->viewportPoint({0, 0});
+    const QPointF bottomRight = view->viewportPoint({200, 100});
+    const QSize room = view->viewport()->size();
+    EXPECT_NEAR(topLeft.x(), room.width() - bottomRight.x(), 1);
+    EXPECT_NEAR(topLeft.y(), room.height() - bottomRight.y(), 1);
+}
+
+TEST_F(CanvasViewTest, ADragPastTheEdgeGrowsTheCanvasAfterTheReleaseAndThePictureStaysPut)
+{
+    open(gradient({900, 700}), {500, 400});
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
+    f->session->setTool(EditorTool::rectangle);
+    const QPointF origin = view->viewportPoint({0, 0});
+    const QImage rowBefore = view->viewport()->grab().toImage().copy(0, 300, view->viewport()->width(), 1);
+    // From inside the picture to beyond its left and top edges, outside the window.
+    drag({60, 60}, {-40, -30});
+    ASSERT_TRUE(runUntil([&] { return f->steps() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return view->laidOut() && view->laidOut()->rect.x < 0; }));
+    EXPECT_LT(view->laidOut()->rect.y, 0);
+    const QPointF after = view->viewportPoint({0, 0});
+    EXPECT_NEAR(after.x(), origin.x(), 1);
+    EXPECT_NEAR(after.y(), origin.y(), 1);
+    QApplication::processEvents();
+    const QImage rowAfter = view->viewport()->grab().toImage().copy(0, 300, view->viewport()->width(), 1);
+    EXPECT_EQ(rowAfter.convertToFormat(QImage::Format_RGB32), rowBefore.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(CanvasViewTest, TheCropToolShowsTheWholeImageWithAMargin)
+{
+    AnnotationDocument cropped(Size{400, 300});
+    open(squarePicture({400, 300}, Qt::white, {0, 0, 10, 10}, Qt::red), {700, 500});
+    cropped = f->session->document();
+    cropped.crop = Rect{100, 50, 200, 100};
+    f->session->commit(cropped, QStringLiteral("Crop"));
+    ASSERT_TRUE(runUntil([&] { return view->laidOut()->rect == (Rect{100, 50, 200, 100}); }));
+    EXPECT_EQ(view->margin(), 0);
+    f->session->setTool(EditorTool::crop);
+    ASSERT_TRUE(runUntil([&] { return view->laidOut()->rect == (Rect{0, 0, 400, 300}); }));
+    EXPECT_DOUBLE_EQ(view->laidOut()->margin, 400 * 0.06);
+    // The picture outside the crop is shown, shaded.
+    QApplication::processEvents();
+    const QImage grabbed = view->viewport()->grab().toImage();
+    const QColor corner = grabbed.pixelColor(view->viewportPoint({5, 5}).toPoint());
+    EXPECT_GT(corner.red(), 40);
+    EXPECT_LT(corner.red(), 200);
+    EXPECT_LT(corner.green(), 40);
+}
+
+TEST_F(CanvasViewTest, MarksAreFadedInPictureMode)
+{
+    open(squarePicture({400, 300}, Qt::white, {0, 0, 1, 1}, Qt::white), {700, 500});
+    AnnotationDocument document = f->session->document();
+    document.add(rectangleMark({100, 100, 80, 80}, true, RGBA{0, 0, 0, 1}));
+    f->session->commit(document, QStringLiteral("Filled Rectangle"));
+    QApplication::processEvents();
+    const QPoint inside = view->viewportPoint({140, 140}).toPoint();
+    EXPECT_LT(view->viewport()->grab().toImage().pixelColor(inside).red(), 20);
+    f->session->enterPicture();
+    ASSERT_TRUE(runUntil([&] {
+        const int red = view->viewport()->grab().toImage().pixelColor(inside).red();
+        return red > 160 && red < 200;
+    }));
+}
+
+TEST_F(CanvasViewTest, CursorsFollowTheToolAndTheHandles)
+{
+    open(gradient({400, 300}), {700, 500});
+    const Annotation box = rectangleMark({100, 100, 100, 60});
+    AnnotationDocument document = f->session->document();
+    document.add(box);
+    f->session->commit(document, QStringLiteral("Rectangle"));
+    f->session->setTool(EditorTool::select);
+    f->session->setSelection({box.id});
+    auto cursorAt = [&](Point pixel) {
+        const QPoint at = screenAt(pixel);
+        xdotool({QStringLiteral("mousemove"), number(at.x()), number(at.y())});
+        runUntil([&] { return QCursor::pos() == at; });
+        QApplication::processEvents();
+        return view->viewport()->cursor().shape();
+    };
+    EXPECT_EQ(cursorAt({100, 100}), Qt::OpenHandCursor);
+    EXPECT_EQ(cursorAt({20, 20}), Qt::ArrowCursor);
+    f->session->setTool(EditorTool::text);
+    EXPECT_EQ(cursorAt({20, 25}), Qt::IBeamCursor);
+    f->session->setTool(EditorTool::ellipse);
+    EXPECT_EQ(cursorAt({20, 20}), Qt::CrossCursor);
+}
+
+} // namespace
+} // namespace tarnwick
