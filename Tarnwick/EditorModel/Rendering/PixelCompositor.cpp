@@ -107,13 +107,55 @@ QImage PixelCompositor::picture(const QImage& base, const QList<PixelEdit>& edit
     QImage headImage;
     if (madeFrom(m_prefix, base) && m_prefix->edits == head) {
         headImage = m_prefix->image;
-    } else {
+    } else if (stable) {
         headImage = apply(head, base).value_or(base);
-        m_prefix = stable ? std::optional<Result>(Result{base.cacheKey(), head, headImage}) : std::nullopt;
+        m_prefix = Result{base.cacheKey(), head, headImage};
+    } else {
+        // Not a drag: nothing kept is of use, and every edit goes onto one bitmap.
+        m_prefix.reset();
+        m_spare.reset();
+        const QImage result = apply(visible, base).value_or(base);
+        m_last = Result{base.cacheKey(), visible, result};
+        return result;
     }
-    const QImage result = apply({visible.back()}, headImage).value_or(headImage);
+    const QImage result = withNewest(base, visible, headImage);
     m_last = Result{base.cacheKey(), visible, result};
     return result;
+}
+
+QImage PixelCompositor::withNewest(const QImage& base, const QList<PixelEdit>& visible, const QImage& headImage)
+{
+    const qsizetype headSize = visible.size() - 1;
+    const auto overHead = [&](const std::optional<Result>& kept) {
+        return madeFrom(kept, base) && kept->edits.size() == visible.size()
+            && std::equal(visible.begin(), visible.begin() + headSize, kept->edits.begin());
+    };
+    // A result that shares the head and that the caller no longer holds is drawn over again.
+    std::optional<Result>* reusable = nullptr;
+    for (std::optional<Result>* kept : {&m_spare, &m_last}) {
+        if (overHead(*kept) && (*kept)->image.isDetached() && headImage.size() == (*kept)->image.size()) {
+            reusable = kept;
+            break;
+        }
+    }
+    if (!reusable) {
+        const QImage result = apply({visible.back()}, headImage).value_or(headImage);
+        m_spare = overHead(m_last) ? std::move(m_last) : std::nullopt;
+        return result;
+    }
+    QImage canvas = std::move((*reusable)->image);
+    const QRect stale = damage((*reusable)->edits.back(), canvas.size());
+    if (!stale.isEmpty()) {
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(stale.topLeft(), headImage, stale);
+    }
+    draw(visible.back(), canvas);
+    if (reusable == &m_spare)
+        m_spare = overHead(m_last) ? std::move(m_last) : std::nullopt;
+    else
+        m_last.reset();
+    return canvas;
 }
 
 std::optional<QImage> PixelCompositor::apply(const QList<PixelEdit>& edits, const QImage& base)
@@ -155,6 +197,21 @@ void PixelCompositor::draw(const PixelEdit& edit, QImage& canvas)
                    [&](const PixelEdit::Brush& b) { brush(b, canvas); },
                },
                edit.kind);
+}
+
+QRect PixelCompositor::damage(const PixelEdit& edit, QSize canvas)
+{
+    // Hard-edged strokes, scaled pictures and pieces at fractions of a pixel may reach into
+    // the pixel beyond their bounds; glyphs may reach beyond the measured box by up to their size.
+    const double margin = std::visit(Overloaded{
+                                         [](const PixelText& t) { return std::max(t.fontSize, 1.0); },
+                                         [](const auto&) { return 1.0; },
+                                     },
+                                     edit.kind);
+    QRect area = pixelRects::clipped(rects::grown(edit.bounds(), margin), canvas);
+    if (const auto* piece = std::get_if<PixelEdit::Piece>(&edit.kind); piece && piece->cutFill)
+        area |= pixelRects::clipped(piece->source, canvas);
+    return area;
 }
 
 std::optional<QImage> PixelCompositor::image(const PixelEdit& edit, const QByteArray& png)

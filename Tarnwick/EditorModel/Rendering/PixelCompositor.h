@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSet>
+#include <QSize>
 #include <QUuid>
 
 #include <optional>
@@ -15,7 +17,9 @@ namespace tarnwick {
 
 // Bakes a document's pixel edits, in order, into a copy of the picture, and keeps the last
 // results: an unchanged picture costs nothing, and while only the newest edit changes (a drag)
-// only that edit is drawn again. One per renderer, used from one thread at a time.
+// only that edit is drawn again, into a result bitmap that nobody else holds any more where
+// only the pixels its edit had changed are first put back as the edits before left them.
+// One per renderer, used from one thread at a time.
 class PixelCompositor {
 public:
     struct Result {
@@ -34,17 +38,26 @@ public:
     std::optional<QImage> apply(const QList<PixelEdit>& edits, const QImage& base);
     // Draws one edit onto a standard bitmap, clipped to it.
     void draw(const PixelEdit& edit, QImage& canvas);
+    // Every pixel of a canvas of that size that drawing the edit may change (a moved piece's
+    // hole too), in whole pixels and clipped to the canvas.
+    static QRect damage(const PixelEdit& edit, QSize canvas);
     // The decoded picture of an image edit, decoded once per edit id; nothing when the PNG
     // does not decode.
     std::optional<QImage> image(const PixelEdit& edit, const QByteArray& png);
 
     const std::optional<Result>& prefix() const { return m_prefix; }
     const std::optional<Result>& last() const { return m_last; }
+    // The result before the last while the newest edit is being changed, kept to be drawn over.
+    const std::optional<Result>& spare() const { return m_spare; }
     qsizetype decodedImages() const { return m_decoded.size(); }
 
 private:
+    // The head with the newest edit drawn over it, into a kept result when one can be reused.
+    QImage withNewest(const QImage& base, const QList<PixelEdit>& visible, const QImage& headImage);
+
     std::optional<Result> m_prefix;
     std::optional<Result> m_last;
+    std::optional<Result> m_spare;
     QHash<QUuid, QImage> m_decoded;
 };
 

@@ -182,3 +182,70 @@ TEST(PixelCompositor, TextEditsAreDrawn)
             dark += out.pixelColor(x, y).value() < 60;
     EXPECT_GT(dark, 30);
 }
+
+namespace {
+
+// Every pixel its own colour, so that a pixel left from an earlier step shows.
+QImage pattern(QSize size = {80, 60})
+{
+    QImage image(size, Bitmap::standardFormat);
+    image.setColorSpace(QColorSpace::SRgb);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, QColor(x * 3 % 256, y * 4 % 256, (x * 7 + y * 11) % 256));
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(PixelCompositor, ADraggedEditIsDrawnAsAFullComposeWouldDrawIt)
+{
+    QImage stamp(6, 4, QImage::Format_ARGB32);
+    stamp.fill(Qt::magenta);
+    stamp.setPixelColor(0, 0, Qt::cyan);
+    struct Case {
+        const char* name;
+        PixelEdit newest;
+    };
+    const Case cases[] = {
+        {"moved piece", {editId(9), PixelEdit::Piece{{20, 10, 18, 14}, {20, 10}, RGBA{1, 1, 0, 1}}}},
+        {"copied piece", {editId(9), PixelEdit::Piece{{30, 20, 16, 12}, {34, 22}, std::nullopt}}},
+        {"piece half outside", {editId(9), PixelEdit::Piece{{-6, 40, 20, 30}, {10, 30}, RGBA{0, 0, 1, 1}}}},
+        {"fill", {editId(9), PixelEdit::Fill{{10.5, 12.25, 9, 7}, rgba::black}}},
+        {"transparent fill", {editId(9), PixelEdit::Fill{{40, 30, 12, 12}, rgba::black.withAlpha(0)}}},
+        {"image", {editId(9), PixelEdit::Image{png(stamp), {12.5, 14, 15, 10}}}},
+        {"brush", {editId(9), PixelEdit::Brush{{{10, 10}, {30, 25}, {22, 40}}, 7, rgba::white}}},
+        {"brush dot", {editId(9), PixelEdit::Brush{{{30, 30}}, 9, rgba::black.withAlpha(0.5)}}},
+        {"text", {editId(9), PixelText({8, 8}, QStringLiteral("Wg"), 18, 1, PixelText::Weight::bold, rgba::white,
+                                       PixelText::Alignment::left)}},
+    };
+    // Small steps as a drag makes, jumps that leave the old place clear, fractions, and
+    // a step off the picture and back.
+    const QPointF moves[] = {{1, 0},  {2, 1},   {1, 2},   {0.5, -1}, {-3, 2}, {25, -6},
+                             {-30, 14}, {2, 2}, {70, 0},  {-68, -3}, {1, 1}, {-1, 0}};
+    const QImage base = pattern();
+    const QList<PixelEdit> head{fill(1, {0, 0, 30, 20}, rgba::red), fill(2, {50, 35, 20, 20}, RGBA{0, 1, 0, 0.5}),
+                                {editId(3), PixelEdit::Brush{{{5, 50}, {60, 5}}, 5, rgba::blue}}};
+    for (const Case& c : cases) {
+        PixelCompositor compositor;
+        QList<PixelEdit> edits = head;
+        edits.append(c.newest);
+        // The caller holds what it was given until the next picture replaces it.
+        QImage shown = compositor.picture(base, edits, {});
+        // A bitmap keeps its serial number, the upper half of its cache key, while it is drawn over.
+        std::vector<qint64> bitmaps;
+        int redrawnOver = 0;
+        for (std::size_t i = 0; i < std::size(moves); ++i) {
+            edits.back() = edits.back().translated(moves[i].x(), moves[i].y());
+            shown = compositor.picture(base, edits, {});
+            const QImage composed = *PixelCompositor().apply(edits, base);
+            EXPECT_EQ(shown, composed) << c.name << ", move " << i;
+            if (shown != composed)
+                break;
+            redrawnOver += std::count(bitmaps.begin(), bitmaps.end(), shown.cacheKey() >> 32) > 0;
+            bitmaps.push_back(shown.cacheKey() >> 32);
+        }
+        EXPECT_GE(redrawnOver, int(std::size(moves)) - 3) << c.name << ": the kept results are drawn over";
+    }
+}
