@@ -1,7 +1,11 @@
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
 
 #include "Tarnwick/Editor/Canvas/CanvasInteraction.h"
+#include "Tarnwick/Editor/Canvas/CanvasKeys.h"
+#include "Tarnwick/Editor/Canvas/MarkTextEditor.h"
+#include "Tarnwick/Editor/Canvas/MarksDamage.h"
 #include "Tarnwick/Editor/Canvas/PictureInteraction.h"
+#include "Tarnwick/Editor/Canvas/PixelTextEditor.h"
 #include "Tarnwick/Editor/Canvas/PixelTextSession.h"
 #include "Tarnwick/Editor/Canvas/PointerInput.h"
 #include "Tarnwick/Editor/Canvas/SessionTextEditing.h"
@@ -23,6 +27,8 @@ CanvasView::CanvasView(EditorSession& session, QWidget* parent)
     , m_session(session)
     , m_markText(std::make_unique<SessionTextEditing>(session))
     , m_pixelText(std::make_unique<PixelTextSession>(session))
+    , m_markEditor(std::make_unique<MarkTextEditor>(*this, *m_markText))
+    , m_pixelEditor(std::make_unique<PixelTextEditor>(*this, *m_pixelText))
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
@@ -38,11 +44,15 @@ CanvasView::CanvasView(EditorSession& session, QWidget* parent)
         view->pixelText().finish();
     };
     // Whatever changes, one layout per burst of changes.
-    for (const auto signal : {&EditorSession::documentChanged, &EditorSession::toolChanged,
-                              &EditorSession::revisionChanged, &EditorSession::modeChanged,
+    for (const auto signal : {&EditorSession::toolChanged, &EditorSession::modeChanged,
                               &EditorSession::selectionChanged, &EditorSession::pendingCropChanged,
                               &EditorSession::editingTextIDChanged, &EditorSession::pictureSelectionChanged})
         connect(&m_session, signal, this, &CanvasView::scheduleLayout);
+    connect(&m_session, &EditorSession::documentChanged, this, &CanvasView::documentChanged);
+    connect(&m_session, &EditorSession::revisionChanged, this, &CanvasView::documentChanged);
+    m_zoomSettle.setSingleShot(true);
+    m_zoomSettle.setInterval(150);
+    connect(&m_zoomSettle, &QTimer::timeout, this, &CanvasView::settleZoom);
     connect(&m_session, &EditorSession::magnificationChanged, this, [this] {
         updateScrollBars();
         viewport()->update();
@@ -79,6 +89,13 @@ PixelTextSession& CanvasView::pixelText()
     return *m_pixelText;
 }
 
+CanvasKeys& CanvasView::keys()
+{
+    if (!m_keys)
+        m_keys = std::make_unique<CanvasKeys>(m_session, interaction(), pictureInteraction());
+    return *m_keys;
+}
+
 double CanvasView::margin() const
 {
     if (m_session.tool() != EditorTool::crop)
@@ -99,6 +116,7 @@ bool CanvasView::gestureRunning() const
 
 void CanvasView::scheduleLayout()
 {
+    m_onlyDocumentChanged = false;
     if (m_layoutPending)
         return;
     m_layoutPending = true;
@@ -106,9 +124,44 @@ void CanvasView::scheduleLayout()
         this,
         [this] {
             m_layoutPending = false;
-            layoutCanvas();
+            if (m_onlyDocumentChanged)
+                repaintChangedMarks();
+            else
+                layoutCanvas();
         },
         Qt::QueuedConnection);
+}
+
+void CanvasView::documentChanged()
+{
+    const bool otherChanges = m_layoutPending && !m_onlyDocumentChanged;
+    scheduleLayout();
+    m_onlyDocumentChanged = !otherChanges;
+}
+
+void CanvasView::repaintChangedMarks()
+{
+    const CanvasLayout layout = currentLayout();
+    if (!m_laidOut || (*m_laidOut != layout && !gestureRunning()) || !m_marksCache.document) {
+        layoutCanvas();
+        return;
+    }
+    const MarksDamage damage = MarksDamage::between(*m_marksCache.document, m_session.document());
+    switch (damage.kind) {
+    case MarksDamage::Kind::nothing:
+        viewport()->update();
+        return;
+    case MarksDamage::Kind::everything:
+        viewport()->update();
+        return;
+    case MarksDamage::Kind::area: {
+        // Outlines and handles of the changed marks lie a few screen points beyond them.
+        const QRectF device = toViewport().mapRect(QRectF(damage.area.x, damage.area.y, damage.area.width,
+                                                          damage.area.height));
+        viewport()->update(device.adjusted(-10, -10, 10, 10).toAlignedRect());
+        return;
+    }
+    }
 }
 
 void CanvasView::layoutCanvas()
@@ -153,6 +206,7 @@ void CanvasView::setMagnification(double magnification, std::optional<QPointF> a
     const QPointF at = anchor.value_or(QRectF(viewport()->rect()).center());
     const Point kept = pixelAt(at);
     m_session.setMagnification(m);
+    m_zoomSettle.start();
     updateScrollBars();
     const QPointF now = viewportPoint(kept);
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(now.x() - at.x()));
@@ -167,6 +221,12 @@ void CanvasView::zoomToFit()
     if (layout.size.width <= 0 || layout.size.height <= 0 || room.isEmpty())
         return;
     setMagnification(std::min({room.width() / layout.size.width, room.height() / layout.size.height, 1.0}));
+}
+
+void CanvasView::settleZoom()
+{
+    m_zoomSettle.stop();
+    viewport()->update();
 }
 
 QPointF CanvasView::canvasOrigin() const
@@ -320,6 +380,18 @@ bool CanvasView::viewportEvent(QEvent* event)
         break;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CanvasView::keyPressEvent(QKeyEvent* event)
+{
+    if (!keys().keyPress(*event)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A new tool or eraser size shows in the cursor at once.
+    if (viewport()->underMouse())
+        updateCursor(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 void CanvasView::updateCursor(QPointF viewportPoint)

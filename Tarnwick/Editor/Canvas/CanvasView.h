@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QTimer>
 #include <QSet>
 #include <QTransform>
 #include <QUuid>
@@ -17,8 +18,11 @@
 namespace tarnwick {
 
 class CanvasInteraction;
+class CanvasKeys;
 class EditorSession;
+class MarkTextEditor;
 class PictureInteraction;
+class PixelTextEditor;
 class PixelTextSession;
 class SessionTextEditing;
 struct PointerInput;
@@ -46,6 +50,10 @@ public:
     PictureInteraction& pictureInteraction();
     SessionTextEditing& markText();
     PixelTextSession& pixelText();
+    // The keys and edit commands, and the boxes that type text in place.
+    CanvasKeys& keys();
+    MarkTextEditor& markTextEditor() const { return *m_markEditor; }
+    PixelTextEditor& pixelTextEditor() const { return *m_pixelEditor; }
 
     // Lays the canvas out again from the session; frozen while a marks-mode gesture runs.
     void layoutCanvas();
@@ -59,6 +67,8 @@ public:
     void setMagnification(double magnification, std::optional<QPointF> anchor = std::nullopt);
     // The whole canvas in the viewport, never above 100 %.
     void zoomToFit();
+    // Draws the layers sharp at the current zoom now rather than once the zoom rests.
+    void settleZoom();
 
     // Viewport coordinates and picture pixels.
     Point pixelAt(QPointF viewportPoint) const;
@@ -80,6 +90,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CanvasLayout currentLayout() const;
@@ -88,6 +99,9 @@ private:
     void updateScrollBars();
     void keepPictureInPlace(const CanvasLayout& from, const CanvasLayout& to);
     void scheduleLayout();
+    // A change of the document alone repaints only where its marks changed.
+    void documentChanged();
+    void repaintChangedMarks();
     void press(QMouseEvent* event, int clickCount);
     PointerInput input(QMouseEvent* event, int clickCount) const;
     bool gestureRunning() const;
@@ -97,16 +111,25 @@ private:
     void paintCanvasBackground(QPainter& painter, const QRectF& canvas);
     void paintPicture(QPainter& painter, const QRectF& canvas);
     void paintMarks(QPainter& painter);
+    // Draws a layer made for another zoom, scaled to this one; false when it cannot stand in.
+    bool paintScaled(QPainter& painter, const QImage& layer, const QTransform& madeFor, QSize madeAt);
     void paintEditingPlate(QPainter& painter);
     void paintDecorations(QPainter& painter);
 
     EditorSession& m_session;
     std::unique_ptr<SessionTextEditing> m_markText;
     std::unique_ptr<PixelTextSession> m_pixelText;
+    std::unique_ptr<MarkTextEditor> m_markEditor;
+    std::unique_ptr<PixelTextEditor> m_pixelEditor;
     std::unique_ptr<CanvasInteraction> m_interaction;
     std::unique_ptr<PictureInteraction> m_picture;
+    std::unique_ptr<CanvasKeys> m_keys;
     std::optional<CanvasLayout> m_laidOut;
     bool m_layoutPending = false;
+    bool m_onlyDocumentChanged = false;
+    // While the zoom moves, the cached layers are shown scaled; they are drawn again sharp once
+    // it rests.
+    QTimer m_zoomSettle;
     MagnifierLayer m_loupe;
 
     // The picture laid down at the current zoom and scroll, redrawn when either changes.

@@ -2,6 +2,7 @@
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
 
 #include "Tarnwick/Editor/Canvas/CanvasDecorations.h"
+#include "Tarnwick/Editor/Canvas/MarksDamage.h"
 #include "Tarnwick/Editor/Canvas/PictureInteraction.h"
 #include "Tarnwick/Editor/Session/EditorSession.h"
 #include "Tarnwick/EditorModel/Rendering/PointerDrawing.h"
@@ -10,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cmath>
 
@@ -33,10 +35,13 @@ QImage transparentImage(QSize size, double ratio)
 void CanvasView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Window));
     const CanvasLayout layout = m_laidOut.value_or(currentLayout());
     const double m = magnification();
     const QRectF canvas(canvasOrigin(), QSizeF(layout.size.width * m, layout.size.height * m));
+    QRegion around(viewport()->rect());
+    around -= canvas.toAlignedRect();
+    for (const QRect& part : around)
+        painter.fillRect(part, palette().color(QPalette::Window));
     paintCanvasBackground(painter, canvas);
     paintPicture(painter, canvas);
     paintMarks(painter);
@@ -49,17 +54,22 @@ void CanvasView::paintCanvasBackground(QPainter& painter, const QRectF& canvas)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    // A soft shadow around the canvas.
+    painter.setBrush(Qt::NoBrush);
+    // A soft shadow around the canvas: rings only, so that a large canvas costs no more.
     for (int ring = 1; ring <= 6; ++ring) {
-        const double grow = shadowRadius * ring / 6;
-        painter.setBrush(QColor(0, 0, 0, 10 - ring));
+        const double grow = shadowRadius * (ring - 0.5) / 6;
+        painter.setPen(QPen(QColor(0, 0, 0, 10 - ring), shadowRadius / 6));
         painter.drawRoundedRect(canvas.adjusted(-grow, -grow, grow, grow), grow, grow);
     }
     painter.restore();
     const bool cropping = margin() > 0;
-    painter.fillRect(canvas, palette().color(QPalette::Base));
-    painter.fillRect(canvas, cropping ? QColor(128, 128, 128, qRound(0.35 * 255)) : QColor(0, 0, 0, qRound(0.05 * 255)));
+    const QColor base = palette().color(QPalette::Base);
+    const QColor tint = cropping ? QColor(128, 128, 128, qRound(0.35 * 255)) : QColor(0, 0, 0, qRound(0.05 * 255));
+    // The tint over the base, mixed once instead of painted twice.
+    const double a = tint.alphaF();
+    painter.fillRect(canvas, QColor::fromRgbF(base.redF() * (1 - a) + tint.redF() * a,
+                                              base.greenF() * (1 - a) + tint.greenF() * a,
+                                              base.blueF() * (1 - a) + tint.blueF() * a));
 }
 
 void CanvasView::paintPicture(QPainter& painter, const QRectF& canvas)
@@ -83,6 +93,9 @@ void CanvasView::paintPicture(QPainter& painter, const QRectF& canvas)
     const QSize size = viewport()->size();
     const double ratio = viewport()->devicePixelRatioF();
     PictureCache& cache = m_pictureCache;
+    if (cache.picture == composed.cacheKey() && cache.transform != toView
+        && paintScaled(painter, cache.image, cache.transform, cache.size))
+        return;
     if (cache.picture != composed.cacheKey() || cache.transform != toView || cache.size != size || cache.clip != clip) {
         cache = {composed.cacheKey(), toView, size, clip, transparentImage(size, ratio)};
         QPainter layer(&cache.image);
@@ -102,8 +115,6 @@ void CanvasView::paintPicture(QPainter& painter, const QRectF& canvas)
 void CanvasView::paintMarks(QPainter& painter)
 {
     const AnnotationDocument& document = m_session.document();
-    if (document.annotations.isEmpty())
-        return;
     QSet<QUuid> hidden;
     if (const auto& editing = m_session.editingTextID())
         hidden.insert(*editing);
@@ -113,20 +124,51 @@ void CanvasView::paintMarks(QPainter& painter)
     const QTransform toView = toViewport();
     const QSize size = viewport()->size();
     const double ratio = viewport()->devicePixelRatioF();
-    MarksCache& cache = m_marksCache;
     const qint64 frozenKey = frozen ? frozen->cacheKey() : 0;
-    if (!cache.document || *cache.document != document || cache.hidden != hidden || cache.transform != toView
-        || cache.size != size || cache.frozen != frozenKey) {
-        cache = {document, hidden, frozenKey, toView, size, transparentImage(size, ratio)};
-        m_session.renderer().draw(document, m_session.base(), cache.image, toView * QTransform::fromScale(ratio, ratio),
-                                  false, hidden, frozen);
-    }
+    MarksCache& cache = m_marksCache;
     painter.save();
     // In picture mode the marks are one faded layer: overlaps do not add up.
     if (m_session.mode() == EditorMode::picture)
         painter.setOpacity(pictureOpacityOfMarks);
+    if (cache.document && cache.transform != toView && paintScaled(painter, cache.image, cache.transform, cache.size)) {
+        painter.restore();
+        return;
+    }
+    const bool sameView = cache.document && cache.hidden == hidden && cache.transform == toView && cache.size == size
+        && cache.frozen == frozenKey;
+    const MarksDamage damage = sameView ? MarksDamage::between(*cache.document, document)
+                                        : MarksDamage{MarksDamage::Kind::everything, {}};
+    if (damage.kind == MarksDamage::Kind::everything) {
+        cache = {document, hidden, frozenKey, toView, size, transparentImage(size, ratio)};
+        if (!document.annotations.isEmpty())
+            m_session.renderer().draw(document, m_session.base(), cache.image,
+                                      toView * QTransform::fromScale(ratio, ratio), false, hidden, frozen);
+    } else if (damage.kind == MarksDamage::Kind::area) {
+        // Only where marks changed: cleared, then every mark drawn again within it, in order.
+        cache.document = document;
+        const QRectF changed =
+            toView.mapRect(QRectF(damage.area.x, damage.area.y, damage.area.width, damage.area.height));
+        QPainter layer(&cache.image);
+        layer.setClipRect(changed.adjusted(-1, -1, 1, 1));
+        layer.setCompositionMode(QPainter::CompositionMode_Clear);
+        layer.fillRect(changed.adjusted(-1, -1, 1, 1), Qt::transparent);
+        layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        layer.setTransform(toView);
+        m_session.renderer().draw(document, m_session.base(), layer, false, hidden, frozen);
+    }
     painter.drawImage(QPointF(), cache.image);
     painter.restore();
+}
+
+bool CanvasView::paintScaled(QPainter& painter, const QImage& layer, const QTransform& madeFor, QSize madeAt)
+{
+    if (!m_zoomSettle.isActive() || madeAt != viewport()->size() || !madeFor.isInvertible())
+        return false;
+    painter.save();
+    painter.setTransform(madeFor.inverted() * toViewport(), true);
+    painter.drawImage(QPointF(), layer);
+    painter.restore();
+    return true;
 }
 
 void CanvasView::paintEditingPlate(QPainter& painter)

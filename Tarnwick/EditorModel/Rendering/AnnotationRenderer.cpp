@@ -25,19 +25,6 @@ namespace tarnwick {
 
 namespace {
 
-// Everything a mark can paint: its bounds (strokes, heads and ink included) grown by the reach
-// of its shadow (3 deviations of 0.6 line widths, raised by 0.3), a label's glow and halo, a
-// lens's shadow.
-Rect reach(const Annotation& mark)
-{
-    double pad = 2.5 * std::max(std::abs(mark.lineWidth), 2.0) + 4;
-    if (const auto* text = mark.shape.as<Shape::Text>())
-        pad += 0.3 * std::abs(text->fontSize);
-    if (const auto* magnifier = mark.shape.as<Shape::Magnifier>())
-        pad += 0.3 * std::abs(magnifier->lens.width);
-    return rects::grown(AnnotationGeometry::bounds(mark), pad);
-}
-
 // The magnifier's white disc under its soft shadow, and the enlarged picture inside it.
 void paintLens(const Shape::Magnifier& magnifier, const AnnotationRenderer::LensPatch& patch, QPainter& painter)
 {
@@ -130,6 +117,20 @@ bool hasSprite(const Annotation& mark)
 }
 
 } // namespace
+
+// Everything a mark can paint: its bounds (strokes, heads and ink included) grown by the reach
+// of its shadow (3 deviations of 0.6 line widths, raised by 0.3), a label's glow and halo, a
+// lens's shadow.
+Rect AnnotationRenderer::reach(const Annotation& mark)
+{
+    double pad = 2.5 * std::max(std::abs(mark.lineWidth), 2.0) + 4;
+    if (const auto* text = mark.shape.as<Shape::Text>())
+        pad += 0.3 * std::abs(text->fontSize);
+    if (const auto* magnifier = mark.shape.as<Shape::Magnifier>())
+        pad += 0.3 * std::abs(magnifier->lens.width);
+    return rects::grown(AnnotationGeometry::bounds(mark), pad);
+}
+
 
 struct AnnotationRenderer::Scene {
     QImage pic;

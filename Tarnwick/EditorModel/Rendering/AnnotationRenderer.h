@@ -65,6 +65,8 @@ public:
     // Drops the caches of marks no longer in the document.
     void forgetMissing(const AnnotationDocument& document);
 
+    // Everything a mark can paint, its shadow, glow and lens included, in picture pixels.
+    static Rect reach(const Annotation& mark);
     // The marks on a transparent canvas of that size.
     static std::optional<QImage> preview(const QList<Annotation>& marks, Size size);
     // The picture with the edits of its edit data, for a pin. The picture itself without edit
