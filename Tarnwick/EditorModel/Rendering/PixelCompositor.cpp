@@ -107,6 +107,10 @@ QImage PixelCompositor::picture(const QImage& base, const QList<PixelEdit>& edit
     QImage headImage;
     if (madeFrom(m_prefix, base) && m_prefix->edits == head) {
         headImage = m_prefix->image;
+    } else if (madeFrom(m_last, base) && m_last->edits == head) {
+        // A new edit over the last picture (a stroke, a paste, a lift): that picture is the head.
+        headImage = m_last->image;
+        m_prefix = Result{base.cacheKey(), head, headImage};
     } else if (stable) {
         headImage = apply(head, base).value_or(base);
         m_prefix = Result{base.cacheKey(), head, headImage};

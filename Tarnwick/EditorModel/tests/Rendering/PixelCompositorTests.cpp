@@ -159,6 +159,24 @@ TEST(PixelCompositor, WhileOnlyTheLastEditChangesTheOthersAreNotDrawnAgain)
     EXPECT_EQ(changed.pixelColor(15, 5), QColor(Qt::black));
 }
 
+TEST(PixelCompositor, ANewEditOverTheLastPictureIsDrawnOverIt)
+{
+    PixelCompositor compositor;
+    const QImage base = quadrants();
+    QList<PixelEdit> edits{fill(1, {0, 0, 10, 10}, rgba::black)};
+    const QImage first = compositor.picture(base, edits, {});
+    edits.append(fill(2, {5, 5, 10, 10}, rgba::yellow));
+    const QImage second = compositor.picture(base, edits, {});
+    ASSERT_TRUE(compositor.prefix());
+    EXPECT_EQ(compositor.prefix()->image.cacheKey(), first.cacheKey()) << "the edits beneath are not drawn again";
+    EXPECT_EQ(second, *PixelCompositor().apply(edits, base));
+
+    // Dragging that edit keeps the same edits beneath.
+    edits.back() = edits.back().translated(3, 1);
+    EXPECT_EQ(compositor.picture(base, edits, {}), *PixelCompositor().apply(edits, base));
+    EXPECT_EQ(compositor.prefix()->image.cacheKey(), first.cacheKey());
+}
+
 TEST(PixelCompositor, ANewPictureObjectIsNeverMistakenForTheOld)
 {
     PixelCompositor compositor;
