@@ -59,6 +59,7 @@ QCoro::Task<RecognitionOutcome> leaving(RecognitionOutcome outcome, Cancellation
 
 struct VisionTextRecognizer::Shared {
     std::atomic_bool ready = false;
+    std::atomic_bool prepared = false;
     std::atomic_bool failureReported = false;
 
     // Main readings whose recognition may have been cancelled: the next recognition stops
@@ -97,7 +98,7 @@ QCoro::Task<RecognitionOutcome> VisionTextRecognizer::recognize(QImage image, Ca
         m_shared->readings.push_back({cancel, visionStop, visionJob});
     }
 
-    const Duration limit = isReady() ? m_waitWhenReady : m_waitWhilePreparing;
+    const Duration limit = isReady() || m_shared->prepared ? m_waitWhenReady : m_waitWhilePreparing;
     QCoro::Task<bool> waiting = finishes(visionJob, limit, cancel);
     if (co_await waiting) {
         const ReaderAnswer<Lines> answer = answerOf(visionJob);
@@ -199,6 +200,7 @@ QCoro::Task<> VisionTextRecognizer::warmUp()
 
 void VisionTextRecognizer::prepare()
 {
+    m_shared->prepared = true;
     if (m_readers.prepare)
         m_readers.prepare();
 }

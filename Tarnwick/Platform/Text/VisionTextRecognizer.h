@@ -22,8 +22,10 @@ namespace tarnwick {
 // Reads text with a main reader whose lines carry their positions, QR and bar codes with a
 // code reader at the same time, and falls back to a plain transcript when the main reader is
 // late or fails. The main reader gets a short time limit until it has answered once in this
-// run (its engines are still being prepared) and a longer one afterwards. warmUp() prepares
-// it with a small generated sample; prepare() only loads what a reading needs.
+// run (its engines are still being prepared) and a longer one afterwards, or once prepare()
+// has loaded its engines ahead (the text hot key, as the user picks the area): the reading
+// then pays the first load as the warm-up did, and gives its lines. warmUp() prepares it with
+// a small generated sample.
 //
 // The live readers: Tesseract engines read the lines (TesseractReader::lines); the fallback
 // transcript is the text of that same reading, waited for (TesseractReader::transcript) - a

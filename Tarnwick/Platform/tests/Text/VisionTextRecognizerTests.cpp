@@ -139,6 +139,23 @@ TEST_F(VisionTextRecognizerTest, FirstRecognitionGivesUpEarlyThenTheNextWaitsLon
     EXPECT_EQ(fakes->liveTextCalls, 1);
 }
 
+// The text hot key loads the engines ahead, while the area is picked: the first reading then
+// waits as long as later ones, and gives its lines rather than the fallback's transcript.
+TEST_F(VisionTextRecognizerTest, APreparedFirstRecognitionWaitsAsLongAsLaterOnes)
+{
+    int prepared = 0;
+    auto readers = FakeReaders::readers(fakes);
+    readers.prepare = [&] { ++prepared; };
+    VisionTextRecognizer ahead(readers, preparing, whenReady);
+    fakes->visionDelay = 250ms;
+    ahead.prepare();
+    EXPECT_EQ(prepared, 1);
+    const std::optional<RecognitionOutcome> outcome = awaitWithin(ahead.recognize(image, {}), 10s);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, fromLines(someLines, {QStringLiteral("https://example.com")}));
+    EXPECT_EQ(fakes->liveTextCalls, 0);
+}
+
 TEST_F(VisionTextRecognizerTest, AReadyMainReaderThatIsLateIsTakingTooLong)
 {
     becomeReady();
