@@ -10,6 +10,9 @@
 #include "SyntheticScreenshot.h"
 
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
+#include "Tarnwick/Editor/Canvas/MarkTextEditor.h"
+#include "Tarnwick/Editor/Canvas/SessionTextEditing.h"
+#include "Tarnwick/Editor/Canvas/TypingField.h"
 #include "Tarnwick/Editor/Session/EditorSession.h"
 #include "Tarnwick/Editor/Session/ToolStyleStore.h"
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
@@ -20,6 +23,7 @@
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QPainter>
 #include <QWindow>
@@ -199,6 +203,45 @@ void naiveZoomStep(benchmark::State& state)
         naivePaint(doc, ++step % 2 ? fit * 1.25 : fit);
 }
 
+// An arrow key on a selected mark: the key handler's "Move" step, then the repaint it asks for.
+void keyPressToRepaint(benchmark::State& state)
+{
+    Canvas canvas;
+    canvas.session.setSelection({canvas.session.document().annotations.at(249).id});
+    canvas.view.setFocus();
+    canvas.paint();
+    int step = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, ++step % 2 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(&canvas.view, &press);
+        canvas.paint();
+    }
+}
+
+// One character typed into a text mark among 200 marks: the box, the live document, the repaint.
+void typedCharacter(benchmark::State& state)
+{
+    Canvas canvas;
+    AnnotationDocument doc = canvas.session.document();
+    doc.annotations.resize(199);
+    const Annotation label{QUuid::createUuid(), Shape::Text{{1200, 800}, QStringLiteral("Typed here"), 48,
+                                                            TextStyle::background},
+                           rgba::red, 4};
+    doc.annotations.append(label);
+    canvas.session.commit(doc, QStringLiteral("Text"));
+    canvas.view.markText().begin(label.id, canvas.session.document());
+    canvas.paint();
+    TypingField& field = canvas.view.markTextEditor().field();
+    int step = 0;
+    for (auto _ : state) {
+        const bool add = ++step % 2;
+        QKeyEvent press(QEvent::KeyPress, add ? Qt::Key_X : Qt::Key_Backspace, Qt::NoModifier,
+                        add ? QStringLiteral("x") : QString());
+        QApplication::sendEvent(&field, &press);
+        canvas.paint();
+    }
+}
+
 } // namespace
 
 BENCHMARK(dragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -208,6 +251,8 @@ BENCHMARK(naiveFreehandStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 BENCHMARK(zoomStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(zoomSettled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(naiveZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(keyPressToRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(typedCharacter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 int main(int argc, char** argv)
 {
