@@ -1,0 +1,419 @@
+#include "Tarnwick/Editor/Canvas/CanvasInteraction.h"
+#include "Tarnwick/Editor/Canvas/CanvasView.h"
+#include "Tarnwick/Editor/Canvas/EditorMenu.h"
+#include "Tarnwick/Editor/Canvas/MarkTextEditor.h"
+#include "Tarnwick/Editor/Canvas/PixelTextEditor.h"
+#include "Tarnwick/Editor/Canvas/TypingField.h"
+#include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
+#include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
+#include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
+#include "Tarnwick/Platform/tests/Hotkeys/FakeKeyGrabber.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace tarnwick {
+namespace {
+
+using namespace tarnwick::testing;
+using brackwen::testing::runUntil;
+
+int xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+// Records what the menu asks of the window.
+class WindowCommands : public EditorWindowCommands {
+public:
+    bool canPerform(WindowCommand command) const override { return !disabled.contains(command); }
+    void perform(WindowCommand command) override { performed.push_back(command); }
+
+    QSet<WindowCommand> disabled;
+    std::vector<WindowCommand> performed;
+};
+
+// An editor window as the window will be: the menu bar over the canvas, on the test display.
+class EditorWindowTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    }
+
+    void open(QImage picture = squarePicture({400, 300}, Qt::white, {300, 200, 50, 50}, Qt::blue))
+    {
+        f = std::make_unique<SessionFixture>(std::move(picture));
+        f->session->setTool(EditorTool::select);
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new QMenuBar(window.get());
+        layout->addWidget(bar);
+        view = new CanvasView(*f->session, window.get());
+        layout->addWidget(view);
+        menu = std::make_unique<EditorMenu>(*view, commands, &registry);
+        menu->populate(*bar);
+        // Even sizes: the centred canvas starts on a whole pixel.
+        view->setFixedSize(700, 480);
+        window->show();
+        ASSERT_TRUE(runUntil([&] { return view->isVisible() && view->viewport()->mapToGlobal(QPoint()) != QPoint(); }));
+        QPoint last;
+        ASSERT_TRUE(runUntil([&] {
+            const QPoint now = view->viewport()->mapToGlobal(QPoint());
+            const bool settled = now == last;
+            last = now;
+            return settled;
+        }));
+        // The keys go to the canvas, as after a click on it.
+        window->activateWindow();
+        view->setFocus();
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == view; }));
+    }
+
+    QPoint screenAt(Point pixel) const
+    {
+        return view->viewport()->mapToGlobal(view->viewportPoint(pixel).toPoint());
+    }
+
+    void click(Point pixel)
+    {
+        const QPoint at = screenAt(pixel);
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")}),
+                  0);
+    }
+
+    void keys(const QStringList& names)
+    {
+        QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+        ASSERT_EQ(xdotool(arguments + names), 0);
+    }
+
+    void type(const QString& text)
+    {
+        ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}), 0);
+    }
+
+    kestrin::UserDefaults defaults;
+    FakeKeyGrabber grabber;
+    HotkeyRegistry registry{defaults, grabber};
+    WindowCommands commands;
+    std::unique_ptr<SessionFixture> f;
+    std::unique_ptr<QWidget> window;
+    CanvasView* view = nullptr;
+    std::unique_ptr<EditorMenu> menu;
+};
+
+// The share of pixels that differ by more than a small step (anti-aliasing).
+double differingShare(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) > 24 || std::abs(a.green() - b.green()) > 24
+                || std::abs(a.blue() - b.blue()) > 24)
+                ++differing;
+        }
+    }
+    return double(differing) / (qint64(shown.width()) * shown.height());
+}
+
+TEST_F(EditorWindowTest, TextTypedInPlaceIsDrawnAndOneUndoRemovesIt)
+{
+    open();
+    keys({QStringLiteral("t")});
+    ASSERT_TRUE(runUntil([&] { return f->session->tool() == EditorTool::text; }));
+    click({80, 100});
+    TypingField& field = view->markTextEditor().field();
+    ASSERT_TRUE(runUntil([&] { return field.isVisible() && field.hasFocus(); }));
+    type(QStringLiteral("Hello"));
+    ASSERT_TRUE(runUntil([&] { return field.toPlainText() == QStringLiteral("Hello"); }));
+    const Annotation typed = f->session->document().annotations.at(0);
+    EXPECT_EQ(typed.shape.as<Shape::Text>()->string, QStringLiteral("Hello")) << "each key reaches the document";
+    EXPECT_EQ(f->steps(), 0) << "no step while typing";
+    // The box lies where the mark is drawn.
+    const Point origin = typed.shape.as<Shape::Text>()->origin;
+    EXPECT_LE((field.geometry().topLeft() - view->viewportPoint(origin).toPoint()).manhattanLength(), 1);
+
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(runUntil([&] { return f->steps() == 1; }));
+    EXPECT_EQ(f->undoText(), QStringLiteral("Text"));
+    EXPECT_FALSE(field.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), view) << "the keys go back to the canvas";
+
+    // What the canvas shows now is the rendering of the document.
+    f->session->setSelection({});
+    const Rect whole = f->session->document().canvasRect();
+    ASSERT_TRUE(runUntil([&] { return view->laidOut()->rect == whole; }));
+    QApplication::processEvents();
+    const QImage grabbed = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPointF topLeft = view->viewportPoint(whole.origin());
+    const QImage shown = grabbed.copy(QRect(topLeft.toPoint(), QSize(int(whole.width), int(whole.height))));
+    const QImage expected = AnnotationRenderer()
+                                .exportImage(f->session->document(), f->session->base())
+                                ->convertToFormat(QImage::Format_ARGB32);
+    // Stated tolerance: 0.2 % of the pixels may differ (rounding of anti-aliased edges).
+    EXPECT_LT(differingShare(shown, expected), 0.002);
+    const QImage blank = f->session->base().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(differingShare(shown, blank), 0.005) << "the text is drawn";
+
+    keys({QStringLiteral("ctrl+z")});
+    ASSERT_TRUE(runUntil([&] { return f->session->document().annotations.isEmpty(); }));
+    EXPECT_EQ(f->session->undoStack().index(), 0);
+}
+
+TEST_F(EditorWindowTest, TypingHasItsOwnUndoAndTheBoxFollowsTheZoom)
+{
+    open();
+    f->session->setTool(EditorTool::text);
+    click({80, 100});
+    TypingField& field = view->markTextEditor().field();
+    ASSERT_TRUE(runUntil([&] { return field.hasFocus(); }));
+    type(QStringLiteral("ab"));
+    ASSERT_TRUE(runUntil([&] { return field.toPlainText() == QStringLiteral("ab"); }));
+    const double fontAtOne = QFontInfo(field.font()).pixelSize();
+
+    view->setMagnification(2);
+    const Point origin = f->session->document().annotations.at(0).shape.as<Shape::Text>()->origin;
+    ASSERT_TRUE(runUntil([&] {
+        return (field.geometry().topLeft() - view->viewportPoint(origin).toPoint()).manhattanLength() <= 1;
+    }));
+    EXPECT_NEAR(QFontInfo(field.font()).pixelSize(), 2 * fontAtOne, 2);
+
+    // Ctrl+Z in the box takes back typing, not the session's history.
+    keys({QStringLiteral("ctrl+z")});
+    ASSERT_TRUE(runUntil([&] { return field.toPlainText() != QStringLiteral("ab"); }));
+    EXPECT_EQ(f->session->document().annotations.at(0).shape.as<Shape::Text>()->string, field.toPlainText());
+    EXPECT_EQ(f->steps(), 0);
+}
+
+TEST_F(EditorWindowTest, PixelTextIsTypedInPlaceAndFollowsItsStyle)
+{
+    open();
+    f->session->enterPicture();
+    keys({QStringLiteral("t")});
+    ASSERT_TRUE(runUntil([&] { return f->session->pictureTool() == PictureTool::text; }));
+    click({60, 60});
+    TypingField& field = view->pixelTextEditor().field();
+    ASSERT_TRUE(runUntil([&] { return field.isVisible() && field.hasFocus(); }));
+    type(QStringLiteral("Hi"));
+    ASSERT_TRUE(runUntil([&] { return field.toPlainText() == QStringLiteral("Hi"); }));
+
+    // A new size and colour while typing show in the box; the typed string stays.
+    PictureTextStyle style = f->session->pictureTextStyle();
+    style.pointSize = 40;
+    style.color = rgba::green;
+    const double before = QFontInfo(field.font()).pixelSize();
+    f->session->setPictureTextStyle(style);
+    ASSERT_TRUE(runUntil([&] { return QFontInfo(field.font()).pixelSize() > before; }));
+    EXPECT_NEAR(QFontInfo(field.font()).pixelSize(), 40, 2);
+    EXPECT_EQ(field.palette().color(QPalette::Text), rgba::green.color());
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("Hi"));
+
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(runUntil([&] { return f->steps() == 1; }));
+    EXPECT_EQ(f->undoText(), QStringLiteral("Text"));
+    EXPECT_FALSE(field.isVisible());
+    const auto* text = std::get_if<PixelText>(&f->session->document().pixelEdits.at(0).kind);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string, QStringLiteral("Hi"));
+}
+
+// Restores the test display's layout however the test ends.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const QString& layout)
+    {
+        QProcess query;
+        query.start(QStringLiteral("setxkbmap"), {QStringLiteral("-query")});
+        query.waitForFinished();
+        for (const QString& line : QString::fromUtf8(query.readAllStandardOutput()).split(u'\n')) {
+            if (line.startsWith(QStringLiteral("layout:")))
+                m_previous = line.mid(7).trimmed();
+        }
+        m_set = QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}) == 0;
+    }
+    ~KeyboardLayout()
+    {
+        QProcess::execute(QStringLiteral("setxkbmap"),
+                          {QStringLiteral("-layout"), m_previous.isEmpty() ? QStringLiteral("us") : m_previous});
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    QString m_previous;
+    bool m_set = false;
+};
+
+TEST_F(EditorWindowTest, ToolKeysWorkUnderARussianLayout)
+{
+    open();
+    const KeyboardLayout russian(QStringLiteral("ru"));
+    ASSERT_TRUE(russian.isSet());
+    // The A key, which types "ф" now.
+    keys({QStringLiteral("Cyrillic_ef")});
+    ASSERT_TRUE(runUntil([&] { return f->session->tool() == EditorTool::arrow; }));
+    keys({QStringLiteral("Cyrillic_ka")});
+    ASSERT_TRUE(runUntil([&] { return f->session->tool() == EditorTool::rectangle; })) << "the R key";
+}
+
+TEST_F(EditorWindowTest, ControlCCopiesWhatHasTheFocusAndOnlyOtherwiseCopiesAndCloses)
+{
+    open();
+    EXPECT_EQ(menu->action(WindowCommand::copyAndClose).shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    EXPECT_TRUE(menu->action(EditCommand::copy).shortcut().isEmpty()) << "one action per key";
+    EXPECT_TRUE(menu->action(EditCommand::copy).text().endsWith(QStringLiteral("\tCtrl+C")));
+
+    const Annotation rectangle = rectangleMark({40, 40, 60, 30});
+    AnnotationDocument document = f->session->document();
+    document.annotations.append(rectangle);
+    f->session->commit(document, QStringLiteral("Rectangle"));
+    f->session->setSelection({rectangle.id});
+    keys({QStringLiteral("ctrl+c")});
+    ASSERT_TRUE(runUntil([&] { return !f->clipboard.marks().isEmpty(); }));
+    EXPECT_TRUE(commands.performed.empty()) << "the selected marks were copied instead";
+
+    f->session->setSelection({});
+    keys({QStringLiteral("ctrl+c")});
+    ASSERT_TRUE(runUntil([&] { return !commands.performed.empty(); }));
+    EXPECT_EQ(commands.performed, std::vector{WindowCommand::copyAndClose});
+
+    // Another key for Copy and Close gives Ctrl+C back to Copy.
+    registry.setShortcut(Hotkeys::editorCopyAndClose, Shortcut{Qt::Key_K, Qt::ControlModifier | Qt::AltModifier});
+    ASSERT_TRUE(runUntil([&] { return menu->action(EditCommand::copy).shortcut() == QKeySequence(QStringLiteral("Ctrl+C")); }));
+    EXPECT_EQ(menu->action(WindowCommand::copyAndClose).shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+    EXPECT_TRUE(menu->action(WindowCommand::copyImage).shortcut().isEmpty()) << "Copy Image has no key by default";
+}
+
+TEST_F(EditorWindowTest, EditMenuEnabling)
+{
+    open();
+    struct Case {
+        const char* what;
+        std::function<void(EditorWindowTest&)> setUp;
+        std::set<EditCommand> enabled;
+        QString undoTitle;
+    };
+    using E = EditCommand;
+    const auto addSelected = [](EditorWindowTest& t) {
+        const Annotation rectangle = rectangleMark({40, 40, 60, 30});
+        AnnotationDocument document = t.f->session->document();
+        document.annotations.append(rectangle);
+        t.f->session->commit(document, QStringLiteral("Rectangle"));
+        t.f->session->setSelection({rectangle.id});
+    };
+    const Case cases[] = {
+        {"a fresh picture", {}, {E::togglePictureMode}, QStringLiteral("Undo")},
+        {"a selected mark", addSelected,
+         {E::undo, E::cut, E::copy, E::duplicate, E::deleteSelection, E::selectAll, E::togglePictureMode},
+         QStringLiteral("Undo Rectangle")},
+        {"copied marks can be pasted",
+         [&](EditorWindowTest& t) {
+             addSelected(t);
+             t.f->session->copySelection();
+             t.f->session->setSelection({});
+         },
+         {E::undo, E::paste, E::selectAll, E::togglePictureMode}, QStringLiteral("Undo Rectangle")},
+        {"redo after an undo",
+         [&](EditorWindowTest& t) {
+             addSelected(t);
+             addSelected(t);
+             t.f->session->undo();
+         },
+         {E::undo, E::redo, E::selectAll, E::togglePictureMode}, QStringLiteral("Undo Rectangle")},
+        {"no redo while a style change settles",
+         [&](EditorWindowTest& t) {
+             addSelected(t);
+             addSelected(t);
+             t.f->session->undo();
+             t.f->session->setSelection({t.f->session->document().annotations.at(0).id});
+             ToolStyle style = t.f->session->style();
+             style.color = rgba::green;
+             t.f->session->setStyle(style);
+         },
+         {E::undo, E::cut, E::copy, E::duplicate, E::deleteSelection, E::selectAll, E::togglePictureMode},
+         QStringLiteral("Undo Rectangle")},
+        {"no undo during a drag",
+         [&](EditorWindowTest& t) {
+             addSelected(t);
+             t.f->session->setSelection({});
+             t.f->session->setTool(EditorTool::rectangle);
+             t.view->interaction().mouseDown({{150, 150}});
+             t.view->interaction().mouseDragged({{250, 250}});
+         },
+         {E::selectAll, E::togglePictureMode}, QStringLiteral("Undo Rectangle")},
+        {"picture mode without a selection, marks copied",
+         [&](EditorWindowTest& t) {
+             addSelected(t);
+             t.f->session->copySelection();
+             t.f->session->enterPicture();
+         },
+         {E::undo, E::selectAll, E::togglePictureMode}, QStringLiteral("Undo Rectangle")},
+        {"picture mode with a picture on the clipboard",
+         [](EditorWindowTest& t) {
+             t.f->session->enterPicture();
+             t.f->pasteboard.onClipboard = ImageDecoder::Decoded{QImage(8, 8, QImage::Format_ARGB32), 1};
+         },
+         {E::paste, E::selectAll, E::togglePictureMode}, QStringLiteral("Undo")},
+        {"picture mode with a selection",
+         [](EditorWindowTest& t) {
+             t.f->session->enterPicture();
+             t.f->session->selectPicture(Rect{10, 10, 40, 40});
+         },
+         {E::cut, E::copy, E::duplicate, E::deleteSelection, E::selectAll, E::togglePictureMode},
+         QStringLiteral("Undo")},
+    };
+    const E all[] = {E::undo, E::redo, E::cut, E::copy, E::paste, E::duplicate, E::deleteSelection, E::selectAll,
+                     E::togglePictureMode};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a window of its own.
+        menu.reset();
+        window.reset();
+        open();
+        if (c.setUp)
+            c.setUp(*this);
+        // Recomputed after the session changes, without opening a menu.
+        QApplication::processEvents();
+        for (const E command : all)
+            EXPECT_EQ(menu->action(command).isEnabled(), c.enabled.contains(command)) << int(command);
+        EXPECT_EQ(menu->action(EditCommand::undo).text(), c.undoTitle);
+        EXPECT_EQ(menu->action(EditCommand::togglePictureMode).isChecked(),
+                  f->session->mode() == EditorMode::picture);
+    }
+}
+
+TEST_F(EditorWindowTest, MenuCommandsReachTheWindowOnlyWhenItCanPerformThem)
+{
+    open();
+    commands.disabled = {WindowCommand::save};
+    menu->updateActions();
+    EXPECT_FALSE(menu->action(WindowCommand::save).isEnabled());
+    EXPECT_TRUE(menu->action(WindowCommand::pin).isEnabled());
+    keys({QStringLiteral("ctrl+p"), QStringLiteral("ctrl+alt+s"), QStringLiteral("ctrl+shift+e")});
+    ASSERT_TRUE(runUntil([&] { return f->session->mode() == EditorMode::picture; }));
+    ASSERT_TRUE(runUntil([&] { return commands.performed.size() == 2; }));
+    EXPECT_EQ(commands.performed, (std::vector{WindowCommand::pin, WindowCommand::exportProject}));
+    // Enabled when the menu was drawn, no longer when it fires.
+    commands.disabled.insert(WindowCommand::pin);
+    menu->action(WindowCommand::pin).trigger();
+    EXPECT_EQ(commands.performed.size(), 2u);
+}
+
+} // namespace
+} // namespace tarnwick
