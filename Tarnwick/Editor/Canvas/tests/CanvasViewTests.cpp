@@ -1,5 +1,6 @@
 #include "Tarnwick/Editor/Canvas/CanvasInteraction.h"
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
+#include "Tarnwick/Editor/Canvas/tests/CanvasTestSupport.h"
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 
 #include <QApplication>
@@ -93,25 +94,6 @@ QImage gradient(QSize size)
             image.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
     }
     return image;
-}
-
-// What the canvas shows of the picture and its marks, against what the renderer makes of the
-// document: the share of pixels that differ by more than a small step (anti-aliasing).
-double differingShare(const QImage& shown, const QImage& expected)
-{
-    if (shown.size() != expected.size())
-        return 1;
-    qint64 differing = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            const QColor a = shown.pixelColor(x, y);
-            const QColor b = expected.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) > 24 || std::abs(a.green() - b.green()) > 24
-                || std::abs(a.blue() - b.blue()) > 24)
-                ++differing;
-        }
-    }
-    return double(differing) / (qint64(shown.width()) * shown.height());
 }
 
 QImage shownPicture(CanvasView& view, const Rect& pixels)
