@@ -25,7 +25,8 @@ const QKeySequence controlC(Qt::ControlModifier | Qt::Key_C);
 EditorMenu::EditorMenu(CanvasView& canvas, EditorWindowCommands& window, HotkeyRegistry* shortcuts, QObject* parent)
     : QObject(parent), m_canvas(canvas), m_window(window), m_shortcuts(shortcuts)
 {
-    makeWindow(WindowCommand::close, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Close"), {QKeySequence(Qt::CTRL | Qt::Key_W)});
+    makeWindow(WindowCommand::close, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Close"),
+               {QKeySequence(Qt::CTRL | Qt::Key_W)});
     makeWindow(WindowCommand::save, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)});
     makeWindow(WindowCommand::saveAs, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Save As…"),
                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});

@@ -19,6 +19,7 @@ using namespace tarnwick::testing;
 
 // The evdev keycode of the A key, which types "ф" under a Russian layout.
 constexpr quint32 keycodeA = 38;
+const SizeLevel initialArrow = ToolStyle::initial(EditorTool::arrow).size;
 
 struct Keys {
     explicit Keys(double scale = 1)
@@ -101,9 +102,9 @@ TEST(CanvasKeysTest, OneKeyToolsPaletteAndSizeKeysInAnnotationMode)
         {"Shift+1 types ! and is no palette key", useArrow, Qt::Key_Exclam, Qt::ShiftModifier, "!", 0, false,
          [](Keys& k) { EXPECT_EQ(k.f.store->style(EditorTool::arrow).color, rgba::red); }},
         {"] makes the arrow larger", useArrow, Qt::Key_BracketRight, {}, "]", 0, true,
-         [](Keys& k) { EXPECT_EQ(k.f.store->style(EditorTool::arrow).size, sizeLevels::larger(ToolStyle::initial(EditorTool::arrow).size)); }},
+         [](Keys& k) { EXPECT_EQ(k.f.store->style(EditorTool::arrow).size, sizeLevels::larger(initialArrow)); }},
         {"[ makes it smaller", useArrow, Qt::Key_BracketLeft, {}, "[", 0, true,
-         [](Keys& k) { EXPECT_EQ(k.f.store->style(EditorTool::arrow).size, sizeLevels::smaller(ToolStyle::initial(EditorTool::arrow).size)); }},
+         [](Keys& k) { EXPECT_EQ(k.f.store->style(EditorTool::arrow).size, sizeLevels::smaller(initialArrow)); }},
         {"digits do nothing with nothing to style", {}, Qt::Key_2, {}, "2", 0, false, toolIs(EditorTool::select)},
         {"brackets do nothing with nothing to style", {}, Qt::Key_BracketRight, {}, "]", 0, false,
          toolIs(EditorTool::select)},

@@ -224,6 +224,17 @@ TEST_F(EditorWindowTest, PixelTextIsTypedInPlaceAndFollowsItsStyle)
     EXPECT_NEAR(QFontInfo(field.font()).pixelSize(), 40, 2);
     EXPECT_EQ(field.palette().color(QPalette::Text), rgba::green.color());
     EXPECT_EQ(field.toPlainText(), QStringLiteral("Hi"));
+    // Only the box shows the text while it is typed: the picture leaves it out.
+    const auto inkAround = [&] {
+        const QImage shown = f->session->picture().copy(50, 50, 120, 80);
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                ink += shown.pixelColor(x, y) != QColor(Qt::white);
+        }
+        return ink;
+    };
+    EXPECT_EQ(inkAround(), 0);
 
     keys({QStringLiteral("Escape")});
     ASSERT_TRUE(runUntil([&] { return f->steps() == 1; }));
@@ -232,6 +243,7 @@ TEST_F(EditorWindowTest, PixelTextIsTypedInPlaceAndFollowsItsStyle)
     const auto* text = std::get_if<PixelText>(&f->session->document().pixelEdits.at(0).kind);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->string, QStringLiteral("Hi"));
+    EXPECT_GT(inkAround(), 50) << "painted into the picture once typing ends";
 }
 
 // Restores the test display's layout however the test ends.
@@ -295,7 +307,8 @@ TEST_F(EditorWindowTest, ControlCCopiesWhatHasTheFocusAndOnlyOtherwiseCopiesAndC
 
     // Another key for Copy and Close gives Ctrl+C back to Copy.
     registry.setShortcut(Hotkeys::editorCopyAndClose, Shortcut{Qt::Key_K, Qt::ControlModifier | Qt::AltModifier});
-    ASSERT_TRUE(runUntil([&] { return menu->action(EditCommand::copy).shortcut() == QKeySequence(QStringLiteral("Ctrl+C")); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return menu->action(EditCommand::copy).shortcut() == QKeySequence(QStringLiteral("Ctrl+C")); }));
     EXPECT_EQ(menu->action(WindowCommand::copyAndClose).shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
     EXPECT_TRUE(menu->action(WindowCommand::copyImage).shortcut().isEmpty()) << "Copy Image has no key by default";
 }
