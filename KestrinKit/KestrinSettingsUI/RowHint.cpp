@@ -1,0 +1,18 @@
+#include "KestrinKit/KestrinSettingsUI/RowHint.h"
+
+#include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
+
+namespace kestrin {
+
+RowHint::RowHint(const QString& text, const QColor& color, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setFont(SettingsStyle::font(11));
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+}
+
+} // namespace kestrin
