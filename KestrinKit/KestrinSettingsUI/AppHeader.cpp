@@ -20,9 +20,7 @@ AppHeader::AppHeader(const QString& subtitle, QWidget* parent)
     icon->setPixmap(QGuiApplication::windowIcon().pixmap(34, 34));
     m_name->setFont(SettingsStyle::font(13, QFont::DemiBold));
     m_subtitle->setFont(SettingsStyle::font(11));
-    QPalette muted = m_subtitle->palette();
-    muted.setColor(QPalette::WindowText, SettingsStyle::secondary(muted));
-    m_subtitle->setPalette(muted);
+    SettingsStyle::setTextColor(m_subtitle, SettingsStyle::secondary(m_subtitle->palette()));
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);

@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
 
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -56,13 +57,25 @@ void PillButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 7, 7);
     painter.fillPath(shape, fillColor());
-    if (hasFocus()) {
+    if (m_keyboardFocus && hasFocus()) {
         painter.setPen(QPen(SettingsStyle::accent(palette(), 0.6), 1.5));
         painter.drawPath(shape);
     }
     painter.setPen(labelColor());
     painter.setFont(font());
     painter.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignCenter, text());
+}
+
+void PillButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PillButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace kestrin

@@ -10,9 +10,7 @@ RowHint::RowHint(const QString& text, const QColor& color, QWidget* parent)
     setFont(SettingsStyle::font(11));
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, color);
-    setPalette(p);
+    SettingsStyle::setTextColor(this, color);
 }
 
 } // namespace kestrin

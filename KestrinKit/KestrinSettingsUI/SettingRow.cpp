@@ -37,9 +37,12 @@ SettingRow::SettingRow(const QString& title, std::optional<QString> subtitle, st
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(SettingsStyle::rowPadding);
-    layout->setSpacing(spacing);
+    // The gap is one spacer of 16 + 12 + 16 at least: a box layout puts no spacing beside a
+    // spacer item.
+    layout->setSpacing(0);
     layout->addWidget(m_labels, 1, Qt::AlignVCenter);
-    layout->addSpacerItem(new QSpacerItem(minimumGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+    layout->addSpacerItem(
+        new QSpacerItem(spacing + minimumGap + spacing, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
     if (m_control)
         layout->addWidget(m_control, 0, Qt::AlignVCenter);
 }

@@ -39,9 +39,7 @@ SettingsCard::SettingsCard(std::optional<QString> title, std::optional<QString> 
         m_footer->setFont(SettingsStyle::font(11));
         m_footer->setWordWrap(true);
         m_footer->setContentsMargins(4, 0, 4, 0);
-        QPalette palette = m_footer->palette();
-        palette.setColor(QPalette::WindowText, SettingsStyle::secondary(palette));
-        m_footer->setPalette(palette);
+        SettingsStyle::setTextColor(m_footer, SettingsStyle::secondary(m_footer->palette()));
         layout->addWidget(m_footer);
     }
 }

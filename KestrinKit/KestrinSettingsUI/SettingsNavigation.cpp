@@ -10,13 +10,9 @@ SettingsNavigation::SettingsNavigation(const QString& start, QObject* parent)
 
 void SettingsNavigation::setQuery(const QString& query)
 {
-    if (query == m_query)
-        return;
-    const bool wasSelected = m_query.isEmpty();
-    m_query = query;
-    emit queryChanged(m_query);
-    if (wasSelected != m_query.isEmpty())
-        emit selectionChanged();
+    const auto before = selection();
+    storeQuery(query);
+    tellSelection(before);
 }
 
 std::optional<QString> SettingsNavigation::selection() const
@@ -32,36 +28,52 @@ void SettingsNavigation::setSelection(const std::optional<QString>& section)
         goTo(*section);
 }
 
-void SettingsNavigation::setCurrent(const QString& section)
+void SettingsNavigation::storeQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged(m_query);
+}
+
+void SettingsNavigation::storeCurrent(const QString& section)
 {
     if (section == m_current)
         return;
     m_current = section;
     emit currentChanged(m_current);
-    if (m_query.isEmpty())
+}
+
+void SettingsNavigation::tellSelection(const std::optional<QString>& before)
+{
+    if (selection() != before)
         emit selectionChanged();
 }
 
 void SettingsNavigation::goTo(const QString& section)
 {
-    setQuery(QString());
-    if (section == m_current)
-        return;
-    m_back.append(m_current);
-    m_forward.clear();
-    emit historyChanged();
-    setCurrent(section);
+    const auto before = selection();
+    storeQuery(QString());
+    if (section != m_current) {
+        m_back.append(m_current);
+        m_forward.clear();
+        emit historyChanged();
+        storeCurrent(section);
+    }
+    tellSelection(before);
 }
 
 void SettingsNavigation::step(QStringList& from, QStringList& to)
 {
     if (from.isEmpty())
         return;
+    const auto before = selection();
     const QString target = from.takeLast();
-    setQuery(QString());
+    storeQuery(QString());
     to.append(m_current);
     emit historyChanged();
-    setCurrent(target);
+    storeCurrent(target);
+    tellSelection(before);
 }
 
 void SettingsNavigation::goBack()

@@ -47,7 +47,10 @@ signals:
     void historyChanged();
 
 private:
-    void setCurrent(const QString& section);
+    void storeQuery(const QString& query);
+    void storeCurrent(const QString& section);
+    // Tells of the derived selection once per operation, when it differs from before.
+    void tellSelection(const std::optional<QString>& before);
     void step(QStringList& from, QStringList& to);
 
     QString m_current;

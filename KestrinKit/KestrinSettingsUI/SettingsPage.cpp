@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsPage.h"
 
-#include <QHBoxLayout>
+#include "KestrinKit/KestrinSettingsUI/CentredColumnLayout.h"
+
 #include <QVBoxLayout>
 
 namespace kestrin {
@@ -18,12 +19,7 @@ SettingsPage::SettingsPage(QWidget* parent)
 
     auto* canvas = new QWidget;
     canvas->setBackgroundRole(QPalette::Base);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->setSpacing(0);
-    m_column->setMaximumWidth(maximumColumnWidth);
-    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centring->addWidget(m_column, 0, Qt::AlignHCenter | Qt::AlignTop);
+    new CentredColumnLayout(m_column, maximumColumnWidth, canvas);
 
     m_content->setContentsMargins(insets);
     m_content->setSpacing(spacing);

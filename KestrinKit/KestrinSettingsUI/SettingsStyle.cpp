@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace kestrin::SettingsStyle {
 
@@ -62,6 +63,14 @@ QColor warning()
 QColor destructive()
 {
     return QColor(255, 59, 48);
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 QFont font(int pixelSize, QFont::Weight weight)

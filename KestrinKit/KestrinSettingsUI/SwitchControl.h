@@ -20,9 +20,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    // The focus ring shows only when the keyboard brought the focus.
+    bool m_keyboardFocus = false;
     Binding<bool> m_binding;
 };
 

@@ -17,9 +17,7 @@ TableHeader::TableHeader(const QList<Column>& columns, QWidget* parent)
         auto* label = new QLabel(column.title);
         label->setFont(SettingsStyle::font(11));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        QPalette muted = label->palette();
-        muted.setColor(QPalette::WindowText, SettingsStyle::secondary(muted));
-        label->setPalette(muted);
+        SettingsStyle::setTextColor(label, SettingsStyle::secondary(label->palette()));
         if (column.width) {
             label->setFixedWidth(*column.width);
             layout->addWidget(label, 0);

@@ -107,7 +107,7 @@ TEST(SettingsNavigation, TellsObserversOnlyOfChanges)
     EXPECT_EQ(query.count(), 3);
     EXPECT_EQ(current.count(), 1);
     EXPECT_EQ(history.count(), 1);
-    EXPECT_EQ(selection.count(), 2);
+    EXPECT_EQ(selection.count(), 2); // from none to B, once
 }
 
 TEST(SettingsSearchItem, MatchesTitleSubtitleOrKeywordAcrossCaseAndAccents)

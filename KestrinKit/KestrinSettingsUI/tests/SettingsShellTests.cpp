@@ -24,6 +24,12 @@ using namespace kestrin::testing;
 
 namespace {
 
+// Shown and laid out, so that a click lands on it.
+bool waitShown(QWidget* widget)
+{
+    return brackwen::testing::runUntil([widget] { return widget->isVisible() && !widget->rect().isEmpty(); });
+}
+
 // A shell over the test catalogue, in a window of its own.
 struct ShellFixture {
     TestSettings settings;
@@ -175,7 +181,7 @@ TEST(SettingsShell, ALiveControlInTheResultsChangesTheSameSetting)
     auto* resultSwitch = qobject_cast<SwitchControl*>(rows.first()->control());
     ASSERT_NE(resultSwitch, nullptr);
     ASSERT_NE(resultSwitch, pageSwitch);
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return resultSwitch->isVisible(); }));
+    ASSERT_TRUE(waitShown(resultSwitch));
 
     QTest::mouseClick(resultSwitch, Qt::LeftButton);
     EXPECT_FALSE(f.settings.playSound());
@@ -211,7 +217,7 @@ TEST(SettingsShell, ShowAndSectionHeadersEndTheSearchThere)
     auto* show = qobject_cast<PillButton*>(rows.first()->control());
     ASSERT_NE(show, nullptr);
     EXPECT_EQ(show->text(), QStringLiteral("Show"));
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return show->isVisible(); }));
+    ASSERT_TRUE(waitShown(show));
     QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_EQ(f.navigation.current(), QStringLiteral("recording"));
     EXPECT_EQ(f.navigation.query(), QString());
@@ -223,7 +229,7 @@ TEST(SettingsShell, ShowAndSectionHeadersEndTheSearchThere)
     // The header of the section already current only clears the query.
     f.navigation.setQuery(QStringLiteral("fps"));
     QWidget* header = f.shell->results()->sectionHeader(QStringLiteral("recording"));
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return header->isVisible(); }));
+    ASSERT_TRUE(waitShown(header));
     QTest::mouseClick(header, Qt::LeftButton);
     EXPECT_EQ(f.navigation.query(), QString());
     EXPECT_EQ(f.navigation.backHistory(), QStringList{QStringLiteral("general")});
@@ -237,7 +243,7 @@ TEST(SettingsShell, ClickingASidebarRowEndsTheSearch)
     QListWidget* list = f.shell->sidebar()->list();
     const QRect row = f.shell->sidebar()->rowRect(QStringLiteral("recording"));
     ASSERT_FALSE(row.isEmpty());
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return list->isVisible(); }));
+    ASSERT_TRUE(waitShown(list));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(f.navigation.current(), QStringLiteral("recording"));
     EXPECT_EQ(f.navigation.query(), QString());

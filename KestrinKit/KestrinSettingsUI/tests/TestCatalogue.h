@@ -103,7 +103,7 @@ inline QList<SettingsSearchItem> testSearchItems(TestSettings& settings)
          {QStringLiteral("delay"), QStringLiteral("таймер"), QStringLiteral("Capture")},
          [s] { return timerPicker(*s); }},
         {QStringLiteral("recording"), QStringLiteral("Frame rate"), std::nullopt, {QStringLiteral("fps")}, {}},
-        {QStringLiteral("recording"), QStringLiteral("Countdown"), QStringLiteral("Before a recording starts"),
+        {QStringLiteral("recording"), QStringLiteral("Countdown"), QStringLiteral("Seconds to wait first"),
          {QStringLiteral("timer"), QStringLiteral("обратный отсчёт")}, {}},
     };
 }
