@@ -24,6 +24,12 @@ void DividedRows::addRow(QWidget* row)
 
 void DividedRows::setRows(const QList<QWidget*>& rows)
 {
+    // Unchanged rows cost no new layout.
+    if (this->rows() == rows) {
+        for (QWidget* row : rows)
+            row->show();
+        return;
+    }
     for (QWidget* row : this->rows())
         if (!rows.contains(row))
             row->hide();

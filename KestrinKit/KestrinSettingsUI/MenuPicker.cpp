@@ -11,7 +11,6 @@ MenuPicker::MenuPicker(ChoiceModel model, QWidget* parent)
     : QAbstractButton(parent)
     , m_model(std::move(model))
     , m_label(new MenuLabel(QString(), this))
-    , m_menu(new QMenu(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
@@ -24,6 +23,9 @@ MenuPicker::MenuPicker(ChoiceModel model, QWidget* parent)
 
 QMenu* MenuPicker::menu()
 {
+    // Made on first use: many pickers are built (search results) and few are opened.
+    if (!m_menu)
+        m_menu = new QMenu(this);
     m_menu->clear();
     qDeleteAll(m_menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
     auto* group = new QActionGroup(m_menu);

@@ -41,7 +41,7 @@ private:
 
     ChoiceModel m_model;
     MenuLabel* m_label;
-    QMenu* m_menu;
+    QMenu* m_menu = nullptr;
 };
 
 } // namespace kestrin

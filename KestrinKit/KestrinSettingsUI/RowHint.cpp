@@ -5,11 +5,9 @@
 namespace kestrin {
 
 RowHint::RowHint(const QString& text, const QColor& color, QWidget* parent)
-    : QLabel(text, parent)
+    : WrappedLabel(text, parent)
 {
     setFont(SettingsStyle::font(11));
-    setWordWrap(true);
-    setTextFormat(Qt::PlainText);
     SettingsStyle::setTextColor(this, color);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include "KestrinKit/KestrinSettingsUI/WrappedLabel.h"
 
 namespace kestrin {
 
 // A small coloured line under a row's title (an explanation, a warning); it wraps.
-class RowHint : public QLabel {
+class RowHint : public WrappedLabel {
     Q_OBJECT
 
 public:

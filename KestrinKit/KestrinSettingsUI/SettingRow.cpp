@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSettingsUI/RowHint.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
+#include "KestrinKit/KestrinSettingsUI/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,13 +14,11 @@ SettingRow::SettingRow(const QString& title, std::optional<QString> subtitle, st
                        QWidget* control, QWidget* parent)
     : QWidget(parent)
     , m_labels(new QWidget)
-    , m_title(new QLabel(title))
+    , m_title(new WrappedLabel(title))
     , m_control(control)
 {
     setMinimumHeight(SettingsStyle::rowMinimumHeight);
     m_title->setFont(SettingsStyle::font(13));
-    m_title->setWordWrap(true);
-    m_title->setTextFormat(Qt::PlainText);
 
     auto* lines = new QVBoxLayout(m_labels);
     lines->setContentsMargins(0, 0, 0, 0);

@@ -14,8 +14,11 @@
 #include "KestrinKit/KestrinSettingsUI/SectionHeaderButton.h"
 #include "KestrinKit/KestrinSystem/SearchFolding.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrin {
@@ -28,7 +31,12 @@ SettingsSearchResults::SettingsSearchResults(const QList<QList<SettingsSectionIn
     , m_page(new SettingsPage)
     , m_placeholder(new QWidget)
     , m_placeholderTitle(new QLabel)
+    , m_continue(new QTimer(this))
 {
+    m_continue->setSingleShot(true);
+    m_continue->setInterval(0);
+    connect(m_continue, &QTimer::timeout, this, &SettingsSearchResults::place);
+
     for (const QList<SettingsSectionInfo>& block : blocks)
         m_sections.append(block);
 
@@ -93,21 +101,72 @@ SettingRow* SettingsSearchResults::row(const SettingsSearchItem& item, const QSt
 
 void SettingsSearchResults::showResults(const QString& query, const QList<SettingsSearchItem>& found)
 {
-    const QString foldedQuery = SearchFolding::folded(query);
+    m_query = query;
+    m_found = found;
+    place();
+}
+
+QStringList SettingsSearchResults::plan() const
+{
+    const QString foldedQuery = SearchFolding::folded(m_query);
+    QStringList planned;
+    QHash<QString, int> seen;
+    for (const SettingsSectionInfo& section : m_sections) {
+        bool any = false;
+        for (const SettingsSearchItem& item : m_found)
+            if (item.section == section.key) {
+                const QString id = item.id();
+                planned.append(id + QLatin1Char('#') + QString::number(seen[id]++));
+                any = true;
+            }
+        if (any || SearchFolding::containsFolded(section.title, foldedQuery))
+            planned.append(section.key);
+    }
+    return planned;
+}
+
+void SettingsSearchResults::place()
+{
+    // A keystroke that keeps every row (a longer word that the same settings hold) changes
+    // nothing on the page.
+    const QStringList planned = plan();
+    if (!m_pending && planned == m_placed) {
+        m_placeholderTitle->setText(kitText("No Results for “%1”").arg(m_query));
+        return;
+    }
+    m_placed = planned;
+    QElapsedTimer spent;
+    spent.start();
+    // Showing a row in a shown page lays the whole page out again at once, row after row;
+    // with the page hidden meanwhile it is laid out once. Not while a result control has the
+    // keyboard: hiding would take the focus away.
+    QWidget* canvas = m_page->widget();
+    const QWidget* focus = QApplication::focusWidget();
+    const bool batch = canvas->isVisible() && !(focus && canvas->isAncestorOf(focus));
+    if (batch)
+        canvas->hide();
+    int made = 0;
+    m_pending = false;
+    const QString foldedQuery = SearchFolding::folded(m_query);
     QHash<QString, QList<const SettingsSearchItem*>> bySection;
-    for (const SettingsSearchItem& item : found)
+    for (const SettingsSearchItem& item : std::as_const(m_found))
         bySection[item.section].append(&item);
 
     m_shown.clear();
+    const QSet<SettingRow*> shownBefore = std::exchange(m_shownRows, {});
+    QSet<SettingRow*>& shownNow = m_shownRows;
     QHash<QString, int> seen;
     int position = 0;
     for (const SettingsSectionInfo& section : m_sections) {
         const auto items = bySection.value(section.key);
         const bool keep = !items.isEmpty() || SearchFolding::containsFolded(section.title, foldedQuery);
         auto existing = m_groups.find(section.key);
-        if (!keep) {
+        if (!keep || m_pending) {
+            // Not a result, or below rows still to be made.
             if (existing != m_groups.end())
                 existing->box->hide();
+            if (keep)
+                m_shown.append(section.key);
             continue;
         }
         Group& g = group(section);
@@ -115,9 +174,23 @@ void SettingsSearchResults::showResults(const QString& query, const QList<Settin
         g.shown.clear();
         for (const SettingsSearchItem* item : items) {
             const QString id = item->id();
-            SettingRow* r = row(*item, id + QLatin1Char('#') + QString::number(seen[id]++));
+            const QString key = id + QLatin1Char('#') + QString::number(seen[id]++);
+            // New to the page: a row to make, or one kept from an earlier query to show again.
+            const bool isNew = !shownBefore.contains(m_rows.value(key));
+            if (isNew && made >= rowsAlways && (made >= rowsAtMost || spent.elapsed() > rowBudget.count())) {
+                m_pending = true;
+                break;
+            }
+            made += isNew;
+            SettingRow* r = row(*item, key);
             rows.append(r);
             g.shown.append(r);
+            shownNow.insert(r);
+        }
+        if (m_pending && rows.isEmpty()) {
+            g.box->hide();
+            m_shown.append(section.key);
+            continue;
         }
         g.card->rows()->setRows(rows);
         g.card->setVisible(!rows.isEmpty());
@@ -131,8 +204,14 @@ void SettingsSearchResults::showResults(const QString& query, const QList<Settin
         ++position;
         m_shown.append(section.key);
     }
-    m_placeholderTitle->setText(kitText("No Results for “%1”").arg(query));
+    if (batch)
+        canvas->show();
+    m_placeholderTitle->setText(kitText("No Results for “%1”").arg(m_query));
     m_stack->setCurrentWidget(m_shown.isEmpty() ? m_placeholder : static_cast<QWidget*>(m_page));
+    if (m_pending)
+        m_continue->start();
+    else
+        m_continue->stop();
 }
 
 QStringList SettingsSearchResults::shownSections() const

@@ -357,3 +357,46 @@ TEST(SettingsShell, ResultRowsFollowTheOrderOfTheItemsWhateverWasFoundFirst)
     EXPECT_EQ(laidOut, (QStringList{QStringLiteral("Play sound"), QStringLiteral("Self-Timer")}));
     EXPECT_EQ(divided->dividers().size(), 1);
 }
+
+TEST(SettingsShell, ManyResultsAreMadeAFewAtATimeAndEndInOrder)
+{
+    SettingsNavigation navigation(QStringLiteral("general"));
+    TestSettings settings;
+    QList<SettingsSearchItem> items;
+    for (int i = 0; i < 60; ++i)
+        items.append({i < 30 ? QStringLiteral("screenshots") : QStringLiteral("recording"),
+                      QStringLiteral("Option %1").arg(i), std::nullopt, {}, [&settings] {
+                          return new SwitchControl(settings.playSoundBinding());
+                      }});
+    SettingsShell shell(&navigation, testBlocks(), QStringLiteral("Test"), [&] { return items; },
+                        [&](const QString& section) { return testPage(settings, section); });
+    shell.resize(880, 620);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+
+    const auto titles = [&](const QString& section) {
+        QStringList found;
+        for (SettingRow* row : shell.results()->shownRows(section))
+            found.append(row->title());
+        return found;
+    };
+    const auto expected = [](int from, int to, int step = 1) {
+        QStringList made;
+        for (int i = from; i < to; i += step)
+            made.append(QStringLiteral("Option %1").arg(i));
+        return made;
+    };
+    navigation.setQuery(QStringLiteral("option"));
+    // The first rows at once, at the top.
+    EXPECT_GE(titles(QStringLiteral("screenshots")).size(), SettingsSearchResults::rowsAlways);
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return shell.results()->complete(); }));
+    EXPECT_EQ(titles(QStringLiteral("screenshots")), expected(0, 30));
+    EXPECT_EQ(titles(QStringLiteral("recording")), expected(30, 60));
+
+    // Narrower: only those rows, in order, the others hidden.
+    navigation.setQuery(QStringLiteral("option 5"));
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return shell.results()->complete(); }));
+    EXPECT_EQ(titles(QStringLiteral("screenshots")), expected(5, 6));
+    EXPECT_EQ(titles(QStringLiteral("recording")), expected(50, 60));
+    EXPECT_EQ(shell.results()->shownSections(), (QStringList{QStringLiteral("screenshots"), QStringLiteral("recording")}));
+}
