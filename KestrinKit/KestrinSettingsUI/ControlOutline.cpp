@@ -20,7 +20,7 @@ ControlOutline::ControlOutline(QWidget* control)
 
 bool ControlOutline::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize) {
+    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         setGeometry(parentWidget()->rect());
         raise();
     }

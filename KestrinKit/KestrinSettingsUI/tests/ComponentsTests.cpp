@@ -4,7 +4,9 @@
 #include "KestrinKit/KestrinSettingsUI/ChoiceTile.h"
 #include "KestrinKit/KestrinSettingsUI/ChoiceTiles.h"
 #include "KestrinKit/KestrinSettingsUI/Chip.h"
+#include "KestrinKit/KestrinSettingsUI/ControlOutline.h"
 #include "KestrinKit/KestrinSettingsUI/DividedRows.h"
+#include "KestrinKit/KestrinSettingsUI/FieldDressing.h"
 #include "KestrinKit/KestrinSettingsUI/GrowingTextEditor.h"
 #include "KestrinKit/KestrinSettingsUI/IconTile.h"
 #include "KestrinKit/KestrinSettingsUI/MenuLabel.h"
@@ -16,6 +18,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTextEdit>
@@ -306,4 +309,26 @@ TEST(GrowingTextEditor, GrowsWithItsLinesUpToItsLimit)
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(limited.editor(), Qt::Key_Return);
     EXPECT_EQ(limited.height(), 114);
+}
+
+TEST(FieldDressing, AFieldIs26HighAndAnOutlineFollowsItsControl)
+{
+    QLineEdit field;
+    settingsField(&field);
+    EXPECT_EQ(field.height(), 26);
+    EXPECT_FALSE(field.hasFrame());
+
+    PillButton control(QStringLiteral("Choose…"));
+    outlinedControl(&control);
+    auto* outline = control.findChild<ControlOutline*>();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(outline->testAttribute(Qt::WA_TransparentForMouseEvents));
+    int clicks = 0;
+    QObject::connect(&control, &QAbstractButton::clicked, [&] { ++clicks; });
+    layOut(control, QSize(140, 26));
+    EXPECT_EQ(outline->geometry(), QRect(0, 0, 140, 26));
+    control.resize(180, 26);
+    EXPECT_TRUE(brackwen::testing::runUntil([&] { return outline->geometry() == QRect(0, 0, 180, 26); }));
+    QTest::mouseClick(&control, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
 }
