@@ -70,8 +70,9 @@ SettingsSidebar::SettingsSidebar(SettingsNavigation* navigation, const QList<QLi
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(0);
     layout->addWidget(m_search);
+    layout->addSpacing(6);
     layout->addWidget(m_list, 1);
     if (m_footer) {
         // Pinned under the list, outside its scrolling content.
@@ -79,10 +80,7 @@ SettingsSidebar::SettingsSidebar(SettingsNavigation* navigation, const QList<QLi
         auto* around = new QVBoxLayout(pinned);
         around->setContentsMargins(10, 10, 10, 10);
         around->addWidget(m_footer, 0, Qt::AlignHCenter);
-        layout->setSpacing(0);
         layout->addWidget(pinned);
-    } else {
-        layout->addSpacing(8);
     }
 
     connect(m_search, &QLineEdit::textEdited, navigation, &SettingsNavigation::setQuery);

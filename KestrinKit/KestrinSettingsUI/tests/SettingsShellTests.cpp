@@ -400,3 +400,30 @@ TEST(SettingsShell, ManyResultsAreMadeAFewAtATimeAndEndInOrder)
     EXPECT_EQ(titles(QStringLiteral("recording")), expected(50, 60));
     EXPECT_EQ(shell.results()->shownSections(), (QStringList{QStringLiteral("screenshots"), QStringLiteral("recording")}));
 }
+
+TEST(SettingsShell, AFooterStaysAtTheFootOfTheSidebarOutsideTheList)
+{
+    for (const bool withFooter : {false, true}) {
+        SettingsNavigation navigation(QStringLiteral("general"));
+        TestSettings settings;
+        QWidget* footer = withFooter ? new PillButton(QStringLiteral("Help")) : nullptr;
+        SettingsShell shell(&navigation, testBlocks(), QStringLiteral("Test"), [&] { return testSearchItems(settings); },
+                            [&](const QString& section) { return testPage(settings, section); }, footer);
+        shell.resize(880, 300);
+        shell.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+        SettingsSidebar* sidebar = shell.sidebar();
+        QListWidget* list = sidebar->list();
+        const int listBottom = list->geometry().bottom();
+        if (!withFooter) {
+            EXPECT_EQ(listBottom, sidebar->height() - 1);
+            continue;
+        }
+        ASSERT_TRUE(waitShown(footer));
+        const QRect shown(footer->mapTo(sidebar, QPoint()), footer->size());
+        EXPECT_FALSE(list->isAncestorOf(footer));
+        EXPECT_EQ(shown.bottom(), sidebar->height() - 1 - 10);
+        EXPECT_GT(shown.top(), listBottom);
+        EXPECT_LE(std::abs(shown.center().x() - sidebar->width() / 2), 1);
+    }
+}
