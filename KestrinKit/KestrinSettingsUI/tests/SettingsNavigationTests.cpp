@@ -33,6 +33,12 @@ struct Walk {
     QString query;
 };
 
+// The case's name, in test listings and failures.
+void PrintTo(const Walk& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class NavigationWalks : public ::testing::TestWithParam<Walk> {};
 
 } // namespace

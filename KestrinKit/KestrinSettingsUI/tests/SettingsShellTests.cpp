@@ -74,6 +74,12 @@ struct SearchCase {
     QStringList recording;
 };
 
+// The case's name, in test listings and failures.
+void PrintTo(const SearchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SearchCases : public ::testing::TestWithParam<SearchCase> {};
 
 } // namespace
@@ -261,6 +267,12 @@ struct KeyWalk {
     bool backEnabled;
     bool forwardEnabled;
 };
+
+// The case's name, in test listings and failures.
+void PrintTo(const KeyWalk& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BackForwardKeys : public ::testing::TestWithParam<KeyWalk> {};
 

@@ -10,6 +10,11 @@ struct FoldCase {
     bool found;
 };
 
+void PrintTo(const FoldCase& c, std::ostream* out)
+{
+    *out << c.text << " / " << c.query;
+}
+
 class SearchFoldingCases : public ::testing::TestWithParam<FoldCase> {};
 
 TEST_P(SearchFoldingCases, FindsAcrossCaseAndAccents)
