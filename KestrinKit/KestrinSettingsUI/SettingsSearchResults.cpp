@@ -1,17 +1,15 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsSearchResults.h"
 
-#include "KestrinKit/KestrinSettingsUI/KitText.h"
-#include "KestrinKit/KestrinSettingsUI/Chevron.h"
 #include "KestrinKit/KestrinSettingsUI/DividedRows.h"
-#include "KestrinKit/KestrinSettingsUI/IconTile.h"
+#include "KestrinKit/KestrinSettingsUI/KitText.h"
 #include "KestrinKit/KestrinSettingsUI/PillButton.h"
 #include "KestrinKit/KestrinSettingsUI/RowHint.h"
+#include "KestrinKit/KestrinSettingsUI/SectionHeaderButton.h"
 #include "KestrinKit/KestrinSettingsUI/SettingRow.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsCard.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsPage.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
-#include "KestrinKit/KestrinSettingsUI/SectionHeaderButton.h"
 #include "KestrinKit/KestrinSystem/SearchFolding.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsShell.h"
 
-#include "KestrinKit/KestrinSettingsUI/KitText.h"
 #include "KestrinKit/KestrinSettingsUI/AppHeader.h"
 #include "KestrinKit/KestrinSettingsUI/Chevron.h"
+#include "KestrinKit/KestrinSettingsUI/KitText.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsSearchResults.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsSidebar.h"
@@ -19,7 +19,6 @@
 namespace kestrin {
 
 namespace {
-
 
 bool isBlank(QChar c)
 {

@@ -1,8 +1,8 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsSidebar.h"
 
-#include "KestrinKit/KestrinSettingsUI/KitText.h"
 #include "KestrinKit/KestrinSettingsUI/AppHeader.h"
 #include "KestrinKit/KestrinSettingsUI/IconTile.h"
+#include "KestrinKit/KestrinSettingsUI/KitText.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
 
@@ -17,7 +17,6 @@ namespace kestrin {
 namespace {
 
 constexpr int sectionRole = Qt::UserRole + 1;
-
 
 } // namespace
 

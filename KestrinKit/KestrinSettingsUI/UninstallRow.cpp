@@ -3,7 +3,6 @@
 #include "KestrinKit/KestrinSettingsUI/KitText.h"
 #include "KestrinKit/KestrinSettingsUI/PillButton.h"
 
-
 namespace kestrin {
 
 UninstallRow::UninstallRow(const QString& appName, std::function<void()> start, QWidget* parent)

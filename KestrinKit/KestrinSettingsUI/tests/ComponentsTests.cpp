@@ -1,9 +1,9 @@
 #include "TestCatalogue.h"
 
 #include "KestrinKit/KestrinSettingsUI/AppHeader.h"
+#include "KestrinKit/KestrinSettingsUI/Chip.h"
 #include "KestrinKit/KestrinSettingsUI/ChoiceTile.h"
 #include "KestrinKit/KestrinSettingsUI/ChoiceTiles.h"
-#include "KestrinKit/KestrinSettingsUI/Chip.h"
 #include "KestrinKit/KestrinSettingsUI/ControlOutline.h"
 #include "KestrinKit/KestrinSettingsUI/DividedRows.h"
 #include "KestrinKit/KestrinSettingsUI/FieldDressing.h"
