@@ -1,4 +1,4 @@
-#include "GoldenImage.h"
+#include "tests/support/GoldenImage.h"
 #include "MarkScenes.h"
 
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-// Compares a drawn image with its reviewed golden PNG in tests/data/goldens. Tolerance: no
+// Compares a drawn image with its reviewed golden PNG in the test executable's golden folder
+// (the definition BRACKWEN_GOLDEN_FOLDER of its module's CMakeLists.txt). Tolerance: no
 // channel may differ by more than 2/255, and at most 0.2 % of the pixels may differ at all.
 //
 // To make or renew the goldens, run the tests with BRACKWEN_WRITE_GOLDENS=1: each golden test
@@ -22,7 +23,7 @@ inline constexpr double pixelShare = 0.002;
 
 inline QString path(const QString& name)
 {
-    return QStringLiteral(BRACKWEN_EDITOR_MODEL_TEST_DATA "/goldens/%1.png").arg(name);
+    return QStringLiteral(BRACKWEN_GOLDEN_FOLDER "/%1.png").arg(name);
 }
 
 inline void expectMatches(const QImage& drawn, const QString& name)
