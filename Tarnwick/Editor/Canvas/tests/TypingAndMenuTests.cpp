@@ -4,6 +4,7 @@
 #include "Tarnwick/Editor/Canvas/MarkTextEditor.h"
 #include "Tarnwick/Editor/Canvas/PixelTextEditor.h"
 #include "Tarnwick/Editor/Canvas/TypingField.h"
+#include "Tarnwick/Editor/Canvas/tests/CanvasTestSupport.h"
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
@@ -114,24 +115,6 @@ public:
     CanvasView* view = nullptr;
     std::unique_ptr<EditorMenu> menu;
 };
-
-// The share of pixels that differ by more than a small step (anti-aliasing).
-double differingShare(const QImage& shown, const QImage& expected)
-{
-    if (shown.size() != expected.size())
-        return 1;
-    qint64 differing = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            const QColor a = shown.pixelColor(x, y);
-            const QColor b = expected.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) > 24 || std::abs(a.green() - b.green()) > 24
-                || std::abs(a.blue() - b.blue()) > 24)
-                ++differing;
-        }
-    }
-    return double(differing) / (qint64(shown.width()) * shown.height());
-}
 
 TEST_F(EditorWindowTest, TextTypedInPlaceIsDrawnAndOneUndoRemovesIt)
 {
