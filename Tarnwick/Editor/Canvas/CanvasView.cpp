@@ -236,8 +236,9 @@ QPointF CanvasView::canvasOrigin() const
     const double width = layout.size.width * m;
     const double height = layout.size.height * m;
     const QSize room = viewport()->size();
-    const double x = width < room.width() ? (room.width() - width) / 2 : -horizontalScrollBar()->value();
-    const double y = height < room.height() ? (room.height() - height) / 2 : -verticalScrollBar()->value();
+    // Whole pixels: the picture and the marks must fall on the same pixel grid.
+    const double x = width < room.width() ? std::floor((room.width() - width) / 2) : -horizontalScrollBar()->value();
+    const double y = height < room.height() ? std::floor((room.height() - height) / 2) : -verticalScrollBar()->value();
     return {x, y};
 }
 

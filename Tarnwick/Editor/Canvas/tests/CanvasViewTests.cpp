@@ -105,7 +105,8 @@ QImage shownPicture(CanvasView& view, const Rect& pixels)
 
 TEST_F(CanvasViewTest, RealDragsDrawAnArrowAndAShiftSquareAsTheRendererDoes)
 {
-    open(squarePicture({400, 300}, Qt::white, {100, 100, 50, 50}, QColor(0, 0, 255)), {700, 500});
+    // An odd size: the centred canvas must still sit on whole pixels.
+    open(squarePicture({400, 300}, Qt::white, {100, 100, 50, 50}, QColor(0, 0, 255)), {701, 501});
     f->session->setTool(EditorTool::arrow);
     drag({40, 40}, {220, 130});
     ASSERT_TRUE(runUntil([&] { return f->steps() == 1; }));
