@@ -101,6 +101,10 @@ QCoro::Task<> RecordingController::store()
         failed(QStringLiteral("Save recording"), *delivery->saveError, RecordingTexts::couldNotSave());
     if (m_onFinished)
         m_onFinished(delivery->item, delivery->thumbnail);
+    m_log.info(QStringLiteral("Recording stored and handed on: %1 s, %2 × %3")
+                   .arg(video->duration, 0, 'f', 1)
+                   .arg(video->pixelWidth)
+                   .arg(video->pixelHeight));
     if (m_makesGIF) {
         auto making = saveGIF(delivery->item);
         co_await making;

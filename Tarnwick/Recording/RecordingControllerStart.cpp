@@ -131,11 +131,19 @@ QCoro::Task<std::optional<RecordingTarget>> RecordingController::setUp(Recording
             m_setupPanel->place(changed, display, m_space());
         });
     }
-    // The recorder readies itself while the user decides, so that Record starts at once.
-    m_recorder.prepare(RecordingOptions{target, m_settings.recording(), {}, m_library.newRecordingFile().toLocalFile()});
-
     m_setupPanel = panel.get();
     auto choosing = panel->choose(rect, target.display(), m_space());
+    // The recorder readies itself while the user decides, so that Record starts at once. The
+    // first time that loads the media plugin and opens the sound: only once the set-up is
+    // up.
+    RecordingOptions readied{target, m_settings.recording(), {}, m_library.newRecordingFile().toLocalFile()};
+    QMetaObject::invokeMethod(
+        this,
+        [this, attempt, readied = std::move(readied)] {
+            if (isCurrent(attempt) && m_setupPanel)
+                m_recorder.prepare(readied);
+        },
+        Qt::QueuedConnection);
     const RecordingChoice choice = co_await choosing;
     if (m_setupPanel == panel.get())
         m_setupPanel = nullptr;

@@ -22,7 +22,7 @@ void bringTo(RecordingFixture& f, RecordingPhase phase)
         break;
     case RecordingPhase::starting:
         f.controller.start(RecordingFixture::area());
-        ASSERT_TRUE(runUntil([&] { return f.presenter.setup != nullptr; }));
+        ASSERT_TRUE(runUntil([&] { return f.recorder.prepared.has_value(); }));
         break;
     case RecordingPhase::recording:
         f.record(RecordingFixture::area());

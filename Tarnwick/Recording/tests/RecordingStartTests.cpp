@@ -25,8 +25,10 @@ TEST(RecordingStartTest, AnAreaIsFramedSetUpAndRecordedWithTheFramesRectangle)
     EXPECT_TRUE(setup->editable);
     EXPECT_EQ(setup->width(), 400);
     EXPECT_EQ(setup->chosenNear, std::optional(GlobalRect(100, 100, 400, 300)));
-    // The recorder readies itself meanwhile.
-    EXPECT_EQ(f.recorder.calls, QStringList{"prepare"});
+    // The recorder readies itself meanwhile, once the set-up is up.
+    EXPECT_TRUE(f.recorder.calls.isEmpty());
+    ASSERT_TRUE(runUntil([&] { return f.recorder.calls == QStringList{"prepare"}; }));
+    EXPECT_EQ(f.recorder.prepared->target, RecordingFixture::area());
 
     // Dragging the frame shows its size in the set-up, rounded, and the set-up follows it.
     frame->drag(GlobalRect(120, 110, 420.6, 250.4));
