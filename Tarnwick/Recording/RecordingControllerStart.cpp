@@ -131,19 +131,22 @@ QCoro::Task<std::optional<RecordingTarget>> RecordingController::setUp(Recording
             m_setupPanel->place(changed, display, m_space());
         });
     }
+    // The recorder readies itself while the user decides, so that Record starts at once.
+    // That holds the main thread for a moment (the first time it also loads the media
+    // plugin), so it waits until the set-up is up and holds the keys: a Return pressed
+    // meanwhile waits in the queue instead of going to another window.
+    RecordingOptions readied{target, m_settings.recording(), {}, m_library.newRecordingFile().toLocalFile()};
+    panel->setOnReady([this, attempt, readied = std::move(readied)] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt, readied] {
+                if (isCurrent(attempt) && m_setupPanel)
+                    m_recorder.prepare(readied);
+            },
+            Qt::QueuedConnection);
+    });
     m_setupPanel = panel.get();
     auto choosing = panel->choose(rect, target.display(), m_space());
-    // The recorder readies itself while the user decides, so that Record starts at once. The
-    // first time that loads the media plugin and opens the sound: only once the set-up is
-    // up.
-    RecordingOptions readied{target, m_settings.recording(), {}, m_library.newRecordingFile().toLocalFile()};
-    QMetaObject::invokeMethod(
-        this,
-        [this, attempt, readied = std::move(readied)] {
-            if (isCurrent(attempt) && m_setupPanel)
-                m_recorder.prepare(readied);
-        },
-        Qt::QueuedConnection);
     const RecordingChoice choice = co_await choosing;
     if (m_setupPanel == panel.get())
         m_setupPanel = nullptr;

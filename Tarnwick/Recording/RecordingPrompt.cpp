@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 
 namespace tarnwick {
@@ -136,7 +139,20 @@ QCoro::Task<RecordingChoice> RecordingPrompt::choose(std::optional<GlobalRect> n
     content->window()->activateWindow();
     content->setFocus(Qt::OtherFocusReason);
     m_keyboardGrab = std::make_unique<KeyboardGrab>(content);
+    // Ready once the keys are ours; a grab that never holds (another program keeps the
+    // keyboard) leaves the buttons, and readiness after a while.
+    QObject::connect(m_keyboardGrab.get(), &KeyboardGrab::held, content, [this] { ready(); });
+    if (m_keyboardGrab->isHeld())
+        ready();
+    else
+        QTimer::singleShot(KeyboardGrab::retryTime * 2, content, [this] { ready(); });
     co_return co_await answer;
+}
+
+void RecordingPrompt::ready()
+{
+    if (m_onReady && !m_choice)
+        std::exchange(m_onReady, {})();
 }
 
 void RecordingPrompt::done(RecordingChoice choice)

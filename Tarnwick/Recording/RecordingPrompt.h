@@ -34,6 +34,7 @@ public:
                                         CoordinateSpace space) override;
     void place(std::optional<GlobalRect> near, std::optional<DisplayInfo> on, CoordinateSpace space) override;
     void done(RecordingChoice choice) override;
+    void setOnReady(Ready onReady) override { m_onReady = std::move(onReady); }
 
     int width() const override { return m_width; }
     int height() const override { return m_height; }
@@ -46,6 +47,7 @@ public:
 private:
     class Keys;
     void showSize();
+    void ready();
 
     int m_width;
     int m_height;
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<kestrin::FloatingPanel> m_panel;
     QLabel* m_size = nullptr;  // owned by the panel
     std::unique_ptr<KeyboardGrab> m_keyboardGrab;
+    Ready m_onReady;
     std::optional<RecordingChoice> m_choice;
     PendingAnswer<RecordingChoice> m_answer;
 };

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace tarnwick {
@@ -16,7 +17,12 @@ namespace tarnwick {
 // and pointer options, video or GIF; it answers the choice. Main thread.
 class RecordingSetupChoosing {
 public:
+    using Ready = std::function<void()>;
+
     virtual ~RecordingSetupChoosing() = default;
+
+    // Called once, when the set-up is on screen and takes the keys.
+    virtual void setOnReady(Ready onReady) = 0;
 
     // Shows the set-up near the rectangle and waits for the choice; `cancelled` also when
     // done() ends it.

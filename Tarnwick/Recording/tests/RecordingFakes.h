@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::testing {
@@ -226,6 +227,8 @@ public:
                                         CoordinateSpace) override
     {
         m_screen.calls << QStringLiteral("setup.choose");
+        if (onReady)
+            std::exchange(onReady, {})();
         chosenNear = near;
         chosenOn = on;
         PendingAnswer<RecordingChoice> answer = m_answer;
@@ -235,6 +238,7 @@ public:
     {
         placedNear = near;
     }
+    void setOnReady(Ready ready) override { onReady = std::move(ready); }
     void done(RecordingChoice choice) override
     {
         m_screen.calls << QStringLiteral("setup.done ") + rawValue(choice);
@@ -267,6 +271,7 @@ public:
     bool makesGIF = false;
     bool microphone = true;
     FakeSetup** slot = nullptr;
+    Ready onReady;
 
 private:
     Screen& m_screen;
