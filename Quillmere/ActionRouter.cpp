@@ -19,6 +19,7 @@
 #include "Tarnwick/Recording/LiveRecordingPresenter.h"
 #include "Tarnwick/Recording/LiveRecordingStore.h"
 #include "Tarnwick/Recording/RecordingController.h"
+#include "Tarnwick/Recording/RecordingPrompt.h"
 #include "Tarnwick/Scrolling/ScrollingCaptureController.h"
 #include "Tarnwick/SharedUI/Screens.h"
 #include "Tarnwick/TextCapture/TextCaptureController.h"
@@ -322,6 +323,12 @@ RecordingController& ActionRouter::recording()
 bool ActionRouter::isRecordingActive() const
 {
     return m_recording && m_recording->status().isActive();
+}
+
+void ActionRouter::prepareRecording()
+{
+    recording();
+    RecordingPrompt::warmUp();
 }
 
 const RecordingStatus* ActionRouter::recordingStatus() const

@@ -71,6 +71,8 @@ public:
     tarnwick::RecordingController& recording();
     // Whether a recording is being set up, recorded or stored.
     bool isRecordingActive() const;
+    // Readies the recording's set-up, so that the first one comes up as quickly as later ones.
+    void prepareRecording();
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
 

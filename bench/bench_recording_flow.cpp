@@ -138,7 +138,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brackwen did not launch: %s\n", qPrintable(app.standardError()));
         return 1;
     }
-    QThread::msleep(1000);
+    QThread::msleep(2000);
     std::printf("brackwen %s on 1920 x 1080, %d processors\n", qPrintable(brackwenProgram()), QThread::idealThreadCount());
 
     // Hot key → set-up.

@@ -94,6 +94,14 @@ RecordingPrompt::~RecordingPrompt()
         m_panel->orderOut();
 }
 
+void RecordingPrompt::warmUp()
+{
+    RecordingPrompt prompt(1920, 1080, RecordingSettings(), [](std::optional<quint32>) { return GlobalRect(); });
+    prompt.panel().ensurePolished();
+    prompt.panel().content()->ensurePolished();
+    prompt.panel().winId();
+}
+
 void RecordingPrompt::showSize()
 {
     m_size->setText(QStringLiteral("%1 × %2").arg(m_width).arg(m_height));
@@ -114,7 +122,11 @@ void RecordingPrompt::setHeight(int height)
 
 void RecordingPrompt::apply(RecordingSettings& settings) const
 {
-    settings.recordsGIF = m_choice ? *m_choice == RecordingChoice::gif : m_makesGIF;
+    // A cancelled set-up leaves the choice of GIF as it was.
+    if (m_choice && *m_choice != RecordingChoice::cancelled)
+        settings.recordsGIF = *m_choice == RecordingChoice::gif;
+    else
+        settings.recordsGIF = m_makesGIF;
 }
 
 void RecordingPrompt::place(std::optional<GlobalRect> near, std::optional<DisplayInfo> on, CoordinateSpace)

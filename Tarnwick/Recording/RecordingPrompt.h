@@ -30,6 +30,10 @@ public:
     RecordingPrompt(int width, int height, const RecordingSettings& settings, VisibleFrame visibleFrame);
     ~RecordingPrompt() override;
 
+    // Builds one prompt without showing it, so that the first one a user asks for comes up
+    // as quickly as later ones (styles, fonts and the window system's first window of it).
+    static void warmUp();
+
     QCoro::Task<RecordingChoice> choose(std::optional<GlobalRect> near, std::optional<DisplayInfo> on,
                                         CoordinateSpace space) override;
     void place(std::optional<GlobalRect> near, std::optional<DisplayInfo> on, CoordinateSpace space) override;
