@@ -366,12 +366,10 @@ void ActionRouter::recordingFinished(const CaptureItem& item, const std::optiona
 {
     switch (m_dependencies.settings.recording().afterRecording) {
     case RecordingSettings::AfterRecording::openEditor:
-        perform(AppAction::editor(EditorCommand::open(item)));
-        if (!handles(AppAction::Kind::editor))
-            showCard(item, thumbnail);
+        delivered(item, thumbnail, PostCaptureRoute::editor());
         break;
     case RecordingSettings::AfterRecording::showThumbnail:
-        showCard(item, thumbnail);
+        delivered(item, thumbnail, PostCaptureRoute::thumbnail());
         break;
     case RecordingSettings::AfterRecording::nothing:
         break;

@@ -116,6 +116,20 @@ void print(const char* name, double value, const char* unit, const char* goal)
 const QRegularExpression firstFrame(QStringLiteral("\\[capture\\] Recording's first frame written"));
 const QRegularExpression handedOn(QStringLiteral("\\[capture\\] Recording stored and handed on"));
 
+// Record Screen, Return `wait` ms after the set-up showed; ms from Return to the first
+// frame, or -1.
+double returnToFirstFrame(ResidentBrackwen& app, int wait)
+{
+    const QList<xcb_window_t> before = app.viewableWindows();
+    app.pressAltShift(XK_8);
+    newWindow(app, before, 5000);
+    QThread::msleep(wait);
+    const qsizetype from = app.log().size();
+    const qint64 pressed = app.pressKey(XK_Return);
+    const std::optional<qint64> first = app.waitForLine(firstFrame, from, 10000);
+    return first ? double(*first - pressed) : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,14 +177,7 @@ int main(int argc, char** argv)
     // Return while the recorder is still being readied: a moment after the set-up shows,
     // once it holds the keys.
     {
-        const QList<xcb_window_t> before = app.viewableWindows();
-        app.pressAltShift(XK_8);
-        newWindow(app, before, 5000);
-        QThread::msleep(150);
-        const qsizetype from = app.log().size();
-        const qint64 pressed = app.pressKey(XK_Return);
-        const std::optional<qint64> first = app.waitForLine(firstFrame, from, 10000);
-        print("returnToFirstFrame while readying", first ? double(*first - pressed) : -1, "ms", "400 ms");
+        print("returnToFirstFrame while readying", returnToFirstFrame(app, 150), "ms", "400 ms");
         QThread::msleep(2000);
         const qsizetype stopFrom = app.log().size();
         app.pressAltShift(XK_8);
@@ -179,14 +186,7 @@ int main(int argc, char** argv)
     }
 
     // The 60 s recording: Return a second after the set-up showed.
-    const QList<xcb_window_t> before = app.viewableWindows();
-    app.pressAltShift(XK_8);
-    newWindow(app, before, 5000);
-    QThread::msleep(1000);
-    const qsizetype from = app.log().size();
-    const qint64 pressed = app.pressKey(XK_Return);
-    const std::optional<qint64> first = app.waitForLine(firstFrame, from, 10000);
-    print("returnToFirstFrame readied", first ? double(*first - pressed) : -1, "ms", "400 ms");
+    print("returnToFirstFrame readied", returnToFirstFrame(app, 1000), "ms", "400 ms");
 
     const qint64 pid = app.processId();
     QThread::msleep(5000);

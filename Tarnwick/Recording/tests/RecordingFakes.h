@@ -388,6 +388,15 @@ struct RecordingFixture {
         brackwen::testing::runUntil([&] { return phase() != RecordingPhase::starting; });
     }
 
+    // Started and chosen, held in the recorder's start (holdStart).
+    void chooseVideoUntilTheRecorderStarts(const RecordingTarget& target)
+    {
+        controller.start(target);
+        ASSERT_TRUE(brackwen::testing::runUntil([&] { return presenter.setup != nullptr; }));
+        presenter.setup->done(RecordingChoice::video);
+        ASSERT_TRUE(brackwen::testing::runUntil([&] { return bool(recorder.releaseStart); }));
+    }
+
     void advance(std::chrono::milliseconds by)
     {
         now += by;

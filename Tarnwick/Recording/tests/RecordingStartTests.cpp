@@ -197,10 +197,7 @@ TEST(RecordingStartTest, AStopWhileTheRecorderStartsCancelsTheStartedStream)
 {
     RecordingFixture f;
     f.recorder.holdStart = true;
-    f.controller.start(RecordingFixture::area());
-    ASSERT_TRUE(runUntil([&] { return f.presenter.setup != nullptr; }));
-    f.presenter.setup->done(RecordingChoice::video);
-    ASSERT_TRUE(runUntil([&] { return bool(f.recorder.releaseStart); }));
+    f.chooseVideoUntilTheRecorderStarts(RecordingFixture::area());
 
     f.controller.perform(RecordingCommand::stop);
     EXPECT_EQ(f.phase(), RecordingPhase::idle);
@@ -236,10 +233,7 @@ TEST(RecordingStartTest, AStaleStartLeavesTheNewerSetUpAlone)
 {
     RecordingFixture f;
     f.recorder.holdStart = true;
-    f.controller.start(RecordingFixture::area());
-    ASSERT_TRUE(runUntil([&] { return f.presenter.setup != nullptr; }));
-    f.presenter.setup->done(RecordingChoice::video);
-    ASSERT_TRUE(runUntil([&] { return bool(f.recorder.releaseStart); }));
+    f.chooseVideoUntilTheRecorderStarts(RecordingFixture::area());
     auto releaseOld = f.recorder.releaseStart;
     f.controller.perform(RecordingCommand::cancel);
 
