@@ -127,6 +127,7 @@ TEST_F(RecordingOnPrivateDesktop, TheRecordHotKeyRecordsAnAreaWithSoundIntoTheHi
     // time at about 2.9 s.
     waitUntil([&] { return recording.elapsed() >= 2200; }, 5000);
     QTemporaryDir folder;
+    const qint64 hoveredAt = recording.elapsed();
     const QString shot = trayToolTipShot(*icon, folder);
     const qint64 shotAt = recording.elapsed();
     // The hot key again stops the recording 3 s after its first frame.
@@ -135,14 +136,20 @@ TEST_F(RecordingOnPrivateDesktop, TheRecordHotKeyRecordsAnAreaWithSoundIntoTheHi
     const qint64 stoppedAt = recording.elapsed();
 
     ASSERT_TRUE(waitUntil([&] { return movies(history()).size() == 1; }, 20000)) << logText().toStdString();
+    // 0:02 or 0:03 as the test runs on a quiet machine; on a busy one the tooltip (and the
+    // photograph of it) may come later, and so may a later time.
     const QString tip = read(shot, folder);
-    EXPECT_TRUE(tip.contains(QStringLiteral("0:02")) || tip.contains(QStringLiteral("0:03")))
-        << "the tray's tooltip read at " << shotAt << " ms: " << tip.toStdString();
+    bool timeShown = false;
+    for (qint64 second = hoveredAt / 1000; second <= std::max<qint64>(3, shotAt / 1000); ++second)
+        timeShown = timeShown || tip.contains(QStringLiteral("0:%1").arg(second, 2, 10, QLatin1Char('0')));
+    EXPECT_TRUE(timeShown) << "the tray's tooltip read between " << hoveredAt << " and " << shotAt
+                           << " ms: " << tip.toStdString();
 
     const QJsonObject probed = probe(movies(history()).first());
     const double duration = probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    // 2.5 to 3.5 s for the stop at 3 s; a busy machine may have pressed it later.
     EXPECT_GE(duration, 2.5);
-    EXPECT_LE(duration, 3.5) << "stopped at " << stoppedAt << " ms";
+    EXPECT_LE(duration, std::max<qint64>(3000, stoppedAt) / 1000.0 + 0.5) << "stopped at " << stoppedAt << " ms";
     bool sound = false;
     for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject s = stream.toObject();
