@@ -13,6 +13,13 @@
 #include "Tarnwick/QuickAccess/LiveCardDesktop.h"
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "Tarnwick/QuickAccess/ThumbnailCard.h"
+#include "Tarnwick/Platform/Media/Microphones.h"
+#include "Tarnwick/Platform/X11/DisplayProviding.h"
+#include "Tarnwick/Platform/X11/WindowListing.h"
+#include "Tarnwick/Recording/LiveRecordingPresenter.h"
+#include "Tarnwick/Recording/LiveRecordingStore.h"
+#include "Tarnwick/Recording/RecordingController.h"
+#include "Tarnwick/Recording/RecordingPrompt.h"
 #include "Tarnwick/Scrolling/ScrollingCaptureController.h"
 #include "Tarnwick/SharedUI/Screens.h"
 #include "Tarnwick/TextCapture/TextCaptureController.h"
@@ -62,7 +69,6 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 // The dispatch table: one line per action that a feature of this version handles. A feature
 // that arrives later adds its lines (and its controller's member) here; until then its
 // actions are refused with a log line and its menu entries are disabled:
-//   record, recording        the recording controller
 //   editor                   the editor and the video editor
 //   openSettings             the settings window
 //   openHistory              the history window
@@ -77,6 +83,8 @@ void ActionRouter::installHandlers()
             m_dependencies.textRecognizer.prepare();
         capture().start(c.mode, c.then);
     });
+    on<AppAction::Record>([this](const AppAction::Record& r) { record(r.mode); });
+    on<AppAction::Recording>([this](const AppAction::Recording& r) { recording().perform(r.command); });
     on<AppAction::Pin>([this](const AppAction::Pin& p) { pins().perform(p.command); });
     on<AppAction::RecognizeText>([this](const AppAction::RecognizeText& r) { textCapture().recognize(r.item); });
     on<AppAction::RecognizeTextFromFile>([this](const AppAction::RecognizeTextFromFile&) { textCapture().recognizeFile(); });
@@ -288,6 +296,86 @@ TextCaptureController& ActionRouter::textCapture()
         m_textCapture = std::make_unique<TextCaptureController>(m_dependencies.textRecognizer, m_dependencies.pasteboard,
                                                                 m_dependencies.settings);
     return *m_textCapture;
+}
+
+RecordingController& ActionRouter::recording()
+{
+    if (m_recording)
+        return *m_recording;
+    m_recordingStore = std::make_unique<LiveRecordingStore>(m_dependencies.library);
+    const DisplayProviding& displays = m_dependencies.capture.displays();
+    m_recordingPresenter = std::make_unique<LiveRecordingPresenter>(
+        [&displays](std::optional<quint32> displayID) { return Screens(displays).visibleFrame(displayID); });
+    const WindowListing& windows = m_dependencies.windows;
+    m_recording = std::make_unique<RecordingController>(
+        m_dependencies.recorder, *m_recordingStore, m_dependencies.settings, m_dependencies.desktop,
+        [&windows](quint32 id) { return windows.frame(id); }, [&displays] { return displays.coordinateSpace(); },
+        *m_recordingPresenter, [] { return Microphones::requestAccess(); });
+    QPointer<ActionRouter> self(this);
+    m_recording->setOnFinished([self](const CaptureItem& item, const std::optional<QImage>& thumbnail) {
+        if (self)
+            self->recordingFinished(item, thumbnail);
+    });
+    const RecordingStatus& status = m_recording->status();
+    connect(&status, &RecordingStatus::phaseChanged, this, &ActionRouter::recordingChanged);
+    connect(&status, &RecordingStatus::elapsedChanged, this, &ActionRouter::recordingChanged);
+    return *m_recording;
+}
+
+bool ActionRouter::isRecordingActive() const
+{
+    return m_recording && m_recording->status().isActive();
+}
+
+void ActionRouter::prepareRecording()
+{
+    recording();
+    RecordingPrompt::warmUp();
+}
+
+const RecordingStatus* ActionRouter::recordingStatus() const
+{
+    return m_recording ? &m_recording->status() : nullptr;
+}
+
+void ActionRouter::record(RecordMode mode)
+{
+    if (isRecordingActive()) {
+        recording().perform(RecordingCommand::stop);
+        return;
+    }
+    if (m_choosingRecordingTarget)
+        return;
+    [[maybe_unused]] const auto task = chooseAndRecord(mode);
+}
+
+QCoro::Task<> ActionRouter::chooseAndRecord(RecordMode mode)
+{
+    m_choosingRecordingTarget = true;
+    QPointer<ActionRouter> self(this);
+    auto choosing = capture().chooseRecordingTarget(mode);
+    const std::optional<RecordingTarget> target = co_await choosing;
+    if (!self)
+        co_return;
+    m_choosingRecordingTarget = false;
+    if (target)
+        recording().start(*target);
+}
+
+// As the recording settings say: the video editor (until there is one, the card), the
+// card, or nothing.
+void ActionRouter::recordingFinished(const CaptureItem& item, const std::optional<QImage>& thumbnail)
+{
+    switch (m_dependencies.settings.recording().afterRecording) {
+    case RecordingSettings::AfterRecording::openEditor:
+        delivered(item, thumbnail, PostCaptureRoute::editor());
+        break;
+    case RecordingSettings::AfterRecording::showThumbnail:
+        delivered(item, thumbnail, PostCaptureRoute::thumbnail());
+        break;
+    case RecordingSettings::AfterRecording::nothing:
+        break;
+    }
 }
 
 bool ActionRouter::hasPins() const

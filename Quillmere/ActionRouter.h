@@ -4,6 +4,7 @@
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Core/Captures/PostCaptureRoute.h"
+#include "Tarnwick/Core/Captures/RecordMode.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/FreedMemoryRelease.h"
 #include "Tarnwick/Platform/System/TemporaryPriority.h"
@@ -11,6 +12,8 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+
+#include <QCoro/QCoroTask>
 
 #include <array>
 #include <chrono>
@@ -24,6 +27,10 @@ class LiveCardDesktop;
 class LiveCardLibrary;
 class PinController;
 class QuickAccessController;
+class LiveRecordingPresenter;
+class LiveRecordingStore;
+class RecordingController;
+class RecordingStatus;
 class TextCaptureController;
 } // namespace tarnwick
 
@@ -63,6 +70,13 @@ public:
     tarnwick::QuickAccessController& quickAccess();
     tarnwick::PinController& pins();
     tarnwick::TextCaptureController& textCapture();
+    tarnwick::RecordingController& recording();
+    // Whether a recording is being set up, recorded or stored.
+    bool isRecordingActive() const;
+    // Readies the recording's set-up, so that the first one comes up as quickly as later ones.
+    void prepareRecording();
+    // The recording's status once there is a recording controller.
+    const tarnwick::RecordingStatus* recordingStatus() const;
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -70,6 +84,10 @@ public:
     bool hasLockedPins() const;
     bool hasCards() const;
     bool canRestoreCard() const;
+
+signals:
+    // The recording's phase or elapsed time changed (the tray shows them).
+    void recordingChanged();
 
 private:
     using Handler = std::function<void(const tarnwick::AppAction&)>;
@@ -90,6 +108,11 @@ private:
     // The scrolling capture's step; empty where there is no scrolling capture.
     tarnwick::CaptureCoordinator::ScrollingStep scrollingStep() const;
     void capturingChanged(bool busy);
+    // A record action: the target is chosen in the capture overlay, then set up and recorded.
+    // While a recording is active it stops it instead.
+    void record(tarnwick::RecordMode mode);
+    QCoro::Task<> chooseAndRecord(tarnwick::RecordMode mode);
+    void recordingFinished(const tarnwick::CaptureItem& item, const std::optional<QImage>& thumbnail);
 
     Dependencies m_dependencies;
     Terminate m_terminate;
@@ -114,6 +137,11 @@ private:
     std::unique_ptr<tarnwick::QuickAccessController> m_quickAccess;
     std::unique_ptr<tarnwick::PinController> m_pins;
     std::unique_ptr<tarnwick::TextCaptureController> m_textCapture;
+    std::unique_ptr<tarnwick::LiveRecordingStore> m_recordingStore;
+    std::unique_ptr<tarnwick::LiveRecordingPresenter> m_recordingPresenter;
+    std::unique_ptr<tarnwick::RecordingController> m_recording;
+    // A record action whose target is being chosen: a second one is not stacked on it.
+    bool m_choosingRecordingTarget = false;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
 };
 

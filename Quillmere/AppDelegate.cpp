@@ -90,7 +90,10 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     // user picks the area.
     // The selection overlay is readied once the launch has settled (the tray icon embedded):
     // the first capture hot key then shows it as quickly as later ones.
-    QTimer::singleShot(1s, m_router.get(), [router = m_router.get()] { router->capture().prepare(); });
+    QTimer::singleShot(1s, m_router.get(), [router = m_router.get()] {
+        router->capture().prepare();
+        router->prepareRecording();
+    });
     // Recordings that an earlier run left in "Recordings in progress" come into the history;
     // their movies are read and copied on the thread pool, and the library logs the outcome.
     [[maybe_unused]] auto recovering = dependencies.library.recoverUnfinishedRecordings();

@@ -10,6 +10,7 @@
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
+#include "Tarnwick/Recording/RecordingStatus.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 #include "Tarnwick/SharedUI/ClosureMenuItem.h"
 
@@ -55,6 +56,7 @@ StatusItemController::StatusItemController(ActionRouter& router, PermissionCheck
     connect(&m_menu, &QMenu::aboutToHide, this, [this] { Hotkeys::setPaused(m_hotkeys, false); });
     connect(&m_tray, &QSystemTrayIcon::activated, this, &StatusItemController::activated);
     connect(&m_settings, &SettingsStore::generalChanged, this, &StatusItemController::updateVisibility);
+    connect(&m_router, &ActionRouter::recordingChanged, this, [this] { showRecording(recordingOf(m_router)); });
     rebuildMenu();
     updateVisibility();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
@@ -76,6 +78,26 @@ void StatusItemController::setUninstall(Uninstall uninstall)
     m_uninstall = std::move(uninstall);
     if (m_uninstall.title.isEmpty())
         m_uninstall.title = defaultUninstallTitle();
+}
+
+StatusItemController::Recording StatusItemController::recordingOf(const ActionRouter& router)
+{
+    const RecordingStatus* status = router.recordingStatus();
+    if (!status)
+        return {};
+    // Only a running or paused recording has a time to show and a click that stops it; the
+    // set-up and the storing keep the menu.
+    switch (status->phase()) {
+    case RecordingPhase::recording:
+        return {Recording::Phase::recording, status->elapsedText()};
+    case RecordingPhase::paused:
+        return {Recording::Phase::paused, status->elapsedText()};
+    case RecordingPhase::idle:
+    case RecordingPhase::starting:
+    case RecordingPhase::finishing:
+        break;
+    }
+    return {};
 }
 
 void StatusItemController::showRecording(const Recording& recording)

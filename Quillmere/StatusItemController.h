@@ -49,8 +49,10 @@ public:
                          tarnwick::SettingsStore& settings, tarnwick::HotkeyRegistry& hotkeys);
     ~StatusItemController() override;
 
-    // The recording controller tells every change of its phase and elapsed time.
+    // Every change of the recording's phase and elapsed time; the router tells them.
     void showRecording(const Recording& recording);
+    // What the tray shows of the router's recording.
+    static Recording recordingOf(const ActionRouter& router);
     void setUninstall(Uninstall uninstall);
 
     // "Uninstall Brackwen…" with the application's name.

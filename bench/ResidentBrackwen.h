@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,9 +35,13 @@ namespace brackwen::bench {
 
 class ResidentBrackwen {
 public:
-    ResidentBrackwen(const testing::PrivateDesktop& desktop, const QString& program)
+    // `prepareHome` may write into the home (its settings) before brackwen starts.
+    ResidentBrackwen(const testing::PrivateDesktop& desktop, const QString& program,
+                     const std::function<void(const QString& home)>& prepareHome = {})
         : m_x(xcb_connect(desktop.name().constData(), nullptr))
     {
+        if (prepareHome)
+            prepareHome(m_home.path());
         QProcessEnvironment environment = desktop.environment();
         for (const auto& [variable, folder] :
              {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/.config"}, std::pair{"XDG_DATA_HOME", "/.local/share"},
@@ -59,6 +66,7 @@ public:
     }
 
     QString standardError() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    qint64 processId() const { return m_process.processId(); }
 
     // The log's lines so far.
     QStringList log() const
@@ -99,6 +107,36 @@ public:
         fake(XCB_KEY_RELEASE, alt);
         xcb_flush(m_x);
         return pressed;
+    }
+
+    // Presses and releases one key; the wall-clock time of the press.
+    qint64 pressKey(xcb_keysym_t key)
+    {
+        const xcb_keycode_t code = keycode(key);
+        const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
+        fake(XCB_KEY_PRESS, code);
+        fake(XCB_KEY_RELEASE, code);
+        xcb_flush(m_x);
+        return pressed;
+    }
+
+    // The top-level windows on screen now.
+    QList<xcb_window_t> viewableWindows() const
+    {
+        QList<xcb_window_t> viewable;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_x, xcb_query_tree(m_x, m_root), nullptr);
+        if (!tree)
+            return viewable;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes
+                = xcb_get_window_attributes_reply(m_x, xcb_get_window_attributes(m_x, children[i]), nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                viewable.append(children[i]);
+            std::free(attributes);
+        }
+        std::free(tree);
+        return viewable;
     }
 
     void moveTo(QPoint to)

@@ -5,13 +5,16 @@
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Pin/PinController.h"
+#include "Tarnwick/Recording/RecordingStatus.h"
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 #include "tests/support/CapturedLog.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -66,9 +69,11 @@ std::vector<Availability> everyAction()
                                     AppAction::recognizeTextFromFile(), AppAction::recognizeText(someItem()),
                                     AppAction::quickAccess(QuickAccessCommand::closeAll())})
         table.push_back({action, true});
+    for (RecordMode mode : {RecordMode::area, RecordMode::window, RecordMode::fullscreen})
+        table.push_back({AppAction::record(mode), true});
+    for (RecordingCommand command : allCases<RecordingCommand>())
+        table.push_back({AppAction::recording(command), true});
     const AppAction later[] = {
-        AppAction::record(RecordMode::area),
-        AppAction::recording(RecordingCommand::stop),
         AppAction::editor(EditorCommand::openLast()),
         AppAction::editor(EditorCommand::open(someItem())),
         AppAction::openSettings(),
@@ -210,14 +215,47 @@ TEST_F(RouterFixture, AFullScreenCaptureReachesTheHistoryAndFollowsItsRoute)
 TEST_F(RouterFixture, HotKeysOfLaterFeaturesOnlyLogALine)
 {
     Hotkeys::registerHandler(services.hotkeys, [this](const AppAction& action) { router.perform(action); });
-    services.grabber.press(Shortcut{Qt::Key_7, Hotkeys::altShift});
     services.grabber.press(Shortcut{Qt::Key_S, Hotkeys::altShift});
     EXPECT_EQ(refusals(), (QStringList{
-                              QStringLiteral("INFO [app] Not available in this version: Record Area (record)"),
                               QStringLiteral("INFO [app] Not available in this version: Scrolling Capture (capture)"),
                           }));
     EXPECT_EQ(services.capturer.displayCalls, 0);
     EXPECT_FALSE(router.capture().isBusy());
+}
+
+TEST_F(RouterFixture, ARecordActionSetsUpARecordingAndTheNextOneStopsIt)
+{
+    RecordingSettings settings = services.settings.recording();
+    settings.countdownSeconds = 0;
+    services.settings.setRecording(settings);
+    router.perform(AppAction::record(RecordMode::fullscreen));
+    QTRY_VERIFY_WITH_TIMEOUT(router.recordingStatus() != nullptr, 5000);
+    EXPECT_EQ(router.recordingStatus()->phase(), RecordingPhase::starting);
+
+    // The set-up's Record button.
+    QPushButton* record = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (QPushButton* button : top->findChildren<QPushButton*>()) {
+                    if (button->isVisible() && button->text() == QStringLiteral("Record"))
+                        record = button;
+                }
+            }
+            return record != nullptr;
+        }(),
+        5000);
+    record->click();
+    QTRY_COMPARE_WITH_TIMEOUT(router.recordingStatus()->phase(), RecordingPhase::recording, 5000);
+    EXPECT_TRUE(services.recorder.calls.contains(QStringLiteral("start")));
+    EXPECT_TRUE(router.isRecordingActive());
+
+    // A record action while recording stops it; this recorder has no movie to give.
+    router.perform(AppAction::record(RecordMode::area));
+    QTRY_COMPARE_WITH_TIMEOUT(router.recordingStatus()->phase(), RecordingPhase::idle, 5000);
+    EXPECT_TRUE(services.recorder.calls.contains(QStringLiteral("stop")));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("[capture] Finish recording failed")).size(), 1);
+    EXPECT_TRUE(refusals().isEmpty());
 }
 
 TEST_F(RouterFixture, TheHistoryCleanUpRunsAtLaunch)

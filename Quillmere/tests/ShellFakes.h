@@ -52,13 +52,28 @@ public:
 class FakeRecorder final : public ScreenRecording {
 public:
     bool isRecording() const override { return false; }
-    void prepare(RecordingOptions) override { }
-    QCoro::Task<std::optional<CaptureError>> start(RecordingOptions, Events) override { co_return std::nullopt; }
-    void pause() override { }
-    void resume() override { }
-    void restart() override { }
-    QCoro::Task<Result<RecordedVideo, CaptureError>> stop() override { co_return CaptureError::captureFailed(QString()); }
-    QCoro::Task<> cancel() override { co_return; }
+    void prepare(RecordingOptions) override { calls << QStringLiteral("prepare"); }
+    QCoro::Task<std::optional<CaptureError>> start(RecordingOptions, Events) override
+    {
+        calls << QStringLiteral("start");
+        co_return std::nullopt;
+    }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void resume() override { calls << QStringLiteral("resume"); }
+    void restart() override { calls << QStringLiteral("restart"); }
+    // No movie to give: the stop fails.
+    QCoro::Task<Result<RecordedVideo, CaptureError>> stop() override
+    {
+        calls << QStringLiteral("stop");
+        co_return CaptureError::captureFailed(QString());
+    }
+    QCoro::Task<> cancel() override
+    {
+        calls << QStringLiteral("cancel");
+        co_return;
+    }
+
+    QStringList calls;
 };
 
 // Every service of the shell as a fake, except the settings store, the user defaults and the

@@ -93,7 +93,7 @@ TEST_F(StatusItemFixture, TheDefaultMenuShowsEveryEntryWithItsShortcut)
         QStringLiteral("Capture Window | Alt+Shift+5"),
         QStringLiteral("Scrolling Capture | Alt+Shift+S (off)"),
         QStringLiteral("---"),
-        QStringLiteral("Record Area | Alt+Shift+7 (off)"),
+        QStringLiteral("Record Area | Alt+Shift+7"),
         QStringLiteral("---"),
         QStringLiteral("Capture Text | Alt+Shift+2"),
         QStringLiteral("---"),
@@ -106,8 +106,8 @@ TEST_F(StatusItemFixture, TheDefaultMenuShowsEveryEntryWithItsShortcut)
         QStringLiteral("  Capture Fullscreen | Alt+Shift+3"),
         QStringLiteral("  Self-Timer"),
         QStringLiteral("  ---"),
-        QStringLiteral("  Record Window (off)"),
-        QStringLiteral("  Record Screen (off)"),
+        QStringLiteral("  Record Window"),
+        QStringLiteral("  Record Screen"),
         QStringLiteral("  ---"),
         QStringLiteral("  Recognize Text in Image…"),
         QStringLiteral("  Capture Area & Pin"),
@@ -232,9 +232,11 @@ TEST_F(StatusItemFixture, ARecordingShowsItsTimeAndAClickStopsIt)
     controller->showRecording({Phase::paused, QStringLiteral("1:06")});
     EXPECT_EQ(tray.toolTip(), QStringLiteral("Stop Recording — 1:06"));
 
+    // The click is a stop for the recording controller.
+    EXPECT_EQ(router.recordingStatus(), nullptr);
     emit tray.activated(QSystemTrayIcon::Trigger);
-    EXPECT_EQ(log.lines().filter(QStringLiteral("Not available")),
-              QStringList{QStringLiteral("INFO [app] Not available in this version: Stop Recording (recording)")});
+    EXPECT_NE(router.recordingStatus(), nullptr);
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("Not available")).isEmpty());
 
     controller->showRecording({});
     EXPECT_FALSE(tray.isVisible());

@@ -1,0 +1,196 @@
+#pragma once
+
+// brackwen itself, started as the user starts it, on a desktop of the test's own with a
+// tray (trayer): the fixture that presses its hot keys and clicks its tray icon with
+// xdotool, and reads its results from the history folder, the clipboard (xclip), the save
+// folder and its log.
+#include "tests/support/PrivateDesktop.h"
+#include "tests/support/X11Client.h"
+#include "tests/support/Xdotool.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmere::testing {
+
+using brackwen::testing::PrivateDesktop;
+
+inline const QString brackwenProgram = QStringLiteral(BRACKWEN_EXECUTABLE);
+
+inline QString home(const char* variable, const QString& relative)
+{
+    return QDir(qEnvironmentVariable(variable)).filePath(relative);
+}
+
+inline QString logFile()
+{
+    return home("XDG_STATE_HOME", QStringLiteral("Brackwen/brackwen.log"));
+}
+
+inline QString logText()
+{
+    QFile file(logFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+template <typename Condition>
+inline bool waitUntil(Condition condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+inline QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+class BrackwenOnPrivateDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        tray = desktop.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                        QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                                        QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+                                                        QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                                                        QStringLiteral("--expand"), QStringLiteral("false")});
+        ASSERT_TRUE(waitUntil([&] { return xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}) == 0; }))
+            << "trayer did not start";
+    }
+
+    void TearDown() override
+    {
+        apps.push_back(std::move(tray));
+        for (auto& process : apps) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+            }
+        }
+    }
+
+    int xdotool(const QStringList& arguments, QByteArray* output = nullptr)
+    {
+        return brackwen::testing::xdotool(desktop, arguments, output);
+    }
+
+    QProcess& start(const QStringList& arguments = {})
+    {
+        apps.push_back(desktop.start(brackwenProgram, arguments));
+        return *apps.back();
+    }
+
+    // brackwen's windows on screen: the tray icon, the overlay's panels, the menu.
+    QByteArrayList windowIds()
+    {
+        QByteArray ids;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brackwen")}, &ids);
+        QByteArrayList found = ids.trimmed().split('\n');
+        found.removeAll(QByteArray());
+        return found;
+    }
+
+    int visibleWindows() { return int(windowIds().size()); }
+
+    // Where those windows are, as xdotool reports them.
+    QList<QRect> windowRects()
+    {
+        QList<QRect> rects;
+        for (const QByteArray& id : windowIds()) {
+            QByteArray shell;
+            if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
+                continue;
+            QHash<QByteArray, int> values;
+            for (const QByteArray& line : shell.split('\n')) {
+                const QList<QByteArray> pair = line.split('=');
+                if (pair.size() == 2)
+                    values.insert(pair[0], pair[1].toInt());
+            }
+            rects.append(QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")));
+        }
+        return rects;
+    }
+
+    // Started, its icon in the tray and its hot keys taken (the launch line comes after them).
+    bool launched(QProcess& app)
+    {
+        const bool up = trayIcon().has_value()
+            && waitUntil([] { return logText().contains(QStringLiteral("[app] Launched ")); });
+        EXPECT_TRUE(up) << app.readAllStandardError().toStdString() << logText().toStdString();
+        return up;
+    }
+
+    // Whether one of brackwen's visible windows has this size.
+    bool windowOfSize(QSize size)
+    {
+        const QList<QRect> rects = windowRects();
+        return std::any_of(rects.begin(), rects.end(), [&](const QRect& rect) { return rect.size() == size; });
+    }
+
+    // The centre of brackwen's icon in the tray, once it is there.
+    std::optional<QPoint> trayIcon(int milliseconds = 10000)
+    {
+        std::optional<QPoint> found;
+        waitUntil(
+            [&] {
+                for (const QRect& rect : windowRects()) {
+                    // The icon sits in the tray's strip at the top of the screen.
+                    if (rect.width() <= 32 && rect.height() <= 32 && rect.y() < 24) {
+                        found = QPoint(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            milliseconds);
+        return found;
+    }
+
+    void drag(QPoint from, QPoint to) { ASSERT_EQ(brackwen::testing::drag(desktop, from, to), 0); }
+
+    QImage clipboardPicture()
+    {
+        QByteArray png;
+        desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                              QStringLiteral("image/png"), QStringLiteral("-o")},
+                    &png);
+        return QImage::fromData(png, "PNG");
+    }
+
+    PrivateDesktop desktop{{.size = QSize(1280, 800)}};
+    std::unique_ptr<QProcess> tray;
+    std::vector<std::unique_ptr<QProcess>> apps;
+};
+
+
+} // namespace quillmere::testing

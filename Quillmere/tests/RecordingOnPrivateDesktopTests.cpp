@@ -1,0 +1,223 @@
+// Screen recording as the user meets it: brackwen on a desktop of the test's own with a tray
+// and the test desktop's PulseAudio, the record hot key, a drag and Return, the tray's
+// elapsed time, the movie in the history as ffprobe reads it, a cancel, and the recovery of
+// a recording whose program was killed.
+#include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
+
+#include <QJsonArray>
+
+using namespace quillmere::testing;
+
+namespace {
+
+const QString recordArea = QStringLiteral("alt+shift+7");
+
+class RecordingOnPrivateDesktop : public BrackwenOnPrivateDesktop {
+protected:
+    void SetUp() override
+    {
+        BrackwenOnPrivateDesktop::SetUp();
+        ASSERT_FALSE(qEnvironmentVariable("PULSE_SERVER").isEmpty())
+            << "no sound server: run under scripts/test-desktop";
+        // No countdown, so that Return starts the recording at once.
+        const QString defaults = home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(defaults).path()));
+        QFile file(defaults);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"recordingSettings": {"countdownSeconds": 0}})");
+    }
+
+    static QString history() { return home("XDG_DATA_HOME", QStringLiteral("quillmere/History")); }
+    static QString inProgress() { return home("XDG_DATA_HOME", QStringLiteral("quillmere/Recordings in progress")); }
+
+    static QStringList movies(const QString& folder)
+    {
+        QStringList found;
+        for (const QString& file : filesUnder(folder)) {
+            if (file.endsWith(QStringLiteral(".mp4")) || file.endsWith(QStringLiteral(".mov")))
+                found.append(file);
+        }
+        return found;
+    }
+
+    // The record hot key, a 400 × 300 drag, and the set-up shown below the area.
+    void chooseArea()
+    {
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+        const qsizetype overlays = logText().count(QStringLiteral("[perf] Overlay up"));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
+        ASSERT_TRUE(waitUntil([&] { return logText().count(QStringLiteral("[perf] Overlay up")) > overlays; }))
+            << logText().toStdString();
+        drag({200, 150}, {600, 450});
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QRect> rects = windowRects();
+            return std::any_of(rects.begin(), rects.end(),
+                               [](const QRect& r) { return r.top() > 450 && r.height() < 120 && r.width() > 100; });
+        })) << "no set-up below the area";
+    }
+
+    // What ffprobe reads of the movie: duration, width, height, codec types of its streams.
+    QJsonObject probe(const QString& movie)
+    {
+        QByteArray json;
+        desktop.run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                                                QStringLiteral("json"), QStringLiteral("-show_format"),
+                                                QStringLiteral("-show_streams"), movie},
+                    &json);
+        return QJsonDocument::fromJson(json).object();
+    }
+
+    // The tray icon's tooltip as shown: the pointer rests on the icon until the tooltip
+    // shows, and its window is photographed into the folder.
+    QString trayToolTipShot(QPoint icon, const QTemporaryDir& folder)
+    {
+        const QByteArrayList before = windowIds();
+        xdotool({QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y())});
+        QByteArray tipId;
+        const bool shown = waitUntil(
+            [&] {
+                for (const QByteArray& id : windowIds()) {
+                    if (!before.contains(id)) {
+                        tipId = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            3000);
+        if (!shown)
+            return {};
+        const QString shot = folder.filePath(QStringLiteral("tip.png"));
+        desktop.run(QStringLiteral("import"), {QStringLiteral("-window"), QString::fromLatin1(tipId), shot});
+        return shot;
+    }
+
+    // The text of a tooltip's picture, read with tesseract.
+    QString read(const QString& shot, const QTemporaryDir& folder)
+    {
+        const QImage tip(shot);
+        if (tip.isNull())
+            return {};
+        // Tesseract reads small screen text better four times as large.
+        const QString large = folder.filePath(QStringLiteral("large.png"));
+        tip.scaled(tip.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(large);
+        QByteArray text;
+        desktop.run(QStringLiteral("tesseract"), {large, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("7")},
+                    &text);
+        return QString::fromUtf8(text).trimmed();
+    }
+};
+
+} // namespace
+
+TEST_F(RecordingOnPrivateDesktop, TheRecordHotKeyRecordsAnAreaWithSoundIntoTheHistory)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    const std::optional<QPoint> icon = trayIcon();
+    ASSERT_TRUE(icon);
+    chooseArea();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QElapsedTimer recording;
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
+        << logText().toStdString();
+    recording.start();
+
+    // The tooltip shows a moment after the pointer rests: asked for at 2.2 s, it reads the
+    // time at about 2.9 s.
+    waitUntil([&] { return recording.elapsed() >= 2200; }, 5000);
+    QTemporaryDir folder;
+    const qint64 hoveredAt = recording.elapsed();
+    const QString shot = trayToolTipShot(*icon, folder);
+    const qint64 shotAt = recording.elapsed();
+    // The hot key again stops the recording 3 s after its first frame.
+    waitUntil([&] { return recording.elapsed() >= 3000; }, 5000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
+    const qint64 stoppedAt = recording.elapsed();
+
+    ASSERT_TRUE(waitUntil([&] { return movies(history()).size() == 1; }, 20000)) << logText().toStdString();
+    // 0:02 or 0:03 as the test runs on a quiet machine; on a busy one the tooltip (and the
+    // photograph of it) may come later, and so may a later time.
+    const QString tip = read(shot, folder);
+    bool timeShown = false;
+    for (qint64 second = hoveredAt / 1000; second <= std::max<qint64>(3, shotAt / 1000); ++second)
+        timeShown = timeShown || tip.contains(QStringLiteral("0:%1").arg(second, 2, 10, QLatin1Char('0')));
+    EXPECT_TRUE(timeShown) << "the tray's tooltip read between " << hoveredAt << " and " << shotAt
+                           << " ms: " << tip.toStdString();
+
+    const QJsonObject probed = probe(movies(history()).first());
+    const double duration = probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    // 2.5 to 3.5 s for the stop at 3 s; a busy machine may have pressed it later.
+    EXPECT_GE(duration, 2.5);
+    EXPECT_LE(duration, std::max<qint64>(3000, stoppedAt) / 1000.0 + 0.5) << "stopped at " << stoppedAt << " ms";
+    bool sound = false;
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = stream.toObject();
+        if (s.value(QStringLiteral("codec_type")).toString() == QStringLiteral("audio"))
+            sound = true;
+        if (s.value(QStringLiteral("codec_type")).toString() == QStringLiteral("video")) {
+            EXPECT_EQ(s.value(QStringLiteral("width")).toInt(), 400);
+            EXPECT_EQ(s.value(QStringLiteral("height")).toInt(), 300);
+        }
+    }
+    EXPECT_TRUE(sound) << QJsonDocument(probed).toJson().toStdString();
+
+    // Stored and handed on: the record says it is a recording; its card is shown.
+    QJsonObject record;
+    for (const QString& file : filesUnder(history())) {
+        if (file.endsWith(QStringLiteral("/meta.json"))) {
+            QFile meta(file);
+            if (meta.open(QIODevice::ReadOnly))
+                record = QJsonDocument::fromJson(meta.readAll()).object();
+        }
+    }
+    EXPECT_EQ(record.value(QStringLiteral("mode")).toString(), QStringLiteral("recording"));
+    EXPECT_TRUE(waitUntil([&] { return windowOfSize(QSize(220, 146)); })) << "no thumbnail card";
+    EXPECT_TRUE(movies(inProgress()).isEmpty());
+}
+
+TEST_F(RecordingOnPrivateDesktop, ACancelledSetUpLeavesNothingInProgress)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    chooseArea();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QRect> rects = windowRects();
+        return std::none_of(rects.begin(), rects.end(), [](const QRect& r) { return r.top() > 450 && r.height() < 120; });
+    })) << "the set-up stayed";
+    // The readied recording is given up with its file.
+    EXPECT_TRUE(waitUntil([&] { return filesUnder(inProgress()).isEmpty(); }, 5000)) << filesUnder(inProgress()).join(' ').toStdString();
+    EXPECT_TRUE(movies(history()).isEmpty());
+
+    // The next one starts as usual.
+    chooseArea();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    EXPECT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
+        << logText().toStdString();
+}
+
+TEST_F(RecordingOnPrivateDesktop, ARecordingWhoseProgramWasKilledIsRecoveredAtTheNextLaunch)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    chooseArea();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
+        << logText().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    waitUntil([&] { return recording.elapsed() >= 2500; }, 5000);
+    ASSERT_EQ(::kill(pid_t(app.processId()), SIGKILL), 0);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    ASSERT_EQ(movies(inProgress()).size(), 1);
+    EXPECT_TRUE(movies(history()).isEmpty());
+
+    QProcess& again = start();
+    ASSERT_TRUE(launched(again));
+    ASSERT_TRUE(waitUntil([&] { return movies(history()).size() == 1; }, 20000)) << logText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return movies(inProgress()).isEmpty(); }));
+    const double duration = probe(movies(history()).first())
+                                .value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_GE(duration, 1.5) << "at most a second of the recording is lost";
+}

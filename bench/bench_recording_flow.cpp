@@ -1,0 +1,213 @@
+// Screen recording as the user meets it: brackwen itself, resident on an Xvfb of its own
+// (1920 x 1080, openbox) with the test desktop's PulseAudio (run it under
+// scripts/test-desktop so that there is sound to record), driven through XTest:
+//   hotKeyToSetUp: the Record Screen hot key pressed until the set-up's window is on screen;
+//     the first press after launch, then the median of five more (Escape closes each).
+//     Goal: 100 ms.
+//   returnToFirstFrame: Return in the set-up until the recorder's "first frame written" log
+//     line, with no countdown; once pressed 150 ms after the set-up showed, while the
+//     recorder is still being readied (near what a start without readying costs), and once
+//     a second after, when it is ready. Goal: 400 ms.
+//   mainThreadShare: the CPU time of brackwen's main thread over 50 s of a 1080p30 recording,
+//     as a share of one core (and the whole process's, for comparison). Goal: 2 %.
+//   stopToHandedOn: the stop hot key at the end of a 60 s 1080p30 recording until the
+//     "Recording stored and handed on" line (the movie in the history, the card asked for).
+//     Goal: 1 s.
+// The screen shows a clock that changes every second, so that the encoder has some work.
+// BRACKWEN_PROGRAM names another build of brackwen to compare with. Taskset it to two cores
+// to see a small machine:  taskset -c 0,1 build/bench/bench_recording_flow
+
+#include "bench/ResidentBrackwen.h"
+#include "tests/support/PrivateDesktop.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using brackwen::bench::ResidentBrackwen;
+using brackwen::testing::PrivateDesktop;
+
+namespace {
+
+QString brackwenProgram()
+{
+    const QString chosen = qEnvironmentVariable("BRACKWEN_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(BRACKWEN_EXECUTABLE) : chosen;
+}
+
+// No countdown, and Alt+Shift+8 for Record Screen.
+void prepareHome(const QString& home)
+{
+    QDir().mkpath(home + QStringLiteral("/.config/quillmere"));
+    QFile file(home + QStringLiteral("/.config/quillmere/defaults.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"recordingSettings": {"countdownSeconds": 0}, "hotkey.recordScreen": "Alt+Shift+8"})");
+}
+
+// The wall-clock time at which a window not in `before` is on screen.
+std::optional<qint64> newWindow(const ResidentBrackwen& app, const QList<xcb_window_t>& before, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        for (xcb_window_t window : app.viewableWindows()) {
+            if (!before.contains(window))
+                return QDateTime::currentMSecsSinceEpoch();
+        }
+        QThread::usleep(500);
+    }
+    return std::nullopt;
+}
+
+bool windowsBackTo(const ResidentBrackwen& app, const QList<xcb_window_t>& before, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        const QList<xcb_window_t> now = app.viewableWindows();
+        if (std::all_of(now.begin(), now.end(), [&](xcb_window_t w) { return before.contains(w); }))
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// CPU seconds of a thread (or of the process when tid is the pid and `whole`).
+double cpuSeconds(qint64 pid, qint64 tid, bool whole)
+{
+    const QString path = whole ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromLatin1(file.readAll());
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void print(const char* name, double value, const char* unit, const char* goal)
+{
+    std::printf("%-44s %10.1f %-4s goal %s\n", name, value, unit, goal);
+    std::fflush(stdout);
+}
+
+const QRegularExpression firstFrame(QStringLiteral("\\[capture\\] Recording's first frame written"));
+const QRegularExpression handedOn(QStringLiteral("\\[capture\\] Recording stored and handed on"));
+
+// Record Screen, Return `wait` ms after the set-up showed; ms from Return to the first
+// frame, or -1.
+double returnToFirstFrame(ResidentBrackwen& app, int wait)
+{
+    const QList<xcb_window_t> before = app.viewableWindows();
+    app.pressAltShift(XK_8);
+    newWindow(app, before, 5000);
+    QThread::msleep(wait);
+    const qsizetype from = app.log().size();
+    const qint64 pressed = app.pressKey(XK_Return);
+    const std::optional<qint64> first = app.waitForLine(firstFrame, from, 10000);
+    return first ? double(*first - pressed) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    PrivateDesktop desktop({.size = QSize(1920, 1080)});
+    if (!desktop.failure().isEmpty()) {
+        std::fprintf(stderr, "no desktop: %s\n", qPrintable(desktop.failure()));
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        std::fprintf(stderr, "note: $PULSE_SERVER is unset; the recordings have no sound (run under scripts/test-desktop)\n");
+    // Something that changes on screen.
+    std::unique_ptr<QProcess> clock = desktop.start(QStringLiteral("xclock"), {QStringLiteral("-digital"), QStringLiteral("-update"),
+                                                                               QStringLiteral("1"), QStringLiteral("-geometry"),
+                                                                               QStringLiteral("800x200+500+400")});
+
+    ResidentBrackwen app(desktop, brackwenProgram(), prepareHome);
+    if (!app.waitForLine(QRegularExpression(QStringLiteral("\\[app\\] Launched ")), 0, 20000)) {
+        std::fprintf(stderr, "brackwen did not launch: %s\n", qPrintable(app.standardError()));
+        return 1;
+    }
+    QThread::msleep(2000);
+    std::printf("brackwen %s on 1920 x 1080, %d processors\n", qPrintable(brackwenProgram()), QThread::idealThreadCount());
+
+    // Hot key → set-up.
+    std::vector<double> setUps;
+    for (int round = 0; round < 6; ++round) {
+        const QList<xcb_window_t> before = app.viewableWindows();
+        const qint64 pressed = app.pressAltShift(XK_8);
+        const std::optional<qint64> shown = newWindow(app, before, 5000);
+        if (!shown) {
+            std::fprintf(stderr, "no set-up after the hot key:\n%s\n", qPrintable(app.log().join(QLatin1Char('\n'))));
+            return 1;
+        }
+        setUps.push_back(double(*shown - pressed));
+        QThread::msleep(300);
+        app.pressKey(XK_Escape);
+        windowsBackTo(app, before, 5000);
+        QThread::msleep(500);
+    }
+    print("hotKeyToSetUp firstAfterLaunch", setUps.front(), "ms", "100 ms");
+    print("hotKeyToSetUp median of 5", median({setUps.begin() + 1, setUps.end()}), "ms", "100 ms");
+
+    // Return while the recorder is still being readied: a moment after the set-up shows,
+    // once it holds the keys.
+    {
+        print("returnToFirstFrame while readying", returnToFirstFrame(app, 150), "ms", "400 ms");
+        QThread::msleep(2000);
+        const qsizetype stopFrom = app.log().size();
+        app.pressAltShift(XK_8);
+        app.waitForLine(handedOn, stopFrom, 20000);
+        QThread::msleep(1000);
+    }
+
+    // The 60 s recording: Return a second after the set-up showed.
+    print("returnToFirstFrame readied", returnToFirstFrame(app, 1000), "ms", "400 ms");
+
+    const qint64 pid = app.processId();
+    QThread::msleep(5000);
+    QElapsedTimer wall;
+    wall.start();
+    const double mainBefore = cpuSeconds(pid, pid, false);
+    const double processBefore = cpuSeconds(pid, pid, true);
+    QThread::msleep(50000);
+    const double seconds = double(wall.elapsed()) / 1000;
+    print("mainThreadShare while recording", 100 * (cpuSeconds(pid, pid, false) - mainBefore) / seconds, "%", "2 % of a core");
+    print("processShare while recording (all threads)", 100 * (cpuSeconds(pid, pid, true) - processBefore) / seconds, "%",
+          "(for comparison)");
+    QThread::msleep(5000);
+
+    const qsizetype stopFrom = app.log().size();
+    const qint64 stopped = app.pressAltShift(XK_8);
+    const std::optional<qint64> stored = app.waitForLine(handedOn, stopFrom, 30000);
+    print("stopToHandedOn 60 s 1080p30", stored ? double(*stored - stopped) : -1, "ms", "1000 ms");
+    for (const QString& line : app.log().mid(stopFrom)) {
+        if (line.contains(QStringLiteral("handed on")))
+            std::printf("  %s\n", qPrintable(line.section(QLatin1Char(' '), 1)));
+    }
+    return 0;
+}
