@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tarnwick {
+
+// A transient panel beside an anchor, holding one content widget and sized to it: it closes
+// on Escape and on a press anywhere else in the application, but for the shared colour
+// panel, which it lets the user work in. A top-level tool window rather than a Qt::Popup:
+// a popup's grab would close it at the first press into the colour panel.
+class Popover : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Popover(QWidget* content);
+    ~Popover() override;
+
+    QWidget* content() const { return m_content; }
+    // Opens under the rectangle (of the anchor's coordinates), or above it when there is no
+    // room below on its screen; moves an open popover there.
+    void showAt(QWidget* anchor, const QRect& rect);
+    // The anchor of the last showAt.
+    QWidget* anchor() const { return m_anchor; }
+    // Fits the window to the content's size after the content changed.
+    void fit();
+
+signals:
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void place();
+
+    QWidget* m_content;
+    QPointer<QWidget> m_anchor;
+    QRect m_rect;
+};
+
+} // namespace tarnwick
