@@ -66,6 +66,8 @@ BottomBar::BottomBar(EditorSession& session, EditorActions actions, QWidget* par
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF() * 0.85);
     m_zoom->setFont(digits);
+    // As wide as the widest title it shows, so that the bar does not shift while zooming.
+    m_zoom->setFixedWidth(QFontMetrics(digits).horizontalAdvance(QStringLiteral("0000%")) + 16);
     QPalette secondary = m_zoom->palette();
     QColor text = secondary.color(QPalette::ButtonText);
     text.setAlphaF(0.6f);

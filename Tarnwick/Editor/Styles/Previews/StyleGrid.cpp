@@ -23,6 +23,9 @@ StyleGrid::StyleGrid(const QList<Item>& items, QWidget* parent) : QWidget(parent
     grid->setHorizontalSpacing(gap);
     grid->setVerticalSpacing(gap);
     grid->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Three columns whatever the count: two tiles stand in the first two.
+    for (int column = 0; column < columns; ++column)
+        grid->setColumnMinimumWidth(column, PreviewTile::tileSize.width());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         auto* tile = new PreviewTile(item.image, item.title, item.isSelected, this);

@@ -2,6 +2,9 @@
 // reviewed golden images.
 #include "Tarnwick/Editor/Styles/Bars/BottomBar.h"
 #include "Tarnwick/Editor/Styles/Bars/EditorToolbarController.h"
+#include "Tarnwick/Editor/Styles/Bars/ModeSwitch.h"
+#include "Tarnwick/Editor/Styles/Bars/GlassGroup.h"
+#include "Tarnwick/Editor/Styles/Bars/StyleButton.h"
 #include "Tarnwick/Editor/Styles/Popover/StylePopover.h"
 #include "Tarnwick/Editor/Styles/tests/StylesTestSupport.h"
 
@@ -67,8 +70,10 @@ TEST_P(StylesGolden, TheToolbarWithTheArrowChosen)
     window.addToolBar(controller.toolbar());
     window.setCentralWidget(new QWidget);
     window.resize(900, 200);
+    // Laid out as on screen, but where the pointer cannot hover it.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return controller.styleButton()->isVisible(); }));
     controller.sync();
     expectMatchesGolden(drawn(*controller.toolbar(), GetParam()), QStringLiteral("toolbar-arrow@%1x").arg(GetParam()));
 }
@@ -79,8 +84,9 @@ TEST_P(StylesGolden, TheBottomBarWhileAnnotating)
     BottomBar bar(*f.session, EditorActions{});
     bar.setPalette(goldenPalette());
     bar.resize(760, 48);
+    bar.setAttribute(Qt::WA_DontShowOnScreen);
     bar.QWidget::show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return bar.modeSwitch().control()->isVisible(); }));
     expectMatchesGolden(drawn(bar, GetParam()), QStringLiteral("bottombar-marks@%1x").arg(GetParam()));
 }
 
