@@ -122,6 +122,25 @@ void BM_PopoverOpenWarmCache(benchmark::State& state)
 }
 BENCHMARK(BM_PopoverOpenWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// Only the rows of the text tool's popover made (no window), with an empty and a warm cache:
+// what the open costs beside the window system's showing it.
+void BM_RowsBuilt(benchmark::State& state)
+{
+    const bool warm = state.range(0) == 1;
+    StyleResources shared;
+    for (auto _ : state) {
+        StyleResources fresh;
+        StyleResources& resources = warm ? shared : fresh;
+        Window window;
+        StylePopover popover(window.session, resources);
+        QElapsedTimer timer;
+        timer.start();
+        popover.sync();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_RowsBuilt)->Arg(0)->Arg(1)->ArgName("warm")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
 // The naive way: every preview of the text tool's popover rendered afresh, no cache.
 void BM_NaivePreviewsUncached(benchmark::State& state)
 {

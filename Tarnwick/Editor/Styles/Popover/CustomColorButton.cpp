@@ -21,6 +21,8 @@ CustomColorButton::CustomColorButton(const RGBA& color, ColorPanelBridge& bridge
     setToolTip(editorText(QT_TRANSLATE_NOOP("Tarnwick_Editor", "Other color…")));
     setAccessibleName(toolTip());
     setCursor(Qt::PointingHandCursor);
+    // A click keeps the keyboard where it was (in the number field).
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { m_bridge.open(m_color, m_pick); });
 }
 

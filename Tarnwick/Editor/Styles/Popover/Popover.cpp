@@ -18,7 +18,9 @@ constexpr int gap = 4;
 
 } // namespace
 
-Popover::Popover(QWidget* content) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_content(content)
+Popover::Popover(QWidget* content)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    , m_content(content)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -37,6 +39,7 @@ void Popover::showAt(QWidget* anchor, const QRect& rect)
     m_rect = rect;
     if (auto* window = anchor ? anchor->window() : nullptr)
         setPalette(window->palette());
+    adjustSize();
     place();
     if (!isVisible()) {
         qApp->installEventFilter(this);
@@ -53,9 +56,16 @@ void Popover::fit()
         place();
 }
 
+void Popover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Rows that come and go change the size; the popover stays centred on its anchor.
+    if (isVisible())
+        place();
+}
+
 void Popover::place()
 {
-    adjustSize();
     if (!m_anchor)
         return;
     const QPoint below = m_anchor->mapToGlobal(QPoint(m_rect.center().x(), m_rect.bottom() + 1));
@@ -110,6 +120,10 @@ void Popover::paintEvent(QPaintEvent*)
 void Popover::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
+    // Past the window manager, the focus it took falls back to the root window, not to the
+    // window the popover belongs to.
+    if (m_anchor && isActiveWindow())
+        m_anchor->window()->activateWindow();
     QWidget::hideEvent(event);
     emit closed();
 }

@@ -7,8 +7,9 @@ namespace tarnwick {
 
 // A transient panel beside an anchor, holding one content widget and sized to it: it closes
 // on Escape and on a press anywhere else in the application, but for the shared colour
-// panel, which it lets the user work in. A top-level tool window rather than a Qt::Popup:
-// a popup's grab would close it at the first press into the colour panel.
+// panel, which it lets the user work in. A top-level window of its own rather than a
+// Qt::Popup, whose grab would close it at the first press into the colour panel; it bypasses
+// the window manager, which would otherwise make every opening wait for it.
 class Popover : public QWidget {
     Q_OBJECT
 
@@ -33,6 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void place();

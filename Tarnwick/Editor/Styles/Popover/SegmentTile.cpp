@@ -16,6 +16,8 @@ SegmentTile::SegmentTile(const QString& title, bool isSelected, QWidget* parent)
     setChecked(isSelected);
     setFixedSize(tileSize);
     setCursor(Qt::PointingHandCursor);
+    // A click keeps the keyboard where it was (in the number field).
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SegmentTile::paintEvent(QPaintEvent*)

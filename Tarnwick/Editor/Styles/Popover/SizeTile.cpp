@@ -20,6 +20,8 @@ SizeTile::SizeTile(SizeLevel level, bool isText, bool isSelected, QWidget* paren
     setCheckable(true);
     setChecked(isSelected);
     setCursor(Qt::PointingHandCursor);
+    // A click keeps the keyboard where it was (in the number field).
+    setFocusPolicy(Qt::TabFocus);
 }
 
 double SizeTile::glyphSize(SizeLevel level, bool isText)

@@ -165,6 +165,9 @@ void StylePopover::sync()
     }
     m_content = made;
     m_layout->addWidget(m_content);
+    // Shown now rather than when the layout gets to it, so that the size is right at once.
+    if (isVisible())
+        m_content->show();
     adjustSize();
     emit contentChanged();
 }

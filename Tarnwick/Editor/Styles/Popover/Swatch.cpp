@@ -17,6 +17,8 @@ Swatch::Swatch(const RGBA& color, int position, bool isChosen, QWidget* parent)
     setCheckable(true);
     setChecked(isChosen);
     setCursor(Qt::PointingHandCursor);
+    // A click keeps the keyboard where it was (in the number field).
+    setFocusPolicy(Qt::TabFocus);
 }
 
 bool Swatch::hitButton(const QPoint& pos) const

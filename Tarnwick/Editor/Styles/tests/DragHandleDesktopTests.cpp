@@ -46,3 +46,48 @@ TEST(DragHandleOnAPrivateDesktop, ADragFromTheHandleDeliversThePngFileToAnotherA
     EXPECT_EQ(target.waitFor("uri "), QUrl::fromLocalFile(file).toEncoded());
     EXPECT_EQ(target.waitFor("png "), QByteArray("321x123")) << "the PNG file itself";
 }
+
+namespace {
+
+QPoint pointFrom(const QByteArray& line)
+{
+    const QList<QByteArray> parts = line.split(' ');
+    return parts.size() == 2 ? QPoint(parts[0].toInt(), parts[1].toInt()) : QPoint();
+}
+
+int clickAt(const PrivateDesktop& desktop, QPoint point, const QString& count = QStringLiteral("1"))
+{
+    return xdotool(desktop, {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                             QStringLiteral("click"), QStringLiteral("--repeat"), count, QStringLiteral("1")});
+}
+
+} // namespace
+
+TEST(StylePopoverOnAPrivateDesktop, TheStyleButtonOpensAPopoverThatTakesClicksAndTypingAndEscapeClosesIt)
+{
+    PrivateDesktop desktop({});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    X11Client x(desktop.name());
+    ProbeProcess editor(desktop, QStringLiteral(STYLES_PROBE_PATH), {QStringLiteral("window"), QStringLiteral("counter")});
+    const auto window = editor.waitFor("window ");
+    ASSERT_TRUE(window) << editor.errors().toStdString();
+    const auto style = editor.waitFor("style ");
+    ASSERT_TRUE(style) << editor.errors().toStdString();
+
+    ASSERT_EQ(clickAt(desktop, pointFrom(*style)), 0);
+    const auto swatch = editor.waitFor("swatch ");
+    const auto field = editor.waitFor("field ");
+    ASSERT_TRUE(swatch && field) << "the popover did not open: " << editor.lines().join(' ').toStdString();
+
+    ASSERT_EQ(clickAt(desktop, pointFrom(*swatch)), 0);
+    EXPECT_EQ(editor.waitFor("color "), QByteArray("0 0.478 1 1")) << "the palette's blue, exactly";
+
+    // Typed into the field of a window past the window manager: it has the keyboard.
+    ASSERT_EQ(clickAt(desktop, pointFrom(*field), QStringLiteral("3")), 0);
+    ASSERT_EQ(xdotool(desktop, {QStringLiteral("type"), QStringLiteral("42")}), 0);
+    ASSERT_EQ(xdotool(desktop, {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    EXPECT_EQ(editor.waitFor("start "), QByteArray("42"));
+
+    ASSERT_EQ(xdotool(desktop, {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(editor.waitFor("closed"));
+}
