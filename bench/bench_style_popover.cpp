@@ -122,6 +122,22 @@ void BM_PopoverOpenWarmCache(benchmark::State& state)
 }
 BENCHMARK(BM_PopoverOpenWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The naive popover beside it: the same reopening in the same window, but with no cache,
+// every preview rendered afresh each time.
+void BM_PopoverOpenWithoutCache(benchmark::State& state)
+{
+    StyleResources resources;
+    { Hosted first(resources); openPopover(first.controller); }
+    Hosted hosted(resources);
+    for (auto _ : state) {
+        resources.previews = StylePreview();
+        hosted.window.session.setTool(hosted.window.session.tool() == EditorTool::text ? EditorTool::counter
+                                                                                        : EditorTool::text);
+        state.SetIterationTime(openPopover(hosted.controller) / 1e3);
+    }
+}
+BENCHMARK(BM_PopoverOpenWithoutCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
 // Only the rows of the text tool's popover made (no window), with an empty and a warm cache:
 // what the open costs beside the window system's showing it.
 void BM_RowsBuilt(benchmark::State& state)

@@ -37,7 +37,8 @@ void Popover::showAt(QWidget* anchor, const QRect& rect)
 {
     m_anchor = anchor;
     m_rect = rect;
-    if (auto* window = anchor ? anchor->window() : nullptr)
+    // The window's colours (light or dark); setting them again would repolish every row.
+    if (auto* window = anchor ? anchor->window() : nullptr; window && window->palette() != palette())
         setPalette(window->palette());
     adjustSize();
     place();

@@ -9,6 +9,7 @@
 #include "Tarnwick/Editor/Styles/tests/StylesTestSupport.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -199,4 +200,25 @@ TEST(BottomBar, TheModeSwitchKeepsTwelvePointsFromBothSidesAndTheBarsMinimumIsTh
     EXPECT_GE(control->geometry().left(), bar.leftGroup()->geometry().right() + 1 + 12);
     EXPECT_LE(control->geometry().right() + 1, bar.actionsGroup()->geometry().left() - 12);
     EXPECT_NE(control->geometry().center().x(), narrow / 2);
+}
+
+TEST(BottomBar, AWindowHoldingTheBarIsNoNarrowerThanTheBarsMinimum)
+{
+    StylesFixture f;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QWidget, 1);
+    auto* bar = new BottomBar(*f.session, Ran().actions());
+    column->addWidget(bar);
+    window.resize(200, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_GE(window.width(), bar->minimumSizeHint().width());
+    EXPECT_GE(window.minimumSizeHint().width(), bar->minimumSizeHint().width());
+    // Entering picture mode swaps the actions and with them the minimum.
+    f.session->enterPicture();
+    bar->sync();
+    EXPECT_EQ(bar->minimumSizeHint().width(), 12 + bar->leftGroup()->sizeHint().width() + 12
+                                                  + bar->modeSwitch().control()->sizeHint().width() + 12
+                                                  + bar->pictureActions()->sizeHint().width() + 12);
 }

@@ -2,6 +2,7 @@
 // session's style.
 #include "Tarnwick/Editor/Styles/Popover/Caption.h"
 #include "Tarnwick/Editor/Styles/Popover/CounterNumber.h"
+#include "Tarnwick/Editor/Styles/Popover/CustomColorButton.h"
 #include "Tarnwick/Editor/Styles/Popover/SegmentTile.h"
 #include "Tarnwick/Editor/Styles/Popover/Segments.h"
 #include "Tarnwick/Editor/Styles/Popover/SizeTile.h"
@@ -14,6 +15,7 @@
 #include "Tarnwick/Editor/Styles/tests/StylesTestSupport.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -312,4 +314,40 @@ TEST(StylePopover, TheSelectedCountersNumberIsPassedOnAsTypedAndTheStepperStaysW
     }
     row->stepDown()->click();
     EXPECT_EQ(number(), 1) << "never below 1";
+}
+
+TEST(StylePopover, ThePanelsColoursGoToTheStyleWhileOpenAndNoLongerOnceItCloses)
+{
+    StylesFixture f;
+    f.session->setTool(EditorTool::ellipse);
+    StylePopover popover(*f.session, f.resources);
+    popover.show();
+    popover.sync();
+    auto* swatches = only<Swatches>(popover);
+    ASSERT_NE(swatches, nullptr);
+    click(swatches->customButton());
+    QColorDialog& panel = f.resources.colorPanel.dialog();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.currentColor().rgb(), rgba::red.color().rgb()) << "opens on the tool's colour";
+
+    // Dragging in the panel: every step reaches the style, and the popover follows.
+    panel.setCurrentColor(QColor(10, 200, 30));
+    panel.setCurrentColor(QColor(20, 100, 40, 128));
+    const RGBA picked = f.session->style().color;
+    EXPECT_NEAR(picked.red, 20 / 255.0, 1e-6);
+    EXPECT_NEAR(picked.green, 100 / 255.0, 1e-6);
+    EXPECT_EQ(picked.alpha, 1) << "opaque whatever the panel held";
+    ASSERT_TRUE(runUntil([&] {
+        auto* shown = only<Swatches>(popover);
+        return shown && std::none_of(shown->swatches().cbegin(), shown->swatches().cend(),
+                                     [](Swatch* swatch) { return swatch->isChosen(); });
+    })) << "a custom colour marks no swatch";
+    ASSERT_TRUE(f.resources.colorPanel.listening() != nullptr) << "the rebuilt rows keep the panel";
+
+    popover.hide();
+    EXPECT_EQ(f.resources.colorPanel.listening(), nullptr);
+    panel.setCurrentColor(QColor(Qt::yellow));
+    EXPECT_EQ(f.session->style().color, picked) << "a closed popover hears nothing";
+    EXPECT_TRUE(panel.isVisible()) << "the panel itself stays open";
+    panel.hide();
 }
