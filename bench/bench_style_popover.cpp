@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QToolBar>
 
+#include "bench/PaintWatch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -27,18 +29,6 @@
 namespace {
 
 using namespace tarnwick;
-
-// Notes the first paint of the watched widget.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 // An editor window's toolbar over a session with the text tool, whose popover has the most
 // previews (six text styles, two line styles, three pointers).

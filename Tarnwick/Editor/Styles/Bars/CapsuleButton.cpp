@@ -1,7 +1,9 @@
 #include "Tarnwick/Editor/Styles/Bars/CapsuleButton.h"
 
+#include "Tarnwick/Editor/Styles/Bars/BarButtonAccessibility.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,6 +64,7 @@ CapsuleButton::CapsuleButton(const QString& title, const QString& help, QWidget*
 
 void CapsuleButton::setUp(const QString& help)
 {
+    BarButtonAccessibility::install();
     setFixedSize(m_size);
     setToolTip(help);
     setAccessibleName(m_title.isEmpty() ? help : m_title);
@@ -115,6 +118,12 @@ bool CapsuleButton::accessibilityPress()
 
 void CapsuleButton::refresh()
 {
+    // Assistive tools hear of the changed role, selection or enabled state.
+    QAccessible::State changed;
+    changed.disabled = true;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

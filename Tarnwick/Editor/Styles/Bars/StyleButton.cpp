@@ -1,6 +1,7 @@
 #include "Tarnwick/Editor/Styles/Bars/StyleButton.h"
 
 #include "Tarnwick/Editor/Session/EditorText.h"
+#include "Tarnwick/Editor/Styles/Bars/BarButtonAccessibility.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@ namespace tarnwick {
 
 StyleButton::StyleButton(QWidget* parent) : QWidget(parent)
 {
+    BarButtonAccessibility::install();
     setFixedSize(sizeHint());
     setAccessibleName(editorText(QT_TRANSLATE_NOOP("Tarnwick_Editor", "Style")));
     setToolTip(editorText(QT_TRANSLATE_NOOP("Tarnwick_Editor", "Color and Thickness")));

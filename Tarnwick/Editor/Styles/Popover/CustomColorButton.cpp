@@ -1,6 +1,7 @@
 #include "Tarnwick/Editor/Styles/Popover/CustomColorButton.h"
 
 #include "Tarnwick/Editor/Session/EditorText.h"
+#include "Tarnwick/Editor/Styles/Previews/StyleTile.h"
 #include "Tarnwick/Editor/Styles/Popover/ColorPanelBridge.h"
 
 #include <QConicalGradient>
@@ -33,8 +34,7 @@ bool CustomColorButton::isCustom(const RGBA& color)
 
 bool CustomColorButton::hitButton(const QPoint& pos) const
 {
-    const QPointF offset = QPointF(pos) - QRectF(rect()).center();
-    return offset.x() * offset.x() + offset.y() * offset.y() <= side * side / 4.0;
+    return StyleTile::onDisc(rect(), pos);
 }
 
 void CustomColorButton::paintEvent(QPaintEvent*)

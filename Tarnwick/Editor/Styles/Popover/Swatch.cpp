@@ -1,6 +1,7 @@
 #include "Tarnwick/Editor/Styles/Popover/Swatch.h"
 
 #include "Tarnwick/Editor/Session/EditorText.h"
+#include "Tarnwick/Editor/Styles/Previews/StyleTile.h"
 
 #include <QPainter>
 
@@ -23,8 +24,7 @@ Swatch::Swatch(const RGBA& color, int position, bool isChosen, QWidget* parent)
 
 bool Swatch::hitButton(const QPoint& pos) const
 {
-    const QPointF offset = QPointF(pos) - QRectF(rect()).center();
-    return offset.x() * offset.x() + offset.y() * offset.y() <= side * side / 4.0;
+    return StyleTile::onDisc(rect(), pos);
 }
 
 void Swatch::paintEvent(QPaintEvent*)

@@ -26,4 +26,12 @@ void paint(QPainter& painter, const QRectF& tile, bool selected, const QPalette&
     painter.restore();
 }
 
+bool onDisc(const QRectF& bounds, const QPointF& point)
+{
+    const QPointF offset = point - bounds.center();
+    const qreal rx = bounds.width() / 2;
+    const qreal ry = bounds.height() / 2;
+    return rx > 0 && ry > 0 && (offset.x() * offset.x()) / (rx * rx) + (offset.y() * offset.y()) / (ry * ry) <= 1;
+}
+
 } // namespace tarnwick::StyleTile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 
 class QPainter;
@@ -11,5 +12,8 @@ namespace tarnwick::StyleTile {
 // rectangle, faintly filled when not selected, and an accent border 2 wide inside its edge
 // when selected.
 void paint(QPainter& painter, const QRectF& tile, bool selected, const QPalette& palette);
+
+// Whether a point lies on the disc inscribed in the rectangle: round buttons take clicks there.
+bool onDisc(const QRectF& bounds, const QPointF& point);
 
 } // namespace tarnwick::StyleTile

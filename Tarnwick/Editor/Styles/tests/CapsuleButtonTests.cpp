@@ -3,6 +3,8 @@
 #include "Tarnwick/Editor/Styles/Bars/StyleButton.h"
 #include "Tarnwick/Editor/Styles/tests/StylesTestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -168,4 +170,30 @@ TEST(StyleButton, TheDotFollowsTheLevelAndADisabledButtonTakesNoClick)
     // The dot's middle, in its colour, dimmed on the window ground.
     const QImage image = painted(button);
     EXPECT_GT(qBlue(image.pixel(16, 13)), qRed(image.pixel(16, 13)));
+}
+
+TEST(CapsuleButton, AssistiveToolsSeeAButtonOrAChoiceAndCanPressIt)
+{
+    CapsuleButton button(QStringLiteral("Edit Image"), QStringLiteral("Erase, move and type"), nullptr);
+    int clicks = 0;
+    button.onClick = [&] { ++clicks; };
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::Button);
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Edit Image"));
+
+    button.setChoice(true);
+    EXPECT_EQ(access->role(), QAccessible::RadioButton);
+    EXPECT_FALSE(access->state().checked);
+    button.setSelected(true);
+    EXPECT_TRUE(access->state().checked);
+
+    QAccessibleActionInterface* actions = access->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+    button.setEnabled(false);
+    EXPECT_TRUE(access->state().disabled);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1) << "a disabled button is not pressed";
 }

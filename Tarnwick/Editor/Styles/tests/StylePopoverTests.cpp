@@ -64,6 +64,14 @@ T* only(StylePopover& popover)
     return found.size() == 1 ? found.first() : nullptr;
 }
 
+// As the user types into the number field and leaves it.
+void typeInto(CounterNumber& row, const QString& text)
+{
+    row.field()->setText(text);
+    row.field()->setModified(true);
+    emit row.field()->editingFinished();
+}
+
 const QString colorHint = QStringLiteral("hint:1–8 — color");
 const QString thicknessHint = QStringLiteral("hint:1–8 — color · [ ] — thickness");
 
@@ -274,9 +282,7 @@ TEST(StylePopover, StartFromTellsTheNextNumberOnceCountersAtOrAboveItExist)
     EXPECT_FALSE(row->nextLine()->isHidden());
     EXPECT_EQ(row->nextLine()->text(), QStringLiteral("Next: 4"));
 
-    row->field()->setText(QStringLiteral("7"));
-    row->field()->setModified(true);
-    emit row->field()->editingFinished();
+    typeInto(*row, QStringLiteral("7"));
     EXPECT_EQ(f.session->counterStart(), 7);
     EXPECT_TRUE(row->nextLine()->isHidden()) << "7 is the next number now";
 }
@@ -306,9 +312,7 @@ TEST(StylePopover, TheSelectedCountersNumberIsPassedOnAsTypedAndTheStepperStaysW
     };
     for (const Typed& typed : {Typed{QStringLiteral("5000"), 5000}, Typed{QStringLiteral("0"), 1},
                                Typed{QStringLiteral("abc"), 1}}) {
-        row->field()->setText(typed.text);
-        row->field()->setModified(true);
-        emit row->field()->editingFinished();
+        typeInto(*row, typed.text);
         EXPECT_EQ(number(), typed.number) << typed.text.toStdString();
         EXPECT_EQ(row->field()->text(), QLocale().toString(typed.number)) << "shows what the session made of it";
     }

@@ -2,10 +2,10 @@
 
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "Tarnwick/Editor/Styles/Popover/StyleResources.h"
+#include "tests/support/GoldenImage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 
 namespace tarnwick::testing {
 
@@ -68,41 +66,10 @@ inline QImage painted(QWidget& widget)
     return image;
 }
 
-// Compares a drawn image with its reviewed golden PNG in tests/data/goldens: no channel may
-// differ by more than 2/255 and at most 0.2 % of the pixels may differ at all. Run with
-// BRACKWEN_WRITE_GOLDENS=1 to write them instead, and view each before committing it.
+// The golden images of the styles' widgets lie in tests/data/goldens.
 inline void expectMatchesGolden(const QImage& drawn, const QString& name)
 {
-    const QString path = QStringLiteral(BRACKWEN_EDITOR_STYLES_TEST_DATA "/goldens/%1.png").arg(name);
-    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
-    if (qEnvironmentVariableIsSet("BRACKWEN_WRITE_GOLDENS")) {
-        ASSERT_TRUE(image.save(path)) << "cannot write " << path.toStdString();
-        return;
-    }
-    const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
-    const QString actual = QDir::temp().filePath(name + QStringLiteral("-actual.png"));
-    if (expected.isNull()) {
-        image.save(actual);
-        FAIL() << "no golden image " << path.toStdString() << "; this run's image is " << actual.toStdString();
-    }
-    ASSERT_EQ(expected.size(), image.size()) << name.toStdString();
-    int off = 0;
-    int worst = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                    std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-            off += d > 0;
-            worst = std::max(worst, d);
-        }
-    }
-    const int allowed = int(0.002 * image.width() * image.height());
-    if (worst > 2 || off > allowed)
-        image.save(actual);
-    EXPECT_LE(worst, 2) << name.toStdString() << ": see " << actual.toStdString();
-    EXPECT_LE(off, allowed) << name.toStdString() << ": see " << actual.toStdString();
+    golden::expectMatchesIn(QStringLiteral(BRACKWEN_EDITOR_STYLES_TEST_DATA "/goldens"), drawn, name);
 }
 
 } // namespace tarnwick::testing
