@@ -26,6 +26,11 @@ Popover::Popover(QWidget* content)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
+    // Transient: another application taking the keyboard closes it.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible())
+            hide();
+    });
 }
 
 Popover::~Popover()

@@ -6,8 +6,8 @@
 namespace tarnwick {
 
 // A transient panel beside an anchor, holding one content widget and sized to it: it closes
-// on Escape and on a press anywhere else in the application, but for the shared colour
-// panel, which it lets the user work in. A top-level window of its own rather than a
+// on Escape, when another application takes the keyboard, and on a press anywhere else in
+// the application but the shared colour panel, which it lets the user work in. A top-level window of its own rather than a
 // Qt::Popup, whose grab would close it at the first press into the colour panel; it bypasses
 // the window manager, which would otherwise make every opening wait for it.
 class Popover : public QWidget {
