@@ -196,7 +196,7 @@ TEST(BottomBar, TheModeSwitchKeepsTwelvePointsFromBothSidesAndTheBarsMinimumIsTh
     // Narrower than centring allows: it moves aside, 12 from the left group.
     const int narrow = bar.minimumSizeHint().width() + 20;
     bar.resize(narrow, 48);
-    QTest::qWait(0);
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return bar.width() == narrow; }));
     EXPECT_GE(control->geometry().left(), bar.leftGroup()->geometry().right() + 1 + 12);
     EXPECT_LE(control->geometry().right() + 1, bar.actionsGroup()->geometry().left() - 12);
     EXPECT_NE(control->geometry().center().x(), narrow / 2);
