@@ -27,7 +27,7 @@ QWidget* stack(const QList<QWidget*>& views, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     for (QWidget* view : views)
-        row->addWidget(view);
+        row->addWidget(view, 0, Qt::AlignVCenter);
     return box;
 }
 
@@ -103,9 +103,12 @@ BottomBar::BottomBar(EditorSession& session, EditorActions actions, QWidget* par
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(margin, 0, margin, 0);
     m_row->setSpacing(8);
-    m_row->addWidget(m_left);
+    m_row->addWidget(m_left, 0, Qt::AlignVCenter);
     m_row->addStretch(1);
-    m_row->addWidget(m_actionsGroup);
+    m_row->addWidget(m_actionsGroup, 0, Qt::AlignVCenter);
+    // The switch follows the side groups wherever the row's layout puts them.
+    m_left->installEventFilter(this);
+    m_actionsGroup->installEventFilter(this);
     // Placed by hand: centred when there is room, else beside the left group.
     m_modeSwitch->control()->setParent(this);
     setFixedHeight(barHeight);
@@ -153,6 +156,13 @@ QSize BottomBar::minimumSizeHint() const
 QSize BottomBar::sizeHint() const
 {
     return minimumSizeHint();
+}
+
+bool BottomBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeModeSwitch();
+    return QWidget::eventFilter(watched, event);
 }
 
 void BottomBar::resizeEvent(QResizeEvent* event)

@@ -72,6 +72,14 @@ TEST(BottomBar, EachModeShowsOnlyItsActions)
     bar.QWidget::show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     EXPECT_TRUE(bar.marksActions()->isVisible());
+    click(bar.modeSwitch().editImage());
+    bar.sync();
+    EXPECT_TRUE(brackwen::testing::runUntil([&] {
+        QPushButton* cancel = buttonTitled(bar, QStringLiteral("Cancel"));
+        return cancel->isVisible() && std::abs(cancel->mapTo(&bar, cancel->rect().center()).y() - 24) <= 1;
+    })) << "Cancel and Done stand level with the rest of the bar";
+    click(buttonTitled(bar, QStringLiteral("Cancel")));
+    bar.sync();
     EXPECT_FALSE(bar.pictureActions()->isVisible());
     EXPECT_TRUE(bar.modeSwitch().annotate()->isSelected());
     EXPECT_FALSE(bar.modeSwitch().editImage()->isSelected());
@@ -93,6 +101,14 @@ TEST(BottomBar, EachModeShowsOnlyItsActions)
     bar.sync();
     click(buttonTitled(bar, QStringLiteral("Done")));
     EXPECT_EQ(f.session->mode(), EditorMode::marks);
+    bar.sync();
+
+    // Back in the middle, and level with the actions, once the row has been laid out anew.
+    QWidget* control = bar.modeSwitch().control();
+    EXPECT_TRUE(brackwen::testing::runUntil(
+        [&] { return std::abs(control->x() + control->width() / 2.0 - 450) <= 1; }))
+        << control->x() << " + " << control->width();
+    EXPECT_NEAR(bar.marksActions()->mapTo(&bar, bar.marksActions()->rect().center()).y(), 24, 1);
 }
 
 TEST(BottomBar, CopyPinAndSaveRunTheWindowsCommandsAtOnce)
