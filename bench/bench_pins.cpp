@@ -10,6 +10,7 @@
 // Run it inside the test desktop: scripts/test-desktop build/bench/bench_pins [screenshot.png]
 // (a path: the screen with a pin on it is written there with ImageMagick's import).
 
+#include "PaintWatch.h"
 #include "SyntheticScreenshot.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/Core/Images/ImageDecoder.h"
@@ -126,19 +127,6 @@ public:
 
 private:
     std::shared_ptr<PinPicturing> m_pictures;
-};
-
-// Whether a widget has had a paint event; seen between events, the painting is done.
-class PaintWatch final : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-
-    bool painted = false;
 };
 
 void report(const char* what, std::vector<double> ms)

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include "bench/PaintWatch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,18 +21,6 @@
 namespace {
 
 using namespace tarnwick;
-
-// Notes the first paint of the watched widget.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 QImage screenshot4K()
 {

@@ -1,0 +1,33 @@
+#include "Tarnwick/Editor/Styles/Bars/GlassGroup.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace tarnwick {
+
+GlassGroup::GlassGroup(const QList<QWidget*>& views, QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(5, 2, 5, 2);
+    row->setSpacing(0);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    for (QWidget* view : views)
+        row->addWidget(view);
+}
+
+void GlassGroup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Glass, as near as plain painting gets: a lighter plate with a faint edge.
+    QColor plate = palette().color(QPalette::Base);
+    plate.setAlphaF(0.75f);
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.12f);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(plate);
+    const qreal radius = std::min<qreal>(15, height() / 2.0);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+namespace tarnwick {
+
+// A row of views on one rounded, faintly translucent plate (corner radius 15): every toolbar
+// item and every cluster of bottom-bar buttons is one. It is as big as its row needs.
+class GlassGroup : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GlassGroup(const QList<QWidget*>& views, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace tarnwick

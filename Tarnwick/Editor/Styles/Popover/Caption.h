@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLabel>
+
+namespace tarnwick {
+
+// The grey heading of a row of the style popover, in the caption font.
+class Caption : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit Caption(const QString& text, QWidget* parent = nullptr);
+
+    // The caption font and a secondary (or, fainter, tertiary) text colour for a label.
+    static void style(QLabel& label, bool tertiary = false);
+};
+
+} // namespace tarnwick
