@@ -19,7 +19,9 @@
 #include <optional>
 
 namespace tarnwick {
+class HistoryWindowController;
 class LibraryDelivery;
+class LiveHistoryLibrary;
 class LiveCardDesktop;
 class LiveCardLibrary;
 class PinController;
@@ -63,6 +65,7 @@ public:
     tarnwick::QuickAccessController& quickAccess();
     tarnwick::PinController& pins();
     tarnwick::TextCaptureController& textCapture();
+    tarnwick::HistoryWindowController& history();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -114,6 +117,9 @@ private:
     std::unique_ptr<tarnwick::QuickAccessController> m_quickAccess;
     std::unique_ptr<tarnwick::PinController> m_pins;
     std::unique_ptr<tarnwick::TextCaptureController> m_textCapture;
+    std::unique_ptr<tarnwick::LiveHistoryLibrary> m_historyLibrary;
+    std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
+    std::unique_ptr<tarnwick::HistoryWindowController> m_history;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
 };
 
