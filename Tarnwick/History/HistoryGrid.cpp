@@ -262,8 +262,12 @@ void HistoryGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (const std::optional<CaptureItem> item = itemAt(event->position().toPoint()))
+    if (const std::optional<CaptureItem> item = itemAt(event->position().toPoint())) {
+        // The first click selected it, unless the press came as part of the double-click.
+        if (!m_model.selection().contains(item->id()))
+            select(*item, event->modifiers());
         emit openRequested(*item);
+    }
 }
 
 void HistoryGrid::contextMenuEvent(QContextMenuEvent* event)

@@ -32,6 +32,12 @@ struct ActionsFixture : ::testing::Test {
         const auto* title = toast ? toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle")) : nullptr;
         return title ? title->text() : QString();
     }
+    // No toast came after `before` (which may have run out meanwhile).
+    static bool noNewToast(const std::shared_ptr<const kestrin::Toast>& before)
+    {
+        const auto now = kestrin::Toast::current();
+        return !now || now == before;
+    }
 };
 
 } // namespace
@@ -74,13 +80,14 @@ TEST_F(ActionsFixture, ShowInFolderRevealsASavedFileThatIsThereElseSavesANewCopy
 TEST_F(ActionsFixture, TheGifExportSuggestsTheSaveNameAsGifAndSaysNothingWhenCancelled)
 {
     const CaptureItem movie = historyItem(QStringLiteral("2026-12-10T10:00:00Z"), QStringLiteral("recording"));
+    const auto before = kestrin::Toast::current();
     awaitTask(actions.exportGIF(movie));
     ASSERT_EQ(desktop.asked.size(), 1);
     EXPECT_EQ(desktop.asked[0].name, QStringLiteral("Recording 2026-12-13 at 10.15.00.gif"));
     EXPECT_EQ(desktop.asked[0].folder, library.saveFolder());
     EXPECT_EQ(desktop.asked[0].types, QStringList{QStringLiteral("image/gif")});
     EXPECT_TRUE(library.gifs.isEmpty());
-    EXPECT_EQ(toastTitle(), QString());
+    EXPECT_TRUE(noNewToast(before));
 
     desktop.chosen = QUrl::fromLocalFile(QStringLiteral("/tmp/out.gif"));
     awaitTask(actions.exportGIF(movie));
@@ -92,9 +99,10 @@ TEST_F(ActionsFixture, AFailedCopyIsLoggedAndBeepsWithoutAToast)
 {
     library.copyFailure = CaptureError::encodingFailed();
     CapturedLog log;
+    const auto before = kestrin::Toast::current();
     awaitTask(actions.copy(historyItem(QStringLiteral("2026-12-10T10:00:00Z"))));
     EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("[app] History copy failed:")));
-    EXPECT_EQ(toastTitle(), QString());
+    EXPECT_TRUE(noNewToast(before));
 }
 
 TEST_F(ActionsFixture, OpeningPlaysARecordingAndSendsAPictureToTheEditor)
