@@ -89,6 +89,8 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
                         double spinnerPhase)
 {
     painter.save();
+    // Every text derives from the widget's font, never from one set for a text before it.
+    const QFont base = painter.font();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect.x(), rect.y(), rect.width(), previewHeight);
     QPainterPath outline;
@@ -117,7 +119,7 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
     }
 
     if (item.isRecording()) {
-        QFont font = captionFont(painter.font());
+        QFont font = captionFont(base);
         font.setWeight(QFont::DemiBold);
         font.setStyleHint(QFont::Monospace);
         const QString text = length(item.record.duration.value_or(0));
@@ -143,7 +145,7 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
     }
 
     // Caption row: time, name, and the saved mark at the end.
-    const QFont caption = captionFont(painter.font());
+    const QFont caption = captionFont(base);
     const QFontMetrics captionMetrics(caption);
     const int captionTop = rect.y() + previewHeight + rowSpacing;
     const int captionHeight = std::max(captionMetrics.height(), 14);
@@ -168,7 +170,7 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
                          Qt::AlignVCenter | Qt::AlignLeft, elided);
     }
 
-    const QFont sizeFont = captionFont(painter.font(), 0.9);
+    const QFont sizeFont = captionFont(base, 0.8);
     painter.setFont(sizeFont);
     painter.setPen(palette.color(QPalette::PlaceholderText));
     const QFontMetrics sizeMetrics(sizeFont);
