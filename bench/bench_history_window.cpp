@@ -3,7 +3,8 @@
 // the end (frame times), and the resident memory after it. Each beside the naive way measured
 // in the same run: folding every name on each keystroke, painting every tile of the history
 // in one frame, and keeping every preview decoded at full size. Run on a display
-// (scripts/test-desktop); `taskset -c 0,1` for two cores.
+// (scripts/test-desktop); `taskset -c 0,1` for two cores. An argument names a history folder
+// seeded before (tests/support/seed-history.py) to use instead of seeding one.
 
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
@@ -89,13 +90,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir home;
-    const QString root = home.path() + QStringLiteral("/History");
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : home.path() + QStringLiteral("/History");
     std::printf("Seeding %d captures...\n", captureCount);
     QProcess seed;
+    if (argc <= 1)
     seed.start(QStringLiteral("python3"), {QStringLiteral(HISTORY_SEED_SCRIPT), root, QStringLiteral("--count"),
                                            QString::number(captureCount), QStringLiteral("--size"),
                                            QStringLiteral("1920x1080")});
-    if (!seed.waitForFinished(600'000) || seed.exitCode() != 0) {
+    if (argc <= 1 && (!seed.waitForFinished(600'000) || seed.exitCode() != 0)) {
         std::fprintf(stderr, "seeding failed\n");
         return 1;
     }
@@ -117,7 +119,9 @@ int main(int argc, char** argv)
     clock.start();
     controller.show();
     HistoryGrid* grid = &controller.view()->grid();
-    runUntil([&] { return !controller.model().isLoading() && !grid->shownItems().isEmpty(); });
+    runUntil([&] { return !controller.model().isLoading(); });
+    const double listed = double(clock.nsecsElapsed()) / 1e6;
+    runUntil([&] { return !grid->shownItems().isEmpty(); });
     const double firstTiles = double(clock.nsecsElapsed()) / 1e6;
     runUntil([&] {
         for (const QUuid& id : grid->shownItems())
@@ -126,12 +130,13 @@ int main(int argc, char** argv)
         return true;
     });
     const double firstPreviews = double(clock.nsecsElapsed()) / 1e6;
-    std::printf("\nFirst tiles painted            %8.1f ms   (goal 300 ms); their previews decoded %8.1f ms\n",
-                firstTiles, firstPreviews);
+    std::printf("\nFirst tiles painted            %8.1f ms   (goal 300 ms; the listing applied at %.1f ms); their previews decoded %8.1f ms\n",
+                firstTiles, listed, firstPreviews);
 
     // A search keystroke: the model's answer and the repaint, beside folding every name anew.
     QLineEdit& search = controller.view()->searchField();
     std::vector<double> ours;
+    std::vector<double> model;
     std::vector<double> naive;
     const QString typed = QStringLiteral("resume");
     for (qsizetype n = 1; n <= typed.size(); ++n) {
@@ -140,6 +145,7 @@ int main(int argc, char** argv)
         key.start();
         search.setText(query);
         emit search.textEdited(query);
+        model.push_back(double(key.nsecsElapsed()) / 1e6);
         grid->viewport()->repaint();
         ours.push_back(double(key.nsecsElapsed()) / 1e6);
 
@@ -158,8 +164,10 @@ int main(int argc, char** argv)
             std::printf("  (the naive search found %lld, the model %lld)\n", qlonglong(found),
                         qlonglong(controller.model().visible().size()));
     }
-    std::printf("Search keystroke (median/max) %8.2f / %.2f ms (goal 16 ms); folding every name per key %8.2f / %.2f ms\n",
-                percentile(ours, 0.5), percentile(ours, 1), percentile(naive, 0.5), percentile(naive, 1));
+    std::printf("Search keystroke (median/max) %8.2f / %.2f ms with the repaint (goal 16 ms), the model alone %.2f / %.2f ms;"
+                " only folding every name per key %.2f / %.2f ms\n",
+                percentile(ours, 0.5), percentile(ours, 1), percentile(model, 0.5), percentile(model, 1),
+                percentile(naive, 0.5), percentile(naive, 1));
     search.setText(QString());
     emit search.textEdited(QString());
 

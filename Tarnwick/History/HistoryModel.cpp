@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
 
 namespace tarnwick {
 
@@ -167,8 +168,21 @@ const QList<HistoryDay>& HistoryModel::days() const
     // The history is newest first, so a day's items mostly come together; the days are still
     // grouped by date and sorted, so a clock set back cannot split one.
     QHash<QDate, qsizetype> index;
+    // Zone look-ups are slow: the offset is looked up once for each stretch between two of the
+    // zone's transitions.
+    qint64 from = 1;
+    qint64 until = 0;
+    int offset = 0;
     for (const CaptureItem& item : std::as_const(m_visible)) {
-        const QDate date = item.record.date.toTimeZone(m_zone).date();
+        const qint64 msecs = item.record.date.toMSecsSinceEpoch();
+        if (msecs < from || msecs >= until) {
+            offset = m_zone.offsetFromUtc(item.record.date);
+            const QTimeZone::OffsetData before = m_zone.previousTransition(item.record.date.addMSecs(1));
+            const QTimeZone::OffsetData after = m_zone.nextTransition(item.record.date);
+            from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            until = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        }
+        const QDate date = QDateTime::fromMSecsSinceEpoch(msecs + qint64(offset) * 1000, Qt::UTC).date();
         const auto found = index.constFind(date);
         if (found == index.cend()) {
             index.insert(date, m_days.size());
