@@ -202,10 +202,11 @@ int main(int argc, char** argv)
         QElapsedTimer all;
         all.start();
         const QRect rect(0, 0, 240, HistoryTile::height());
+        const HistoryTile::Symbols symbols = HistoryTile::Symbols::make(grid->palette(), 1);
         for (const HistoryDay& day : controller.model().days())
             for (const CaptureItem& item : day.items)
                 HistoryTile::paint(painter, rect, item, nullptr, HistoryTile::Preview::loading, false, grid->palette(),
-                                   controller.model().zone());
+                                   symbols, controller.model().zone());
         std::printf("One frame painting every tile  %8.1f ms (what a grid that is not virtualised pays)\n",
                     double(all.nsecsElapsed()) / 1e6);
     }

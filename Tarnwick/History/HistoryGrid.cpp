@@ -45,6 +45,7 @@ HistoryGrid::HistoryGrid(HistoryModel& model, QWidget* parent) : QAbstractScroll
     m_spinner.setInterval(80);
     connect(&m_spinner, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     m_spinnerClock.start();
+    m_symbols = HistoryTile::Symbols::make(palette(), devicePixelRatioF());
     relayout();
 }
 
@@ -141,7 +142,7 @@ void HistoryGrid::paintEvent(QPaintEvent*)
             if (state == HistoryTile::Preview::loading)
                 wanted.append(item);
             HistoryTile::paint(painter, rect, item, preview, state, m_model.selection().contains(item.id()), colours,
-                               m_model.zone(), phase);
+                               m_symbols, m_model.zone(), phase);
         }
         // The header: at its place, or pinned at the top until the next day pushes it away.
         int headerTop = section.top - scroll;
@@ -181,6 +182,8 @@ void HistoryGrid::paintEvent(QPaintEvent*)
 void HistoryGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // A move to a screen of another pixel ratio comes with a resize.
+    m_symbols = HistoryTile::Symbols::make(palette(), devicePixelRatioF());
     relayout();
 }
 

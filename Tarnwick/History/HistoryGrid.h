@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/History/HistoryTile.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ private:
     int m_contentHeight = 0;
     int m_rowHeight = 0;
     int m_headerHeight = 0;
+    HistoryTile::Symbols m_symbols;
     QSet<QUuid> m_shown;
     QTimer m_spinner;
     QElapsedTimer m_spinnerClock;

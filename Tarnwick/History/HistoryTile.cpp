@@ -84,9 +84,32 @@ QString HistoryTile::sizeText(const CaptureRecord& record)
     return QString::number(record.pixelWidth) + QStringLiteral(" \u00D7 ") + QString::number(record.pixelHeight);
 }
 
+namespace {
+
+constexpr int warningSide = 28;
+constexpr int savedSide = 12;
+
+int playSide()
+{
+    return QFontMetrics(captionFont(QFont())).height() - 4;
+}
+
+} // namespace
+
+HistoryTile::Symbols HistoryTile::Symbols::make(const QPalette& palette, qreal devicePixelRatio)
+{
+    const QColor secondary = palette.color(QPalette::PlaceholderText).darker(130);
+    return Symbols{
+        SymbolIcon::image(QStringLiteral("play.fill"), playSide(), Qt::white, devicePixelRatio),
+        SymbolIcon::image(QStringLiteral("exclamationmark.triangle"), warningSide,
+                          palette.color(QPalette::PlaceholderText), devicePixelRatio),
+        SymbolIcon::image(QStringLiteral("checkmark.circle.fill"), savedSide, secondary, devicePixelRatio),
+    };
+}
+
 void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem& item, const QImage* preview,
-                        Preview state, bool isSelected, const QPalette& palette, const QTimeZone& zone,
-                        double spinnerPhase)
+                        Preview state, bool isSelected, const QPalette& palette, const Symbols& symbols,
+                        const QTimeZone& zone, double spinnerPhase)
 {
     painter.save();
     // Every text derives from the widget's font, never from one set for a text before it.
@@ -97,7 +120,6 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
     outline.addRoundedRect(box, 8, 8);
     painter.fillPath(outline, withAlpha(palette.color(QPalette::WindowText), 0.05));
 
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     if (state == Preview::shown && preview && !preview->isNull()) {
         const QRectF inner = box.adjusted(6, 6, -6, -6);
         QSizeF fitted = QSizeF(preview->size()).scaled(inner.size(), Qt::KeepAspectRatio);
@@ -106,9 +128,9 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, *preview);
     } else if (state == Preview::unreadable) {
-        const QImage sign = SymbolIcon::image(QStringLiteral("exclamationmark.triangle"), 28,
-                                              palette.color(QPalette::PlaceholderText), ratio);
-        painter.drawImage(QRectF(box.center().x() - 14, box.center().y() - 14, 28, 28), sign);
+        painter.drawImage(QRectF(box.center().x() - warningSide / 2.0, box.center().y() - warningSide / 2.0,
+                                 warningSide, warningSide),
+                          symbols.warning);
     } else {
         // A small spinner: an arc that turns.
         QPen pen(withAlpha(palette.color(QPalette::WindowText), 0.45), 2);
@@ -124,15 +146,15 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
         font.setStyleHint(QFont::Monospace);
         const QString text = length(item.record.duration.value_or(0));
         const QFontMetrics metrics(font);
-        const int iconSide = metrics.height() - 4;
+        const int iconSide = playSide();
         const int width = 6 + iconSide + 4 + metrics.horizontalAdvance(text) + 6;
         const int height = metrics.height() + 4;
         const QRectF badge(box.left() + 10, box.bottom() - 10 - height, width, height);
         QPainterPath capsule;
         capsule.addRoundedRect(badge, height / 2.0, height / 2.0);
         painter.fillPath(capsule, QColor(0, 0, 0, 153));
-        const QImage play = SymbolIcon::image(QStringLiteral("play.fill"), iconSide, Qt::white, ratio);
-        painter.drawImage(QRectF(badge.left() + 6, badge.center().y() - iconSide / 2.0, iconSide, iconSide), play);
+        painter.drawImage(QRectF(badge.left() + 6, badge.center().y() - iconSide / 2.0, iconSide, iconSide),
+                          symbols.play);
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(badge.adjusted(6 + iconSide + 4, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
@@ -157,9 +179,8 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
     painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, time);
     int right = line.right();
     if (item.isSaved()) {
-        const QImage mark = SymbolIcon::image(QStringLiteral("checkmark.circle.fill"), 12,
-                                              painter.pen().color(), ratio);
-        painter.drawImage(QRectF(right - 12, line.center().y() - 6, 12, 12), mark);
+        painter.drawImage(QRectF(right - savedSide, line.center().y() - savedSide / 2.0, savedSide, savedSide),
+                          symbols.saved);
         right -= 16;
     }
     const QString name = captionName(item.record);

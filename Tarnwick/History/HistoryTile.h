@@ -19,6 +19,15 @@ class HistoryTile {
 public:
     enum class Preview { loading, shown, unreadable };
 
+    // The symbols a tile draws, rendered once for a palette and pixel ratio rather than at
+    // every paint of every tile.
+    struct Symbols {
+        QImage play;
+        QImage warning;
+        QImage saved;
+        static Symbols make(const QPalette& palette, qreal devicePixelRatio);
+    };
+
     static constexpr int previewHeight = 130;
     static constexpr int rowSpacing = 6;
     // Preview, caption row and size line.
@@ -34,8 +43,8 @@ public:
 
     // `spinnerPhase` turns the spinner (0...1).
     static void paint(QPainter& painter, const QRect& rect, const CaptureItem& item, const QImage* preview,
-                      Preview state, bool isSelected, const QPalette& palette, const QTimeZone& zone,
-                      double spinnerPhase = 0);
+                      Preview state, bool isSelected, const QPalette& palette, const Symbols& symbols,
+                      const QTimeZone& zone, double spinnerPhase = 0);
 };
 
 } // namespace tarnwick
