@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -38,6 +39,13 @@ protected:
         ASSERT_TRUE(runUntil([&] { return !controller.model().isLoading(); }, 30'000));
         ASSERT_EQ(controller.model().items().size(), seeded);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    }
+
+    // A listing still running on the pool reads the store, which goes with the fixture.
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     HistoryView& view() { return *controller.view(); }
