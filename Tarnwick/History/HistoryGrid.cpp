@@ -38,6 +38,9 @@ HistoryGrid::HistoryGrid(HistoryModel& model, QWidget* parent) : QAbstractScroll
         viewport()->update();
     });
     connect(&m_model, &HistoryModel::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    // Another search or filter shows its results from the top; a reload keeps the place.
+    connect(&m_model, &HistoryModel::queryChanged, this, [this] { verticalScrollBar()->setValue(0); });
+    connect(&m_model, &HistoryModel::filterChanged, this, [this] { verticalScrollBar()->setValue(0); });
     connect(&m_model, &HistoryModel::previewChanged, this, [this](const QUuid& id) {
         if (m_shown.contains(id))
             viewport()->update();
@@ -131,6 +134,7 @@ void HistoryGrid::paintEvent(QPaintEvent*)
                 continue;
             const CaptureItem& item = day.items[i];
             shown.insert(item.id());
+            painter.setFont(font());
             const QImage* preview = previews.preview(item.id());
             HistoryTile::Preview state = HistoryTile::Preview::loading;
             if (preview)
