@@ -6,6 +6,8 @@
 #include "Tarnwick/CaptureUI/CaptureFeedback.h"
 #include "Tarnwick/CaptureUI/LibraryDelivery.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
+#include "Tarnwick/History/HistoryLibrary.h"
+#include "Tarnwick/History/HistoryWindowController.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/AppRelaunching.h"
 #include "Tarnwick/Pin/PinController.h"
@@ -71,7 +73,6 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 // actions are refused with a log line and its menu entries are disabled:
 //   editor                   the editor and the video editor
 //   openSettings             the settings window
-//   openHistory              the history window
 //   show/restartOnboarding   the welcome tour (isOnboardingNeeded too)
 //   showWhatsNew             the release notes
 //   checkForUpdates          the update checker
@@ -89,6 +90,7 @@ void ActionRouter::installHandlers()
     on<AppAction::RecognizeText>([this](const AppAction::RecognizeText& r) { textCapture().recognize(r.item); });
     on<AppAction::RecognizeTextFromFile>([this](const AppAction::RecognizeTextFromFile&) { textCapture().recognizeFile(); });
     on<AppAction::QuickAccess>([this](const AppAction::QuickAccess& q) { quickAccess().perform(q.command); });
+    on<AppAction::OpenHistory>([this](const AppAction::OpenHistory&) { history().show(); });
     on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
     on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
     on<AppAction::Quit>([this](const AppAction::Quit&) { m_terminate(); });
@@ -249,6 +251,23 @@ void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage
 void ActionRouter::showCard(const CaptureItem& item, const std::optional<QImage>& thumbnail)
 {
     quickAccess().show(item, thumbnail);
+}
+
+// Opening a capture in the editor, and the other features the window asks for, come back
+// through perform().
+HistoryWindowController& ActionRouter::history()
+{
+    if (m_history)
+        return *m_history;
+    m_historyLibrary = std::make_unique<LiveHistoryLibrary>(m_dependencies.library);
+    m_historyDesktop = std::make_unique<LiveCardDesktop>();
+    QPointer<ActionRouter> self(this);
+    m_history = std::make_unique<HistoryWindowController>(*m_historyLibrary, *m_historyDesktop, m_dependencies.defaults,
+                                                          [self](const AppAction& action) {
+                                                              if (self)
+                                                                  self->perform(action);
+                                                          });
+    return *m_history;
 }
 
 QuickAccessController& ActionRouter::quickAccess()

@@ -22,7 +22,9 @@
 #include <optional>
 
 namespace tarnwick {
+class HistoryWindowController;
 class LibraryDelivery;
+class LiveHistoryLibrary;
 class LiveCardDesktop;
 class LiveCardLibrary;
 class PinController;
@@ -77,6 +79,7 @@ public:
     void prepareRecording();
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
+    tarnwick::HistoryWindowController& history();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -142,6 +145,9 @@ private:
     std::unique_ptr<tarnwick::RecordingController> m_recording;
     // A record action whose target is being chosen: a second one is not stacked on it.
     bool m_choosingRecordingTarget = false;
+    std::unique_ptr<tarnwick::LiveHistoryLibrary> m_historyLibrary;
+    std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
+    std::unique_ptr<tarnwick::HistoryWindowController> m_history;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
 };
 

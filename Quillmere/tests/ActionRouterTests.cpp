@@ -3,6 +3,9 @@
 #include "Quillmere/tests/ShellFakes.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
+#include "Tarnwick/History/HistoryModel.h"
+#include "Tarnwick/History/HistoryWindow.h"
+#include "Tarnwick/History/HistoryWindowController.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Pin/PinController.h"
 #include "Tarnwick/Recording/RecordingStatus.h"
@@ -65,6 +68,7 @@ std::vector<Availability> everyAction()
     table.push_back({AppAction::toggleDesktopIcons(), true});
     table.push_back({AppAction::relaunch(), true});
     table.push_back({AppAction::quit(), true});
+    table.push_back({AppAction::openHistory(), true});
     for (const AppAction& action : {AppAction::pin(PinCommand::pinLast()), AppAction::pin(PinCommand::unlockAll()),
                                     AppAction::recognizeTextFromFile(), AppAction::recognizeText(someItem()),
                                     AppAction::quickAccess(QuickAccessCommand::closeAll())})
@@ -77,7 +81,6 @@ std::vector<Availability> everyAction()
         AppAction::editor(EditorCommand::openLast()),
         AppAction::editor(EditorCommand::open(someItem())),
         AppAction::openSettings(),
-        AppAction::openHistory(),
         AppAction::showOnboarding(),
         AppAction::restartOnboarding(),
         AppAction::showWhatsNew(),
@@ -110,8 +113,8 @@ TEST_F(RouterFixture, EveryActionIsEitherHandledOrRefusedWithOneLine)
 
 TEST_F(RouterFixture, ARefusalNamesTheEntryAndTheCase)
 {
-    router.perform(AppAction::openHistory());
-    EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: History… (openHistory)")});
+    router.perform(AppAction::openSettings());
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)")});
 }
 
 // Each capture whose route ends in the editor asks for it by the new capture's name.
@@ -121,12 +124,29 @@ TEST_F(RouterFixture, EachRefusalIsLoggedOnceALaunch)
         CaptureItem item = someItem();
         item.record.id = QUuid::createUuid();
         router.perform(AppAction::editor(EditorCommand::open(item)));
-        router.perform(AppAction::openHistory());
+        router.perform(AppAction::openSettings());
     }
     EXPECT_EQ(refusals(), (QStringList{
                               QStringLiteral("INFO [app] Not available in this version: Annotate Last Capture (editor)"),
-                              QStringLiteral("INFO [app] Not available in this version: History… (openHistory)"),
+                              QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)"),
                           }));
+}
+
+TEST_F(RouterFixture, CaptureHistoryOpensOneHistoryWindowThatIsKept)
+{
+    router.perform(AppAction::openHistory());
+    HistoryWindow* window = router.history().window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("History"));
+    EXPECT_TRUE(router.history().model().isObserving());
+    window->close();
+    EXPECT_FALSE(router.history().model().isObserving());
+    router.perform(AppAction::openHistory());
+    EXPECT_EQ(router.history().window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(refusals().isEmpty());
+    window->close();
 }
 
 TEST_F(RouterFixture, QuitRelaunchAndTheDesktopCoverReachTheirServices)

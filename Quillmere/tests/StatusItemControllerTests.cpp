@@ -99,7 +99,7 @@ TEST_F(StatusItemFixture, TheDefaultMenuShowsEveryEntryWithItsShortcut)
         QStringLiteral("---"),
         QStringLiteral("Annotate Last Capture (off)"),
         QStringLiteral("Open from Clipboard (off)"),
-        QStringLiteral("History… (off)"),
+        QStringLiteral("History…"),
         QStringLiteral("---"),
         QStringLiteral("More"),
         QStringLiteral("  Capture Previous Area | Alt+Shift+6"),

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/History/HistoryTile.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QList>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include <optional>
+
+namespace tarnwick {
+
+class HistoryModel;
+
+// The days and their tiles in one painted, virtualised scroll area: only the tiles in view
+// are painted and ask for previews, and the previews of tiles scrolled away are let go.
+// The header of the day at the top stays pinned until the next one pushes it away.
+class HistoryGrid final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int margin = 18;
+    static constexpr int sectionSpacing = 18;
+    static constexpr int spacing = 12;
+    static constexpr int minimumColumn = 180;
+    static constexpr int maximumColumn = 260;
+
+    explicit HistoryGrid(HistoryModel& model, QWidget* parent = nullptr);
+
+    // The tile under a point of the viewport.
+    std::optional<CaptureItem> itemAt(const QPoint& point) const;
+    // The tile's rectangle in the viewport; none when it is not laid out.
+    std::optional<QRect> tileRect(const QUuid& id) const;
+    void scrollToItem(const QUuid& id);
+    // The items of the tiles in view, last painted.
+    const QSet<QUuid>& shownItems() const { return m_shown; }
+    int columnCount() const { return m_columns; }
+
+signals:
+    void openRequested(const CaptureItem& item);
+    void menuRequested(const CaptureItem& item, const QPoint& globalPosition);
+    void deleteRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Section {
+        qsizetype day;
+        int top;      // in content coordinates
+        int height;   // header and rows
+        int rows;
+    };
+
+    void relayout();
+    int headerHeight() const;
+    int rowHeight() const;
+    // The content rectangle of a tile.
+    QRect tileContentRect(const Section& section, qsizetype index) const;
+    qsizetype sectionAt(int contentY) const;
+    void select(const CaptureItem& item, Qt::KeyboardModifiers modifiers);
+
+    HistoryModel& m_model;
+    QList<Section> m_sections;
+    int m_columns = 1;
+    int m_columnWidth = minimumColumn;
+    int m_contentHeight = 0;
+    int m_rowHeight = 0;
+    int m_headerHeight = 0;
+    HistoryTile::Symbols m_symbols;
+    QSet<QUuid> m_shown;
+    QTimer m_spinner;
+    QElapsedTimer m_spinnerClock;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,212 @@
+#include "Tarnwick/History/HistoryModel.h"
+
+#include "Tarnwick/History/HistoryLibrary.h"
+#include "Tarnwick/History/HistorySearch.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+
+namespace tarnwick {
+
+namespace {
+
+QString searchTextOf(const CaptureRecord& record)
+{
+    QString text;
+    for (const std::optional<QString>* name : {&record.appName, &record.windowTitle, &record.sourceName}) {
+        if (*name) {
+            text += HistorySearch::folded(**name);
+            text += u'\n';
+        }
+    }
+    return text;
+}
+
+QCoro::Task<> listAndApply(QPointer<HistoryModel> model, HistoryLibrary& library, std::shared_ptr<bool> alive,
+                           std::function<void(QList<CaptureItem>)> apply)
+{
+    auto listing = library.history();
+    QList<CaptureItem> items = co_await listing;
+    if (*alive && model)
+        apply(std::move(items));
+}
+
+} // namespace
+
+HistoryModel::HistoryModel(HistoryLibrary& library, std::unique_ptr<HistoryPreviews> previews, QTimeZone zone,
+                           QObject* parent)
+    : QObject(parent), m_library(library), m_previews(std::move(previews)), m_zone(std::move(zone))
+{
+    connect(m_previews.get(), &HistoryPreviews::previewChanged, this, &HistoryModel::previewChanged);
+}
+
+HistoryModel::~HistoryModel()
+{
+    *m_alive = false;
+}
+
+void HistoryModel::setFilter(HistoryFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    emit filterChanged();
+    invalidate();
+}
+
+void HistoryModel::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged();
+    invalidate();
+}
+
+void HistoryModel::setSelection(const QSet<QUuid>& selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    emit selectionChanged();
+}
+
+void HistoryModel::start()
+{
+    if (m_observer)
+        return;
+    m_observer = connect(&m_library, &HistoryLibrary::historyDidChange, this, &HistoryModel::reload);
+    reload();
+}
+
+void HistoryModel::stop()
+{
+    disconnect(m_observer);
+    m_observer = {};
+    m_previews->clear();
+}
+
+void HistoryModel::reload()
+{
+    const int generation = ++m_reloads;
+    QPointer<HistoryModel> self(this);
+    listAndApply(self, m_library, m_alive, [self, generation](QList<CaptureItem> items) {
+        // A newer reload started meanwhile: its result is the one that counts.
+        if (self && self->m_reloads == generation)
+            self->apply(std::move(items));
+    });
+}
+
+void HistoryModel::apply(QList<CaptureItem> items)
+{
+    QHash<QUuid, qsizetype> current;
+    current.reserve(m_items.size());
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i)
+        current.insert(m_items[i].id(), i);
+
+    QSet<QUuid> ids;
+    ids.reserve(items.size());
+    QList<QString> searchText;
+    searchText.reserve(items.size());
+    for (const CaptureItem& item : std::as_const(items)) {
+        ids.insert(item.id());
+        const auto old = current.constFind(item.id());
+        const bool same = old != current.cend() && m_items[*old].record == item.record;
+        if (old != current.cend() && !same)
+            m_previews->forget(item.id());
+        searchText.append(same ? m_searchText[*old] : searchTextOf(item.record));
+    }
+    m_previews->retain(ids);
+
+    const bool changed = items != m_items;
+    m_items = std::move(items);
+    m_searchText = std::move(searchText);
+    QSet<QUuid> selection = m_selection;
+    selection.intersect(ids);
+    if (changed) {
+        emit itemsChanged();
+        invalidate();
+    }
+    setSelection(selection);
+    if (m_isLoading) {
+        m_isLoading = false;
+        emit loadingChanged();
+    }
+}
+
+void HistoryModel::invalidate()
+{
+    m_stale = true;
+    emit daysChanged();
+}
+
+const QList<CaptureItem>& HistoryModel::visible() const
+{
+    days();
+    return m_visible;
+}
+
+const QList<HistoryDay>& HistoryModel::days() const
+{
+    if (!m_stale)
+        return m_days;
+    m_stale = false;
+    m_visible.clear();
+    m_days.clear();
+    const QString query = HistorySearch::folded(m_query);
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const CaptureItem& item = m_items[i];
+        if (!HistoryFilters::admits(m_filter, item.record))
+            continue;
+        if (!query.isEmpty() && !HistorySearch::contains(m_searchText[i], query))
+            continue;
+        m_visible.append(item);
+    }
+    // The history is newest first, so a day's items mostly come together; the days are still
+    // grouped by date and sorted, so a clock set back cannot split one.
+    QHash<QDate, qsizetype> index;
+    // Zone look-ups are slow: the offset is looked up once for each stretch between two of the
+    // zone's transitions.
+    qint64 from = 1;
+    qint64 until = 0;
+    int offset = 0;
+    for (const CaptureItem& item : std::as_const(m_visible)) {
+        const qint64 msecs = item.record.date.toMSecsSinceEpoch();
+        if (msecs < from || msecs >= until) {
+            offset = m_zone.offsetFromUtc(item.record.date);
+            const QTimeZone::OffsetData before = m_zone.previousTransition(item.record.date.addMSecs(1));
+            const QTimeZone::OffsetData after = m_zone.nextTransition(item.record.date);
+            from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            until = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        }
+        const QDate date = QDateTime::fromMSecsSinceEpoch(msecs + qint64(offset) * 1000, Qt::UTC).date();
+        const auto found = index.constFind(date);
+        if (found == index.cend()) {
+            index.insert(date, m_days.size());
+            m_days.append(HistoryDay{date, {item}});
+        } else {
+            m_days[*found].items.append(item);
+        }
+    }
+    std::stable_sort(m_days.begin(), m_days.end(), [](const HistoryDay& a, const HistoryDay& b) {
+        return a.date > b.date;
+    });
+    return m_days;
+}
+
+QList<CaptureItem> HistoryModel::selectedItems() const
+{
+    QList<CaptureItem> selected;
+    if (m_selection.isEmpty())
+        return selected;
+    for (const CaptureItem& item : m_items) {
+        if (m_selection.contains(item.id()))
+            selected.append(item);
+    }
+    return selected;
+}
+
+} // namespace tarnwick
