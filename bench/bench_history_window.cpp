@@ -11,7 +11,7 @@
 #include "Tarnwick/Core/Images/ImageDecoder.h"
 #include "Tarnwick/History/HistoryGrid.h"
 #include "Tarnwick/History/HistoryLibrary.h"
-#include "Tarnwick/History/HistorySearch.h"
+#include "KestrinKit/KestrinSystem/SearchFolding.h"
 #include "Tarnwick/History/HistoryTile.h"
 #include "Tarnwick/History/HistoryView.h"
 #include "Tarnwick/History/HistoryWindow.h"
@@ -150,11 +150,11 @@ int main(int argc, char** argv)
         ours.push_back(double(key.nsecsElapsed()) / 1e6);
 
         key.restart();
-        const QString folded = HistorySearch::folded(query);
+        const QString folded = kestrin::SearchFolding::folded(query);
         qsizetype found = 0;
         for (const CaptureItem& item : controller.model().items()) {
             for (const auto* name : {&item.record.appName, &item.record.windowTitle, &item.record.sourceName})
-                if (*name && HistorySearch::folded(**name).contains(folded)) {
+                if (*name && kestrin::SearchFolding::folded(**name).contains(folded)) {
                     ++found;
                     break;
                 }

@@ -1,7 +1,7 @@
 #include "Tarnwick/History/HistoryModel.h"
 
 #include "Tarnwick/History/HistoryLibrary.h"
-#include "Tarnwick/History/HistorySearch.h"
+#include "KestrinKit/KestrinSystem/SearchFolding.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,7 +18,7 @@ QString searchTextOf(const CaptureRecord& record)
     QString text;
     for (const std::optional<QString>* name : {&record.appName, &record.windowTitle, &record.sourceName}) {
         if (*name) {
-            text += HistorySearch::folded(**name);
+            text += kestrin::SearchFolding::folded(**name);
             text += u'\n';
         }
     }
@@ -156,12 +156,12 @@ const QList<HistoryDay>& HistoryModel::days() const
     m_stale = false;
     m_visible.clear();
     m_days.clear();
-    const QString query = HistorySearch::folded(m_query);
+    const QString query = kestrin::SearchFolding::folded(m_query);
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const CaptureItem& item = m_items[i];
         if (!HistoryFilters::admits(m_filter, item.record))
             continue;
-        if (!query.isEmpty() && !HistorySearch::contains(m_searchText[i], query))
+        if (!query.isEmpty() && !m_searchText[i].contains(query))
             continue;
         m_visible.append(item);
     }

@@ -1,4 +1,4 @@
-#include "Tarnwick/History/HistorySearch.h"
+#include "KestrinKit/KestrinSystem/SearchFolding.h"
 #include "Tarnwick/History/HistoryTile.h"
 #include "Tarnwick/History/HistoryView.h"
 
@@ -53,7 +53,7 @@ TEST(HistoryTile, DayTitlesAreTodayYesterdayOrTheCapitalisedDateWithoutTheYear)
     QLocale::setDefault(previous);
 }
 
-TEST(HistorySearch, FoldsCaseAndAccents)
+TEST(HistorySearch, NamesAreFoundWhateverTheirCaseAndAccents)
 {
     const struct {
         const char* text;
@@ -66,7 +66,7 @@ TEST(HistorySearch, FoldsCaseAndAccents)
     for (const auto& row : table) {
         const QString text = QString::fromUtf8(row.text);
         const QString query = QString::fromUtf8(row.query);
-        EXPECT_EQ(HistorySearch::contains(HistorySearch::folded(text), HistorySearch::folded(query)), row.found)
+        EXPECT_EQ(kestrin::SearchFolding::contains(text, query), row.found)
             << row.text << " / " << row.query;
     }
 }
