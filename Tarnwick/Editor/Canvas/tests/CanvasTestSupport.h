@@ -2,10 +2,18 @@
 
 #include <QColor>
 #include <QImage>
+#include <QProcess>
+#include <QStringList>
 
 #include <cstdlib>
 
 namespace tarnwick::testing {
+
+// Runs xdotool against the test display and waits for it; its exit code.
+inline int xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
 
 // The share of pixels of two pictures that differ by more than a small step in any channel
 // (rounding of anti-aliased edges); 1 when their sizes differ.

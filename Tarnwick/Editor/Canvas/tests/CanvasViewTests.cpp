@@ -19,11 +19,6 @@ namespace {
 using namespace tarnwick::testing;
 using brackwen::testing::runUntil;
 
-int xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 QString number(int value)
 {
     return QString::number(value);

@@ -28,11 +28,6 @@ namespace {
 using namespace tarnwick::testing;
 using brackwen::testing::runUntil;
 
-int xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 // Records what the menu asks of the window.
 class WindowCommands : public EditorWindowCommands {
 public:
