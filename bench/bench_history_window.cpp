@@ -130,8 +130,12 @@ int main(int argc, char** argv)
         return true;
     });
     const double firstPreviews = double(clock.nsecsElapsed()) / 1e6;
-    std::printf("\nFirst tiles painted            %8.1f ms   (goal 300 ms; the listing applied at %.1f ms); their previews decoded %8.1f ms\n",
+    runUntil([&] { return controller.model().items().size() == captureCount; }, 60'000);
+    const double wholeListing = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("\nFirst tiles painted            %8.1f ms   (goal 300 ms; the newest month applied at %.1f ms); their previews decoded %8.1f ms\n",
                 firstTiles, listed, firstPreviews);
+    std::printf("The whole history applied      %8.1f ms   (what waiting for the whole listing before the first tiles would cost)\n",
+                wholeListing);
 
     // A search keystroke: the model's answer and the repaint, beside folding every name anew.
     QLineEdit& search = controller.view()->searchField();

@@ -91,6 +91,8 @@ public:
     // The history.
     // Newest first; for equal dates the greater id first.
     QCoro::Task<QList<CaptureItem>> history();
+    // The newest captures (the newest month's at least), newest first, read ahead of the rest.
+    QCoro::Task<QList<CaptureItem>> latestHistory();
     // Removes the captures older than the retention period before `now`; answers how many.
     QCoro::Task<int> cleanUpHistory(QDateTime now);
     // Moves the capture's folder to the Trash; a saved copy stays.

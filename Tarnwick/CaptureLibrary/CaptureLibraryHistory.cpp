@@ -52,6 +52,12 @@ QCoro::Task<QList<CaptureItem>> CaptureLibrary::history()
     co_return co_await listing;
 }
 
+QCoro::Task<QList<CaptureItem>> CaptureLibrary::latestHistory()
+{
+    QFuture<QList<CaptureItem>> listing = QtConcurrent::run([&store = m_store] { return newestFirst(store.listLatestHistory()); });
+    co_return co_await listing;
+}
+
 QCoro::Task<int> CaptureLibrary::cleanUpHistory(QDateTime now)
 {
     const std::optional<QDateTime> cutoff = m_settings.history().expiryDate(now);

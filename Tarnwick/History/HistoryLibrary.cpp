@@ -16,6 +16,12 @@ QCoro::Task<QList<CaptureItem>> LiveHistoryLibrary::history()
     co_return co_await task;
 }
 
+QCoro::Task<QList<CaptureItem>> LiveHistoryLibrary::latestHistory()
+{
+    auto task = m_library.latestHistory();
+    co_return co_await task;
+}
+
 QCoro::Task<MaybeError> LiveHistoryLibrary::removeFromHistory(CaptureItem item)
 {
     auto task = m_library.removeFromHistory(std::move(item));

@@ -25,6 +25,8 @@ public:
 
     // Newest first.
     virtual QCoro::Task<QList<CaptureItem>> history() = 0;
+    // The newest captures (at least), newest first: what a window shows before the whole history.
+    virtual QCoro::Task<QList<CaptureItem>> latestHistory() = 0;
     virtual QCoro::Task<MaybeError> removeFromHistory(CaptureItem item) = 0;
     virtual QCoro::Task<MaybeError> copy(CaptureItem item) = 0;
     virtual QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item) = 0;
@@ -44,6 +46,7 @@ public:
     explicit LiveHistoryLibrary(CaptureLibrary& library, QObject* parent = nullptr);
 
     QCoro::Task<QList<CaptureItem>> history() override;
+    QCoro::Task<QList<CaptureItem>> latestHistory() override;
     QCoro::Task<MaybeError> removeFromHistory(CaptureItem item) override;
     QCoro::Task<MaybeError> copy(CaptureItem item) override;
     QCoro::Task<CaptureResult<CaptureItem>> save(CaptureItem item) override;

@@ -5,6 +5,9 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <limits>
@@ -25,13 +28,28 @@ QString searchTextOf(const CaptureRecord& record)
     return text;
 }
 
-QCoro::Task<> listAndApply(QPointer<HistoryModel> model, HistoryLibrary& library, std::shared_ptr<bool> alive,
-                           std::function<void(QList<CaptureItem>)> apply)
+QList<QString> searchTextsOf(const QList<CaptureItem>& items)
 {
-    auto listing = library.history();
+    QList<QString> texts;
+    texts.reserve(items.size());
+    for (const CaptureItem& item : items)
+        texts.append(searchTextOf(item.record));
+    return texts;
+}
+
+using Apply = std::function<void(QList<CaptureItem>, QList<QString>)>;
+
+// Folding thousands of names would hold up the window, so it is done on the pool too.
+QCoro::Task<> listAndApply(QPointer<HistoryModel> model, QCoro::Task<QList<CaptureItem>> listing,
+                           std::shared_ptr<bool> alive, Apply apply)
+{
     QList<CaptureItem> items = co_await listing;
+    if (!*alive || !model)
+        co_return;
+    QFuture<QList<QString>> folding = QtConcurrent::run(searchTextsOf, items);
+    QList<QString> texts = co_await folding;
     if (*alive && model)
-        apply(std::move(items));
+        apply(std::move(items), std::move(texts));
 }
 
 } // namespace
@@ -93,14 +111,22 @@ void HistoryModel::reload()
 {
     const int generation = ++m_reloads;
     QPointer<HistoryModel> self(this);
-    listAndApply(self, m_library, m_alive, [self, generation](QList<CaptureItem> items) {
+    // The first time, the newest captures are shown as soon as they are read, ahead of the
+    // whole history, unless the whole listing comes first.
+    if (generation == 1 && m_isLoading) {
+        listAndApply(self, m_library.latestHistory(), m_alive, [self](QList<CaptureItem> items, QList<QString> texts) {
+            if (self && self->m_isLoading && !items.isEmpty())
+                self->apply(std::move(items), std::move(texts));
+        });
+    }
+    listAndApply(self, m_library.history(), m_alive, [self, generation](QList<CaptureItem> items, QList<QString> texts) {
         // A newer reload started meanwhile: its result is the one that counts.
         if (self && self->m_reloads == generation)
-            self->apply(std::move(items));
+            self->apply(std::move(items), std::move(texts));
     });
 }
 
-void HistoryModel::apply(QList<CaptureItem> items)
+void HistoryModel::apply(QList<CaptureItem> items, QList<QString> searchText)
 {
     QHash<QUuid, qsizetype> current;
     current.reserve(m_items.size());
@@ -109,15 +135,11 @@ void HistoryModel::apply(QList<CaptureItem> items)
 
     QSet<QUuid> ids;
     ids.reserve(items.size());
-    QList<QString> searchText;
-    searchText.reserve(items.size());
     for (const CaptureItem& item : std::as_const(items)) {
         ids.insert(item.id());
         const auto old = current.constFind(item.id());
-        const bool same = old != current.cend() && m_items[*old].record == item.record;
-        if (old != current.cend() && !same)
+        if (old != current.cend() && !(m_items[*old].record == item.record))
             m_previews->forget(item.id());
-        searchText.append(same ? m_searchText[*old] : searchTextOf(item.record));
     }
     m_previews->retain(ids);
 

@@ -48,7 +48,8 @@ public:
     void start();
     // Stops following and drops the previews; the list, filter, query and selection stay.
     void stop();
-    // One listing; only the newest one started is applied.
+    // One listing; only the newest one started is applied. The first also shows the newest
+    // captures ahead of the rest.
     void reload();
 
     // The items the filter and query let through, in history order.
@@ -70,7 +71,7 @@ signals:
     void previewChanged(const QUuid& id);
 
 private:
-    void apply(QList<CaptureItem> items);
+    void apply(QList<CaptureItem> items, QList<QString> searchText);
     void invalidate();
 
     HistoryLibrary& m_library;

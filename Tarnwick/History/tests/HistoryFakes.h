@@ -41,6 +41,22 @@ public:
         QFuture<QList<CaptureItem>> future = promise->future();
         co_return co_await future;
     }
+    // The newest captures: `glimpse` at once, or, while `holdGlimpses`, when the test answers.
+    QCoro::Task<QList<CaptureItem>> latestHistory() override
+    {
+        if (!holdGlimpses)
+            co_return glimpse;
+        auto promise = std::make_shared<QPromise<QList<CaptureItem>>>();
+        promise->start();
+        glimpses.push_back(promise);
+        QFuture<QList<CaptureItem>> future = promise->future();
+        co_return co_await future;
+    }
+    void answerGlimpse(size_t index, const QList<CaptureItem>& items)
+    {
+        glimpses.at(index)->addResult(items);
+        glimpses.at(index)->finish();
+    }
     // Answers the listing at `index` (in the order asked).
     void answer(size_t index, const QList<CaptureItem>& items)
     {
@@ -86,6 +102,9 @@ public:
     QString saveFolder() const override { return QStringLiteral("/home/user/Pictures"); }
 
     std::vector<std::shared_ptr<QPromise<QList<CaptureItem>>>> listings;
+    QList<CaptureItem> glimpse;
+    bool holdGlimpses = false;
+    std::vector<std::shared_ptr<QPromise<QList<CaptureItem>>>> glimpses;
     QList<QUuid> removed;
     QSet<QUuid> failingRemovals;
     QList<QUuid> copied;

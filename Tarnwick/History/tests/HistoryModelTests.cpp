@@ -75,6 +75,50 @@ TEST_F(ModelFixture, OnlyTheNewestReloadIsAppliedWhicheverListingReturnsFirst)
     }
 }
 
+TEST_F(ModelFixture, TheFirstLoadShowsTheNewestCapturesAheadOfTheWholeHistoryButNeverAfterIt)
+{
+    const CaptureItem newest = historyItem(QStringLiteral("2026-12-11T10:00:00Z"));
+    const QList<CaptureItem> whole{newest, historyItem(QStringLiteral("2026-11-02T10:00:00Z"), QStringLiteral("area"),
+                                                       QStringLiteral("Terminal"))};
+    library.holdGlimpses = true;
+    model.start();
+    ASSERT_EQ(library.glimpses.size(), 1u);
+    library.answerGlimpse(0, {newest});
+    ASSERT_TRUE(runUntil([&] { return !model.isLoading(); }));
+    EXPECT_EQ(model.items(), QList<CaptureItem>{newest});
+    library.answerLast(whole);
+    ASSERT_TRUE(runUntil([&] { return model.items() == whole; }));
+    model.setQuery(QStringLiteral("termi"));
+    EXPECT_EQ(ids(model.visible()), QList<QUuid>{whole[1].id()}) << "the whole listing's names are searched";
+
+    emit library.historyDidChange();
+    EXPECT_EQ(library.glimpses.size(), 1u) << "only the first load reads ahead";
+}
+
+TEST_F(ModelFixture, AGlimpseThatIsLateOrEmptyChangesNothing)
+{
+    const QList<CaptureItem> whole{historyItem(QStringLiteral("2026-12-11T10:00:00Z")),
+                                   historyItem(QStringLiteral("2026-11-02T10:00:00Z"))};
+    for (const bool late : {true, false}) {
+        SCOPED_TRACE(late);
+        FakeHistoryLibrary fake;
+        HistoryModel fresh{fake, std::make_unique<HistoryPreviews>(decode, 240), QTimeZone(3600)};
+        fake.holdGlimpses = true;
+        fresh.start();
+        if (late) {
+            fake.answerLast(whole);
+            ASSERT_TRUE(runUntil([&] { return fresh.items() == whole; }));
+            fake.answerGlimpse(0, {whole[0]});
+            EXPECT_FALSE(runUntil([&] { return fresh.items() != whole; }, 50));
+        } else {
+            fake.answerGlimpse(0, {});
+            EXPECT_FALSE(runUntil([&] { return !fresh.isLoading(); }, 50)) << "an empty glimpse is no answer";
+            fake.answerLast(whole);
+            ASSERT_TRUE(runUntil([&] { return fresh.items() == whole; }));
+        }
+    }
+}
+
 TEST_F(ModelFixture, FollowsTheLibraryOnlyWhileStartedAndKeepsItsStateWhenStopped)
 {
     model.start();

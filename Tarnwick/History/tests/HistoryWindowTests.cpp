@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(seed.waitForFinished(120'000)) << "the seeding script did not finish";
         ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
         controller.show();
-        ASSERT_TRUE(runUntil([&] { return !controller.model().isLoading(); }, 30'000));
-        ASSERT_EQ(controller.model().items().size(), seeded);
+        // The newest month shows first; the whole history follows.
+        ASSERT_TRUE(runUntil([&] { return controller.model().items().size() == seeded; }, 30'000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
     }
 

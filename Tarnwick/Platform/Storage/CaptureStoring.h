@@ -69,6 +69,9 @@ public:
     virtual void trash(const QUrl& historyURL, const QList<QUrl>& files) const = 0;
     // Every readable capture, unsorted. Never fails.
     virtual QList<HistoryEntry> listHistory() const = 0;
+    // At least the newest captures (a store that cannot tell them apart cheaply answers all),
+    // unsorted, so that a window can show its first tiles before the whole listing. Never fails.
+    virtual QList<HistoryEntry> listLatestHistory() const { return listHistory(); }
     // Removes every capture dated strictly before the date; answers how many went. Never fails.
     virtual int removeHistory(const QDateTime& before) const = 0;
 };

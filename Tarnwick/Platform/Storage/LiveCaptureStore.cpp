@@ -298,24 +298,26 @@ QList<LiveCaptureStore::FoundCapture> LiveCaptureStore::findCaptures() const
     QStringList months;
     if (m_files->list(m_root, months))
         return found;
-    const QString meta = QStringLiteral("meta.json");
-    for (const QString& month : std::as_const(months)) {
-        const QString monthFolder = m_root + u'/' + month;
-        m_files->readInSubfolders(monthFolder, meta, maxRecordBytes,
-                                  [&](const QString& entry, const QByteArray& bytes) {
-                                      // Hidden folders are captures still being written.
-                                      if (entry.startsWith(u'.'))
-                                          return;
-                                      if (auto record = decodedRecord(bytes))
-                                          found.append({std::move(*record), monthFolder + u'/' + entry});
-                                  });
-    }
+    for (const QString& month : std::as_const(months))
+        findCaptures(month, found);
     return found;
 }
 
-QList<HistoryEntry> LiveCaptureStore::listHistory() const
+void LiveCaptureStore::findCaptures(const QString& month, QList<FoundCapture>& found) const
 {
-    QList<FoundCapture> found = findCaptures();
+    const QString monthFolder = m_root + u'/' + month;
+    m_files->readInSubfolders(monthFolder, QStringLiteral("meta.json"), maxRecordBytes,
+                              [&](const QString& entry, const QByteArray& bytes) {
+                                  // Hidden folders are captures still being written.
+                                  if (entry.startsWith(u'.'))
+                                      return;
+                                  if (auto record = decodedRecord(bytes))
+                                      found.append({std::move(*record), monthFolder + u'/' + entry});
+                              });
+}
+
+QList<HistoryEntry> LiveCaptureStore::entriesOf(QList<FoundCapture> found)
+{
     QList<HistoryEntry> entries;
     entries.reserve(found.size());
     for (FoundCapture& capture : found) {
@@ -323,6 +325,27 @@ QList<HistoryEntry> LiveCaptureStore::listHistory() const
         entries.append({std::move(capture.record), url});
     }
     return entries;
+}
+
+QList<HistoryEntry> LiveCaptureStore::listHistory() const
+{
+    return entriesOf(findCaptures());
+}
+
+QList<HistoryEntry> LiveCaptureStore::listLatestHistory() const
+{
+    QList<FoundCapture> found;
+    QStringList months;
+    if (m_files->list(m_root, months))
+        return {};
+    // Month folders are named "yyyy-MM", so the newest sorts last.
+    std::sort(months.begin(), months.end(), std::greater<>());
+    for (const QString& month : std::as_const(months)) {
+        findCaptures(month, found);
+        if (!found.isEmpty())
+            break;
+    }
+    return entriesOf(std::move(found));
 }
 
 int LiveCaptureStore::removeHistory(const QDateTime& before) const

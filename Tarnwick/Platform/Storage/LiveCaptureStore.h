@@ -70,6 +70,8 @@ public:
     void setAsideProject(const QUrl& historyURL) const override;
     void trash(const QUrl& historyURL, const QList<QUrl>& files) const override;
     QList<HistoryEntry> listHistory() const override;
+    // The newest month folder that holds a readable capture.
+    QList<HistoryEntry> listLatestHistory() const override;
     int removeHistory(const QDateTime& before) const override;
 
     // The largest "meta.json" the listing reads; a record is a few hundred bytes.
@@ -96,6 +98,8 @@ private:
     // encodedRecord, refused when it would not decode again.
     static QByteArray writableRecord(const CaptureRecord& record);
     QList<FoundCapture> findCaptures() const;
+    void findCaptures(const QString& month, QList<FoundCapture>& found) const;
+    static QList<HistoryEntry> entriesOf(QList<FoundCapture> found);
     QString newCaptureFolder(const CaptureRecord& record) const;
     QUrl saveNewCapture(const QString& folder, const QByteArray& pngData, const QByteArray& meta) const;
     void removeAbandonedSaves(const QString& monthFolder) const;

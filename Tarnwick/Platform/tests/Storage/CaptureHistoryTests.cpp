@@ -641,3 +641,24 @@ TEST_F(CaptureHistoryTest, ReplacedPictureStaysInItsOwnFolder)
     EXPECT_EQ(readFile(folder + QStringLiteral("/capture.png")), QByteArray("new"));
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/2001-01/MISSING")));
 }
+
+TEST_F(CaptureHistoryTest, TheLatestListingIsTheNewestMonthThatHoldsAReadableCapture)
+{
+    const CaptureRecord october = makeRecord("2026-10-20T10:00:00.000Z");
+    const CaptureRecord november = makeRecord("2026-11-03T10:00:00.000Z");
+    const CaptureRecord alsoNovember = makeRecord("2026-11-28T10:00:00.000Z");
+    for (const CaptureRecord& record : {october, november, alsoNovember})
+        store.saveToHistory(pngBytes, record);
+    // December holds only an unreadable record and a capture still being written.
+    const CaptureRecord december = makeRecord("2026-12-01T10:00:00.000Z");
+    ASSERT_TRUE(writeFile(root() + QStringLiteral("/2026-12/") + december.id.toString(QUuid::WithoutBraces).toUpper()
+                              + QStringLiteral("/meta.json"),
+                          "{ not json"));
+    writeEntry(QStringLiteral("2026-12"), QStringLiteral(".staging"), december.toJson());
+
+    QSet<QUuid> latest;
+    for (const HistoryEntry& entry : store.listLatestHistory())
+        latest.insert(entry.record.id);
+    EXPECT_EQ(latest, QSet<QUuid>({november.id, alsoNovember.id}));
+    EXPECT_EQ(listedIDs(), QSet<QUuid>({october.id, november.id, alsoNovember.id}));
+}
