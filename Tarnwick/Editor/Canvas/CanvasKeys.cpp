@@ -220,8 +220,9 @@ void CanvasKeys::perform(EditCommand command)
     case EditCommand::cut: {
         const QString name = editorText(QT_TRANSLATE_NOOP("Tarnwick_Editor", "Cut"));
         if (picture) {
-            m_session.copyPicture();
-            m_session.erasePicture(name);
+            // A copy that failed leaves the pixels where they are.
+            if (m_session.copyPicture())
+                m_session.erasePicture(name);
         } else {
             m_session.copySelection();
             m_session.deleteSelection(name);

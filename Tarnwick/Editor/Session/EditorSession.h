@@ -166,7 +166,8 @@ public:
     void nudgePicture(double dx, double dy);
     void duplicatePicture();
     void erasePicture(const QString& name);
-    void copyPicture();
+    // True once the selection is on the pasteboard.
+    bool copyPicture();
     void pastePicture();
     void cropToPictureSelection();
     static void replace(const PixelEdit& edit, AnnotationDocument& document);

@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarnwick {
 
@@ -144,9 +145,14 @@ void EditorSession::fitCropToRatio()
     const Rect crop = m_pendingCrop->standardized();
     const double width = crop.width;
     const double height = crop.height;
-    const Size size = width / std::max(height, 1.0) > *ratio ? Size{height * *ratio, height}
-                                                             : Size{width, width / *ratio};
-    setPendingCrop(Rect::centeredAt(crop.center(), size));
+    const Size fitted = width / std::max(height, 1.0) > *ratio ? Size{height * *ratio, height}
+                                                               : Size{width, width / *ratio};
+    // Whole pixels within the fitted size, so that the crop shown is the crop made: 16:9 of
+    // 1000 × 1000 is 1000 × 562, not the 564 rows that half pixels at both edges would give.
+    const Size size{std::max(1.0, std::floor(fitted.width + 1e-9)), std::max(1.0, std::floor(fitted.height + 1e-9))};
+    const Point centre = crop.center();
+    setPendingCrop(Rect{std::round(centre.x - size.width / 2), std::round(centre.y - size.height / 2), size.width,
+                        size.height});
     bumpRevision();
 }
 

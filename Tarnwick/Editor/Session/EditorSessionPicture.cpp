@@ -235,24 +235,25 @@ void EditorSession::erasePicture(const QString& name)
     commit(std::move(copy), name);
 }
 
-void EditorSession::copyPicture()
+bool EditorSession::copyPicture()
 {
     const auto selected = pictureSelectionRect();
     const auto area = selected ? normalized(*selected) : std::nullopt;
     if (!area)
-        return;
+        return false;
     prologue();
     const QImage cut = picture().copy(pixelRects::integral(*area));
     if (cut.isNull())
-        return;
+        return false;
     const auto png = ImageEncoder::encode(cut, ImageFormat::png, 1, m_scale);
     // Without a clipboard nothing was copied, and saying so would lose the user's pixels.
     if (!png || !m_pasteboard) {
         announceNotice(PictureNotice::failed(copyPictureName()));
-        return;
+        return false;
     }
     m_pasteboard->copyImage(*png);
     announceNotice(PictureNotice::copied());
+    return true;
 }
 
 void EditorSession::pastePicture()

@@ -272,5 +272,27 @@ TEST(CanvasKeysTest, PictureModeHasItsOwnKeys)
     }
 }
 
+TEST(CanvasKeysTest, APictureCutThatCouldNotCopyKeepsThePixels)
+{
+    kestrin::UserDefaults defaults;
+    ToolStyleStore store(defaults);
+    AnnotationClipboard clipboard;
+    ManualSleeper sleeper;
+    // No clipboard to copy to.
+    EditorSession session(squarePicture({400, 300}, Qt::white, {100, 100, 50, 50}, Qt::blue), 1, std::nullopt,
+                          std::nullopt, store, clipboard, nullptr, sleeper);
+    SessionTextEditing text(session);
+    PixelTextSession pixelText(session);
+    CanvasInteraction marks(session, text);
+    PictureInteraction picture(session, pixelText);
+    CanvasKeys keys(session, marks, picture);
+    session.enterPicture();
+    session.selectPicture(Rect{100, 100, 50, 50});
+    const int steps = session.undoStack().count();
+    keys.perform(EditCommand::cut);
+    EXPECT_EQ(session.undoStack().count(), steps);
+    EXPECT_EQ(session.picture().pixelColor(120, 120), QColor(Qt::blue));
+}
+
 } // namespace
 } // namespace tarnwick

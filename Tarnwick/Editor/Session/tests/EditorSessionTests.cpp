@@ -174,7 +174,7 @@ TEST_F(EditorSessionTest, CropCommands)
     session().setPendingCrop(Rect{0, 0, 1000, 1000});
     session().setCropRatio(CropRatio::sixteenNine);
     EXPECT_EQ(session().pendingCrop()->width, 1000);
-    EXPECT_DOUBLE_EQ(session().pendingCrop()->height, 562.5);
+    EXPECT_EQ(session().pendingCrop()->height, 562) << "whole pixels";
     EXPECT_EQ(session().pendingCrop()->center(), (Point{500, 500}));
     session().setPendingCrop(Rect{0, 0, 400, 100});
     session().setCropRatio(CropRatio::square);

@@ -17,17 +17,22 @@ GlassGroup::GlassGroup(const QList<QWidget*>& views, QWidget* parent) : QWidget(
 
 void GlassGroup::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    paintPlate(*this, 15);
+}
+
+void GlassGroup::paintPlate(QWidget& widget, qreal radius)
+{
+    QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
     // Glass, as near as plain painting gets: a lighter plate with a faint edge.
-    QColor plate = palette().color(QPalette::Base);
+    QColor plate = widget.palette().color(QPalette::Base);
     plate.setAlphaF(0.75f);
-    QColor edge = palette().color(QPalette::WindowText);
+    QColor edge = widget.palette().color(QPalette::WindowText);
     edge.setAlphaF(0.12f);
     painter.setPen(QPen(edge, 1));
     painter.setBrush(plate);
-    const qreal radius = std::min<qreal>(15, height() / 2.0);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    const qreal corner = std::min<qreal>(radius, widget.height() / 2.0);
+    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
 }
 
 } // namespace tarnwick

@@ -13,6 +13,9 @@ class GlassGroup : public QWidget {
 public:
     explicit GlassGroup(const QList<QWidget*>& views, QWidget* parent = nullptr);
 
+    // The plate, drawn over the whole of a widget: the bars of picture mode stand on it too.
+    static void paintPlate(QWidget& widget, qreal radius);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -1,5 +1,7 @@
 #include "Tarnwick/Editor/Styles/Popover/Caption.h"
 
+#include <QFontDatabase>
+
 namespace tarnwick {
 
 Caption::Caption(const QString& text, QWidget* parent) : QLabel(text, parent)
@@ -17,6 +19,13 @@ void Caption::style(QLabel& label, bool tertiary)
     text.setAlphaF(tertiary ? 0.3f : 0.55f);
     colors.setColor(QPalette::WindowText, text);
     label.setPalette(colors);
+}
+
+QFont Caption::digits(const QFont& base)
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(base.pointSizeF());
+    return fixed;
 }
 
 } // namespace tarnwick

@@ -13,6 +13,8 @@ public:
 
     // The caption font and a secondary (or, fainter, tertiary) text colour for a label.
     static void style(QLabel& label, bool tertiary = false);
+    // Digits of equal width at the size of `base`, so that numbers do not jitter as they change.
+    static QFont digits(const QFont& base);
 };
 
 } // namespace tarnwick
