@@ -16,6 +16,8 @@ struct AppInfo {
     QString reportDSN; // empty: error reports are never sent and never asked for
     QString sourceDir;
     QString buildDir;
+    // Whether update checks run by themselves before the user chose.
+    bool updateChecksAutomatically = false;
 
     static const AppInfo& main();
 };

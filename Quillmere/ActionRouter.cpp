@@ -1,6 +1,11 @@
 #include "Quillmere/ActionRouter.h"
 
+#include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinChangelog/Changelog.h"
+#include "KestrinKit/KestrinChangelog/WhatsNew.h"
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
+#include "KestrinKit/KestrinUpdates/LiveUpdatePresenter.h"
+#include "KestrinKit/KestrinUpdates/Updates.h"
 #include "Quillmere/HistoryCleanUp.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/CaptureUI/CaptureFeedback.h"
@@ -28,7 +33,9 @@
 #include "Tarnwick/SharedUI/ActionTitles.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -74,8 +81,6 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 //   editor                   the editor and the video editor
 //   openSettings             the settings window
 //   show/restartOnboarding   the welcome tour (isOnboardingNeeded too)
-//   showWhatsNew             the release notes
-//   checkForUpdates          the update checker
 void ActionRouter::installHandlers()
 {
     on<AppAction::Capture>([this](const AppAction::Capture& c) {
@@ -93,6 +98,8 @@ void ActionRouter::installHandlers()
     on<AppAction::OpenHistory>([this](const AppAction::OpenHistory&) { history().show(); });
     on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
     on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
+    on<AppAction::ShowWhatsNew>([this](const AppAction::ShowWhatsNew&) { whatsNew().showHistory(bundledChangelog()); });
+    on<AppAction::CheckForUpdates>([this](const AppAction::CheckForUpdates&) { updates().checkForUpdates(); });
     on<AppAction::Quit>([this](const AppAction::Quit&) { m_terminate(); });
 }
 
@@ -100,6 +107,9 @@ bool ActionRouter::canPerform(const AppAction& action) const
 {
     if (!handles(action.kind()))
         return false;
+    // Without a feed address and key in the build there is nothing to check.
+    if (action.kind() == AppAction::Kind::checkForUpdates)
+        return m_updates && m_updates->isStarted();
     const auto* capture = action.as<AppAction::Capture>();
     if (!capture)
         return true;
@@ -382,7 +392,7 @@ QCoro::Task<> ActionRouter::chooseAndRecord(RecordMode mode)
 }
 
 // As the recording settings say: the video editor (until there is one, the card), the
-// card, or nothing.
+// card, or nothing. An update found during the recording is shown once it is handed on.
 void ActionRouter::recordingFinished(const CaptureItem& item, const std::optional<QImage>& thumbnail)
 {
     switch (m_dependencies.settings.recording().afterRecording) {
@@ -395,6 +405,8 @@ void ActionRouter::recordingFinished(const CaptureItem& item, const std::optiona
     case RecordingSettings::AfterRecording::nothing:
         break;
     }
+    if (m_updates)
+        m_updates->appBecameIdle();
 }
 
 bool ActionRouter::hasPins() const
@@ -415,6 +427,42 @@ bool ActionRouter::hasCards() const
 bool ActionRouter::canRestoreCard() const
 {
     return m_quickAccess && m_quickAccess->canRestore();
+}
+
+kestrin::WhatsNew& ActionRouter::whatsNew()
+{
+    if (!m_whatsNew) {
+        const kestrin::AppInfo& info = kestrin::AppInfo::main();
+        m_whatsNew = std::make_unique<kestrin::WhatsNew>(info.shortVersion, info.bundleName);
+    }
+    return *m_whatsNew;
+}
+
+// The interface ships in English alone, so its release notes are the English ones.
+std::optional<kestrin::Changelog> ActionRouter::bundledChangelog()
+{
+    return kestrin::Changelog::bundled(QStringLiteral(":/Quillmere/changelog"), {QStringLiteral("en")});
+}
+
+kestrin::Updates& ActionRouter::updates()
+{
+    if (m_updates)
+        return *m_updates;
+    m_updatePresenter = std::make_unique<kestrin::LiveUpdatePresenter>(
+        [](const QString& path) { LiveCardDesktop().reveal(QUrl::fromLocalFile(path)); });
+    const kestrin::AppInfo& info = kestrin::AppInfo::main();
+    kestrin::UpdatesConfiguration configuration;
+    configuration.feedURL = info.updateFeedURL;
+    configuration.publicKey = info.updatePublicKey;
+    configuration.automaticByDefault = info.updateChecksAutomatically;
+    configuration.currentVersion = info.shortVersion;
+    configuration.downloadFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                                       .filePath(QStringLiteral("quillmere/Updates"));
+    QPointer<ActionRouter> self(this);
+    m_updates = std::make_unique<kestrin::Updates>(
+        std::move(configuration), m_dependencies.defaults, *m_updatePresenter,
+        kestrin::Updates::Hooks{.isBusy = [self] { return self && self->isRecordingActive(); }});
+    return *m_updates;
 }
 
 void ActionRouter::startHistoryCleanUp()

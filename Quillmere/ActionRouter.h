@@ -21,6 +21,13 @@
 #include <memory>
 #include <optional>
 
+namespace kestrin {
+class LiveUpdatePresenter;
+class Updates;
+class WhatsNew;
+struct Changelog;
+} // namespace kestrin
+
 namespace tarnwick {
 class HistoryWindowController;
 class LibraryDelivery;
@@ -80,6 +87,11 @@ public:
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
     tarnwick::HistoryWindowController& history();
+    // The release notes: What's New after an update and the change history.
+    kestrin::WhatsNew& whatsNew();
+    // The shipped changelog in the interface's language; none when it cannot be read.
+    static std::optional<kestrin::Changelog> bundledChangelog();
+    kestrin::Updates& updates();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -149,6 +161,9 @@ private:
     std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
     std::unique_ptr<tarnwick::HistoryWindowController> m_history;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
+    std::unique_ptr<kestrin::WhatsNew> m_whatsNew;
+    std::unique_ptr<kestrin::LiveUpdatePresenter> m_updatePresenter;
+    std::unique_ptr<kestrin::Updates> m_updates;
 };
 
 } // namespace quillmere

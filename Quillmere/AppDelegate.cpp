@@ -1,12 +1,15 @@
 #include "Quillmere/AppDelegate.h"
 
 #include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinChangelog/WhatsNew.h"
+#include "KestrinKit/KestrinChangelog/WhatsNewTracker.h"
 #include "KestrinKit/KestrinDiagnostics/ErrorReporter.h"
 #include "KestrinKit/KestrinDiagnostics/ReportsConsent.h"
 #include "KestrinKit/KestrinDiagnostics/ReportsTestCommands.h"
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "KestrinKit/KestrinUpdates/Updates.h"
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/ErrorReports.h"
 #include "Quillmere/StatusItemController.h"
@@ -35,6 +38,8 @@ using namespace tarnwick;
 using namespace std::chrono_literals;
 
 namespace {
+
+const QString newsWaitForTheTour = QStringLiteral("What's New waits until the welcome tour is finished");
 
 QString orQuestionMark(const QString& value)
 {
@@ -72,13 +77,14 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
                                                           &kestrin::AppWindows::returnToMenuBarIfIdle});
     m_consent->follow(&settings, &SettingsStore::generalChanged,
                       [store = QPointer<SettingsStore>(&settings)] { return store && store->general().sendErrorReports; });
-    // What's New's window presenter and first-launch memory go here once the release notes exist.
-
     CaptureLibrary::removeTemporaryFiles(CaptureLibrary::defaultTemporaryRoot());
     quitGracefullyOnTerminate();
 
     m_router = std::make_unique<ActionRouter>(dependencies, [] { QCoreApplication::quit(); });
     m_dependencies.emplace(dependencies);
+    kestrin::WhatsNew& whatsNew = m_router->whatsNew();
+    whatsNew.setPresent([](QWidget* window) { kestrin::AppWindows::show(window); });
+    whatsNew.rememberIfFresh(newsTracker());
     m_statusItem = std::make_unique<StatusItemController>(*m_router, dependencies.permissions, settings,
                                                           dependencies.hotkeys);
     Hotkeys::registerHandler(dependencies.hotkeys, [router = m_router.get()](const AppAction& action) {
@@ -102,7 +108,7 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
                   + (dependencies.permissions.isScreenCaptureGranted() ? QStringLiteral("true") : QStringLiteral("false")));
 
     askForConsentOrShowNews(dependencies);
-    // The update checks start here once the update checker exists.
+    startUpdateChecks();
     configureUninstaller();
     return true;
 }
@@ -124,18 +130,41 @@ void AppDelegate::askForConsentOrShowNews(const Dependencies& dependencies)
 {
     if (m_router->isOnboardingNeeded()) {
         m_router->perform(AppAction::showOnboarding());
+        AppLog{}.info(newsWaitForTheTour);
         return;
     }
     SettingsStore& settings = dependencies.settings;
     const GeneralSettings& general = settings.general();
-    [[maybe_unused]] const bool asks = m_consent->askOnceIfNeeded(
+    const bool asks = m_consent->askOnceIfNeeded(
         general.onboardingFinished, general.errorReportsAsked, 2s, [store = QPointer<SettingsStore>(&settings)](bool answer) {
             if (!store)
                 return;
             store->changeGeneral([](GeneralSettings& g) { g.errorReportsAsked = true; });
             store->changeGeneral([answer](GeneralSettings& g) { g.sendErrorReports = answer; });
         });
-    // When it does not ask, What's New is offered a second later, once the release notes exist.
+    if (asks)
+        return;
+    // The welcome tour comes first, also while it is not finished; the news wait for a later launch.
+    if (!general.onboardingFinished) {
+        AppLog{}.info(newsWaitForTheTour);
+        return;
+    }
+    QTimer::singleShot(1s, m_router.get(), [this] {
+        m_router->whatsNew().showIfUpdated(ActionRouter::bundledChangelog(), newsTracker());
+    });
+}
+
+kestrin::WhatsNewTracker AppDelegate::newsTracker() const
+{
+    return kestrin::WhatsNewTracker{&m_dependencies->defaults, kestrin::WhatsNewTracker::standardKey};
+}
+
+// An update found while a recording runs waits until the recording is handed on.
+void AppDelegate::startUpdateChecks()
+{
+    kestrin::Updates& updates = m_router->updates();
+    updates.setIsBusy([router = QPointer<ActionRouter>(m_router.get())] { return router && router->isRecordingActive(); });
+    updates.start();
 }
 
 // Every open editor is saved here, before the uninstaller removes anything, once the editor

@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace kestrin {
+struct WhatsNewTracker;
 class ErrorReporter;
 class ReportsConsent;
 } // namespace kestrin
@@ -52,6 +53,9 @@ public:
 private:
     void quitGracefullyOnTerminate();
     void askForConsentOrShowNews(const Dependencies& dependencies);
+    // Where the version whose news were seen is kept.
+    kestrin::WhatsNewTracker newsTracker() const;
+    void startUpdateChecks();
     void configureUninstaller();
 
     std::unique_ptr<kestrin::ErrorReporter> m_reporter;

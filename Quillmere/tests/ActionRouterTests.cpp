@@ -69,6 +69,9 @@ std::vector<Availability> everyAction()
     table.push_back({AppAction::relaunch(), true});
     table.push_back({AppAction::quit(), true});
     table.push_back({AppAction::openHistory(), true});
+    table.push_back({AppAction::showWhatsNew(), true});
+    // Off in a build without a feed address and key, as the tests' is.
+    table.push_back({AppAction::checkForUpdates(), false});
     for (const AppAction& action : {AppAction::pin(PinCommand::pinLast()), AppAction::pin(PinCommand::unlockAll()),
                                     AppAction::recognizeTextFromFile(), AppAction::recognizeText(someItem()),
                                     AppAction::quickAccess(QuickAccessCommand::closeAll())})
@@ -83,8 +86,6 @@ std::vector<Availability> everyAction()
         AppAction::openSettings(),
         AppAction::showOnboarding(),
         AppAction::restartOnboarding(),
-        AppAction::showWhatsNew(),
-        AppAction::checkForUpdates(),
     };
     for (const AppAction& action : later)
         table.push_back({action, false});

@@ -54,7 +54,7 @@ QAction* entry(const QMenu& menu, const QString& title)
 }
 
 const QStringList tail{
-    QStringLiteral("What's New… (off)"),
+    QStringLiteral("What's New…"),
     QStringLiteral("Check for Updates… (off)"),
     QStringLiteral("Settings… | Ctrl+, (off)"),
     QStringLiteral("---"),

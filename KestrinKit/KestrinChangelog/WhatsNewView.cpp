@@ -1,0 +1,105 @@
+#include "KestrinKit/KestrinChangelog/WhatsNewView.h"
+
+#include "KestrinKit/KestrinChangelog/InlineMarkdown.h"
+#include "KestrinKit/KestrinChangelog/OfflineTextBrowser.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrin {
+
+namespace {
+
+QString localized(const char* key)
+{
+    return QCoreApplication::translate("KestrinKit_KestrinChangelog", key);
+}
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+QString WhatsNewView::html(const QList<ChangelogRelease>& releases, const QPalette& palette)
+{
+    const QString secondary = palette.color(QPalette::PlaceholderText).name();
+    if (releases.isEmpty())
+        return QStringLiteral("<p style=\"color:%1\">").arg(secondary) + escaped(localized("Nothing here yet.")) + QStringLiteral("</p>");
+    QString html;
+    for (qsizetype r = 0; r < releases.size(); ++r) {
+        const ChangelogRelease& release = releases[r];
+        html += QStringLiteral("<p style=\"margin-top:%1px;margin-bottom:0\">").arg(r == 0 ? 0 : 18);
+        html += QStringLiteral("<span style=\"font-size:14pt;font-weight:600\">")
+            + escaped(localized("Version %1").arg(release.version.value_or(QStringLiteral("—")))) + QStringLiteral("</span>");
+        if (release.date)
+            html += QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:12pt;color:%1\">").arg(secondary)
+                + escaped(*release.date) + QStringLiteral("</span>");
+        html += QStringLiteral("</p>");
+        for (const ChangelogSection& section : release.sections) {
+            html += QStringLiteral("<p style=\"margin-top:8px;margin-bottom:3px;font-size:12pt;font-weight:500;color:%1\">")
+                        .arg(secondary)
+                + escaped(section.title) + QStringLiteral("</p>");
+            html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+            for (const QString& item : section.items) {
+                html += QStringLiteral("<tr><td style=\"color:%1;padding-right:6px;padding-bottom:3px\">•</td>"
+                                       "<td style=\"font-size:13pt;padding-bottom:3px\">")
+                            .arg(secondary)
+                    + InlineMarkdown::toHtml(item) + QStringLiteral("</td></tr>");
+            }
+            html += QStringLiteral("</table>");
+        }
+    }
+    return html;
+}
+
+WhatsNewView::WhatsNewView(const QString& title, const QList<ChangelogRelease>& releases, std::function<void()> onClose,
+                           QWidget* parent)
+    : QWidget(parent), m_heading(new QLabel(title, this)), m_browser(new OfflineTextBrowser(this)),
+      m_close(new QPushButton(localized("Got It"), this))
+{
+    setMinimumSize(380, 300);
+    QFont headingFont = m_heading->font();
+    headingFont.setPointSizeF(18);
+    headingFont.setWeight(QFont::DemiBold);
+    m_heading->setFont(headingFont);
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setWordWrap(true);
+    m_heading->setContentsMargins(20, 20, 20, 10);
+
+    m_browser->setFrameShape(QFrame::NoFrame);
+    m_browser->setContentsMargins(20, 0, 20, 12);
+    m_browser->document()->setDocumentMargin(0);
+    m_browser->viewport()->setAutoFillBackground(false);
+    m_browser->setHtml(html(releases, palette()));
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+
+    m_close->setDefault(true);
+    m_close->setAutoDefault(true);
+    connect(m_close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {
+        if (onClose)
+            onClose();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(14, 14, 14, 14);
+    buttons->addStretch(1);
+    buttons->addWidget(m_close);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_heading);
+    column->addWidget(m_browser, 1);
+    column->addWidget(divider);
+    column->addLayout(buttons);
+}
+
+} // namespace kestrin

@@ -1,0 +1,78 @@
+// What's New at launch: shown once after an update, never in place of the welcome tour.
+#include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
+
+namespace quillmere::testing {
+namespace {
+
+const QString lastSeenKey = QStringLiteral("kestrinkit.whatsNew.lastSeenVersion");
+
+QString defaultsPath()
+{
+    return home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json"));
+}
+
+QJsonObject storedDefaults()
+{
+    QFile file(defaultsPath());
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+class WhatsNewAtLaunch : public BrackwenOnPrivateDesktop {
+protected:
+    void writeDefaults(bool onboardingFinished)
+    {
+        QDir().mkpath(QFileInfo(defaultsPath()).path());
+        QJsonObject general{{QStringLiteral("onboardingFinished"), onboardingFinished},
+                            {QStringLiteral("errorReportsAsked"), true}};
+        QJsonObject defaults{{QStringLiteral("generalSettings"), general}, {lastSeenKey, QStringLiteral("0.0.1")}};
+        QFile file(defaultsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(defaults).toJson());
+    }
+
+    int whatsNewWindows()
+    {
+        QByteArray ids;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^What's New$")},
+                &ids);
+        return int(ids.trimmed().isEmpty() ? 0 : ids.trimmed().split('\n').size());
+    }
+
+    void quit(QProcess& app)
+    {
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
+};
+
+TEST_F(WhatsNewAtLaunch, AfterAnUpdateTheNewsShowOnceAndTheVersionIsRemembered)
+{
+    writeDefaults(true);
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    ASSERT_TRUE(waitUntil([&] { return whatsNewWindows() == 1; })) << logText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return storedDefaults().value(lastSeenKey) == QStringLiteral("0.1.0"); }))
+        << QJsonDocument(storedDefaults()).toJson().toStdString();
+    EXPECT_TRUE(windowOfSize(QSize(460, 420)));
+    // Return presses Got It.
+    ASSERT_EQ(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^What's New$"),
+                       QStringLiteral("windowactivate"), QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return whatsNewWindows() == 0; }));
+    quit(app);
+}
+
+TEST_F(WhatsNewAtLaunch, WhileTheTourIsNeededWhatsNewIsNeverScheduled)
+{
+    writeDefaults(false);
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("What's New waits until the welcome tour is finished")); }))
+        << logText().toStdString();
+    quit(app);
+    EXPECT_EQ(whatsNewWindows(), 0);
+    EXPECT_EQ(storedDefaults().value(lastSeenKey), QStringLiteral("0.0.1")) << "the news are kept for a later launch";
+}
+
+} // namespace
+} // namespace quillmere::testing
