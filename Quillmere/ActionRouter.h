@@ -34,11 +34,13 @@ class LiveRecordingStore;
 class RecordingController;
 class RecordingStatus;
 class TextCaptureController;
+class VideoEditorCoordinator;
 } // namespace tarnwick
 
 namespace quillmere {
 
 class HistoryCleanUp;
+class VideoEditorParts;
 
 // Turns every AppAction, wherever it comes from (the tray menu, a hot key, a feature's
 // perform callback, a second start), into one call on the feature that handles it, and
@@ -80,6 +82,11 @@ public:
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
     tarnwick::HistoryWindowController& history();
+    tarnwick::VideoEditorCoordinator& videoEditor();
+
+    // "Edit Video": a recording opened in the editor goes to the video editor.
+    static bool editsRecording(const tarnwick::AppAction& action);
+    void editRecording(const tarnwick::CaptureItem& item);
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -149,6 +156,7 @@ private:
     std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
     std::unique_ptr<tarnwick::HistoryWindowController> m_history;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
+    std::unique_ptr<VideoEditorParts> m_videoEditor;
 };
 
 } // namespace quillmere
