@@ -181,7 +181,7 @@ void VideoEditorWindowController::showCompression()
     m_sheet = new CompressionSheet(m_services.settings.recording().editorSave,
                                    QSize(int(record.pixelWidth), int(record.pixelHeight)),
                                    std::max(m_model->end() - m_model->start(), 0.0), m_window.get());
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &QDialog::finished, m_sheet, &QObject::deleteLater);
     connect(m_sheet, &CompressionSheet::chosen, this, [this](const VideoSaveSettings& options) {
         RecordingSettings recording = m_services.settings.recording();
         recording.editorSave = options;
@@ -206,7 +206,7 @@ bool VideoEditorWindowController::shouldClose()
     question->addButton(text("Cancel"), QMessageBox::RejectRole);
     QPushButton* discard = question->addButton(text("Don't Save"), QMessageBox::DestructiveRole);
     question->setDefaultButton(save);
-    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QDialog::finished, question, &QObject::deleteLater);
     question->setWindowModality(Qt::WindowModal);
     QPointer<VideoEditorWindowController> self(this);
     connect(question, &QMessageBox::buttonClicked, this, [self, save, discard](QAbstractButton* button) {

@@ -70,7 +70,9 @@ protected:
         // The inspector answers in order: once this answer is in, the editor's is too.
         awaitTask(inspector.facts(item.historyURL.toLocalFile()));
         QCoreApplication::processEvents();
-        return coordinator.windows()[0];
+        VideoEditorWindowController* editor = coordinator.windows()[0];
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+        return editor;
     }
 
     LiveVideoEditing editing{library};

@@ -88,7 +88,11 @@ protected:
     std::unique_ptr<VideoEditorWindowController> shown()
     {
         auto controller = std::make_unique<VideoEditorWindowController>(recordingItem(QStringLiteral("/m/a.mp4")), services());
-        controller->makeWindow()->show();
+        VideoEditorWindow* window = controller->makeWindow();
+        window->show();
+        window->activateWindow();
+        // The keys go to the active window only, as they would for the user.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         EXPECT_TRUE(runUntil([&] { return controller->model().duration() == 10; }));
         return controller;
     }
