@@ -13,6 +13,7 @@
 #include "Tarnwick/VideoEditor/LiveMoviePlayer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -59,18 +60,25 @@ bool run(const QString& program, const QStringList& arguments)
 }
 
 // As the recorder writes them: H.264 without B-frames, a key frame every half second, AAC.
+// One minute is encoded and repeated ten times by copying its samples: the same kind of
+// stream for every reader here, made in a tenth of the time.
 bool makeMovie(const QString& path)
 {
+    const QString minute = QFileInfo(path).dir().filePath(QStringLiteral("minute.mp4"));
     return run(QStringLiteral("ffmpeg"),
                {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                 QStringLiteral("testsrc2=size=1920x1080:rate=60"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                 QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-t"),
-                QString::number(movieSeconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                QStringLiteral("-preset"), QStringLiteral("fast"), QStringLiteral("-g"), QStringLiteral("30"),
-                QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                path});
+                QStringLiteral("60"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                QStringLiteral("fast"), QStringLiteral("-g"), QStringLiteral("30"), QStringLiteral("-bf"),
+                QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                QStringLiteral("aac"), minute})
+           && run(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                   QStringLiteral("-stream_loop"), QString::number(int(movieSeconds / 60) - 1), QStringLiteral("-i"),
+                   minute, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-movflags"),
+                   QStringLiteral("+faststart"), path});
 }
 
 struct Row {
