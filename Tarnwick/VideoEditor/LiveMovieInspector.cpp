@@ -32,19 +32,22 @@ MovieFrames* LiveMovieInspector::reader(const QString& movie)
 
 QCoro::Task<std::optional<MovieInspecting::Facts>> LiveMovieInspector::facts(QString movie)
 {
-    co_return co_await QtConcurrent::run(&m_worker, [this, movie]() -> std::optional<Facts> {
+    // Awaited by name: g++ 12 destroys a temporary in a co_await expression twice.
+    QFuture<std::optional<Facts>> work = QtConcurrent::run(&m_worker, [this, movie]() -> std::optional<Facts> {
         const std::lock_guard lock(m_mutex);
         const MovieFrames* frames = reader(movie);
         if (!frames)
             return std::nullopt;
         return Facts{frames->duration(), frames->hasSound()};
     });
+    const std::optional<Facts> facts = co_await work;
+    co_return facts;
 }
 
 QCoro::Task<std::optional<QImage>> LiveMovieInspector::thumbnail(QString movie, double seconds, double tolerance,
                                                                  QSize maxSize)
 {
-    co_return co_await QtConcurrent::run(&m_worker, [this, movie, seconds, tolerance, maxSize]() -> std::optional<QImage> {
+    QFuture<std::optional<QImage>> work = QtConcurrent::run(&m_worker, [this, movie, seconds, tolerance, maxSize]() -> std::optional<QImage> {
         const std::lock_guard lock(m_mutex);
         MovieFrames* frames = reader(movie);
         if (!frames)
@@ -54,6 +57,8 @@ QCoro::Task<std::optional<QImage>> LiveMovieInspector::thumbnail(QString movie, 
             return std::nullopt;
         return std::move(picture->image);
     });
+    std::optional<QImage> image = co_await work;
+    co_return image;
 }
 
 } // namespace tarnwick

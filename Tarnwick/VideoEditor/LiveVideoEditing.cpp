@@ -8,7 +8,11 @@ QCoro::Task<CaptureResult<CaptureItem>> LiveVideoEditing::applyEdit(CaptureItem 
                                                                     VideoEncoding encoding,
                                                                     VideoDestination destination)
 {
-    co_return co_await m_library.applyEdit(std::move(item), edit, std::move(encoding), std::move(destination));
+    // Awaited by name: g++ 12 destroys a temporary in a co_await expression twice.
+    QCoro::Task<CaptureResult<CaptureItem>> applying = m_library.applyEdit(std::move(item), edit, std::move(encoding),
+                                                                          std::move(destination));
+    const CaptureResult<CaptureItem> result = co_await applying;
+    co_return result;
 }
 
 QString LiveVideoEditing::suggestedFileName(const CaptureItem& item) const

@@ -148,7 +148,9 @@ QCoro::Task<> VideoEditorModel::loadMovie(quint64 generation, QString movie)
 {
     QPointer<VideoEditorModel> self(this);
     MovieInspecting& inspector = m_inspector;
-    const std::optional<MovieInspecting::Facts> facts = co_await inspector.facts(movie);
+    // Tasks are awaited by name: g++ 12 destroys a temporary in a co_await expression twice.
+    QCoro::Task<std::optional<MovieInspecting::Facts>> asking = inspector.facts(movie);
+    const std::optional<MovieInspecting::Facts> facts = co_await asking;
     if (!self || generation != m_loadGeneration)
         co_return;
     const double seconds = facts ? facts->duration : 0;
@@ -162,8 +164,9 @@ QCoro::Task<> VideoEditorModel::loadMovie(quint64 generation, QString movie)
     const double slot = m_duration / thumbnailCount;
     for (int i = 0; i < thumbnailCount; ++i) {
         const double time = (i + 0.5) * slot;
-        const std::optional<QImage> image = co_await inspector.thumbnail(movie, time, slot * 0.5,
-                                                                         QSize(thumbnailPixels, thumbnailPixels));
+        const QSize largest(thumbnailPixels, thumbnailPixels);
+        QCoro::Task<std::optional<QImage>> making = inspector.thumbnail(movie, time, slot * 0.5, largest);
+        const std::optional<QImage> image = co_await making;
         // A picture of a load that was replaced meanwhile is dropped with it.
         if (!self || generation != m_loadGeneration)
             co_return;
@@ -182,7 +185,8 @@ QCoro::Task<bool> VideoEditorModel::save(VideoEncoding encoding, VideoDestinatio
         togglePlay();
     const VideoEdit edited = edit();
     VideoEditing& library = m_library;
-    const CaptureResult<CaptureItem> result = co_await library.applyEdit(m_item, edited, encoding, destination);
+    QCoro::Task<CaptureResult<CaptureItem>> applying = library.applyEdit(m_item, edited, encoding, destination);
+    const CaptureResult<CaptureItem> result = co_await applying;
     if (!self)
         co_return result.hasValue();
     if (!result) {

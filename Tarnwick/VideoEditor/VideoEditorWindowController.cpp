@@ -122,21 +122,31 @@ QCoro::Task<bool> VideoEditorWindowController::saveNow()
     const VideoEncoding encoding = mode.compresses
                                        ? VideoEncoding::compressed(mode.codec, int(mode.maxHeight), mode.quality)
                                        : VideoEncoding::original();
-    if (mode.replaces)
-        co_return co_await save(encoding, VideoDestination::replace());
+    // Tasks are awaited by name: g++ 12 destroys a temporary in a co_await expression twice.
+    if (mode.replaces) {
+        QCoro::Task<bool> replacing = save(encoding, VideoDestination::replace());
+        const bool replaced = co_await replacing;
+        co_return replaced;
+    }
     QPointer<VideoEditorWindowController> self(this);
     // A copy without compression keeps the recording's own container.
-    const std::optional<QString> file = co_await askForFile(mode.compresses ? mode.format : std::nullopt);
+    const std::optional<RecordingFileFormat> format = mode.compresses ? mode.format : std::nullopt;
+    QCoro::Task<std::optional<QString>> asking = askForFile(format);
+    const std::optional<QString> file = co_await asking;
     if (!self || !file)
         co_return false;
-    co_return co_await save(encoding, VideoDestination::newFile(QUrl::fromLocalFile(*file)));
+    const VideoDestination destination = VideoDestination::newFile(QUrl::fromLocalFile(*file));
+    QCoro::Task<bool> writing = save(encoding, destination);
+    const bool written = co_await writing;
+    co_return written;
 }
 
 QCoro::Task<bool> VideoEditorWindowController::save(VideoEncoding encoding, VideoDestination destination)
 {
     QPointer<VideoEditorWindowController> self(this);
     VideoEditorModel& model = *m_model;
-    const bool saved = co_await model.save(encoding, destination);
+    QCoro::Task<bool> saving = model.save(encoding, destination);
+    const bool saved = co_await saving;
     if (!saved || !self)
         co_return saved;
     const QString symbol = QStringLiteral("film.fill");
@@ -154,7 +164,10 @@ QCoro::Task<std::optional<QString>> VideoEditorWindowController::askForFile(std:
     // One type; appended, since GCC 12 cannot keep an initializer list in a coroutine frame.
     QList<FileType> types;
     types.append(offered.second);
-    co_return co_await m_services.saveLocation(offered.first, m_services.library.saveFolder(), m_window.get(), types);
+    QCoro::Task<std::optional<QString>> asking = m_services.saveLocation(offered.first, m_services.library.saveFolder(),
+                                                                         m_window.get(), types);
+    const std::optional<QString> chosen = co_await asking;
+    co_return chosen;
 }
 
 std::pair<QString, FileType> VideoEditorWindowController::offeredFile(std::optional<RecordingFileFormat> format) const
@@ -234,7 +247,8 @@ void VideoEditorWindowController::answered(int button)
     [](QPointer<VideoEditorWindowController> controller) -> QCoro::Task<> {
         if (!controller)
             co_return;
-        const bool saved = co_await controller->saveNow();
+        QCoro::Task<bool> saving = controller->saveNow();
+        const bool saved = co_await saving;
         if (saved && controller && controller->m_window)
             controller->m_window->closeNow();
     }(self);

@@ -18,24 +18,32 @@ QString text(const char* key)
     return QCoreApplication::translate("Tarnwick_VideoEditor", key);
 }
 
-// A rectangle rounded only on its leading (left) or trailing side.
+// A rectangle rounded only on its leading (left) or trailing side, drawn as one outline
+// (no path arithmetic on the thin slivers a range near the ends gives).
 QPainterPath sideRounded(const QRectF& rect, bool leading, double radius)
 {
     QPainterPath path;
-    if (rect.width() <= 0)
+    if (!(rect.width() > 0) || !(rect.height() > 0))
         return path;
     const double r = std::min({radius, rect.width(), rect.height() / 2});
-    QPainterPath rounded;
-    rounded.addRoundedRect(rect, r, r);
-    // The straight side: a plain rectangle over the half that must stay square.
-    QRectF square = rect;
-    if (leading)
-        square.setLeft(rect.center().x());
-    else
-        square.setRight(rect.center().x());
-    QPainterPath plain;
-    plain.addRect(square);
-    return rounded.united(plain);
+    const double d = 2 * r;
+    if (leading) {
+        path.moveTo(rect.right(), rect.top());
+        path.lineTo(rect.left() + r, rect.top());
+        path.arcTo(QRectF(rect.left(), rect.top(), d, d), 90, 90);
+        path.lineTo(rect.left(), rect.bottom() - r);
+        path.arcTo(QRectF(rect.left(), rect.bottom() - d, d, d), 180, 90);
+        path.lineTo(rect.right(), rect.bottom());
+    } else {
+        path.moveTo(rect.left(), rect.top());
+        path.lineTo(rect.right() - r, rect.top());
+        path.arcTo(QRectF(rect.right() - d, rect.top(), d, d), 90, -90);
+        path.lineTo(rect.right(), rect.bottom() - r);
+        path.arcTo(QRectF(rect.right() - d, rect.bottom() - d, d, d), 0, -90);
+        path.lineTo(rect.left(), rect.bottom());
+    }
+    path.closeSubpath();
+    return path;
 }
 
 } // namespace

@@ -74,7 +74,8 @@ public:
     QCoro::Task<std::optional<Facts>> facts(QString movie) override
     {
         ++pending;
-        co_await turn();
+        QCoro::Task<> waiting = turn();
+        co_await waiting;
         --pending;
         const auto found = known.find(movie);
         co_return found == known.end() ? std::nullopt : std::optional<Facts>(found->second);
@@ -84,7 +85,8 @@ public:
         requests.push_back({movie, seconds, tolerance, maxSize});
         const int index = int(requests.size()) - 1;
         ++pending;
-        co_await turn();
+        QCoro::Task<> waiting = turn();
+        co_await waiting;
         --pending;
         if (failing.count(index))
             co_return std::nullopt;
@@ -125,11 +127,14 @@ public:
                                                       VideoDestination destination) override
     {
         calls.push_back({item, edit, encoding, destination});
-        if (holding)
-            co_await qCoro(this, &FakeEditing::released);
-        if (failure)
-            co_return *failure;
-        co_return answer.value_or(item);
+        if (holding) {
+            auto release = qCoro(this, &FakeEditing::released);
+            co_await release;
+        }
+        // Made before it is returned: GCC 12 takes a result built in co_return for uninitialised.
+        const CaptureResult<CaptureItem> result = failure ? CaptureResult<CaptureItem>(*failure)
+                                                          : CaptureResult<CaptureItem>(answer.value_or(item));
+        co_return result;
     }
     QString suggestedFileName(const CaptureItem&) const override { return QStringLiteral("Recording 2026-12-13.mov"); }
     QString saveFolder() const override { return folder; }

@@ -30,7 +30,8 @@ class NoLibrary final : public VideoEditing {
 public:
     QCoro::Task<CaptureResult<CaptureItem>> applyEdit(CaptureItem, VideoEdit, VideoEncoding, VideoDestination) override
     {
-        co_return CaptureError::captureFailed(QStringLiteral("The probe saves nothing"));
+        const CaptureResult<CaptureItem> refused(CaptureError::captureFailed(QStringLiteral("The probe saves nothing")));
+        co_return refused;
     }
     QString suggestedFileName(const CaptureItem&) const override { return QStringLiteral("Probe.mov"); }
     QString saveFolder() const override { return QDir::homePath(); }
@@ -71,11 +72,14 @@ int main(int argc, char** argv)
     controller.onClose = [] { QCoreApplication::quit(); };
     VideoEditorModel& model = controller.model();
     const bool play = arguments.contains(QStringLiteral("--play"));
+    // The range and the sound are set right after the length, in the same step.
     QObject::connect(&model, &VideoEditorModel::durationChanged, &model, [&] {
-        std::printf("loaded %.3f sound=%s\n", model.duration(), model.hasAudio() ? "yes" : "no");
-        std::fflush(stdout);
-        if (play && !model.isPlaying())
-            model.togglePlay();
+        QTimer::singleShot(0, &model, [&] {
+            std::printf("loaded %.3f sound=%s\n", model.duration(), model.hasAudio() ? "yes" : "no");
+            std::fflush(stdout);
+            if (play && !model.isPlaying())
+                model.togglePlay();
+        });
     });
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, &model, [&] {
