@@ -54,10 +54,15 @@ protected:
             .defaults = defaults,
             .inspector = inspector,
             .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(); },
-            .saveLocation = [this](QString, QString, QWidget*, QList<FileType>) -> QCoro::Task<std::optional<QString>> {
-                co_return chosenFile;
-            },
+            .saveLocation = [this](QString, QString, QWidget*, QList<FileType>) { return chosen(); },
         };
+    }
+
+    // A member, not a capturing lambda: g++ 12 loses such a lambda's state in its coroutine.
+    QCoro::Task<std::optional<QString>> chosen()
+    {
+        const std::optional<QString> file = chosenFile;
+        co_return file;
     }
 
     // The editor of the item, open and loaded as far as the movie allows.
@@ -118,8 +123,11 @@ TEST_F(LiveEditorTest, AStartHandleDraggedAQuarterInShowsItsFrameAndCtrlSKeepsTh
             button->click();
     ASSERT_TRUE(runUntil([&] { return !editor->closeQuestion(); }));
 
+    // The keys go to the window again once the question has gone.
+    editor->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
     QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(runUntil([&] { return model.isWorking(); }));
+    ASSERT_TRUE(model.isWorking());
     ASSERT_TRUE(runUntil([&] { return !model.isWorking(); }, 30000));
     const QJsonObject probed = MovieProbe::describe(item.historyURL.toLocalFile());
     EXPECT_NEAR(probed[QStringLiteral("format")][QStringLiteral("duration")].toString().toDouble(), 10 - start, 0.1);

@@ -30,6 +30,9 @@ CaptureItem recording(const QString& path, QUuid id = QUuid::createUuid())
 
 class ModelTest : public ::testing::Test {
 protected:
+    // Thumbnails still coming for a model that is gone resume after this test otherwise.
+    ~ModelTest() override { runUntil([&] { return inspector.pending == 0; }); }
+
     // A model of a movie of `seconds`, loaded.
     std::unique_ptr<VideoEditorModel> loaded(double seconds, bool hasAudio = true, QString path = QStringLiteral("/m/a.mov"))
     {
@@ -37,7 +40,7 @@ protected:
         auto made = std::make_unique<FakePlayer>();
         player = made.get();
         auto model = std::make_unique<VideoEditorModel>(recording(path), editing, inspector, std::move(made));
-        EXPECT_TRUE(runUntil([&] { return inspector.requests.size() >= 14 || model->duration() > 0 || seconds <= 0; }));
+        EXPECT_TRUE(runUntil([&] { return seconds > 0 ? model->duration() == seconds : inspector.pending == 0; }));
         return model;
     }
 

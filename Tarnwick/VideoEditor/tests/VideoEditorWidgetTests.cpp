@@ -30,6 +30,13 @@ namespace {
 
 class WidgetTest : public ::testing::Test {
 protected:
+    // Thumbnails still coming for the model resume after this test otherwise.
+    ~WidgetTest() override
+    {
+        model.reset();
+        runUntil([&] { return inspector.pending == 0; });
+    }
+
     // A 10 s movie, loaded.
     void load(double seconds = 10, bool hasAudio = true)
     {

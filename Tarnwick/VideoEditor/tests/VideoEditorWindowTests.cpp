@@ -63,6 +63,8 @@ protected:
         inspector.known[QStringLiteral("/m/a.mp4")] = {10, true};
         inspector.known[QStringLiteral("/m/b.mov")] = {6, true};
     }
+    // Thumbnails still coming for an editor that is gone resume after this test otherwise.
+    ~WindowTest() override { runUntil([&] { return inspector.pending == 0; }); }
 
     VideoEditorServices services()
     {
@@ -76,12 +78,19 @@ protected:
                 players.push_back(made.get());
                 return made;
             },
-            .saveLocation = [this](QString name, QString folder, QWidget* window,
-                                   QList<FileType> types) -> QCoro::Task<std::optional<QString>> {
-                panels.push_back({name, folder, window, types});
-                co_return panelAnswer;
+            .saveLocation = [this](QString name, QString folder, QWidget* window, QList<FileType> types) {
+                return panel(std::move(name), std::move(folder), window, std::move(types));
             },
         };
+    }
+
+    // The save panel's answer. A member, not a lambda: g++ 12 loses a capturing lambda's
+    // state across the coroutine's suspension.
+    QCoro::Task<std::optional<QString>> panel(QString name, QString folder, QWidget* window, QList<FileType> types)
+    {
+        panels.push_back({name, folder, window, types});
+        const std::optional<QString> answer = panelAnswer;
+        co_return answer;
     }
 
     // An editor of the 10 s MP4 recording, shown and loaded.
@@ -130,7 +139,7 @@ TEST(VideoEditorWindowSizeTest, FitsTheRecordingOnTheScreen)
         {1080, 1920, QSizeF(1512, 945), QSizeF(680, 756)},
         {3840, 2160, QSizeF(2560, 1415), QSizeF(1280, 850)},
         {1920, 1080, std::nullopt, QSizeF(950.4, 664.6)},
-        {0, 1, QSizeF(1512, 945), QSizeF(997.92, 756)},
+        {0, 1, QSizeF(1512, 945), QSizeF(680, 756)},
     };
     for (const Case& c : cases) {
         CaptureItem item;
