@@ -35,6 +35,8 @@ QCoro::Task<std::optional<MovieInspecting::Facts>> LiveMovieInspector::facts(QSt
     // Awaited by name: g++ 12 destroys a temporary in a co_await expression twice.
     QFuture<std::optional<Facts>> work = QtConcurrent::run(&m_worker, [this, movie]() -> std::optional<Facts> {
         const std::lock_guard lock(m_mutex);
+        // A load starts here: the file may have been replaced under the same name since.
+        m_reader.reset();
         const MovieFrames* frames = reader(movie);
         if (!frames)
             return std::nullopt;

@@ -12,7 +12,7 @@ namespace tarnwick {
 class MovieFrames;
 
 // MovieInspecting over MovieFrames, on a worker thread of its own. The movie last read stays
-// open, so the fourteen thumbnails of a timeline cost one opening.
+// open, so the fourteen thumbnails of a timeline cost one opening; facts() opens it afresh.
 class LiveMovieInspector final : public MovieInspecting {
 public:
     LiveMovieInspector();
