@@ -129,8 +129,13 @@ void play(const QString& movie, QSize bounds, double seconds, qint64& shownPictu
     player.setMovie(movie);
     player.seek(60);
     QEventLoop loop;
-    QObject::connect(&player, &MoviePlaying::pictureChanged, &loop, &QEventLoop::quit);
+    // Until the picture at 60 s is there; the playback's own pictures must not end the wait below.
+    const auto shownOnce = QObject::connect(&player, &MoviePlaying::pictureChanged, &loop, [&] {
+        if (!player.picture().isNull())
+            loop.quit();
+    });
     loop.exec();
+    QObject::disconnect(shownOnce);
     const double before = processorSeconds();
     QElapsedTimer timer;
     timer.start();
