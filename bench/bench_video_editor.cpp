@@ -85,7 +85,7 @@ struct Row {
     double firstPicture = 0, firstPictureFfmpeg = 0;
     double thumbnails = 0, thumbnailsExact = 0;
     double seekMean = 0, seekWorst = 0, seekFfmpeg = 0;
-    qint64 shown = 0, dropped = 0;
+    qint64 shown = 0, dropped = 0, late = 0;
     double playCores = 0, playCoresFull = 0;
     qint64 droppedFull = 0;
     bool sounding = false;
@@ -122,7 +122,7 @@ T awaited(QCoro::Task<T> task)
 // Plays `seconds` from 60 s on with the pictures wanted at `bounds`; the player's figures
 // and the cores used meanwhile.
 void play(const QString& movie, QSize bounds, double seconds, qint64& shownPictures, qint64& dropped, double& cores,
-          bool* sounding = nullptr)
+          bool* sounding = nullptr, qint64* late = nullptr)
 {
     LiveMoviePlayer player;
     player.setPictureBounds(bounds);
@@ -148,6 +148,8 @@ void play(const QString& movie, QSize bounds, double seconds, qint64& shownPictu
     dropped = player.statistics().dropped;
     if (sounding)
         *sounding = player.isSounding();
+    if (late)
+        *late = player.statistics().late;
 }
 
 Row measure(const QString& movie, const QString& folder)
@@ -202,7 +204,7 @@ Row measure(const QString& movie, const QString& folder)
         row.seekFfmpeg = ffmpegTotal / 5;
     }
 
-    play(movie, shown, 10, row.shown, row.dropped, row.playCores, &row.sounding);
+    play(movie, shown, 10, row.shown, row.dropped, row.playCores, &row.sounding, &row.late);
     qint64 fullShown = 0;
     play(movie, QSize(1920, 1080), 10, fullShown, row.droppedFull, row.playCoresFull);
 
@@ -227,10 +229,11 @@ void print(const char* cores, const Row& row)
                 " | exact seek mean %5.1f worst %5.1f ms (ffmpeg run %6.1f)\n",
                 cores, row.firstPicture, row.firstPictureFfmpeg, row.thumbnails, row.thumbnailsExact, row.seekMean,
                 row.seekWorst, row.seekFfmpeg);
-    std::printf("%-9s | play 10 s at 1280x720: %lld shown, %lld dropped, %.2f cores, sound %s"
+    std::printf("%-9s | play 10 s at 1280x720: %lld shown, %lld dropped, %lld late, %.2f cores, sound %s"
                 " (full-size pictures: %lld dropped, %.2f cores) | trim to 450 s, no compression %7.1f ms"
                 " (ffmpeg -c copy %7.1f)\n",
-                cores, static_cast<long long>(row.shown), static_cast<long long>(row.dropped), row.playCores,
+                cores, static_cast<long long>(row.shown), static_cast<long long>(row.dropped),
+                static_cast<long long>(row.late), row.playCores,
                 row.sounding ? "clock" : "absent, host clock", static_cast<long long>(row.droppedFull),
                 row.playCoresFull, row.save, row.saveCopy);
     std::fflush(stdout);

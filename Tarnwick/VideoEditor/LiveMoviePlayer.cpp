@@ -205,6 +205,8 @@ void LiveMoviePlayer::present()
         }
         if (due > 0) {
             ++m_statistics.shown;
+            if (m_pictureTime < now - 0.05)
+                ++m_statistics.late;
             changed = true;
             m_wake.notify_all();
         }

@@ -30,6 +30,8 @@ public:
         qint64 shown = 0;
         // Pictures whose time passed before they could be shown.
         qint64 dropped = 0;
+        // Pictures shown more than 50 ms after their time (decoding fell behind).
+        qint64 late = 0;
     };
 
     explicit LiveMoviePlayer(QObject* parent = nullptr);
