@@ -7,6 +7,7 @@
 #include "KestrinKit/KestrinUpdates/LiveUpdatePresenter.h"
 #include "KestrinKit/KestrinUpdates/Updates.h"
 #include "Quillmere/HistoryCleanUp.h"
+#include "Quillmere/VideoEditorParts.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/CaptureUI/CaptureFeedback.h"
 #include "Tarnwick/CaptureUI/LibraryDelivery.h"
@@ -105,6 +106,8 @@ void ActionRouter::installHandlers()
 
 bool ActionRouter::canPerform(const AppAction& action) const
 {
+    if (editsRecording(action))
+        return true;
     if (!handles(action.kind()))
         return false;
     // Without a feed address and key in the build there is nothing to check.
@@ -140,6 +143,10 @@ void ActionRouter::perform(const AppAction& action)
     // Once the uninstaller is removing Brackwen's folders, a capture would only write them anew.
     if (kestrin::Uninstaller::isUninstalling() && action.kind() != AppAction::Kind::quit) {
         m_log.info(QStringLiteral("Ignored while uninstalling: ") + action.caseName());
+        return;
+    }
+    if (editsRecording(action)) {
+        editRecording(action.as<AppAction::Editor>()->command.as<EditorCommand::Open>()->item);
         return;
     }
     m_handlers[std::size_t(action.kind())](action);
@@ -391,13 +398,13 @@ QCoro::Task<> ActionRouter::chooseAndRecord(RecordMode mode)
         recording().start(*target);
 }
 
-// As the recording settings say: the video editor (until there is one, the card), the
-// card, or nothing. An update found during the recording is shown once it is handed on.
+// As the recording settings say: the video editor, the card, or nothing. An update found
+// during the recording is shown once it is handed on.
 void ActionRouter::recordingFinished(const CaptureItem& item, const std::optional<QImage>& thumbnail)
 {
     switch (m_dependencies.settings.recording().afterRecording) {
     case RecordingSettings::AfterRecording::openEditor:
-        delivered(item, thumbnail, PostCaptureRoute::editor());
+        editRecording(item);
         break;
     case RecordingSettings::AfterRecording::showThumbnail:
         delivered(item, thumbnail, PostCaptureRoute::thumbnail());

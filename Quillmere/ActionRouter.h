@@ -41,11 +41,13 @@ class LiveRecordingStore;
 class RecordingController;
 class RecordingStatus;
 class TextCaptureController;
+class VideoEditorCoordinator;
 } // namespace tarnwick
 
 namespace quillmere {
 
 class HistoryCleanUp;
+class VideoEditorParts;
 
 // Turns every AppAction, wherever it comes from (the tray menu, a hot key, a feature's
 // perform callback, a second start), into one call on the feature that handles it, and
@@ -92,6 +94,11 @@ public:
     // The shipped changelog in the interface's language; none when it cannot be read.
     static std::optional<kestrin::Changelog> bundledChangelog();
     kestrin::Updates& updates();
+    tarnwick::VideoEditorCoordinator& videoEditor();
+
+    // "Edit Video": a recording opened in the editor goes to the video editor.
+    static bool editsRecording(const tarnwick::AppAction& action);
+    void editRecording(const tarnwick::CaptureItem& item);
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -164,6 +171,7 @@ private:
     std::unique_ptr<kestrin::WhatsNew> m_whatsNew;
     std::unique_ptr<kestrin::LiveUpdatePresenter> m_updatePresenter;
     std::unique_ptr<kestrin::Updates> m_updates;
+    std::unique_ptr<VideoEditorParts> m_videoEditor;
 };
 
 } // namespace quillmere

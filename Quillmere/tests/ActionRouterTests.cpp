@@ -11,6 +11,9 @@
 #include "Tarnwick/Recording/RecordingStatus.h"
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
+#include "Tarnwick/VideoEditor/VideoEditorCoordinator.h"
+#include "Tarnwick/VideoEditor/VideoEditorWindow.h"
+#include "Tarnwick/VideoEditor/VideoEditorWindowController.h"
 #include "tests/support/CapturedLog.h"
 
 #include <QDateTime>
@@ -148,6 +151,27 @@ TEST_F(RouterFixture, CaptureHistoryOpensOneHistoryWindowThatIsKept)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(refusals().isEmpty());
     window->close();
+}
+
+// "Edit Video" on a card or in the history: a recording goes to the video editor, one
+// window per recording; a picture still waits for the editor.
+TEST_F(RouterFixture, EditVideoOpensOneVideoEditorPerRecording)
+{
+    CaptureItem recording = someItem();
+    recording.record.id = QUuid::createUuid();
+    recording.record.mode = CaptureRecord::recordingMode;
+    recording.historyURL = QUrl::fromLocalFile(QStringLiteral("/nowhere/recording.mov"));
+    const AppAction edit = AppAction::editor(EditorCommand::open(recording));
+    EXPECT_TRUE(router.canPerform(edit));
+    EXPECT_FALSE(router.canPerform(AppAction::editor(EditorCommand::open(someItem()))));
+    router.perform(edit);
+    router.perform(edit);
+    ASSERT_EQ(router.videoEditor().windows().size(), 1u);
+    QWidget* window = router.videoEditor().windows()[0]->window();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(refusals().isEmpty());
+    window->close();
+    EXPECT_TRUE(router.videoEditor().windows().empty());
 }
 
 TEST_F(RouterFixture, QuitRelaunchAndTheDesktopCoverReachTheirServices)

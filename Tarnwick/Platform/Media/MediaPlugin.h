@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "Tarnwick/Platform/Media/MovieFrames.h"
+#include "Tarnwick/Platform/Media/MovieSound.h"
 #include "Tarnwick/Platform/Media/ScreenRecording.h"
 #include "Tarnwick/Platform/Media/VideoExporter.h"
 #include "Tarnwick/Platform/Media/VideoFiles.h"
@@ -15,7 +17,7 @@ class XcbConnection;
 // and libimagequant: the module brackwen-media, opened the first time a movie is recorded,
 // read or written. VideoFiles, VideoExporter and LazyScreenRecorder call it.
 struct MediaPlugin {
-    static constexpr PluginName name{"brackwen-media.so", "brackwen_media_plugin", 1};
+    static constexpr PluginName name{"brackwen-media.so", "brackwen_media_plugin", 2};
 
     int version;
     // A LiveScreenRecorder.
@@ -32,6 +34,9 @@ struct MediaPlugin {
     std::optional<CaptureError> (*exportMovie)(const QString& source, const QString& destination,
                                                const VideoEdit& edit, const VideoEncoding& encoding,
                                                VideoExporter::FileType fileType);
+    // As MovieFrames::open() and MovieSound::open() describe them.
+    CaptureResult<std::unique_ptr<MovieFrames>> (*openFrames)(const QString& movie, int threads);
+    CaptureResult<std::unique_ptr<MovieSound>> (*openSound)(const QString& movie);
 };
 
 } // namespace tarnwick

@@ -1,3 +1,5 @@
+#include "Tarnwick/Platform/Media/LibavMovieFrames.h"
+#include "Tarnwick/Platform/Media/LibavMovieSound.h"
 #include "Tarnwick/Platform/Media/LibavVideoExport.h"
 #include "Tarnwick/Platform/Media/LibavVideoFiles.h"
 #include "Tarnwick/Platform/Media/LiveScreenRecorder.h"
@@ -19,6 +21,8 @@ extern "C" __attribute__((visibility("default"))) const void* brackwen_media_plu
         .recover = LibavVideoFiles::recover,
         .exportGIF = LibavVideoFiles::exportGIF,
         .exportMovie = LibavVideoExport::exportMovie,
+        .openFrames = LibavMovieFrames::open,
+        .openSound = LibavMovieSound::open,
     };
     return &plugin;
 }

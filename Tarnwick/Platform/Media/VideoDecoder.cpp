@@ -2,6 +2,10 @@
 
 #include <QTransform>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include <algorithm>
 #include <cmath>
 
@@ -114,9 +118,19 @@ QImage VideoDecoder::picture(const AVFrame& frame, QSize size)
 {
     if (size.isEmpty())
         return {};
-    QImage image(size, QImage::Format_RGBA8888);
-    if (image.isNull())
+    // The scaler's vector code may write past the end of a line whose length is not a
+    // multiple of its vectors, and past the last line: the lines are padded to 64 bytes and
+    // one line more is kept below the picture.
+    const qsizetype stride = (qsizetype(size.width()) * 4 + 63) & ~qsizetype(63);
+    auto* buffer = static_cast<uchar*>(av_malloc(size_t(stride) * size_t(size.height() + 1)));
+    if (!buffer)
         return {};
+    QImage image(buffer, size.width(), size.height(), stride, QImage::Format_RGBA8888,
+                 [](void* data) { av_free(data); }, buffer);
+    if (image.isNull()) {
+        av_free(buffer);
+        return {};
+    }
     m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame.width, frame.height, AVPixelFormat(frame.format),
                                         size.width(), size.height(), AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr,
                                         nullptr));

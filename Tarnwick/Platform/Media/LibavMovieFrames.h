@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Tarnwick/Platform/Media/MovieFrames.h"
+#include "Tarnwick/Platform/Media/VideoDecoder.h"
+
+namespace tarnwick {
+
+// MovieFrames over FFmpeg's decoder. It keeps the picture last answered and the one decoded
+// after it, so that playback and short moves forward go on decoding where they are.
+class LibavMovieFrames final : public MovieFrames {
+public:
+    // How far ahead of the last answer pictureAt() decodes on instead of seeking.
+    static constexpr double decodeAheadSeconds = 1.0;
+
+    static CaptureResult<std::unique_ptr<MovieFrames>> open(const QString& movie, int threads);
+
+    double duration() const override;
+    bool hasSound() const override;
+    QSize displaySize() const override;
+    std::optional<MoviePicture> pictureAt(double seconds, QSize bounds) override;
+    std::optional<MoviePicture> pictureNear(double seconds, double tolerance, QSize bounds) override;
+    std::optional<MoviePicture> nextPicture(QSize bounds) override;
+
+private:
+    explicit LibavMovieFrames(std::unique_ptr<VideoDecoder> decoder);
+    // The next decoded picture, the one held back first.
+    Libav::Frame decodeNext();
+    // Seeks to the key frame before `seconds`; the held pictures are dropped.
+    void seekBefore(double seconds);
+    std::optional<MoviePicture> answer(Libav::Frame frame, QSize bounds);
+
+    std::unique_ptr<VideoDecoder> m_decoder;
+    Libav::Frame m_shown;  // the last picture answered
+    Libav::Frame m_ahead;  // decoded after it, not yet answered
+};
+
+} // namespace tarnwick

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Tarnwick/Platform/Media/MovieFrames.h"
+#include "Tarnwick/VideoEditor/MoviePlaying.h"
+#include "Tarnwick/VideoEditor/PlaybackClock.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace tarnwick {
+
+// The video editor's player: one thread decodes pictures ahead at the size they are shown,
+// another decodes the sound into a PulseAudio stream whose position is the clock; the main
+// thread shows each picture when the clock reaches it. A movie without sound, or a desktop
+// without a sound server, plays on the host's clock.
+class LiveMoviePlayer final : public MoviePlaying {
+    Q_OBJECT
+
+public:
+    // Pictures decoded ahead of the one shown.
+    static constexpr size_t queuedPictures = 8;
+
+    struct Statistics {
+        qint64 shown = 0;
+        // Pictures whose time passed before they could be shown.
+        qint64 dropped = 0;
+        // Pictures shown more than 50 ms after their time (decoding fell behind).
+        qint64 late = 0;
+    };
+
+    explicit LiveMoviePlayer(QObject* parent = nullptr);
+    ~LiveMoviePlayer() override;
+
+    void setMovie(const QString& path) override;
+    void play() override;
+    void pause() override;
+    double rate() const override;
+    void seek(double seconds) override;
+    double currentTime() const override;
+    void setVolume(float volume) override;
+    void setMuted(bool muted) override;
+    QImage picture() const override { return m_picture; }
+    void setPictureBounds(QSize bounds) override;
+
+    Statistics statistics() const { return m_statistics; }
+    // Whether sound reaches the speakers (false without a sound track or a sound server).
+    bool isSounding() const { return m_sounding; }
+
+private:
+    void present();
+    void scheduleNext(double now);
+    void videoLoop();
+    void soundLoop();
+    void requestSeek(double seconds);
+    double endTime() const;
+
+    PlaybackClock m_clock;
+    QTimer m_presentTimer;
+    QTimer m_observeTimer;
+    QImage m_picture;
+    double m_pictureTime = 0;
+    Statistics m_statistics;
+    bool m_playing = false;
+    // A seek while playing holds the clock until its picture is there.
+    bool m_waitingForSeek = false;
+
+    // Shared with the threads, under m_mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_quit = false;
+    QString m_path;
+    quint64 m_generation = 0;  // every movie, seek and pause
+    std::optional<double> m_seekTarget;
+    std::optional<MoviePicture> m_seekPicture;
+    std::deque<MoviePicture> m_queue;
+    bool m_videoEnded = false;
+    bool m_threadsPlaying = false;
+    double m_soundFrom = 0;  // where the sound starts after a change of generation
+    QSize m_bounds{1280, 720};
+    double m_duration = 0;
+
+    std::atomic<float> m_volume{1};
+    std::atomic<bool> m_muted{false};
+    std::atomic<bool> m_sounding{false};
+
+    std::thread m_video;
+    std::thread m_sound;
+};
+
+} // namespace tarnwick

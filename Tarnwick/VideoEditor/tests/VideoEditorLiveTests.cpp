@@ -1,0 +1,183 @@
+#include "Tarnwick/CaptureLibrary/tests/RecordingTestSupport.h"
+#include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+#include "Tarnwick/VideoEditor/LiveMovieInspector.h"
+#include "Tarnwick/VideoEditor/LiveMoviePlayer.h"
+#include "Tarnwick/VideoEditor/LiveVideoEditing.h"
+#include "Tarnwick/VideoEditor/VideoEditorCoordinator.h"
+#include "Tarnwick/VideoEditor/VideoEditorModel.h"
+#include "Tarnwick/VideoEditor/VideoEditorView.h"
+#include "Tarnwick/VideoEditor/VideoEditorWindow.h"
+#include "Tarnwick/VideoEditor/VideoEditorWindowController.h"
+#include "Tarnwick/VideoEditor/VideoTimeline.h"
+#include "Tarnwick/VideoEditor/VolumeControl.h"
+#include "tests/support/RunUntil.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QSlider>
+#include <QTest>
+
+#include <cmath>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+using brackwen::testing::runUntil;
+
+namespace {
+
+// The number a picture of a fixture movie shows in its row of blocks across the top.
+std::optional<int> counterOf(const QImage& picture)
+{
+    constexpr int bits = 16;
+    const int block = picture.width() / bits;
+    if (block < 4)
+        return std::nullopt;
+    int number = 0;
+    for (int bit = 0; bit < bits; ++bit) {
+        const int luma = qGray(picture.pixel(bit * block + block / 2, block / 2));
+        if (luma > 180)
+            number |= 1 << bit;
+        else if (luma > 70)
+            return std::nullopt;
+    }
+    return number;
+}
+
+// The recordings run through the real library, player, decoder and exporter.
+class LiveEditorTest : public RecordingLibraryTest {
+protected:
+    VideoEditorServices services()
+    {
+        return VideoEditorServices{
+            .library = editing,
+            .settings = settings,
+            .defaults = defaults,
+            .inspector = inspector,
+            .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(); },
+            .saveLocation = [this](QString, QString, QWidget*, QList<FileType>) { return chosen(); },
+        };
+    }
+
+    // A member, not a capturing lambda: g++ 12 loses such a lambda's state in its coroutine.
+    QCoro::Task<std::optional<QString>> chosen()
+    {
+        const std::optional<QString> file = chosenFile;
+        co_return file;
+    }
+
+    // The editor of the item, open and loaded as far as the movie allows.
+    VideoEditorWindowController* opened(const CaptureItem& item)
+    {
+        coordinator.open(item);
+        EXPECT_EQ(coordinator.windows().size(), 1u);
+        if (coordinator.windows().empty())
+            return nullptr;
+        // The inspector answers in order: once this answer is in, the editor's is too.
+        awaitTask(inspector.facts(item.historyURL.toLocalFile()));
+        QCoreApplication::processEvents();
+        VideoEditorWindowController* editor = coordinator.windows()[0];
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+        return editor;
+    }
+
+    LiveVideoEditing editing{library};
+    LiveMovieInspector inspector;
+    VideoEditorCoordinator coordinator{services(), [] {}};
+    QString chosenFile = home() + QStringLiteral("/edited.mp4");
+};
+
+} // namespace
+
+TEST_F(LiveEditorTest, AStartHandleDraggedAQuarterInShowsItsFrameAndCtrlSKeepsTheRest)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    const CaptureItem item = storedRecording(10, RecordingSettings::FileFormat::mp4);
+    VideoEditorWindowController* editor = opened(item);
+    ASSERT_TRUE(editor);
+    VideoEditorModel& model = editor->model();
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - 10) < 0.05 && model.frames().size() == 14; }, 20000));
+    VideoTimeline* timeline = editor->view()->timeline();
+    ASSERT_TRUE(runUntil([&] { return timeline->width() > 100; }));
+
+    const QPoint grip = timeline->startHandle().center().toPoint();
+    const QPoint quarter(timeline->width() / 4, grip.y());
+    QTest::mousePress(timeline, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(quarter), timeline->mapToGlobal(QPointF(quarter)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(timeline, &move);
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, quarter);
+    const double start = timeline->timeAt(quarter.x());
+    ASSERT_NEAR(start, 2.5, 0.1);
+    EXPECT_EQ(model.start(), start);
+
+    // The picture is the one shown at the handle's time, exactly.
+    const int expected = int(std::floor(start * 30 + 1e-3));
+    ASSERT_TRUE(runUntil([&] { return counterOf(model.player().picture()) == expected; }, 5000))
+        << "shows " << counterOf(model.player().picture()).value_or(-1) << ", not " << expected;
+
+    // Closing now asks first.
+    EXPECT_FALSE(editor->window()->close());
+    ASSERT_TRUE(editor->closeQuestion());
+    for (QAbstractButton* button : editor->closeQuestion()->buttons())
+        if (button->text() == QStringLiteral("Cancel"))
+            button->click();
+    ASSERT_TRUE(runUntil([&] { return !editor->closeQuestion(); }));
+
+    // The keys go to the window again once the question has gone.
+    editor->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(model.isWorking());
+    ASSERT_TRUE(runUntil([&] { return !model.isWorking(); }, 30000));
+    const QJsonObject probed = MovieProbe::describe(item.historyURL.toLocalFile());
+    EXPECT_NEAR(probed[QStringLiteral("format")][QStringLiteral("duration")].toString().toDouble(), 10 - start, 0.1);
+    // The editor now edits the shorter movie, untouched.
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - (10 - start)) < 0.1; }, 10000));
+    EXPECT_EQ(model.start(), 0);
+    EXPECT_FALSE(model.isEdited());
+    EXPECT_TRUE(editor->window()->close());
+}
+
+TEST_F(LiveEditorTest, VolumeAtZeroSavesSilence)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    const CaptureItem item = storedRecording(3, RecordingSettings::FileFormat::mp4);
+    ASSERT_GT(MovieProbe::maxVolume(item.historyURL.toLocalFile(), 0).value_or(-1000), -20) << "the recording has a tone";
+    RecordingSettings recording = settings.recording();
+    recording.editorSave.replaces = false;
+    settings.setRecording(recording);
+    VideoEditorWindowController* editor = opened(item);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(runUntil([&] { return editor->model().hasAudio(); }, 10000));
+    editor->view()->volume()->slider()->setValue(0);
+    ASSERT_EQ(editor->model().gain(), 0);
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(chosenFile) && !editor->model().isWorking(); }, 30000));
+    const std::optional<double> loudest = MovieProbe::maxVolume(chosenFile, 0);
+    ASSERT_TRUE(loudest) << "the sound track is kept";
+    EXPECT_LE(*loudest, -90);
+    EXPECT_FALSE(editor->model().isEdited()) << "saved as a file, nothing is lost by closing";
+}
+
+TEST_F(LiveEditorTest, ATruncatedMovieOpensWithoutHarmAndNothingIsRemoved)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    const CaptureItem item = storedRecording(4, RecordingSettings::FileFormat::mp4);
+    const QString movie = item.historyURL.toLocalFile();
+    QFile file(movie);
+    ASSERT_TRUE(file.resize(file.size() / 3));
+    const qint64 size = QFileInfo(movie).size();
+    VideoEditorWindowController* editor = opened(item);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->window()->isVisible());
+    editor->model().togglePlay();
+    editor->model().scrub(1);
+    editor->model().setStart(0.5);
+    editor->model().reset();
+    editor->window()->close();
+    EXPECT_TRUE(coordinator.windows().empty());
+    EXPECT_EQ(QFileInfo(movie).size(), size);
+    const QList<CaptureItem> history = await(library.history());
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].record.id, item.record.id);
+}
