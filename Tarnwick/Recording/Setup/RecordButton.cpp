@@ -17,7 +17,8 @@ RecordButton::RecordButton(QWidget* parent) : QAbstractButton(parent)
 
 void RecordButton::setMakesGIF(bool gif)
 {
-    setToolTip(gif ? RecordingTexts::text("Record GIF (Return)") : RecordingTexts::text("Record Video (Return); Alt+Return records a GIF"));
+    setToolTip(gif ? RecordingTexts::text("Record GIF (Return)")
+                   : RecordingTexts::text("Record Video (Return); Alt+Return records a GIF"));
     setAccessibleName(gif ? RecordingTexts::text("Record GIF") : RecordingTexts::text("Record Video"));
 }
 
