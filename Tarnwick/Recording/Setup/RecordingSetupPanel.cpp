@@ -1,5 +1,6 @@
 #include "Tarnwick/Recording/Setup/RecordingSetupPanel.h"
 
+#include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/CaptureUI/KeyboardGrab.h"
 #include "Tarnwick/Platform/X11/OwnWindowsAside.h"
@@ -124,7 +125,9 @@ QCoro::Task<RecordingChoice> RecordingSetupPanel::choose(std::optional<GlobalRec
     m_model->setListening(true);
     m_model->listen();
     m_panel->orderFront();
-    m_panel->activateWindow();
+    // Asked of the window manager as a pager would, so that the panel becomes the active
+    // window (and its fields take typing) even while the application is not active.
+    m_activation.emplace(kestrin::AppWindows::activate(m_panel.get()));
     if (QLineEdit* width = m_view->widthField()) {
         width->setFocus(Qt::OtherFocusReason);
         width->selectAll();

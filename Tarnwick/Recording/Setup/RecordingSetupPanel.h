@@ -68,6 +68,7 @@ private:
     RecordingSetupView* m_view = nullptr;  // owned by the panel
     std::unique_ptr<Keys> m_keys;
     std::unique_ptr<KeyboardGrab> m_keyboardGrab;
+    std::optional<QCoro::Task<>> m_activation;
     Ready m_onReady;
     std::optional<std::function<void(RecordingChoice)>> m_finish;
 };
