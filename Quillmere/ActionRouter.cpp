@@ -27,7 +27,7 @@
 #include "Tarnwick/Recording/LiveRecordingPresenter.h"
 #include "Tarnwick/Recording/LiveRecordingStore.h"
 #include "Tarnwick/Recording/RecordingController.h"
-#include "Tarnwick/Recording/RecordingPrompt.h"
+#include "Tarnwick/Recording/Setup/RecordingSetupPanel.h"
 #include "Tarnwick/Scrolling/ScrollingCaptureController.h"
 #include "Tarnwick/SharedUI/Screens.h"
 #include "Tarnwick/TextCapture/TextCaptureController.h"
@@ -366,7 +366,7 @@ bool ActionRouter::isRecordingActive() const
 void ActionRouter::prepareRecording()
 {
     recording();
-    RecordingPrompt::warmUp();
+    RecordingSetupPanel::warmUp();
 }
 
 const RecordingStatus* ActionRouter::recordingStatus() const

@@ -13,12 +13,24 @@
 //   stopToHandedOn: the stop hot key at the end of a 60 s 1080p30 recording until the
 //     "Recording stored and handed on" line (the movie in the history, the card asked for).
 //     Goal: 1 s.
+//   frameDragStep: one step of a drag of the recording frame's area on two 4K monitors (a
+//     desktop of 7680 x 2160 split in two), from the mouse event until the frame has been
+//     painted and sent to the X server, beside the naive way that repaints the whole
+//     screen each step. Goal: 16 ms.
 // The screen shows a clock that changes every second, so that the encoder has some work.
 // BRACKWEN_PROGRAM names another build of brackwen to compare with. Taskset it to two cores
 // to see a small machine:  taskset -c 0,1 build/bench/bench_recording_flow
 
 #include "bench/ResidentBrackwen.h"
+#include "Tarnwick/Recording/Frame/FrameView.h"
+#include "Tarnwick/Recording/Frame/RecordingFrame.h"
+#include "Tarnwick/SharedUI/Screens.h"
 #include "tests/support/PrivateDesktop.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,11 +142,88 @@ double returnToFirstFrame(ResidentBrackwen& app, int wait)
     return first ? double(*first - pressed) : -1;
 }
 
+// In a process of its own on the two-monitor desktop: drag steps of the frame's area, ms
+// each, the whole view repainted each step when `naive`.
+std::vector<double> dragSteps(tarnwick::FrameView& view, bool naive)
+{
+    const QPointF start = view.area().center();
+    QMouseEvent press(QEvent::MouseButtonPress, start, view.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&view, &press);
+    std::vector<double> steps;
+    for (int i = 1; i <= 120; ++i) {
+        const QPointF at = start + QPointF(i * 6, (i % 40) * 3);
+        QElapsedTimer timer;
+        timer.start();
+        QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&view, &move);
+        if (naive)
+            view.update();
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+        steps.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, start, view.mapToGlobal(start), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(&view, &release);
+    return steps;
+}
+
+int frameDrag(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const tarnwick::GlobalRect bounds = tarnwick::Screens::global(screens.front()->geometry());
+    tarnwick::RecordingFrame frame(tarnwick::GlobalRect(bounds.minX() + 400, bounds.minY() + 300, 1280, 720), bounds);
+    frame.setAdjustable(true);
+    frame.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    tarnwick::FrameView& view = *frame.views().front();
+    std::printf("frame on %d screens of %d x %d, %s\n", int(screens.size()), screens.front()->geometry().width(),
+                screens.front()->geometry().height(), view.testAttribute(Qt::WA_TranslucentBackground) ? "compositor" : "no compositor");
+    for (int round = 0; round < 2; ++round) {
+        std::vector<double> ours = dragSteps(view, false);
+        std::vector<double> naive = dragSteps(view, true);
+        const double oursWorst = *std::max_element(ours.begin(), ours.end());
+        const double naiveWorst = *std::max_element(naive.begin(), naive.end());
+        std::printf("%-44s %10.2f ms  worst %6.2f   naive (whole screen) %6.2f ms  worst %6.2f   goal 16 ms\n",
+                    round ? "frameDragStep median" : "frameDragStep median (warm-up)", median(ours), oursWorst,
+                    median(naive), naiveWorst);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs the drag on a desktop of two 4K monitors, in a second run of this program there.
+void frameDragOnTwo4KMonitors(const char* self)
+{
+    for (const bool compositor : {false, true}) {
+        PrivateDesktop desktop({.size = QSize(7680, 2160), .compositor = compositor});
+        if (!desktop.failure().isEmpty()) {
+            std::fprintf(stderr, "no 4K desktop: %s\n", qPrintable(desktop.failure()));
+            return;
+        }
+        for (const QStringList& monitor : {QStringList{"*left", "3840/600x2160/340+0+0", "screen"},
+                                           QStringList{"right", "3840/600x2160/340+3840+0", "none"}})
+            desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor);
+        QProcess child;
+        child.setProcessEnvironment(desktop.environment());
+        child.start(QString::fromLocal8Bit(self), {QStringLiteral("--frame-drag")});
+        child.waitForFinished(120000);
+        std::printf("%s", child.readAllStandardOutput().constData());
+        std::fprintf(stderr, "%s", child.readAllStandardError().constData());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--frame-drag") == 0)
+        return frameDrag(argc, argv);
     QCoreApplication application(argc, argv);
+    frameDragOnTwo4KMonitors(argv[0]);
     PrivateDesktop desktop({.size = QSize(1920, 1080)});
     if (!desktop.failure().isEmpty()) {
         std::fprintf(stderr, "no desktop: %s\n", qPrintable(desktop.failure()));

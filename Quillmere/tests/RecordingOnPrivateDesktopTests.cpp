@@ -221,3 +221,120 @@ TEST_F(RecordingOnPrivateDesktop, ARecordingWhoseProgramWasKilledIsRecoveredAtTh
                                 .value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
     EXPECT_GE(duration, 1.5) << "at most a second of the recording is lost";
 }
+
+namespace {
+
+// How far two pictures of the same size differ: the largest channel difference per pixel.
+struct Difference {
+    int pixelsAbove = 0;  // pixels differing by more than the threshold
+    double edgeMean = 0;  // mean difference on the picture's outer 3 pixels
+};
+
+Difference compare(const QImage& a, const QImage& b, int threshold)
+{
+    Difference difference;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double edgeSum = 0;
+    int edgeCount = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            const int d = std::max({std::abs(qRed(p[column]) - qRed(q[column])),
+                                    std::abs(qGreen(p[column]) - qGreen(q[column])),
+                                    std::abs(qBlue(p[column]) - qBlue(q[column]))});
+            if (d > threshold)
+                ++difference.pixelsAbove;
+            if (row < 3 || column < 3 || row >= x.height() - 3 || column >= x.width() - 3) {
+                edgeSum += d;
+                ++edgeCount;
+            }
+        }
+    }
+    difference.edgeMean = edgeCount ? edgeSum / edgeCount : 0;
+    return difference;
+}
+
+} // namespace
+
+TEST_F(RecordingOnPrivateDesktop, AnAreaIsRecordedWithoutOurWindowsAndWithoutItsPause)
+{
+    // A shortcut for the pause, so that the test pauses as a user could.
+    {
+        QFile file(home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"recordingSettings": {"countdownSeconds": 0, "showsCursor": false},)"
+                   R"( "hotkey.pauseRecording": "Alt+Shift+9"})");
+    }
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    // The desktop where the area will be, before any window of ours is up.
+    QTemporaryDir folder;
+    const QString reference = folder.filePath(QStringLiteral("reference.png"));
+    ASSERT_EQ(desktop.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                                     QStringLiteral("400x300+200+150"), reference}),
+              0);
+    chooseArea();
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("760")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
+        << logText().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+
+    // The control bar is up, outside the area (below it: the screen has room).
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QRect> rects = windowRects();
+        return std::any_of(rects.begin(), rects.end(),
+                           [](const QRect& r) { return r.top() >= 450 && r.height() < 100 && r.width() > 150; });
+    })) << "no control bar below the area: " << [&] {
+        QString shown;
+        for (const QRect& r : windowRects())
+            shown += QStringLiteral("%1,%2 %3x%4; ").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        return shown.toStdString();
+    }() << logText().toStdString();
+
+    waitUntil([&] { return recording.elapsed() >= 1000; }, 3000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+9")}), 0);
+    const qint64 pausedAt = recording.elapsed();
+    waitUntil([&] { return recording.elapsed() >= pausedAt + 2000; }, 4000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+9")}), 0);
+    const qint64 paused = recording.elapsed() - pausedAt;
+    waitUntil([&] { return recording.elapsed() >= pausedAt + paused + 1000; }, 3000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
+    const qint64 stoppedAt = recording.elapsed();
+
+    ASSERT_TRUE(waitUntil([&] { return movies(history()).size() == 1; }, 20000)) << logText().toStdString();
+    const QString movie = movies(history()).first();
+    const QJsonObject probed = probe(movie);
+    const double duration = probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    // The pause is left out: the movie is about that much shorter than the time recorded.
+    EXPECT_NEAR(duration, (stoppedAt - paused) / 1000.0, 0.6) << "stopped at " << stoppedAt << " ms, paused " << paused;
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = stream.toObject();
+        if (s.value(QStringLiteral("codec_type")).toString() == QStringLiteral("video")) {
+            EXPECT_EQ(s.value(QStringLiteral("width")).toInt(), 400);
+            EXPECT_EQ(s.value(QStringLiteral("height")).toInt(), 300);
+        }
+    }
+
+    // Every second of the movie shows the desktop as it was without us: no border, dimming,
+    // handle, set-up or bar inside the area.
+    ASSERT_EQ(desktop.run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
+                                                     QStringLiteral("-vf"), QStringLiteral("fps=2"),
+                                                     folder.filePath(QStringLiteral("frame%02d.png"))}),
+              0);
+    const QImage desktopAlone(reference);
+    ASSERT_EQ(desktopAlone.size(), QSize(400, 300));
+    int frames = 0;
+    for (int i = 1; QFile::exists(folder.filePath(QStringLiteral("frame%1.png").arg(i, 2, 10, QLatin1Char('0')))); ++i) {
+        const QImage frame(folder.filePath(QStringLiteral("frame%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_EQ(frame.size(), desktopAlone.size());
+        const Difference difference = compare(frame, desktopAlone, 40);
+        EXPECT_LE(difference.pixelsAbove, 400 * 300 / 1000) << "frame " << i;
+        EXPECT_LT(difference.edgeMean, 8) << "frame " << i << ": something of ours along the area's edge";
+        ++frames;
+    }
+    EXPECT_GE(frames, 3);
+}

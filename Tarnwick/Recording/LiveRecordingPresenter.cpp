@@ -1,31 +1,37 @@
 #include "Tarnwick/Recording/LiveRecordingPresenter.h"
 
 #include "KestrinKit/KestrinSystem/Toast.h"
-#include "Tarnwick/Recording/LiveRecordingFrame.h"
-#include "Tarnwick/Recording/RecordingPrompt.h"
+#include "Tarnwick/Recording/Bar/RecordingPanel.h"
+#include "Tarnwick/Recording/Frame/RecordingFrame.h"
+#include "Tarnwick/Recording/Setup/LiveMicrophoneLevelMonitor.h"
+#include "Tarnwick/Recording/Setup/RecordingSetupModel.h"
+#include "Tarnwick/Recording/Setup/RecordingSetupPanel.h"
 #include "Tarnwick/SharedUI/CountdownWindow.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
-#include <cmath>
 
 namespace tarnwick {
 
 std::unique_ptr<RecordingFrameShowing> LiveRecordingPresenter::makeFrame(const GlobalRect& rect,
                                                                          const GlobalRect& bounds, CoordinateSpace)
 {
-    return std::make_unique<LiveRecordingFrame>(rect, bounds);
+    return std::make_unique<RecordingFrame>(rect, bounds);
 }
 
-std::unique_ptr<RecordingSetupChoosing> LiveRecordingPresenter::makeSetup(double width, double height, bool,
-                                                                          const RecordingSettings& settings, SizeTyped)
+std::unique_ptr<RecordingSetupChoosing> LiveRecordingPresenter::makeSetup(double width, double height,
+                                                                          bool editableSize,
+                                                                          const RecordingSettings& settings,
+                                                                          SizeTyped onSize)
 {
-    return std::make_unique<RecordingPrompt>(int(std::lround(width)), int(std::lround(height)), settings,
-                                             m_visibleFrame);
+    auto model = std::make_unique<RecordingSetupModel>(Size{width, height}, editableSize, settings,
+                                                       MicrophoneChoices::current(),
+                                                       LiveMicrophoneLevelMonitor::factory());
+    return std::make_unique<RecordingSetupPanel>(std::move(model), std::move(onSize), m_visibleFrame);
 }
 
-std::unique_ptr<RecordingBarShowing> LiveRecordingPresenter::makeBar(const RecordingStatus&, Perform)
+std::unique_ptr<RecordingBarShowing> LiveRecordingPresenter::makeBar(const RecordingStatus& status, Perform perform)
 {
-    return nullptr;
+    return std::make_unique<RecordingPanel>(status, std::move(perform), m_visibleFrame);
 }
 
 QCoro::Task<bool> LiveRecordingPresenter::countdown(int seconds, DisplayInfo display, CoordinateSpace,

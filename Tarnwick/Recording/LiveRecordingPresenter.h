@@ -7,9 +7,8 @@
 
 namespace tarnwick {
 
-// The recording's windows on this desktop: a line around the target, the short set-up
-// prompt, the shared countdown and toasts. There is no control bar yet: the tray icon and
-// the hot keys stop the recording.
+// The recording's windows on this desktop: the frame around the target, the set-up panel,
+// the control bar, the shared countdown and toasts.
 class LiveRecordingPresenter final : public RecordingPresenting {
 public:
     using VisibleFrame = std::function<GlobalRect(std::optional<quint32> displayID)>;

@@ -13,6 +13,11 @@ QString tr(const char* key)
 
 } // namespace
 
+QString RecordingTexts::text(const char* key)
+{
+    return tr(key);
+}
+
 QString RecordingTexts::recordingStopped()
 {
     return tr("Recording stopped");

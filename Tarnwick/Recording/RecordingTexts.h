@@ -15,6 +15,9 @@ struct RecordingTexts {
     static inline const QString waitSymbol = QStringLiteral("hourglass");
     static inline const QString doneSymbol = QStringLiteral("checkmark.circle.fill");
 
+    // Any text of the module, translated.
+    static QString text(const char* key);
+
     static QString recordingStopped();
     static QString withoutMicrophone();
     static QString withoutMicrophoneDetail();

@@ -26,6 +26,22 @@ GlobalPoint below(const GlobalRect& rect, Size size, const GlobalRect& frame, do
     return {keptInside(rect.midX() - size.width / 2, size.width, frame), top};
 }
 
+GlobalPoint outside(const GlobalRect& rect, Size size, const GlobalRect& frame, double gap, double inset)
+{
+    const double centred = keptInside(rect.midX() - size.width / 2, size.width, frame);
+    const double lowest = frame.maxY() - margin - size.height;
+    if (rect.maxY() + gap <= lowest)
+        return {centred, rect.maxY() + gap};
+    if (rect.minY() - gap - size.height >= frame.minY() + margin)
+        return {centred, rect.minY() - gap - size.height};
+    const double level = std::max(frame.minY() + margin, std::min(rect.maxY() - size.height, lowest));
+    if (rect.maxX() + gap + size.width <= frame.maxX() - margin)
+        return {rect.maxX() + gap, level};
+    if (rect.minX() - gap - size.width >= frame.minX() + margin)
+        return {rect.minX() - gap - size.width, level};
+    return {centred, std::min(rect.maxY(), frame.maxY()) - inset - size.height};
+}
+
 double beside(const GlobalRect& rect, double width, const GlobalRect& frame, double gap)
 {
     double x = rect.maxX() + gap;

@@ -72,3 +72,30 @@ TEST(PanelPlacementTest, BesidePrefersTheRightAndStaysInside)
             << c.what;
     }
 }
+
+TEST(PanelPlacementTest, OutsideKeepsThePanelOffTheArea)
+{
+    const GlobalRect screen(0, 0, 1440, 900);
+    const Size bar{300, 40};
+    const struct {
+        GlobalRect rect;
+        GlobalRect frame;
+        GlobalPoint expected;
+        const char* what;
+    } cases[] = {
+        {{100, 100, 400, 300}, screen, {150, 412}, "gap points under the area"},
+        {{100, 440, 400, 400}, screen, {150, 852}, "ending exactly 8 points above the bottom still fits"},
+        {{100, 500, 400, 380}, screen, {150, 448}, "no room under it: above"},
+        {{100, 0, 400, 900}, screen, {512, 852}, "as tall as the screen: right of it, level with its bottom"},
+        {{1000, 0, 440, 900}, screen, {688, 852}, "no room on the right: left of it"},
+        {{100, 0, 400, 300}, GlobalRect(0, 0, 1440, 300), {512, 252}, "beside, kept 8 points inside"},
+        {{0, 0, 1440, 900}, screen, {570, 844}, "the whole screen: inside, inset up from the bottom"},
+        {{0, 0, 1440, 900}, GlobalRect(0, 0, 1440, 860), {570, 804}, "a panel at the bottom: inset from the frame"},
+        {{1500, 100, 400, 300}, GlobalRect(1440, -180, 1920, 1080), {1550, 412}, "second screen"},
+    };
+    for (const auto& c : cases) {
+        const GlobalPoint origin = PanelPlacement::outside(c.rect, bar, c.frame, 12, 16);
+        EXPECT_DOUBLE_EQ(origin.x, c.expected.x) << c.what;
+        EXPECT_DOUBLE_EQ(origin.y, c.expected.y) << c.what;
+    }
+}

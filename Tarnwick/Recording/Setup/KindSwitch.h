@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace tarnwick {
+
+// The two-sided Video/GIF switch; its thumb slides to the side chosen.
+class KindSwitch final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KindSwitch(QWidget* parent = nullptr);
+
+    bool makesGIF() const { return m_makesGIF; }
+    // Moves the thumb; says nothing.
+    void setMakesGIF(bool gif);
+    // The side's rectangle: Video first, then GIF.
+    QRect side(bool gif) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    // A side was pressed, the one already chosen too.
+    void chosen(bool gif);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int sideWidth(bool gif) const;
+
+    bool m_makesGIF = false;
+    QVariantAnimation m_thumb;
+};
+
+} // namespace tarnwick
