@@ -22,6 +22,7 @@
 #include <optional>
 
 namespace tarnwick {
+class EditorCoordinator;
 class HistoryWindowController;
 class LibraryDelivery;
 class LiveHistoryLibrary;
@@ -80,6 +81,9 @@ public:
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
     tarnwick::HistoryWindowController& history();
+    tarnwick::EditorCoordinator& editor();
+    // Writes the edit data of every open editor window at once (quit, uninstall).
+    void saveEditors();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -148,6 +152,7 @@ private:
     std::unique_ptr<tarnwick::LiveHistoryLibrary> m_historyLibrary;
     std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
     std::unique_ptr<tarnwick::HistoryWindowController> m_history;
+    std::unique_ptr<tarnwick::EditorCoordinator> m_editor;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
 };
 
