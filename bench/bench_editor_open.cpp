@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -124,13 +123,15 @@ struct Bench {
     // From the command to the canvas painted, in milliseconds.
     double open(const EditorCommand& command)
     {
-        QSignalSpy opened(&coordinator, &EditorCoordinator::windowOpened);
+        EditorWindow* window = nullptr;
+        const QMetaObject::Connection opened = QObject::connect(&coordinator, &EditorCoordinator::windowOpened,
+                                                                [&](EditorWindow* shown) { window = shown; });
         PaintWatch watch;
         QElapsedTimer clock;
         clock.start();
         coordinator.perform(command);
-        runUntil([&] { return !opened.isEmpty(); });
-        auto* window = opened.first().first().value<EditorWindow*>();
+        runUntil([&] { return window != nullptr; });
+        QObject::disconnect(opened);
         window->canvas().viewport()->installEventFilter(&watch);
         runUntil([&] { return watch.painted; });
         const double elapsed = double(clock.nsecsElapsed()) / 1e6;
@@ -160,7 +161,6 @@ double plainQt(const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    qRegisterMetaType<EditorWindow*>();
     Bench bench;
     const QImage picture = brackwen::bench::SyntheticScreenshot::make(width, height, 7);
     const QString file = bench.home.filePath(QStringLiteral("Picture.png"));
@@ -185,10 +185,10 @@ int main(int argc, char** argv)
 
     // The autosave of 1,000 marks.
     const CaptureItem item = bench.deliver(picture);
-    QSignalSpy opened(&bench.coordinator, &EditorCoordinator::windowOpened);
+    EditorWindow* window = nullptr;
+    QObject::connect(&bench.coordinator, &EditorCoordinator::windowOpened, [&](EditorWindow* shown) { window = shown; });
     bench.coordinator.perform(EditorCommand::open(item));
-    runUntil([&] { return !opened.isEmpty(); });
-    EditorWindow* window = opened.first().first().value<EditorWindow*>();
+    runUntil([&] { return window != nullptr; });
     runUntil([&] { return !window->autosave().isScheduled(); });
     const QList<Annotation> marks = brackwen::bench::SyntheticMarks(20261213, width, height).make(1000);
     std::vector<double> share, whole;
@@ -196,13 +196,16 @@ int main(int argc, char** argv)
         AnnotationDocument document = window->session().document();
         document.annotations = marks;
         document.annotations.removeAt(i);
-        QSignalSpy ended(&window->autosave(), &EditorAutosave::passEnded);
+        bool ended = false;
+        const QMetaObject::Connection passed =
+            QObject::connect(&window->autosave(), &EditorAutosave::passEnded, [&] { ended = true; });
         window->session().commit(document, QStringLiteral("Marks"));
         // The canvas has drawn the change long before the pass, a second later.
         double before = 0;
         QTimer::singleShot(500, [&] { before = threadMilliseconds(); });
-        runUntil([&] { return !ended.isEmpty(); });
+        runUntil([&] { return ended; });
         share.push_back(threadMilliseconds() - before);
+        QObject::disconnect(passed);
 
         // All of it on the main thread: encode, write, render, write the drag file.
         document.annotations.removeAt(0);
