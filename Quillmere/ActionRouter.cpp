@@ -3,6 +3,7 @@
 #include "KestrinKit/AppInfo.h"
 #include "KestrinKit/KestrinChangelog/Changelog.h"
 #include "KestrinKit/KestrinChangelog/WhatsNew.h"
+#include "KestrinKit/KestrinSystem/Sleeper.h"
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
 #include "KestrinKit/KestrinUpdates/LiveUpdatePresenter.h"
 #include "KestrinKit/KestrinUpdates/Updates.h"
@@ -12,6 +13,7 @@
 #include "Tarnwick/CaptureUI/CaptureFeedback.h"
 #include "Tarnwick/CaptureUI/LibraryDelivery.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
+#include "Tarnwick/Editor/Window/EditorCoordinator.h"
 #include "Tarnwick/History/HistoryLibrary.h"
 #include "Tarnwick/History/HistoryWindowController.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
@@ -79,7 +81,7 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 // The dispatch table: one line per action that a feature of this version handles. A feature
 // that arrives later adds its lines (and its controller's member) here; until then its
 // actions are refused with a log line and its menu entries are disabled:
-//   editor                   the editor and the video editor
+//   editor (recordings)      the video editor
 //   openSettings             the settings window
 //   show/restartOnboarding   the welcome tour (isOnboardingNeeded too)
 void ActionRouter::installHandlers()
@@ -97,6 +99,7 @@ void ActionRouter::installHandlers()
     on<AppAction::RecognizeTextFromFile>([this](const AppAction::RecognizeTextFromFile&) { textCapture().recognizeFile(); });
     on<AppAction::QuickAccess>([this](const AppAction::QuickAccess& q) { quickAccess().perform(q.command); });
     on<AppAction::OpenHistory>([this](const AppAction::OpenHistory&) { history().show(); });
+    on<AppAction::Editor>([this](const AppAction::Editor& e) { editor().perform(e.command); });
     on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
     on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
     on<AppAction::ShowWhatsNew>([this](const AppAction::ShowWhatsNew&) { whatsNew().showHistory(bundledChangelog()); });
@@ -152,28 +155,13 @@ void ActionRouter::perform(const AppAction& action)
     m_handlers[std::size_t(action.kind())](action);
 }
 
-namespace {
-
-// What a refusal is remembered by. The editor is asked for each new capture by name: that
-// is one action, not one per capture.
-AppAction refusalKey(const AppAction& action)
-{
-    const auto* editor = action.as<AppAction::Editor>();
-    if (editor && editor->command.kind() == EditorCommand::Kind::open)
-        return AppAction::editor(EditorCommand::open(CaptureItem()));
-    return action;
-}
-
-} // namespace
-
 // Once per launch for each action: a capture whose route ends in a missing feature would
 // otherwise add the same line every time.
 void ActionRouter::refuse(const AppAction& action)
 {
-    AppAction key = refusalKey(action);
-    if (m_refused.contains(key))
+    if (m_refused.contains(action))
         return;
-    m_refused.append(std::move(key));
+    m_refused.append(action);
     m_log.info(QStringLiteral("Not available in this version: ") + ActionTitles::title(action) + QStringLiteral(" (")
                + action.caseName() + QLatin1Char(')'));
 }
@@ -252,10 +240,11 @@ void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage
         showCard(item, thumbnail);
         break;
     case PostCaptureRoute::Kind::editor:
-        perform(AppAction::editor(EditorCommand::open(item)));
-        // Until this version has the editor, the capture is not left without a way to reach it.
-        if (!handles(AppAction::Kind::editor))
+        // Until this version has the video editor, a recording is not left without a way to reach it.
+        if (item.isRecording())
             showCard(item, thumbnail);
+        else
+            perform(AppAction::editor(EditorCommand::open(item)));
         break;
     case PostCaptureRoute::Kind::pin:
         perform(AppAction::pin(PinCommand::pin(item)));
@@ -285,6 +274,27 @@ HistoryWindowController& ActionRouter::history()
                                                                   self->perform(action);
                                                           });
     return *m_history;
+}
+
+EditorCoordinator& ActionRouter::editor()
+{
+    if (m_editor)
+        return *m_editor;
+    m_editor = std::make_unique<EditorCoordinator>(EditorCoordinator::Services{
+        m_dependencies.library, m_dependencies.pasteboard, m_dependencies.settings, m_dependencies.defaults,
+        &m_dependencies.hotkeys, kestrin::Sleeper::monotonic()});
+    QPointer<ActionRouter> self(this);
+    m_editor->performAction = [self](const AppAction& action) {
+        if (self)
+            self->perform(action);
+    };
+    return *m_editor;
+}
+
+void ActionRouter::saveEditors()
+{
+    if (m_editor)
+        m_editor->saveAll();
 }
 
 QuickAccessController& ActionRouter::quickAccess()

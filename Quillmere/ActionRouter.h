@@ -29,6 +29,7 @@ struct Changelog;
 } // namespace kestrin
 
 namespace tarnwick {
+class EditorCoordinator;
 class HistoryWindowController;
 class LibraryDelivery;
 class LiveHistoryLibrary;
@@ -99,6 +100,9 @@ public:
     // "Edit Video": a recording opened in the editor goes to the video editor.
     static bool editsRecording(const tarnwick::AppAction& action);
     void editRecording(const tarnwick::CaptureItem& item);
+    tarnwick::EditorCoordinator& editor();
+    // Writes the edit data of every open editor window at once (quit, uninstall).
+    void saveEditors();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<tarnwick::LiveHistoryLibrary> m_historyLibrary;
     std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
     std::unique_ptr<tarnwick::HistoryWindowController> m_history;
+    std::unique_ptr<tarnwick::EditorCoordinator> m_editor;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
     std::unique_ptr<kestrin::WhatsNew> m_whatsNew;
     std::unique_ptr<kestrin::LiveUpdatePresenter> m_updatePresenter;

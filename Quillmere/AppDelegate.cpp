@@ -90,7 +90,6 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     Hotkeys::registerHandler(dependencies.hotkeys, [router = m_router.get()](const AppAction& action) {
         router->perform(action);
     });
-    // The editor's main menu is installed here once the editor exists.
     m_router->startHistoryCleanUp();
     // Nothing of the text recogniser is loaded at launch: the text hot key loads it while the
     // user picks the area.
@@ -167,19 +166,20 @@ void AppDelegate::startUpdateChecks()
     updates.start();
 }
 
-// Every open editor is saved here, before the uninstaller removes anything, once the editor
-// exists; a recording in progress makes it wait.
+// Every open editor is saved here, before the uninstaller removes anything; a recording in
+// progress makes it wait.
 void AppDelegate::configureUninstaller()
 {
     tarnwick::ScreenRecording& recorder = m_dependencies->recorder;
-    BrackwenUninstall::configure([] { }, [&recorder] { return recorder.isRecording(); }, m_reporter.get(),
+    BrackwenUninstall::configure([router = m_router.get()] { router->saveEditors(); }, [&recorder] { return recorder.isRecording(); }, m_reporter.get(),
                                  &m_dependencies->defaults);
     m_statusItem->setUninstall({kestrin::Uninstaller::menuTitle(), [] { kestrin::Uninstaller::start(); }});
 }
 
 void AppDelegate::applicationWillTerminate()
 {
-    // Every open editor saves its project here once the editor exists.
+    if (m_router)
+        m_router->saveEditors();
     m_reporter->flush(3s);
     if (m_dependencies)
         m_dependencies->defaults.flush();

@@ -1,6 +1,8 @@
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/HistoryCleanUp.h"
 #include "Quillmere/tests/ShellFakes.h"
+#include "Tarnwick/Editor/Window/EditorCoordinator.h"
+#include "Tarnwick/Editor/Window/EditorWindow.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/History/HistoryModel.h"
@@ -65,7 +67,7 @@ std::vector<Availability> everyAction()
         for (CaptureFollowUp followUp : {CaptureFollowUp::standard, CaptureFollowUp::copy, CaptureFollowUp::save,
                                          CaptureFollowUp::pin, CaptureFollowUp::recognizeText})
             table.push_back({AppAction::capture(mode, followUp), true});
-        table.push_back({AppAction::capture(mode, CaptureFollowUp::annotate), false});
+        table.push_back({AppAction::capture(mode, CaptureFollowUp::annotate), true});
     }
     table.push_back({AppAction::capture(CaptureMode::scrolling, CaptureFollowUp::standard), false});
     table.push_back({AppAction::toggleDesktopIcons(), true});
@@ -83,9 +85,11 @@ std::vector<Availability> everyAction()
         table.push_back({AppAction::record(mode), true});
     for (RecordingCommand command : allCases<RecordingCommand>())
         table.push_back({AppAction::recording(command), true});
+    for (const AppAction& action : {AppAction::editor(EditorCommand::openLast()),
+                                    AppAction::editor(EditorCommand::open(someItem())),
+                                    AppAction::editor(EditorCommand::openClipboard())})
+        table.push_back({action, true});
     const AppAction later[] = {
-        AppAction::editor(EditorCommand::openLast()),
-        AppAction::editor(EditorCommand::open(someItem())),
         AppAction::openSettings(),
         AppAction::showOnboarding(),
         AppAction::restartOnboarding(),
@@ -121,17 +125,15 @@ TEST_F(RouterFixture, ARefusalNamesTheEntryAndTheCase)
     EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)")});
 }
 
-// Each capture whose route ends in the editor asks for it by the new capture's name.
 TEST_F(RouterFixture, EachRefusalIsLoggedOnceALaunch)
 {
     for (int i = 0; i < 3; ++i) {
-        CaptureItem item = someItem();
-        item.record.id = QUuid::createUuid();
-        router.perform(AppAction::editor(EditorCommand::open(item)));
+        router.perform(AppAction::checkForUpdates());
         router.perform(AppAction::openSettings());
     }
     EXPECT_EQ(refusals(), (QStringList{
-                              QStringLiteral("INFO [app] Not available in this version: Annotate Last Capture (editor)"),
+                              QStringLiteral("INFO [app] Not available in this version: ")
+                                  + ActionTitles::title(AppAction::checkForUpdates()) + QStringLiteral(" (checkForUpdates)"),
                               QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)"),
                           }));
 }
@@ -231,7 +233,7 @@ TEST_F(RouterFixture, ACaptureWithoutPermissionSaysWhyOnceALaunch)
 TEST_F(RouterFixture, CardsAndPinsOfferTheEditorOnlyWhenTheTrayMenuDoes)
 {
     const bool editor = router.canPerform(AppAction::editor(EditorCommand::open(someItem())));
-    EXPECT_FALSE(editor) << "this version has no editor yet";
+    EXPECT_TRUE(editor);
     EXPECT_EQ(router.quickAccess().canEdit(QUuid()), editor);
     EXPECT_EQ(router.pins().canEdit(someItem()), editor);
 }
@@ -252,9 +254,15 @@ TEST_F(RouterFixture, AFullScreenCaptureReachesTheHistoryAndFollowsItsRoute)
     ASSERT_TRUE(services.library.lastItem());
     EXPECT_TRUE(QFileInfo::exists(services.library.lastItem()->historyURL.toLocalFile()));
     EXPECT_EQ(services.pasteboard.pending.size(), 1u) << "copied to the clipboard";
-    // The editor route ends in the editor, which this version refuses.
-    EXPECT_EQ(refusals(), QStringList{QStringLiteral(
-                              "INFO [app] Not available in this version: Annotate Last Capture (editor)")});
+    // The editor route ends in an editor window of the new capture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router.editor().windows().size() == 1; }, 5000));
+    EditorWindow* window = router.editor().windows().first();
+    ASSERT_TRUE(window->session().item());
+    EXPECT_EQ(window->session().item()->record.id, services.library.lastItem()->record.id);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(refusals().isEmpty()) << refusals().join(u'\n').toStdString();
+    window->close();
+    EXPECT_TRUE(router.editor().windows().isEmpty());
 }
 
 TEST_F(RouterFixture, HotKeysOfLaterFeaturesOnlyLogALine)

@@ -68,10 +68,9 @@ TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAn
     EXPECT_EQ(record.value(QStringLiteral("pixelWidth")).toInt(), 300);
     EXPECT_EQ(record.value(QStringLiteral("pixelHeight")).toInt(), 200);
 
-    // After the capture the editor would open; this version says it has none and shows the
-    // capture's card in the corner instead.
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Annotate Last Capture (editor)")); }));
-    EXPECT_TRUE(waitUntil([&] { return windowOfSize(QSize(220, 146)); })) << "no thumbnail card";
+    // After the capture the editor opens, and no card stands in for it.
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Editor up")); })) << logText().toStdString();
+    EXPECT_FALSE(windowOfSize(QSize(220, 146))) << "a thumbnail card";
 }
 
 TEST_F(BrackwenOnPrivateDesktop, TheScrollingHotKeyStitchesTheAreaIntoTheHistory)
@@ -123,12 +122,22 @@ TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.close();
 
-    QProcess& second = start({QStringLiteral("/tmp/picture.png")});
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    const QString picture = pictures.filePath(QStringLiteral("picture.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    ASSERT_TRUE(image.save(picture));
+    QProcess& second = start({picture});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Open Image… (editor)")); }))
-        << logText().toStdString();
+    // The file opens in the editor as a new capture of the history.
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Editor up")); })) << logText().toStdString();
+    EXPECT_TRUE(waitUntil([] {
+        const QStringList files = filesUnder(home("XDG_DATA_HOME", QStringLiteral("quillmere/History")));
+        return files.size() == 2 && QImage(files.first()).size() == QSize(64, 48);
+    }));
     QProcess& third = start();
     ASSERT_TRUE(third.waitForFinished(10000));
     EXPECT_EQ(third.exitCode(), 0);
@@ -258,7 +267,7 @@ protected:
         QDir().mkpath(QFileInfo(defaults).path());
         QFile file(defaults);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"hotkey.pinLast": "Alt+Shift+P"})");
+        file.write(R"({"hotkey.pinLast": "Alt+Shift+P", "screenshotSettings": {"afterCapture": "showThumbnail"}})");
         file.close();
         ASSERT_EQ(desktop.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#ff00ff")}), 0);
         app = &start();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QMouseEvent;
 
@@ -25,6 +26,9 @@ public:
     std::function<std::optional<QString>()> fileProvider;
     // The picture shown under the pointer, fitted into the button's bounds.
     QPixmap dragImage() const;
+    // The edited picture, once the window has rendered it.
+    void setPreview(QImage picture) { m_preview = std::move(picture); }
+    const QImage& preview() const { return m_preview; }
 
     static QString help();
     // The handle's glyph: a ring round six dots, 16 points square, a template to tint.

@@ -1,0 +1,290 @@
+// The editor reached as the user reaches it: brackwen on a desktop of the test's own, a
+// capture taken with the hot key, marks drawn with the real pointer, the edit data, the saved
+// file and the clipboard read from outside the process.
+#include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
+
+#include "Tarnwick/EditorModel/Model/ShotProject.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+
+#include <cmath>
+
+using namespace quillmere::testing;
+
+namespace {
+
+QString historyFolder()
+{
+    return home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
+}
+
+QString saveFolder()
+{
+    return home("HOME", QStringLiteral("Pictures/Screenshots"));
+}
+
+// The marks of the first capture's edit data; none while there are none.
+std::optional<QJsonArray> storedMarks()
+{
+    for (const QString& file : filesUnder(historyFolder())) {
+        if (!file.endsWith(QStringLiteral("/document.json")))
+            continue;
+        QFile json(file);
+        if (!json.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QJsonDocument document = QJsonDocument::fromJson(json.readAll());
+        if (!document.isObject())
+            return std::nullopt;
+        return document.object().value(QStringLiteral("annotations")).toArray();
+    }
+    return std::nullopt;
+}
+
+// Pixels of two pictures of one size that differ clearly (more than compression does).
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            if (std::abs(qRed(p) - qRed(q)) > 60 || std::abs(qGreen(p) - qGreen(q)) > 60 || std::abs(qBlue(p) - qBlue(q)) > 60)
+                ++count;
+        }
+    return count;
+}
+
+QImage capturedPicture()
+{
+    for (const QString& file : filesUnder(historyFolder()))
+        if (file.endsWith(QStringLiteral("/capture.png")))
+            return QImage(file);
+    return QImage();
+}
+
+bool isArrow(const QJsonValue& mark)
+{
+    return QJsonDocument(mark.toObject()).toJson(QJsonDocument::Compact).contains("arrow");
+}
+
+class EditorOnPrivateDesktop : public BrackwenOnPrivateDesktop {
+protected:
+    void SetUp() override
+    {
+        BrackwenOnPrivateDesktop::SetUp();
+        // "Annotate Last Capture" on a key; Escape only ever cancels, so that it can clear a
+        // selection without closing the window.
+        const QString defaults = home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json"));
+        QDir().mkpath(QFileInfo(defaults).path());
+        QFile file(defaults);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"hotkey.editLast": "Alt+Shift+E", "screenshotSettings": {"escapeClosesEditor": false}})");
+        file.close();
+    }
+
+    int editorsUp() { return int(logText().count(QStringLiteral("[perf] Editor up"))); }
+
+    // The editor window, once the given number of them has come up and it has the focus.
+    std::optional<QRect> editorWindow(int opened)
+    {
+        if (!waitUntil([&] { return editorsUp() >= opened; }, 15000))
+            return std::nullopt;
+        std::optional<QRect> found;
+        waitUntil([&] {
+            QByteArray id;
+            if (xdotool({QStringLiteral("getactivewindow")}, &id) != 0)
+                return false;
+            QByteArray shell;
+            if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())},
+                        &shell)
+                != 0)
+                return false;
+            QHash<QByteArray, int> values;
+            for (const QByteArray& line : shell.split('\n')) {
+                const QList<QByteArray> pair = line.split('=');
+                if (pair.size() == 2)
+                    values.insert(pair[0], pair[1].toInt());
+            }
+            const QRect rect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+            // Not the tray, a card or a toast: the editor is at least its minimum size.
+            if (rect.width() < 560 || rect.height() < 360)
+                return false;
+            found = rect;
+            return true;
+        });
+        return found;
+    }
+
+    void key(const QString& keys) { ASSERT_EQ(xdotool({QStringLiteral("key"), keys}), 0); }
+
+    // A capture of 300 × 200 pixels with the area hot key.
+    void captureArea(QProcess& app)
+    {
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+        key(QStringLiteral("alt+shift+d"));
+        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); }))
+            << logText().toStdString() << app.readAllStandardError().toStdString();
+        drag({200, 150}, {500, 350});
+    }
+
+    // An arrow across the middle of the picture, which the window shows centred at 100 %.
+    void drawArrow(const QRect& window)
+    {
+        const QPoint centre = window.center();
+        drag(centre + QPoint(-60, -10), centre + QPoint(60, 20));
+    }
+};
+
+} // namespace
+
+TEST_F(EditorOnPrivateDesktop, ACaptureOpensTheEditorWhoseMarksAreKeptSavedAndCopied)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    captureArea(app);
+    const std::optional<QRect> window = editorWindow(1);
+    ASSERT_TRUE(window) << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("Not available in this version"))) << logText().toStdString();
+
+    drawArrow(*window);
+    std::optional<QJsonArray> marks;
+    ASSERT_TRUE(waitUntil([&] { return (marks = storedMarks()) && marks->size() == 1; })) << logText().toStdString();
+    EXPECT_TRUE(isArrow(marks->at(0)));
+
+    // The capture's own save wrote a file; Save puts the arrow into it.
+    ASSERT_TRUE(waitUntil([] { return filesUnder(saveFolder()).size() == 1; }));
+    const QString saved = filesUnder(saveFolder()).first();
+    const QImage before(saved);
+    key(QStringLiteral("ctrl+s"));
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage now(saved);
+        return !now.isNull() && now != before;
+    })) << logText().toStdString();
+    EXPECT_EQ(filesUnder(saveFolder()).size(), 1);
+    EXPECT_EQ(QImage(saved).size(), QSize(300, 200));
+    const QImage captured = capturedPicture();
+    EXPECT_GT(differingPixels(QImage(saved), captured), 100) << "the saved file shows the arrow";
+
+    // Copy and Close: with the arrow no longer selected, Ctrl+C copies the picture.
+    key(QStringLiteral("Escape"));
+    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                          QStringLiteral("/dev/null")});
+    key(QStringLiteral("ctrl+c"));
+    QImage copied;
+    ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPicture()).isNull(); })) << logText().toStdString();
+    EXPECT_EQ(copied.size(), QSize(300, 200));
+    EXPECT_GT(differingPixels(copied, captured), 100) << "the copy shows the arrow";
+    EXPECT_TRUE(waitUntil([&] { return !windowOfSize(window->size()); })) << "the window stays";
+
+    // Annotate Last Capture brings the arrow back.
+    key(QStringLiteral("alt+shift+e"));
+    ASSERT_TRUE(editorWindow(2)) << logText().toStdString();
+    marks = storedMarks();
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(marks->size(), 1);
+    EXPECT_FALSE(logText().contains(QStringLiteral("Unreadable project"))) << logText().toStdString();
+}
+
+// The process killed outright a moment after an edit: the autosave has already written the
+// edit data whole, as the next open reads them.
+TEST_F(EditorOnPrivateDesktop, AKillAfterAnEditLeavesTheEditDataWhole)
+{
+    QProcess* app = &start();
+    ASSERT_TRUE(launched(*app));
+    captureArea(*app);
+    const std::optional<QRect> window = editorWindow(1);
+    ASSERT_TRUE(window) << logText().toStdString();
+    drawArrow(*window);
+    std::optional<QJsonArray> marks;
+    ASSERT_TRUE(waitUntil([&] { return (marks = storedMarks()) && marks->size() == 1; })) << logText().toStdString();
+    ::kill(pid_t(app->processId()), SIGKILL);
+    ASSERT_TRUE(app->waitForFinished(10000));
+
+    marks = storedMarks();
+    ASSERT_TRUE(marks) << "the edit data are whole JSON";
+    EXPECT_EQ(marks->size(), 1);
+    for (const QString& file : filesUnder(historyFolder())) {
+        if (!file.endsWith(QStringLiteral("/document.json")))
+            continue;
+        QFile json(file);
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+        const auto document = tarnwick::AnnotationDocument::fromProjectData(json.readAll());
+        ASSERT_TRUE(document) << "the next open reads them";
+        EXPECT_EQ(document->annotations.size(), 1);
+    }
+}
+
+// Project files that would take the process down or fill the memory are refused, with a
+// message, before anything of them reaches the history.
+TEST_F(EditorOnPrivateDesktop, HostileProjectsAreRefusedAndChangeNothing)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const auto project = [&](const QByteArray& scale, const QByteArray& image) {
+        return QByteArray(R"({"version":2,"scale":)") + scale + R"(,"document":{"imageSize":[40,30],"annotations":[]},"image":")"
+             + image.toBase64() + R"("})";
+    };
+    // A PNG header declaring 100,000 × 100,000 pixels.
+    QByteArray huge = png.left(33);
+    huge[16] = 0, huge[17] = 0x01, huge[18] = char(0x86), huge[19] = char(0xA0);
+    huge[20] = 0, huge[21] = 0x01, huge[22] = char(0x86), huge[23] = char(0xA0);
+
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"scale 0", project("0", png)},
+        {"scale -1", project("-1", png)},
+        {"scale 1e308", project("1e308", png)},
+        {"a 100,000 squared picture", project("1", huge)},
+    };
+    QStringList paths;
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".shot"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.data);
+        paths.append(path);
+    }
+    // 300 MB: a document beyond any that a project holds, after a usable scale.
+    {
+        const QString path = folder.filePath(QStringLiteral("300-MB.shot"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version":2,"scale":1,"image":")" + png.toBase64() + R"(","document":{"imageSize":[40,30],"pad":")");
+        const QByteArray chunk(1 << 20, 'a');
+        for (int i = 0; i < 300; ++i)
+            file.write(chunk);
+        file.write(R"(","annotations":[]}})");
+        paths.append(path);
+    }
+
+    const QStringList historyBefore = filesUnder(historyFolder());
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const qsizetype refusals = logText().count(QStringLiteral("[editor] Open project failed"));
+        QProcess& second = start({path});
+        EXPECT_TRUE(second.waitForFinished(10000));
+        EXPECT_TRUE(waitUntil([&] { return logText().count(QStringLiteral("[editor] Open project failed")) == refusals + 1; },
+                              20000))
+            << logText().toStdString();
+    }
+    EXPECT_EQ(filesUnder(historyFolder()), historyBefore) << "nothing reached the history";
+    EXPECT_EQ(editorsUp(), 0);
+    EXPECT_EQ(app.state(), QProcess::Running);
+}

@@ -1,0 +1,173 @@
+#include "Tarnwick/Editor/Canvas/CanvasView.h"
+#include "Tarnwick/Editor/Styles/Bars/BottomBar.h"
+#include "Tarnwick/Editor/Window/WindowFitting.h"
+#include "Tarnwick/Editor/Window/tests/WindowTestSupport.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+using Window = EditorTest;
+
+TEST_F(Window, TheTitleIsTheCapturedWindowsTitle)
+{
+    EditorWindow* window = open(storedPicture());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Documents"));
+    EXPECT_GE(window->minimumWidth(), WindowFitting::minimumWidth);
+    EXPECT_GE(window->minimumWidth(), window->bottomBar().minimumSizeHint().width());
+    EXPECT_EQ(window->minimumHeight(), WindowFitting::minimumHeight);
+}
+
+TEST_F(Window, ASmallPictureOpensAtActualSizeAndALargeOneFitsTheScreen)
+{
+    EditorWindow* small = open(storedPicture(300, 200));
+    ASSERT_TRUE(small);
+    EXPECT_DOUBLE_EQ(small->session().magnification(), 1);
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EditorWindow* large = open(storedPicture(visible.width() * 2, visible.height() * 2));
+    ASSERT_TRUE(large);
+    EXPECT_LT(large->session().magnification(), 0.5);
+    EXPECT_LE(large->width(), visible.width());
+    EXPECT_LE(large->height(), visible.height());
+}
+
+TEST_F(Window, ZoomCommandsFollowTheMenuAndTheBottomBar)
+{
+    EditorWindow* window = open(storedPicture(300, 200));
+    ASSERT_TRUE(window);
+    window->canvas().setMagnification(7);
+    window->perform(WindowCommand::zoomIn);
+    EXPECT_DOUBLE_EQ(window->session().magnification(), 8);
+    window->perform(WindowCommand::actualSize);
+    EXPECT_DOUBLE_EQ(window->session().magnification(), 1);
+    window->toggleZoom();
+    EXPECT_DOUBLE_EQ(window->session().magnification(), window->fittingMagnification());
+    EXPECT_GT(window->session().magnification(), 1) << "a small picture fits above 100 %";
+    window->toggleZoom();
+    EXPECT_DOUBLE_EQ(window->session().magnification(), 1);
+}
+
+// Entering crop at 300 % shows the whole canvas, never above 100 %.
+TEST_F(Window, EnteringCropShowsTheWholeCanvas)
+{
+    EditorWindow* window = open(storedPicture(300, 200));
+    ASSERT_TRUE(window);
+    window->canvas().setMagnification(3);
+    window->session().setTool(EditorTool::crop);
+    ASSERT_TRUE(runUntil([&] { return window->session().magnification() <= 1; }));
+    EXPECT_TRUE(window->bottomBar().isVisible()) << "no crop bar is installed to take its place";
+}
+
+TEST_F(Window, EscapeClosesOnlyWhenTheSettingSaysSo)
+{
+    changeSettings([](ScreenshotSettings& s) { s.escapeClosesEditor = false; });
+    const CaptureItem item = storedPicture();
+    EditorWindow* window = open(item);
+    ASSERT_TRUE(window);
+    addMark(*window);
+    window->session().escapeWithNothingToCancel();
+    EXPECT_TRUE(window->isVisible());
+    changeSettings([](ScreenshotSettings& s) { s.escapeClosesEditor = true; });
+    window->session().escapeWithNothingToCancel();
+    EXPECT_TRUE(coordinator.windows().isEmpty());
+    EXPECT_EQ(storedMarks(item), 1) << "closing wrote the edit data";
+}
+
+TEST_F(Window, SaveWritesTheEditDataFirstThenOneFileThatLaterSavesOverwrite)
+{
+    const CaptureItem item = storedPicture();
+    EditorWindow* window = open(item);
+    ASSERT_TRUE(window);
+    addMark(*window);
+    QSignalSpy ended(window, &EditorWindow::commandEnded);
+    window->save();
+    EXPECT_TRUE(window->isSaving());
+    EXPECT_EQ(storedMarks(item), 1) << "the edit data are written before the picture";
+    window->save();  // ignored while the first runs
+    ASSERT_TRUE(runUntil([&] { return !window->isSaving(); }));
+    runUntil([] { return false; }, 50);
+    EXPECT_EQ(ended.size(), 1);
+    QStringList saved = visibleFiles(saveFolderPath());
+    ASSERT_EQ(saved.size(), 1);
+    ASSERT_TRUE(window->session().item()->record.savedFile);
+
+    addMark(*window, Rect{100, 100, 50, 50});
+    window->save();
+    ASSERT_TRUE(runUntil([&] { return ended.size() == 2; }));
+    EXPECT_EQ(visibleFiles(saveFolderPath()), saved) << "the same file, overwritten";
+}
+
+TEST_F(Window, CopyAndCloseCopiesThePictureAndCloses)
+{
+    EditorWindow* window = open(storedPicture(300, 200));
+    ASSERT_TRUE(window);
+    addMark(*window);
+    window->perform(WindowCommand::copyAndClose);
+    ASSERT_TRUE(runUntil([&] { return coordinator.windows().isEmpty(); }));
+    ASSERT_EQ(pasteboard.pendingBytes().size() + pasteboard.images.size(), 1u);
+    const QByteArray png = pasteboard.images.empty() ? pasteboard.pendingBytes().front() : pasteboard.images.front();
+    const QImage copied = QImage::fromData(png, "PNG");
+    EXPECT_EQ(copied.size(), QSize(300, 200));
+    EXPECT_EQ(copied.pixelColor(20, 40).red(), 255) << "the mark is in the copy";
+}
+
+TEST_F(Window, PinClosesFirstThenAsksForThePin)
+{
+    const CaptureItem item = storedPicture();
+    std::vector<AppAction> asked;
+    coordinator.performAction = [&](const AppAction& action) {
+        asked.push_back(action);
+        EXPECT_TRUE(coordinator.windows().isEmpty());
+        EXPECT_EQ(storedMarks(item), 1) << "the pin shows the marks";
+    };
+    EditorWindow* window = open(item);
+    ASSERT_TRUE(window);
+    addMark(*window);
+    window->perform(WindowCommand::pin);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front(), AppAction::pin(PinCommand::pin(item)));
+}
+
+TEST_F(Window, DraggingTwiceWithoutAnEditHandsTheSameFile)
+{
+    EditorWindow* window = open(storedPicture());
+    ASSERT_TRUE(window);
+    const std::optional<QString> first = window->dragFile();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(QFileInfo::exists(*first));
+    const QDateTime written = QFileInfo(*first).lastModified();
+    EXPECT_EQ(window->dragFile(), first);
+    EXPECT_EQ(QFileInfo(*first).lastModified(), written);
+    addMark(*window);
+    const std::optional<QString> edited = window->dragFile();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(QImage(*edited).pixelColor(20, 40).red(), 255) << "the new file shows the edit";
+}
+
+// Above other windows until it gains or loses the focus, or the time runs out.
+TEST_F(Window, ABroughtForwardWindowFloatsAWhile)
+{
+    EditorWindow* window = open(storedPicture());
+    ASSERT_TRUE(window);
+    // The wait starts once the application has been brought forward: the clock is moved
+    // until the window settles.
+    const auto settles = [&] {
+        return runUntil([&] {
+            sleeper.wake();
+            return !window->isFloating();
+        });
+    };
+    ASSERT_TRUE(settles());
+    window->bringToFront();
+    EXPECT_TRUE(window->isFloating());
+    EXPECT_TRUE(settles());
+}
+
+} // namespace
