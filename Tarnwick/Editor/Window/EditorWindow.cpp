@@ -12,6 +12,10 @@
 #include "Tarnwick/Editor/Styles/Bars/BottomBar.h"
 #include "Tarnwick/Editor/Styles/Bars/DragHandle.h"
 #include "Tarnwick/Editor/Styles/Bars/EditorToolbarController.h"
+#include "Tarnwick/Editor/Styles/PictureBars/CropBar.h"
+#include "Tarnwick/Editor/Styles/PictureBars/PictureBar.h"
+#include "Tarnwick/Editor/Styles/PictureBars/PictureBarPlacement.h"
+#include "Tarnwick/Editor/Styles/PictureBars/PictureToolbarController.h"
 #include "Tarnwick/Editor/Window/WindowFitting.h"
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
 #include "Tarnwick/SharedUI/Feedback.h"
@@ -64,6 +68,7 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorSession> session, Services serv
     m_lastTool = m_session->tool();
     m_toolbarController = std::make_unique<EditorToolbarController>(*m_session, services.resources);
     buildContent();
+    installPictureBars(services.resources);
     m_menu = std::make_unique<EditorMenu>(*m_canvas, *this, services.shortcuts);
     m_menu->populate(*menuBar());
     installHooks();
@@ -79,6 +84,7 @@ EditorWindow::~EditorWindow()
     m_menu.reset();
     m_toolbarController.reset();
     delete m_pictureToolbar;
+    m_pictureToolbarController.reset();
     delete takeCentralWidget();
 }
 
@@ -120,6 +126,16 @@ void EditorWindow::buildContent()
         toolbar->setMovable(false);
         addToolBar(Qt::TopToolBarArea, toolbar);
     }
+}
+
+void EditorWindow::installPictureBars(StyleResources& resources)
+{
+    m_pictureToolbarController = std::make_unique<PictureToolbarController>(*m_session, resources);
+    setPictureToolbar(m_pictureToolbarController->toolbar());
+    setCropBar(new CropBar(*m_session));
+    auto* bar = new PictureBar(*m_session, resources);
+    connect(bar, &PictureBar::contentChanged, this, [this] { positionPictureBar(); });
+    setPictureBar(bar);
 }
 
 void EditorWindow::installHooks()
@@ -216,6 +232,8 @@ void EditorWindow::pictureStateChanged()
             m_pictureToolbar->setVisible(picture);
         m_toolbarController->sync();
     }
+    if (m_pictureToolbarController && mode == EditorMode::picture)
+        m_pictureToolbarController->sync();
     positionPictureBar();
 }
 
@@ -223,34 +241,21 @@ void EditorWindow::positionPictureBar()
 {
     if (!m_pictureBar)
         return;
-    if (m_session->mode() != EditorMode::picture) {
-        m_pictureBar->hide();
-        return;
-    }
-    // The bar decides itself whether it has anything to show without a selection.
-    const std::optional<Rect> selection = m_session->pictureSelectionRect();
-    if (!selection && m_pictureBar->sizeHint().isEmpty()) {
-        m_pictureBar->hide();
-        return;
-    }
-    const QSize size = m_pictureBar->sizeHint();
-    const QRect area = m_canvas->geometry().adjusted(pictureBarInset, pictureBarInset, -pictureBarInset,
-                                                     -pictureBarInset);
-    QPoint at;
-    if (!selection) {
-        at = QPoint(area.center().x() - size.width() / 2, area.top());
-    } else {
-        const QRectF r = m_canvas->toViewport().mapRect(qRect(*selection))
+    PictureBarRoom room;
+    room.pictureMode = m_session->mode() == EditorMode::picture;
+    room.showsWithoutSelection = PictureBar::showsWithoutSelection(*m_session);
+    if (const std::optional<Rect> selection = m_session->pictureSelectionRect()) {
+        room.selection = m_canvas->toViewport().mapRect(qRect(*selection))
                              .translated(m_canvas->viewport()->mapTo(m_container, QPoint(0, 0)));
-        const int x = qRound(r.center().x() - size.width() / 2.0);
-        // Above the selection when there is room, else below it.
-        const int above = qRound(r.top()) - pictureBarInset - size.height();
-        const int y = above >= area.top() ? above : qRound(r.bottom()) + pictureBarInset;
-        at = QPoint(x, y);
     }
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-    m_pictureBar->setGeometry(QRect(at, size));
+    room.scrollView = m_canvas->geometry();
+    room.bar = m_pictureBar->sizeHint();
+    const std::optional<QRect> at = tarnwick::positionPictureBar(room);
+    if (!at) {
+        m_pictureBar->hide();
+        return;
+    }
+    m_pictureBar->setGeometry(*at);
     m_pictureBar->show();
     m_pictureBar->raise();
 }

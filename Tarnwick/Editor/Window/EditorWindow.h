@@ -27,6 +27,7 @@ class BottomBar;
 class CanvasView;
 class CaptureLibrary;
 class EditorToolbarController;
+class PictureToolbarController;
 class HotkeyRegistry;
 struct StyleResources;
 
@@ -54,7 +55,6 @@ public:
     };
 
     static constexpr std::chrono::milliseconds floatingTime{3000};
-    static constexpr int pictureBarInset = 8;
 
     // Called once the window closed, after its edit data were written.
     using OnClose = std::function<void(EditorWindow&)>;
@@ -127,6 +127,7 @@ protected:
 
 private:
     void buildContent();
+    void installPictureBars(StyleResources& resources);
     void installHooks();
     void observe();
     void scheduleObservation();
@@ -159,6 +160,7 @@ private:
     BottomBar* m_bottomBar = nullptr;
     QWidget* m_container = nullptr;
     std::unique_ptr<EditorToolbarController> m_toolbarController;
+    std::unique_ptr<PictureToolbarController> m_pictureToolbarController;
     QPointer<QToolBar> m_pictureToolbar;
     QPointer<QWidget> m_cropBar;
     QPointer<QWidget> m_pictureBar;
