@@ -33,6 +33,7 @@ class LiveRecordingPresenter;
 class LiveRecordingStore;
 class RecordingController;
 class RecordingStatus;
+class SettingsWindowController;
 class TextCaptureController;
 } // namespace tarnwick
 
@@ -80,6 +81,7 @@ public:
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
     tarnwick::HistoryWindowController& history();
+    tarnwick::SettingsWindowController& settings();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
     std::unique_ptr<tarnwick::HistoryWindowController> m_history;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
+    std::unique_ptr<tarnwick::SettingsWindowController> m_settings;
 };
 
 } // namespace quillmere
