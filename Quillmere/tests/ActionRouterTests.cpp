@@ -69,6 +69,7 @@ std::vector<Availability> everyAction()
     table.push_back({AppAction::relaunch(), true});
     table.push_back({AppAction::quit(), true});
     table.push_back({AppAction::openHistory(), true});
+    table.push_back({AppAction::openSettings(), true});
     for (const AppAction& action : {AppAction::pin(PinCommand::pinLast()), AppAction::pin(PinCommand::unlockAll()),
                                     AppAction::recognizeTextFromFile(), AppAction::recognizeText(someItem()),
                                     AppAction::quickAccess(QuickAccessCommand::closeAll())})
@@ -80,7 +81,6 @@ std::vector<Availability> everyAction()
     const AppAction later[] = {
         AppAction::editor(EditorCommand::openLast()),
         AppAction::editor(EditorCommand::open(someItem())),
-        AppAction::openSettings(),
         AppAction::showOnboarding(),
         AppAction::restartOnboarding(),
         AppAction::showWhatsNew(),
@@ -113,8 +113,8 @@ TEST_F(RouterFixture, EveryActionIsEitherHandledOrRefusedWithOneLine)
 
 TEST_F(RouterFixture, ARefusalNamesTheEntryAndTheCase)
 {
-    router.perform(AppAction::openSettings());
-    EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)")});
+    router.perform(AppAction::showWhatsNew());
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: What's New… (showWhatsNew)")});
 }
 
 // Each capture whose route ends in the editor asks for it by the new capture's name.
@@ -124,11 +124,11 @@ TEST_F(RouterFixture, EachRefusalIsLoggedOnceALaunch)
         CaptureItem item = someItem();
         item.record.id = QUuid::createUuid();
         router.perform(AppAction::editor(EditorCommand::open(item)));
-        router.perform(AppAction::openSettings());
+        router.perform(AppAction::showWhatsNew());
     }
     EXPECT_EQ(refusals(), (QStringList{
                               QStringLiteral("INFO [app] Not available in this version: Annotate Last Capture (editor)"),
-                              QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)"),
+                              QStringLiteral("INFO [app] Not available in this version: What's New… (showWhatsNew)"),
                           }));
 }
 

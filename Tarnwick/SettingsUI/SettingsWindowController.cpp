@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsWindow.h"
 #include "KestrinKit/KestrinSystem/AppWindows.h"
+#include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/SettingsUI/SettingsText.h"
 #include "Tarnwick/SettingsUI/SettingsView.h"
@@ -28,6 +29,7 @@ void SettingsWindowController::show(std::optional<SettingsSection> section)
     if (!m_window)
         build();
     kestrin::AppWindows::show(m_window.get());
+    AppLog{LogCategory::settings}.info(QStringLiteral("Settings window shown: ") + m_navigation->current());
 }
 
 void SettingsWindowController::build()
