@@ -34,6 +34,8 @@
 #include "Tarnwick/SharedUI/Screens.h"
 #include "Tarnwick/TextCapture/TextCaptureController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
+#include "Tarnwick/Platform/System/LiveSoundPlayer.h"
+#include "Tarnwick/SettingsUI/SettingsWindowController.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,8 +83,6 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 // The dispatch table: one line per action that a feature of this version handles. A feature
 // that arrives later adds its lines (and its controller's member) here; until then its
 // actions are refused with a log line and its menu entries are disabled:
-//   editor (recordings)      the video editor
-//   openSettings             the settings window
 //   show/restartOnboarding   the welcome tour (isOnboardingNeeded too)
 void ActionRouter::installHandlers()
 {
@@ -100,6 +100,7 @@ void ActionRouter::installHandlers()
     on<AppAction::QuickAccess>([this](const AppAction::QuickAccess& q) { quickAccess().perform(q.command); });
     on<AppAction::OpenHistory>([this](const AppAction::OpenHistory&) { history().show(); });
     on<AppAction::Editor>([this](const AppAction::Editor& e) { editor().perform(e.command); });
+    on<AppAction::OpenSettings>([this](const AppAction::OpenSettings&) { settings().show(); });
     on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
     on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
     on<AppAction::ShowWhatsNew>([this](const AppAction::ShowWhatsNew&) { whatsNew().showHistory(bundledChangelog()); });
@@ -295,6 +296,23 @@ void ActionRouter::saveEditors()
 {
     if (m_editor)
         m_editor->saveAll();
+}
+
+SettingsWindowController& ActionRouter::settings()
+{
+    if (m_settings)
+        return *m_settings;
+    SoundPlaying& sound = m_dependencies.sound ? *m_dependencies.sound : LiveSoundPlayer::shared();
+    SettingsCatalog catalog(m_dependencies.settings, m_dependencies.launchAtLogin, sound, m_dependencies.hotkeys);
+    catalog.setReportsConfigured(m_dependencies.reportsConfigured);
+    m_settings = std::make_unique<SettingsWindowController>(catalog, &m_dependencies.defaults);
+    QPointer<ActionRouter> self(this);
+    m_settings->setPerform([self](const AppAction& action) {
+        if (self)
+            self->perform(action);
+    });
+    m_settings->setCanPerform([self](const AppAction& action) { return self && self->canPerform(action); });
+    return *m_settings;
 }
 
 QuickAccessController& ActionRouter::quickAccess()

@@ -41,6 +41,7 @@ class LiveRecordingPresenter;
 class LiveRecordingStore;
 class RecordingController;
 class RecordingStatus;
+class SettingsWindowController;
 class TextCaptureController;
 class VideoEditorCoordinator;
 } // namespace tarnwick
@@ -103,6 +104,7 @@ public:
     tarnwick::EditorCoordinator& editor();
     // Writes the edit data of every open editor window at once (quit, uninstall).
     void saveEditors();
+    tarnwick::SettingsWindowController& settings();
 
     // What the shell asks of features that come later; the answers hold until they exist.
     bool isOnboardingNeeded() const { return false; }
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<kestrin::LiveUpdatePresenter> m_updatePresenter;
     std::unique_ptr<kestrin::Updates> m_updates;
     std::unique_ptr<VideoEditorParts> m_videoEditor;
+    std::unique_ptr<tarnwick::SettingsWindowController> m_settings;
 };
 
 } // namespace quillmere

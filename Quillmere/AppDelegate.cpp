@@ -62,7 +62,8 @@ QString AppDelegate::version()
 bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     m_services = std::make_unique<LiveServices>();
-    const Dependencies dependencies = m_services->dependencies();
+    Dependencies dependencies = m_services->dependencies();
+    dependencies.reportsConfigured = [reporter = m_reporter.get()] { return reporter->isConfigured(); };
     SettingsStore& settings = dependencies.settings;
 
     m_reporter->configure(kestrin::AppInfo::main().reportDSN);

@@ -81,6 +81,7 @@ Dependencies LiveServices::dependencies() const
         .hotkeys = o.hotkeys,
         .scrolling = &o.scrolling,
         .readLines = o.readers.vision,
+        .sound = &LiveSoundPlayer::shared(),
     };
 }
 

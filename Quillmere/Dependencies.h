@@ -20,6 +20,7 @@ class PermissionChecking;
 class ScreenRecording;
 class ScrollingCaptureController;
 class SettingsStore;
+class SoundPlaying;
 class TextRecognizing;
 class WindowListing;
 } // namespace tarnwick
@@ -48,6 +49,10 @@ struct Dependencies {
     tarnwick::ScrollingCaptureController* scrolling = nullptr;
     // Lines and words of a picture, from the recogniser's engines (a pin's "Select Text").
     tarnwick::VisionTextRecognizer::LineReader readLines = {};
+    // The shutter sounds, for the settings' preview of the one picked.
+    tarnwick::SoundPlaying* sound = nullptr;
+    // Whether error reports are set up in this build (the settings offer the consent then).
+    std::function<bool()> reportsConfigured = {};
 };
 
 // The live services of one launch, made once, on the main thread, in the order their

@@ -3,6 +3,10 @@
 // section's page only) beside a naive window that builds every page up front; and one
 // search keystroke (query set, results laid out and painted), with rows kept while the
 // search runs beside a naive search that builds its results afresh for every keystroke.
+// The application's own settings window (every pane of the catalog over the real settings
+// store): its first show, beside a naive window that builds all nine panes up front; and a
+// switch to a pane not shown before, beside a naive switch that builds the pane anew at every
+// visit.
 // Run on a display (scripts/test-desktop).
 #include "KestrinKit/KestrinSettingsUI/MenuPicker.h"
 #include "KestrinKit/KestrinSettingsUI/SettingRow.h"
@@ -16,6 +20,14 @@
 #include "KestrinKit/KestrinSettingsUI/ToggleRow.h"
 #include "KestrinKit/KestrinSystem/SearchFolding.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
+#include "Tarnwick/Platform/Hotkeys/KeyGrabbing.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/LaunchAtLoginControlling.h"
+#include "Tarnwick/Platform/System/SoundPlaying.h"
+#include "Tarnwick/SettingsUI/SettingsPaneView.h"
+#include "Tarnwick/SettingsUI/SettingsView.h"
+#include "Tarnwick/SettingsUI/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +35,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -336,6 +349,177 @@ void BM_MatchOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MatchOnly)->Unit(benchmark::kMicrosecond);
+
+// The application's window, over services that touch nothing outside the benchmark's folder.
+class BenchGrabber final : public tarnwick::KeyGrabbing {
+public:
+    GrabResult grab(const tarnwick::Shortcut&) override { return GrabResult::grabbed; }
+    void ungrab(const tarnwick::Shortcut&) override { }
+    Qt::Key unmodifiedKey(quint32) const override { return Qt::Key_unknown; }
+};
+
+class BenchLogin final : public tarnwick::LaunchAtLoginControlling {
+public:
+    bool isEnabled() const override { return false; }
+    bool needsApproval() const override { return false; }
+    bool setEnabled(bool) override { return false; }
+    void openSystemSettings() override { }
+};
+
+class BenchSound final : public tarnwick::SoundPlaying {
+public:
+    void play(tarnwick::CaptureSound) override { }
+};
+
+struct AppServices {
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};
+    tarnwick::SettingsStore store{defaults};
+    BenchGrabber grabber;
+    tarnwick::HotkeyRegistry hotkeys{defaults, grabber};
+    BenchLogin login;
+    BenchSound sound;
+    tarnwick::SettingsCatalog catalog{store, login, sound, hotkeys};
+};
+
+void waitForPaint(QWidget* widget)
+{
+    PaintWatch watch;
+    QList<QWidget*> watched{widget};
+    watched += widget->findChildren<QWidget*>();
+    for (QWidget* w : watched)
+        w->installEventFilter(&watch);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (QWidget* w : watched)
+        w->removeEventFilter(&watch);
+}
+
+void appFirstShow(benchmark::State& state, bool eager)
+{
+    for (auto _ : state) {
+        AppServices services;
+        QElapsedTimer timer;
+        timer.start();
+        tarnwick::SettingsWindowController controller(services.catalog, &services.defaults);
+        std::vector<std::unique_ptr<tarnwick::SettingsPaneView>> panes;
+        if (eager) {
+            for (tarnwick::SettingsSection section : tarnwick::SettingsSections::all()) {
+                if (section != tarnwick::SettingsSection::about)
+                    panes.push_back(std::make_unique<tarnwick::SettingsPaneView>(
+                        [&services, section] { return services.catalog.groups(section); }, services.store));
+            }
+        }
+        controller.show();
+        waitForPaint(controller.view()->shell()->shownDetail());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        controller.window()->hide();
+        settle();
+    }
+}
+
+void BM_AppWindowFirstShow(benchmark::State& state)
+{
+    appFirstShow(state, false);
+}
+BENCHMARK(BM_AppWindowFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_AppWindowFirstShowNaiveAllPanes(benchmark::State& state)
+{
+    appFirstShow(state, true);
+}
+BENCHMARK(BM_AppWindowFirstShowNaiveAllPanes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+const QList<tarnwick::SettingsSection> switchOrder{
+    tarnwick::SettingsSection::recording, tarnwick::SettingsSection::shortcuts, tarnwick::SettingsSection::screenshots,
+    tarnwick::SettingsSection::menu,      tarnwick::SettingsSection::history,   tarnwick::SettingsSection::capture,
+    tarnwick::SettingsSection::about,     tarnwick::SettingsSection::text,      tarnwick::SettingsSection::quickAccess,
+    tarnwick::SettingsSection::general};
+
+// Each iteration opens a window and visits every pane twice: the first visit builds the
+// pane (timed when `revisit` is false), the second finds it kept (timed when true).
+void appSwitch(benchmark::State& state, bool revisit)
+{
+    qint64 worst = 0;
+    qint64 total = 0;
+    int count = 0;
+    for (auto _ : state) {
+        AppServices services;
+        tarnwick::SettingsWindowController controller(services.catalog, &services.defaults);
+        controller.show();
+        waitForPaint(controller.view()->shell()->shownDetail());
+        qint64 timed = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (tarnwick::SettingsSection section : switchOrder) {
+                QElapsedTimer timer;
+                timer.start();
+                controller.show(section);
+                waitForPaint(controller.view()->shell()->shownDetail());
+                const qint64 spent = timer.nsecsElapsed();
+                if ((round == 1) != revisit)
+                    continue;
+                worst = std::max(worst, spent);
+                total += spent;
+                timed += spent;
+                ++count;
+            }
+        }
+        state.SetIterationTime(double(timed) / 1e9 / double(switchOrder.size()));
+        controller.window()->hide();
+        settle();
+    }
+    state.counters["worst_ms"] = double(worst) / 1e6;
+    state.counters["mean_ms"] = double(total) / 1e6 / std::max(count, 1);
+}
+
+void BM_AppPaneSwitchFirstVisit(benchmark::State& state)
+{
+    appSwitch(state, false);
+}
+BENCHMARK(BM_AppPaneSwitchFirstVisit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_AppPaneSwitchRevisit(benchmark::State& state)
+{
+    appSwitch(state, true);
+}
+BENCHMARK(BM_AppPaneSwitchRevisit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The naive way: every visit builds its pane anew in the window's place.
+void BM_AppPaneSwitchNaiveRebuild(benchmark::State& state)
+{
+    qint64 worst = 0;
+    qint64 total = 0;
+    int count = 0;
+    for (auto _ : state) {
+        AppServices services;
+        QWidget window;
+        window.resize(880, 620);
+        auto* layout = new QVBoxLayout(&window);
+        window.show();
+        settle();
+        qint64 timed = 0;
+        for (tarnwick::SettingsSection section : switchOrder) {
+            if (section == tarnwick::SettingsSection::about)
+                continue;
+            QElapsedTimer timer;
+            timer.start();
+            auto* pane = new tarnwick::SettingsPaneView([&services, section] { return services.catalog.groups(section); },
+                                                        services.store);
+            layout->addWidget(pane);
+            waitForPaint(pane);
+            const qint64 spent = timer.nsecsElapsed();
+            worst = std::max(worst, spent);
+            total += spent;
+            timed += spent;
+            ++count;
+            delete pane;
+        }
+        state.SetIterationTime(double(timed) / 1e9 / double(switchOrder.size() - 1));
+    }
+    state.counters["worst_ms"] = double(worst) / 1e6;
+    state.counters["mean_ms"] = double(total) / 1e6 / std::max(count, 1);
+}
+BENCHMARK(BM_AppPaneSwitchNaiveRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

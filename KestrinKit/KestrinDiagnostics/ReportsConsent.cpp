@@ -39,7 +39,7 @@ QString ReportsConsent::onboardingTitle(const AppInfo& app)
 
 QString ReportsConsent::explanation()
 {
-    return localized("If something breaks, the developer gets a technical report: Mac model, versions, app state, "
+    return localized("If something breaks, the developer gets a technical report: computer model, versions, app state, "
                      "event log. Your texts, recordings and files are never sent.");
 }
 

@@ -158,8 +158,12 @@ bool UserDefaults::write()
     QString failure;
     const QString folder = QFileInfo(m_filePath).absolutePath();
     QSaveFile file(m_filePath);
+    const QFileInfo existing(m_filePath);
     if (!QDir().mkpath(folder)) {
         failure = QStringLiteral("cannot create the folder ") + folder;
+    } else if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner)) {
+        // Made read-only on purpose: kept as it is, also when root runs the application.
+        failure = QStringLiteral("the file is read-only");
     } else {
         const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -167,16 +171,20 @@ bool UserDefaults::write()
     }
     if (!failure.isEmpty()) {
         // Said once per kind of failure, not at every change of a slider.
-        if (failure != m_lastWriteError)
+        if (failure != m_lastWriteError) {
             Log::error(QStringLiteral("Настройки не записаны в %1 (%2); они остаются в памяти").arg(m_filePath, failure),
                        ReportPolicy::oncePerLaunch);
-        m_lastWriteError = failure;
+            m_lastWriteError = failure;
+            emit writeErrorChanged(failure);
+        }
         return false;
     }
-    if (!m_lastWriteError.isEmpty())
-        Log::info(QStringLiteral("Настройки снова записываются в %1").arg(m_filePath));
-    m_lastWriteError.clear();
     m_pending = false;
+    if (!m_lastWriteError.isEmpty()) {
+        Log::info(QStringLiteral("Настройки снова записываются в %1").arg(m_filePath));
+        m_lastWriteError.clear();
+        emit writeErrorChanged(QString());
+    }
     return true;
 }
 

@@ -52,9 +52,14 @@ public:
     // not there is no error) and never writes it again, at quit or on destruction either.
     std::error_code removeForGood();
 
+    // Why the last write failed; empty once a write succeeds again.
+    QString writeError() const { return m_lastWriteError; }
+
 signals:
     // A key was set to a different value or removed.
     void valueChanged(const QString& key);
+    // A write failed for another reason than the last, or succeeded again after failing.
+    void writeErrorChanged(const QString& error);
 
 private:
     void load();

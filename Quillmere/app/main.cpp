@@ -62,6 +62,8 @@ int main(int argc, char** argv)
     QtMessageLog::install();
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(kestrin::AppInfo::main().bundleName);
+    // The settings window's sidebar shows it.
+    QApplication::setApplicationVersion(kestrin::AppInfo::main().shortVersion);
     QApplication::setDesktopFileName(kestrin::AppInfo::main().bundleIdentifier);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -77,6 +77,7 @@ std::vector<Availability> everyAction()
     table.push_back({AppAction::showWhatsNew(), true});
     // Off in a build without a feed address and key, as the tests' is.
     table.push_back({AppAction::checkForUpdates(), false});
+    table.push_back({AppAction::openSettings(), true});
     for (const AppAction& action : {AppAction::pin(PinCommand::pinLast()), AppAction::pin(PinCommand::unlockAll()),
                                     AppAction::recognizeTextFromFile(), AppAction::recognizeText(someItem()),
                                     AppAction::quickAccess(QuickAccessCommand::closeAll())})
@@ -90,7 +91,6 @@ std::vector<Availability> everyAction()
                                     AppAction::editor(EditorCommand::openClipboard())})
         table.push_back({action, true});
     const AppAction later[] = {
-        AppAction::openSettings(),
         AppAction::showOnboarding(),
         AppAction::restartOnboarding(),
     };
@@ -121,20 +121,22 @@ TEST_F(RouterFixture, EveryActionIsEitherHandledOrRefusedWithOneLine)
 
 TEST_F(RouterFixture, ARefusalNamesTheEntryAndTheCase)
 {
-    router.perform(AppAction::openSettings());
-    EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)")});
+    router.perform(AppAction::showOnboarding());
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: ")
+                                      + ActionTitles::title(AppAction::showOnboarding()) + QStringLiteral(" (showOnboarding)")});
 }
 
 TEST_F(RouterFixture, EachRefusalIsLoggedOnceALaunch)
 {
     for (int i = 0; i < 3; ++i) {
         router.perform(AppAction::checkForUpdates());
-        router.perform(AppAction::openSettings());
+        router.perform(AppAction::capture(CaptureMode::scrolling, CaptureFollowUp::standard));
     }
     EXPECT_EQ(refusals(), (QStringList{
                               QStringLiteral("INFO [app] Not available in this version: ")
                                   + ActionTitles::title(AppAction::checkForUpdates()) + QStringLiteral(" (checkForUpdates)"),
-                              QStringLiteral("INFO [app] Not available in this version: Settings… (openSettings)"),
+                              QStringLiteral("INFO [app] Not available in this version: ")
+                                  + ActionTitles::title(AppAction::capture(CaptureMode::scrolling, CaptureFollowUp::standard)) + QStringLiteral(" (capture)"),
                           }));
 }
 

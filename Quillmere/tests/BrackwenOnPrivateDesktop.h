@@ -150,6 +150,9 @@ protected:
         return up;
     }
 
+    // Whether brackwen has put its settings window on screen (it logs each time it does).
+    bool settingsWindowShown() { return logText().contains(QStringLiteral("[settings] Settings window shown: ")); }
+
     // Whether one of brackwen's visible windows has this size.
     bool windowOfSize(QSize size)
     {

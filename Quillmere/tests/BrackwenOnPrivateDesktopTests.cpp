@@ -111,6 +111,24 @@ TEST_F(BrackwenOnPrivateDesktop, ALeftClickOpensTheMenuWhoseFirstEntryCaptures)
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
 }
 
+TEST_F(BrackwenOnPrivateDesktop, SettingsFromTheTrayMenuOpensTheSettingsWindow)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    EXPECT_FALSE(settingsWindowShown());
+    const std::optional<QPoint> icon = trayIcon();
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(icon->x()), QString::number(icon->y()),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows() >= 2; })) << "no menu appeared";
+    // From the bottom of the menu: Quit, Uninstall…, Settings….
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+                       QStringLiteral("Return")}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return settingsWindowShown(); })) << logText().toStdString();
+}
+
 TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
 {
     QProcess& first = start();
@@ -141,8 +159,7 @@ TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
     QProcess& third = start();
     ASSERT_TRUE(third.waitForFinished(10000));
     EXPECT_EQ(third.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Settings… (openSettings)")); }))
-        << "started again without files: the settings would open";
+    ASSERT_TRUE(waitUntil([&] { return settingsWindowShown(); })) << "started again without files: the settings open";
     QProcess& link = start({QStringLiteral("https://example.org/picture.png")});
     ASSERT_TRUE(link.waitForFinished(10000));
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[app] Unknown https link ignored")); }));
@@ -177,8 +194,7 @@ TEST_F(BrackwenOnPrivateDesktop, WithoutARuntimeFolderASecondStartStillHandsOver
     ASSERT_TRUE(shown) << first.readAllStandardError().toStdString();
     ASSERT_TRUE(ended);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("Not available in this version: Settings… (openSettings)")); }))
-        << logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return settingsWindowShown(); })) << logText().toStdString();
     EXPECT_EQ(logText().count(QStringLiteral("[app] Launched ")), 1);
     EXPECT_TRUE(QDir(taken).isEmpty());
     EXPECT_EQ(first.state(), QProcess::Running);

@@ -128,6 +128,7 @@ struct FakeServices {
             .windows = windows,
             .defaults = defaults,
             .hotkeys = hotkeys,
+            .sound = &sound,
         };
     }
 };

@@ -56,7 +56,7 @@ QAction* entry(const QMenu& menu, const QString& title)
 const QStringList tail{
     QStringLiteral("What's New…"),
     QStringLiteral("Check for Updates… (off)"),
-    QStringLiteral("Settings… | Ctrl+, (off)"),
+    QStringLiteral("Settings… | Ctrl+,"),
     QStringLiteral("---"),
     QStringLiteral("Uninstall Brackwen… (off)"),
     QStringLiteral("Quit | Ctrl+Q"),

@@ -345,6 +345,35 @@ TEST(UserDefaultsTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten)
         << qPrintable(lines.front());
 }
 
+// A settings file the user made read-only stays as it is, also for root (who could write it):
+// the values live in memory, the failure is told once, and a later write after it is made
+// writable again stores everything that waited.
+TEST(UserDefaultsTest, AReadOnlyFileIsNeverReplaced)
+{
+    const QString path = UserDefaults::standardFilePath();
+    writeFile(path, R"({"fileCounter": 1})");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    CapturedLog log;
+
+    UserDefaults defaults;
+    QStringList told;
+    QObject::connect(&defaults, &UserDefaults::writeErrorChanged, [&](const QString& error) { told.append(error); });
+    defaults.setValue(u"fileCounter", 2);
+    EXPECT_FALSE(defaults.flush());
+    defaults.setValue(u"fileCounter", 3);
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_EQ(contents(path), R"({"fileCounter": 1})");
+    EXPECT_EQ(defaults.value(u"fileCounter"), QJsonValue(3));
+    EXPECT_EQ(told, QStringList{QStringLiteral("the file is read-only")}) << "told once, not at every change";
+    EXPECT_EQ(defaults.writeError(), QStringLiteral("the file is read-only"));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(storedObject(path).value(QStringLiteral("fileCounter")), QJsonValue(3));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("the file is read-only"), QString()}));
+    EXPECT_TRUE(defaults.writeError().isEmpty());
+}
+
 TEST(UserDefaultsTest, WriteFailureKeepsTheValuesAndIsLoggedOnce)
 {
     const QString path = UserDefaults::standardFilePath();

@@ -1,0 +1,115 @@
+// The settings window as the router opens it, on the test's own display: a shortcut recorded
+// there is grabbed from the desktop at once and its key press starts the capture.
+
+#include "Quillmere/ActionRouter.h"
+#include "Quillmere/tests/ShellFakes.h"
+#include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
+#include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
+#include "Tarnwick/Platform/Hotkeys/ShortcutRecorder.h"
+#include "Tarnwick/SettingsUI/SettingsWindowController.h"
+#include "Tarnwick/SharedUI/ShortcutField.h"
+#include "tests/support/RunUntil.h"
+
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using namespace quillmere::testing;
+
+namespace {
+
+using brackwen::testing::runUntil;
+
+int xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000))
+        return -1;
+    return process.exitCode();
+}
+
+ShortcutField* fieldOf(QWidget* window, const ShortcutName& name)
+{
+    for (ShortcutField* field : window->findChildren<ShortcutField*>()) {
+        if (field->recorder()->name().key == name.key && field->isVisible())
+            return field;
+    }
+    return nullptr;
+}
+
+struct SettingsOnDesktop : ::testing::Test {
+    FakeServices services;
+    LiveKeyGrabber grabber;
+    HotkeyRegistry hotkeys{services.defaults, grabber};
+    ActionRouter router{Dependencies{
+                            .permissions = services.permissions,
+                            .launchAtLogin = services.launchAtLogin,
+                            .relauncher = services.relauncher,
+                            .settings = services.settings,
+                            .capture = CaptureServices(services.capturer, services.displays, services.windows,
+                                                       services.permissions, services.desktop, [](GlobalPoint) { }),
+                            .library = services.library,
+                            .pasteboard = services.pasteboard,
+                            .textRecognizer = services.textRecognizer,
+                            .desktop = services.desktop,
+                            .recorder = services.recorder,
+                            .windows = services.windows,
+                            .defaults = services.defaults,
+                            .hotkeys = hotkeys,
+                            .sound = &services.sound,
+                        },
+                        [] { }};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(grabber.isConnected()) << "no X display";
+        Hotkeys::registerHandler(hotkeys, [this](const AppAction& action) { router.perform(action); });
+        services.displays.list = {display(1, GlobalRect{0, 0, 640, 480})};
+        services.displays.cursor = GlobalPoint{100, 100};
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsOnDesktop, AShortcutRecordedInTheSettingsWorksAtOnceAndAClashIsShown)
+{
+    router.perform(AppAction::openSettings());
+    QMainWindow* window = router.settings().window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    router.settings().show(SettingsSection::shortcuts);
+    ShortcutField* area = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (area = fieldOf(window, Hotkeys::captureArea)) != nullptr; }));
+
+    // Recorded from real key presses: the recorder holds the keyboard meanwhile.
+    auto* button = area->recorder()->findChild<QPushButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(area->recorder()->isRecording());
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}), 0);
+    const Shortcut ctrlAltX{Qt::Key_X, Qt::ControlModifier | Qt::AltModifier};
+    ASSERT_TRUE(runUntil([&] { return hotkeys.shortcut(Hotkeys::captureArea) == ctrlAltX; }, 10000))
+        << area->recorder()->text().toStdString();
+    EXPECT_TRUE(area->warning().isEmpty());
+
+    // Pressed anywhere on the desktop, the new keys start the area capture: the overlay comes.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}), 0);
+    ASSERT_TRUE(runUntil([&] { return router.capture().isBusy() || services.capturer.displayCalls > 0; }, 10000))
+        << "the overlay did not come; not grabbed: " << hotkeys.failedNames().join(u',').toStdString();
+    EXPECT_GT(services.capturer.displayCalls, 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(runUntil([&] { return !router.capture().isBusy(); }, 10000));
+
+    // The same keys on a second action: both recorders say so.
+    ShortcutField* windowField = fieldOf(window, Hotkeys::captureWindow);
+    ASSERT_TRUE(windowField);
+    hotkeys.setShortcut(Hotkeys::captureWindow, ctrlAltX);
+    EXPECT_EQ(windowField->warning(), QStringLiteral("Also the shortcut of “Capture Area”: one press runs both."));
+    EXPECT_EQ(area->warning(), QStringLiteral("Also the shortcut of “Capture Window”: one press runs both."));
+    window->close();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace kestrin {
+struct AppInfo;
+class PillButton;
+class UninstallSection;
+}
+
+namespace tarnwick {
+
+class AppAction;
+
+// The About section: the application's icon, name and version, its history folder, the
+// actions that belong to other features (What's New, Check for Updates, the tour again; each
+// enabled only while the application can perform it) and the uninstall card.
+class AboutPane : public QWidget {
+    Q_OBJECT
+
+public:
+    using Perform = std::function<void(const AppAction&)>;
+    using CanPerform = std::function<bool(const AppAction&)>;
+
+    AboutPane(Perform perform, CanPerform canPerform, QString historyFolder, QWidget* parent = nullptr);
+
+    // Short version, then the build in brackets; "?" for a part that is missing.
+    static QString version(const kestrin::AppInfo& info);
+    static QString appName(const kestrin::AppInfo& info);
+
+    kestrin::PillButton* historyButton() const { return m_history; }
+    kestrin::PillButton* whatsNewButton() const { return m_whatsNew; }
+    kestrin::PillButton* updatesButton() const { return m_updates; }
+    kestrin::PillButton* tourButton() const { return m_tour; }
+    kestrin::UninstallSection* uninstall() const { return m_uninstall; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    kestrin::PillButton* actionButton(const AppAction& action);
+    void refresh();
+
+    Perform m_perform;
+    CanPerform m_canPerform;
+    QString m_historyFolder;
+    kestrin::PillButton* m_history;
+    kestrin::PillButton* m_whatsNew;
+    kestrin::PillButton* m_updates;
+    kestrin::PillButton* m_tour;
+    kestrin::UninstallSection* m_uninstall;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "KestrinKit/KestrinSettingsUI/SettingsSearchItem.h"
+#include "Tarnwick/Core/Commands/MenuGroup.h"
+#include "Tarnwick/Platform/Media/Microphones.h"
+#include "Tarnwick/SettingsUI/SettingsGroup.h"
+#include "Tarnwick/SettingsUI/SettingsSection.h"
+
+#include <QDateTime>
+
+namespace tarnwick {
+
+class AppAction;
+class HotkeyRegistry;
+class LaunchAtLoginControlling;
+class SettingsStore;
+class SoundPlaying;
+struct ShortcutName;
+
+// The source of every pane of the settings window: each pane is an ordered list of cards of
+// rows, built anew on every read from the store as it is then. It keeps no state of its
+// own; copies share the services. Main thread.
+class SettingsCatalog {
+public:
+    using MicrophoneList = std::function<QList<tarnwick::Microphones::Device>()>;
+
+    SettingsCatalog(SettingsStore& store, LaunchAtLoginControlling& launchAtLogin, SoundPlaying& sound,
+                    HotkeyRegistry& hotkeys);
+
+    SettingsStore& store() const { return *m_store; }
+    LaunchAtLoginControlling& launchAtLogin() const { return *m_launchAtLogin; }
+    SoundPlaying& sound() const { return *m_sound; }
+    HotkeyRegistry& hotkeys() const { return *m_hotkeys; }
+
+    // The microphones the Recording pane offers; the sound server's by default.
+    void setMicrophones(MicrophoneList microphones) { m_microphones = std::move(microphones); }
+    // Whether error reports are set up in this build (the consent row); none by default.
+    void setReportsConfigured(std::function<bool()> configured) { m_reportsConfigured = std::move(configured); }
+    // The moment the file-name preview shows; the present by default.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    QList<SettingsGroup> general() const;
+    QList<SettingsGroup> menu() const;
+    QList<SettingsGroup> screenshots() const;
+    QList<SettingsGroup> capture() const;
+    QList<SettingsGroup> recording() const;
+    QList<SettingsGroup> quickAccess() const;
+    QList<SettingsGroup> history() const;
+    QList<SettingsGroup> text() const;
+    QList<SettingsGroup> shortcuts() const;
+    // The pane of a section; About has none.
+    QList<SettingsGroup> groups(SettingsSection section) const;
+
+    // One entry per row of every pane, in section order, built from the panes as they are now.
+    QList<kestrin::SettingsSearchItem> searchItems() const;
+
+    // The footer of "After capture" when a capture would reach nothing but the history.
+    std::optional<QString> afterCaptureWarning() const;
+
+    static QString retentionLabel(qint64 days);
+    static QString autoCloseLabel(qint64 seconds);
+    static QString heightLabel(qint64 height);
+    static QString frameRateLabel(qint64 rate);
+    static QString countdownLabel(qint64 seconds);
+    static QString timerLabel(qint64 seconds);
+    static QString groupTitle(MenuGroup group);
+
+private:
+    SettingsRow recorder(const AppAction& action) const;
+    SettingsRow recorder(const QString& title, const ShortcutName& name) const;
+
+    SettingsStore* m_store;
+    LaunchAtLoginControlling* m_launchAtLogin;
+    SoundPlaying* m_sound;
+    HotkeyRegistry* m_hotkeys;
+    MicrophoneList m_microphones;
+    std::function<bool()> m_reportsConfigured;
+    std::function<QDateTime()> m_now;
+};
+
+} // namespace tarnwick

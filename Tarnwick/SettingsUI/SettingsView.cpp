@@ -1,0 +1,93 @@
+#include "Tarnwick/SettingsUI/SettingsView.h"
+
+#include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsShell.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
+#include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Tarnwick/Platform/Storage/AppFolders.h"
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/SettingsUI/SettingsPaneView.h"
+#include "Tarnwick/SettingsUI/SettingsText.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+SettingsView::SettingsView(SettingsCatalog catalog, kestrin::SettingsNavigation* navigation, AboutPane::Perform perform,
+                           AboutPane::CanPerform canPerform, kestrin::UserDefaults* defaults, QWidget* parent)
+    : QWidget(parent)
+    , m_catalog(std::move(catalog))
+    , m_perform(std::move(perform))
+    , m_canPerform(std::move(canPerform))
+    , m_defaults(defaults)
+    , m_saveError(new QLabel)
+{
+    m_shell = new kestrin::SettingsShell(
+        navigation, SettingsSections::blockInfos(), std::nullopt, [this] { return m_catalog.searchItems(); },
+        [this](const QString& key) { return detail(key); });
+    m_saveError->setWordWrap(true);
+    m_saveError->setContentsMargins(14, 8, 14, 8);
+    m_saveError->setAutoFillBackground(true);
+    QPalette red = m_saveError->palette();
+    red.setColor(QPalette::Window, kestrin::SettingsStyle::destructive());
+    red.setColor(QPalette::WindowText, Qt::white);
+    m_saveError->setPalette(red);
+    m_saveError->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_saveError);
+    layout->addWidget(m_shell, 1);
+    // The window's toolbar carries the shell's Back and Forward.
+    addActions(m_shell->actions());
+
+    // A search shows rows that exist only under some condition: asked again after changes.
+    SettingsStore* store = &m_catalog.store();
+    for (auto signal : {&SettingsStore::screenshotChanged, &SettingsStore::generalChanged,
+                        &SettingsStore::quickAccessChanged, &SettingsStore::historyChanged,
+                        &SettingsStore::recordingChanged})
+        connect(store, signal, m_shell, &kestrin::SettingsShell::refresh, Qt::QueuedConnection);
+    if (m_defaults) {
+        connect(m_defaults, &kestrin::UserDefaults::writeErrorChanged, this, &SettingsView::showSaveError);
+        showSaveError(m_defaults->writeError());
+    }
+}
+
+QWidget* SettingsView::page(SettingsSection section) const
+{
+    return m_shell->findChild<QWidget*>(rawValue(section), Qt::FindChildrenRecursively);
+}
+
+QWidget* SettingsView::detail(const QString& key)
+{
+    const std::optional<SettingsSection> section = fromRawValue<SettingsSection>(key);
+    if (!section)
+        return new QWidget;
+    QWidget* page = nullptr;
+    if (*section == SettingsSection::about) {
+        page = new AboutPane(m_perform, m_canPerform, AppFolders::current().historyRoot());
+    } else {
+        const SettingsCatalog catalog = m_catalog;
+        const SettingsSection s = *section;
+        page = new SettingsPaneView([catalog, s] { return catalog.groups(s); }, m_catalog.store());
+    }
+    page->setObjectName(key);
+    return page;
+}
+
+void SettingsView::showSaveError(const QString& error)
+{
+    if (error.isEmpty()) {
+        m_saveError->hide();
+        return;
+    }
+    m_saveError->setText(settingsText("Settings cannot be saved to %1 (%2). Your changes stay in effect until Brackwen "
+                                      "quits and are saved as soon as the file can be written.")
+                             .arg(QDir::toNativeSeparators(m_defaults->filePath()), error));
+    m_saveError->show();
+}
+
+} // namespace tarnwick

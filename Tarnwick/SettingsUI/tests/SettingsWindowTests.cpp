@@ -1,0 +1,195 @@
+#include "SettingsTestSupport.h"
+
+#include "KestrinKit/KestrinSettingsUI/RowHint.h"
+#include "KestrinKit/KestrinSettingsUI/SettingRow.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsSearchResults.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsShell.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsSidebar.h"
+#include "KestrinKit/KestrinSettingsUI/SwitchControl.h"
+#include "KestrinKit/KestrinSettingsUI/PillButton.h"
+#include "Tarnwick/SettingsUI/AboutPane.h"
+#include "Tarnwick/SettingsUI/SettingsGroupView.h"
+#include "Tarnwick/SettingsUI/SettingsPaneView.h"
+#include "Tarnwick/SettingsUI/SettingsView.h"
+#include "Tarnwick/SettingsUI/SettingsWindowController.h"
+
+#include "KestrinKit/AppInfo.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace tarnwick::testing {
+
+namespace {
+
+using brackwen::testing::runUntil;
+
+class SettingsWindowTest : public SettingsFixture {
+protected:
+    SettingsWindowController controller{catalog, defaults.get()};
+};
+
+kestrin::SettingRow* shownRow(SettingsPaneView& pane, const QString& title)
+{
+    for (SettingsGroupView* card : pane.cards()) {
+        if (kestrin::SettingRow* row = card->row(title))
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(SettingsWindowTest, TwoShowsBuildOneWindowThatKeepsWhereTheUserLeftIt)
+{
+    EXPECT_EQ(controller.window(), nullptr) << "nothing is built before the first show";
+    controller.show();
+    QMainWindow* window = controller.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(controller.navigation().current(), QStringLiteral("general"));
+
+    controller.navigation().goTo(QStringLiteral("history"));
+    controller.navigation().setQuery(QStringLiteral("icons"));
+    window->close();
+    controller.show();
+    EXPECT_EQ(controller.window(), window);
+    EXPECT_EQ(controller.navigation().current(), QStringLiteral("history"));
+    EXPECT_EQ(controller.navigation().query(), QStringLiteral("icons"));
+
+    controller.show(SettingsSection::recording);
+    EXPECT_EQ(controller.navigation().current(), QStringLiteral("recording"));
+    EXPECT_TRUE(controller.navigation().query().isEmpty());
+    EXPECT_EQ(controller.navigation().backHistory().last(), QStringLiteral("history"));
+    EXPECT_TRUE(controller.navigation().forwardHistory().isEmpty());
+    const QStringList back = controller.navigation().backHistory();
+    controller.navigation().setQuery(QStringLiteral("mic"));
+    controller.show(SettingsSection::recording);
+    EXPECT_TRUE(controller.navigation().query().isEmpty());
+    EXPECT_EQ(controller.navigation().backHistory(), back) << "the same section adds no history";
+    window->close();
+}
+
+TEST_F(SettingsWindowTest, SearchingTaimerFindsTheSelfTimerWithAWorkingControl)
+{
+    controller.show();
+    QLineEdit* search = controller.view()->shell()->sidebar()->searchField();
+    search->setFocus();
+    // Typed letter by letter, as a Russian keyboard sends them.
+    for (const QChar letter : QStringLiteral("таймер")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QCoreApplication::sendEvent(search, &press);
+    }
+    ASSERT_EQ(search->text(), QStringLiteral("таймер"));
+    kestrin::SettingsSearchResults* results = controller.view()->shell()->results();
+    ASSERT_TRUE(results);
+    ASSERT_TRUE(runUntil([&] { return results->complete(); }));
+    EXPECT_TRUE(results->shownSections().contains(QStringLiteral("capture")));
+    QStringList titles;
+    for (kestrin::SettingRow* row : results->shownRows(QStringLiteral("capture")))
+        titles.append(row->title());
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Self-timer")});
+    controller.window()->close();
+}
+
+TEST_F(SettingsWindowTest, ThePaneFollowsTheStoreInPlaceAndRebuildsOnlyWhenRowsOrCaptionsComeAndGo)
+{
+    SettingsPaneView pane([this] { return catalog.screenshots(); }, store);
+    pane.show();
+    QLineEdit* field = shownRow(pane, QStringLiteral("File name"))->control()->findChild<QLineEdit*>();
+    if (!field)
+        field = qobject_cast<QLineEdit*>(shownRow(pane, QStringLiteral("File name"))->control());
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("{n} shot"));
+    ASSERT_TRUE(runUntil([&] {
+        return shownRow(pane, QStringLiteral("File name"))->subtitleHint()->text() == QStringLiteral("1 shot");
+    }));
+    EXPECT_EQ(pane.builds(), 1) << "typing keeps the field it types into";
+    EXPECT_EQ(qobject_cast<QLineEdit*>(shownRow(pane, QStringLiteral("File name"))->control()), field);
+
+    store.changeScreenshot([](ScreenshotSettings& s) {
+        s.afterCapture = AfterCaptureAction::nothing;
+        s.copyToClipboard = false;
+        s.saveToFile = false;
+    });
+    ASSERT_TRUE(runUntil([&] { return pane.cards().first()->footer() != nullptr; }));
+    EXPECT_EQ(pane.builds(), 2);
+    EXPECT_EQ(pane.cards().first()->footer()->text(),
+              QStringLiteral("Screenshots will only go to history. Turn on copying or saving."));
+    // A switch turned on from the page: the caption goes on the next turn, not under the click.
+    auto* copy = qobject_cast<kestrin::SwitchControl*>(shownRow(pane, QStringLiteral("Copy to clipboard"))->control());
+    ASSERT_TRUE(copy);
+    copy->click();
+    ASSERT_TRUE(runUntil([&] { return pane.cards().first()->footer() == nullptr; }));
+}
+
+TEST_F(SettingsWindowTest, AReadOnlySettingsFileKeepsTheChangeInMemoryAndSaysSo)
+{
+    defaults->flush();
+    ASSERT_TRUE(QFileInfo::exists(defaults->filePath()));
+    const QByteArray before = [&] {
+        QFile f(defaults->filePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_EQ(::chmod(QFile::encodeName(defaults->filePath()).constData(), 0400), 0);
+
+    controller.show(SettingsSection::screenshots);
+    QLabel* banner = controller.view()->saveError();
+    EXPECT_TRUE(banner->isHidden());
+    store.changeScreenshot([](ScreenshotSettings& s) { s.format = ImageFormat::png; });
+    ASSERT_TRUE(runUntil([&] { return !banner->isHidden(); })) << "the failed write is told";
+    EXPECT_TRUE(banner->text().contains(defaults->filePath()));
+    EXPECT_EQ(store.screenshot().format, ImageFormat::png) << "the change is in effect";
+    QFile file(defaults->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the file is left as it was";
+    file.close();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(defaults->filePath()).constData(), 0600), 0);
+    store.changeScreenshot([](ScreenshotSettings& s) { s.quality = 0.8; });
+    ASSERT_TRUE(runUntil([&] { return banner->isHidden(); }));
+    EXPECT_EQ(fileValues().value(QStringLiteral("screenshotSettings")).toObject().value(QStringLiteral("format")),
+              QStringLiteral("png"))
+        << "nothing that waited is lost";
+    controller.window()->close();
+}
+
+TEST_F(SettingsWindowTest, TheAboutActionsGoThroughPerformOnlyWhenTheApplicationCanDoThem)
+{
+    QList<AppAction> performed;
+    controller.show(SettingsSection::about);
+    auto* about = controller.view()->findChild<AboutPane*>();
+    ASSERT_TRUE(about);
+    EXPECT_FALSE(about->whatsNewButton()->isEnabled()) << "no perform target";
+    about->whatsNewButton()->click();
+
+    controller.setPerform([&](const AppAction& action) { performed.append(action); });
+    controller.setCanPerform([](const AppAction& action) { return action.kind() != AppAction::Kind::checkForUpdates; });
+    controller.window()->hide();
+    controller.show();
+    EXPECT_TRUE(about->whatsNewButton()->isEnabled());
+    EXPECT_FALSE(about->updatesButton()->isEnabled());
+    EXPECT_TRUE(about->tourButton()->isEnabled());
+    about->whatsNewButton()->click();
+    about->tourButton()->click();
+    EXPECT_EQ(performed, (QList<AppAction>{AppAction::showWhatsNew(), AppAction::restartOnboarding()}));
+
+    kestrin::AppInfo info;
+    info.shortVersion = QStringLiteral("2.3");
+    info.buildNumber = QStringLiteral("41");
+    EXPECT_EQ(AboutPane::version(info), QStringLiteral("2.3 (41)"));
+    info.buildNumber.clear();
+    EXPECT_EQ(AboutPane::version(info), QStringLiteral("2.3 (?)"));
+    EXPECT_EQ(AboutPane::appName(info), QStringLiteral("Brackwen"));
+    controller.window()->close();
+}
+
+} // namespace tarnwick::testing
