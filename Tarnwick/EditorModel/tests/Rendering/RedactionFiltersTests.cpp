@@ -209,7 +209,8 @@ TEST(RedactionFilters, APictureInAnotherFormatIsFilteredAsItsStandardForm)
         std::function<std::optional<QImage>(const QImage&)> filter;
     };
     const Case cases[] = {
-        {"pixelate inside", [](const QImage& p) { return RedactionFilters::pixelate(p, {10, 12, 30, 20}, 6, {3, 1}, nullptr); }},
+        {"pixelate inside",
+         [](const QImage& p) { return RedactionFilters::pixelate(p, {10, 12, 30, 20}, 6, {3, 1}, nullptr); }},
         {"pixelate at the edges",
          [&](const QImage& p) { return RedactionFilters::pixelate(p, {70, 50, 20, 20}, 9, {0, 0}, &noise); }},
         {"blur", [](const QImage& p) { return RedactionFilters::blur(p, {20, 20, 40, 30}, 3, 256, nullptr); }},
