@@ -147,13 +147,14 @@ void CanvasView::paintMarks(QPainter& painter)
         layer.setDevicePixelRatio(1);
         return layer;
     };
-    if (sameView && m_growingStroke.follow(cache.image, *cache.document, document, toDevice, below)) {
+    if (!sameView) {
+        m_growingStroke.reset();
+    } else if (m_growingStroke.follow(cache.image, *cache.document, document, toDevice, below)) {
         cache.document = document;
         painter.drawImage(QPointF(), cache.image);
         painter.restore();
         return;
     }
-    m_growingStroke.reset();
     const MarksDamage damage = sameView ? MarksDamage::between(*cache.document, document)
                                         : MarksDamage{MarksDamage::Kind::everything, {}};
     if (damage.kind == MarksDamage::Kind::everything) {

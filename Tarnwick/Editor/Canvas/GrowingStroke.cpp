@@ -126,7 +126,7 @@ std::optional<QRect> GrowingStroke::changedArea(const AnnotationDocument& before
                                                 const QTransform& toDevice, QSize layer)
 {
     const std::optional<Step> found = step(before, after, toDevice, layer);
-    return found ? std::optional(found->area) : std::nullopt;
+    return found && !found->underCounter ? std::optional(found->area) : std::nullopt;
 }
 
 std::optional<GrowingStroke::Step> GrowingStroke::step(const AnnotationDocument& before,
@@ -144,7 +144,7 @@ std::optional<GrowingStroke::Step> GrowingStroke::step(const AnnotationDocument&
     const std::optional<std::size_t> first =
         old.filled == now.filled ? firstDifference(old.path, now.path) : std::optional<std::size_t>(0);
     if (!first)
-        return Step{std::move(from), std::move(to), QRect()};
+        return Step{std::move(from), std::move(to), QRect(), false};
     const double halfWidth =
         std::max(old.filled ? 0 : std::abs(from.lineWidth), now.filled ? 0 : std::abs(to.lineWidth)) / 2;
     const QRectF changed = tailBox(old.path, *first, old.filled)
@@ -157,13 +157,13 @@ std::optional<GrowingStroke::Step> GrowingStroke::step(const AnnotationDocument&
     const QRect area = ink.adjusted(-shadow.support, -shadow.support - shadow.rise, shadow.support, shadow.support)
                            .intersected(bounds);
     if (area.isEmpty())
-        return Step{std::move(from), std::move(to), QRect()};
-    // Counters are drawn over every other mark.
+        return Step{std::move(from), std::move(to), QRect(), false};
+    // Counters are drawn over every other mark: where one lies, the layer is drawn the whole way.
     for (const Annotation& mark : after.annotations) {
         if (mark.isCounter() && deviceRect(rects::toQt(AnnotationRenderer::reach(mark)), toDevice).intersects(area))
-            return std::nullopt;
+            return Step{std::move(from), std::move(to), area, true};
     }
-    return Step{std::move(from), std::move(to), area};
+    return Step{std::move(from), std::move(to), area, false};
 }
 
 const GrowingStroke::Painted& GrowingStroke::painted(const Annotation& mark)
@@ -198,6 +198,12 @@ bool GrowingStroke::follow(QImage& layer, const AnnotationDocument& before, cons
         return false;
     }
     const QRect bounds(QPoint(), layer.size());
+    if (found->underCounter) {
+        // The caller draws this step; the layer without the stroke stays what it was.
+        if (m_drawn && *m_drawn == found->from)
+            m_drawn = found->to;
+        return false;
+    }
     if (!(m_drawn && *m_drawn == found->from && m_toDevice == toDevice && m_below.size() == layer.size())) {
         // The layer as it would be without the stroke, drawn whole: drawn in the same bands as
         // the layer, its pixels come out the same.

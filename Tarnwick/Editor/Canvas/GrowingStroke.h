@@ -27,7 +27,7 @@ public:
     std::optional<QRect> changedArea(const AnnotationDocument& before, const AnnotationDocument& after,
                                      const QTransform& toDevice, QSize layer);
     // Brings a layer that shows `before` to `after`; false, with the layer as it was, when the
-    // change is not such a step.
+    // change is not such a step or a counter lies where it changes (the caller then draws it).
     bool follow(QImage& layer, const AnnotationDocument& before, const AnnotationDocument& after,
                 const QTransform& toDevice, const DrawBelow& below);
     // The layer was drawn another way: what is kept of it is of no more use.
@@ -38,6 +38,8 @@ private:
         Annotation from;
         Annotation to;
         QRect area;
+        // A counter, drawn over every mark, lies in the area.
+        bool underCounter = false;
     };
     // What a mark paints, kept for the last few marks asked about.
     struct Painted {

@@ -279,14 +279,11 @@ TEST_F(CanvasViewTest, AFreehandStrokeRepaintsAroundItsNewEndAndEndsAsAFreshCanv
     gesture.mouseDown({at(0)});
     // Each step painted as the event loop would, before the next.
     for (int i = 1; i <= 110; ++i) {
-        gesture.mouseDragged({at(i)});
         painted.areas.clear();
-        // The queued layout, the repaint it asks for, its flush.
-        for (int round = 0; round < 3; ++round)
-            QCoreApplication::sendPostedEvents();
+        gesture.mouseDragged({at(i)});
+        ASSERT_TRUE(runUntil([&] { return !painted.areas.isEmpty(); })) << i;
         if (i > 20) {
             // Only around the new end, a small part of the stroke's box.
-            ASSERT_FALSE(painted.areas.isEmpty()) << i;
             for (const QRect& area : painted.areas)
                 EXPECT_LT(area.width() * area.height(), 130 * 130) << i;
         }
