@@ -68,6 +68,9 @@ struct Canvas {
         while (!view.windowHandle() || !view.windowHandle()->isExposed())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         view.zoomToFit();
+        // The zoom rests before anything is timed (the event loop is not run here, so its
+        // settle timer would never fire and every paint would show the scaled preview).
+        view.settleZoom();
         paint();
         if (qEnvironmentVariableIsSet("BENCH_CANVAS_SNAPSHOT"))
             view.viewport()->grab().save(qEnvironmentVariable("BENCH_CANVAS_SNAPSHOT"));

@@ -155,6 +155,11 @@ void CanvasView::repaintChangedMarks()
         viewport()->update();
         return;
     case MarksDamage::Kind::area: {
+        if (const auto grown = growingStrokeArea()) {
+            if (!grown->isEmpty())
+                viewport()->update(*grown);
+            return;
+        }
         // Outlines and handles of the changed marks lie a few screen points beyond them.
         const QRectF device = toViewport().mapRect(QRectF(damage.area.x, damage.area.y, damage.area.width,
                                                           damage.area.height));
@@ -162,6 +167,24 @@ void CanvasView::repaintChangedMarks()
         return;
     }
     }
+}
+
+std::optional<QRect> CanvasView::growingStrokeArea()
+{
+    const AnnotationDocument& document = m_session.document();
+    const MarksCache& cache = m_marksCache;
+    // The marks layer must be the one shown, and nothing drawn over the stroke may move with it.
+    if (!cache.document || document.annotations.isEmpty() || m_session.mode() != EditorMode::marks
+        || m_session.editingTextID() || m_session.selection().contains(document.annotations.last().id)
+        || cache.transform != toViewport() || cache.size != viewport()->size() || !cache.hidden.isEmpty())
+        return std::nullopt;
+    const double ratio = viewport()->devicePixelRatioF();
+    const std::optional<QRect> area = m_growingStroke.changedArea(
+        *cache.document, document, toViewport() * QTransform::fromScale(ratio, ratio), cache.image.size());
+    if (!area || area->isEmpty())
+        return area;
+    return QRectF(area->x() / ratio, area->y() / ratio, area->width() / ratio, area->height() / ratio)
+        .toAlignedRect();
 }
 
 void CanvasView::layoutCanvas()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Editor/Canvas/CanvasLayout.h"
+#include "Tarnwick/Editor/Canvas/GrowingStroke.h"
 #include "Tarnwick/EditorModel/Model/AnnotationDocument.h"
 #include "Tarnwick/SharedUI/MagnifierLayer.h"
 
@@ -34,7 +35,9 @@ struct PointerInput;
 // in picture pixels, to the gestures of the session's mode.
 //
 // The picture and the marks are kept as cached layers at the current zoom: a drag repaints
-// the marks only, a zoom or scroll lays down the cached picture again.
+// the marks only, a growing freehand stroke only around its new end, a scroll lays down the
+// cached picture again. While the zoom moves the layers are shown scaled, and drawn sharp
+// once it rests.
 class CanvasView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -102,6 +105,9 @@ private:
     // A change of the document alone repaints only where its marks changed.
     void documentChanged();
     void repaintChangedMarks();
+    // The viewport's area a step of a freehand stroke growing on top changes; nothing when
+    // the change is not such a step.
+    std::optional<QRect> growingStrokeArea();
     void press(QMouseEvent* event, int clickCount);
     PointerInput input(QMouseEvent* event, int clickCount) const;
     bool gestureRunning() const;
@@ -111,8 +117,9 @@ private:
     void paintCanvasBackground(QPainter& painter, const QRectF& canvas);
     void paintPicture(QPainter& painter, const QRectF& canvas);
     void paintMarks(QPainter& painter);
-    // Draws a layer made for another zoom, scaled to this one; false when it cannot stand in.
-    bool paintScaled(QPainter& painter, const QImage& layer, const QTransform& madeFor, QSize madeAt);
+    // Draws a layer made for another zoom, scaled to this one, while the zoom moves; false
+    // when it cannot stand in.
+    bool paintScaled(QPainter& painter, const QImage& layer, const QTransform& madeFor);
     void paintEditingPlate(QPainter& painter);
     void paintDecorations(QPainter& painter);
 
@@ -151,6 +158,8 @@ private:
         QImage image;
     };
     MarksCache m_marksCache;
+    // A freehand stroke growing on top of the marks layer: drawn step by step.
+    GrowingStroke m_growingStroke;
 };
 
 } // namespace tarnwick

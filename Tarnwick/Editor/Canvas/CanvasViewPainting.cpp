@@ -94,7 +94,7 @@ void CanvasView::paintPicture(QPainter& painter, const QRectF& canvas)
     const double ratio = viewport()->devicePixelRatioF();
     PictureCache& cache = m_pictureCache;
     if (cache.picture == composed.cacheKey() && cache.transform != toView
-        && paintScaled(painter, cache.image, cache.transform, cache.size))
+        && paintScaled(painter, cache.image, cache.transform))
         return;
     if (cache.picture != composed.cacheKey() || cache.transform != toView || cache.size != size || cache.clip != clip) {
         cache = {composed.cacheKey(), toView, size, clip, transparentImage(size, ratio)};
@@ -130,12 +130,31 @@ void CanvasView::paintMarks(QPainter& painter)
     // In picture mode the marks are one faded layer: overlaps do not add up.
     if (m_session.mode() == EditorMode::picture)
         painter.setOpacity(pictureOpacityOfMarks);
-    if (cache.document && cache.transform != toView && paintScaled(painter, cache.image, cache.transform, cache.size)) {
+    if (cache.document && cache.transform != toView && paintScaled(painter, cache.image, cache.transform)) {
         painter.restore();
         return;
     }
     const bool sameView = cache.document && cache.hidden == hidden && cache.transform == toView && cache.size == size
         && cache.frozen == frozenKey;
+    const QTransform toDevice = toView * QTransform::fromScale(ratio, ratio);
+    const auto below = [&](const QUuid& stroke) {
+        QImage layer = transparentImage(size, ratio);
+        if (layer.isNull())
+            return layer;
+        QSet<QUuid> without = hidden;
+        without.insert(stroke);
+        m_session.renderer().draw(document, m_session.base(), layer, toDevice, false, without, frozen);
+        layer.setDevicePixelRatio(1);
+        return layer;
+    };
+    if (!sameView) {
+        m_growingStroke.reset();
+    } else if (m_growingStroke.follow(cache.image, *cache.document, document, toDevice, below)) {
+        cache.document = document;
+        painter.drawImage(QPointF(), cache.image);
+        painter.restore();
+        return;
+    }
     const MarksDamage damage = sameView ? MarksDamage::between(*cache.document, document)
                                         : MarksDamage{MarksDamage::Kind::everything, {}};
     if (damage.kind == MarksDamage::Kind::everything) {
@@ -160,9 +179,11 @@ void CanvasView::paintMarks(QPainter& painter)
     painter.restore();
 }
 
-bool CanvasView::paintScaled(QPainter& painter, const QImage& layer, const QTransform& madeFor, QSize madeAt)
+bool CanvasView::paintScaled(QPainter& painter, const QImage& layer, const QTransform& madeFor)
 {
-    if (!m_zoomSettle.isActive() || madeAt != viewport()->size() || !madeFor.isInvertible())
+    // Also a layer made before scroll bars came or went, for another viewport size: only the
+    // preview's edges differ, and they are drawn sharp with the rest once the zoom rests.
+    if (!m_zoomSettle.isActive() || !madeFor.isInvertible())
         return false;
     painter.save();
     painter.setTransform(madeFor.inverted() * toViewport(), true);

@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarnwick {
 
@@ -61,6 +63,14 @@ void castUnder(QImage& layer, const BoxBlur& blur, int rise, double opacity)
 
 thread_local bool onOwnLayer = false;
 
+// The blur and the rise in device pixels.
+std::pair<BoxBlur, int> atDevice(const MarkShadow& shadow, const QTransform& toDevice)
+{
+    const double zoom = std::sqrt(std::abs(toDevice.determinant()));
+    const auto size = [&](double value) { return std::isfinite(value) ? std::abs(value) * zoom : 0.0; };
+    return {BoxBlur(size(shadow.blur) / 2), int(std::lround(std::min(size(shadow.rise), 1e6)))};
+}
+
 } // namespace
 
 MarkShadow::OwnLayer::OwnLayer() : m_outer(onOwnLayer)
@@ -73,13 +83,16 @@ MarkShadow::OwnLayer::~OwnLayer()
     onOwnLayer = m_outer;
 }
 
+MarkShadow::Spread MarkShadow::spread(const QTransform& toDevice) const
+{
+    const auto [blur, rise] = atDevice(*this, toDevice);
+    return {blur.support(), rise};
+}
+
 void MarkShadow::draw(QPainter& painter, const Rect& bounds, const std::function<void(QPainter&)>& paint) const
 {
     const QTransform toDevice = painter.deviceTransform();
-    const double zoom = std::sqrt(std::abs(toDevice.determinant()));
-    const auto size = [&](double value) { return std::isfinite(value) ? std::abs(value) * zoom : 0.0; };
-    const BoxBlur blur(size(this->blur) / 2);
-    const int rise = int(std::lround(std::min(size(this->rise), 1e6)));
+    const auto [blur, rise] = atDevice(*this, toDevice);
     const int margin = blur.support() + rise + 1;
 
     // A device of the mark's own: painted directly and the shadow cast under it there.

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QPainter;
+class QTransform;
 
 namespace tarnwick {
 
@@ -33,6 +34,14 @@ public:
     private:
         bool m_outer;
     };
+
+    // How far the shadow reaches from what casts it, in device pixels under a transform: the
+    // blur around it, and the rise above it.
+    struct Spread {
+        int support = 0;
+        int rise = 0;
+    };
+    Spread spread(const QTransform& toDevice) const;
 
     // `bounds` (the painter's coordinates) must hold everything `paint` paints.
     void draw(QPainter& painter, const Rect& bounds, const std::function<void(QPainter&)>& paint) const;

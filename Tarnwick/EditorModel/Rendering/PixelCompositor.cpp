@@ -166,18 +166,14 @@ std::optional<QImage> PixelCompositor::apply(const QList<PixelEdit>& edits, cons
 {
     if (edits.isEmpty())
         return base;
-    std::optional<QImage> canvas = Bitmap::topLeftContext(base.width(), base.height(), base.colorSpace());
-    if (!canvas) {
+    QImage canvas = base.format() == drawingFormat ? base.copy() : base.convertToFormat(drawingFormat);
+    if (canvas.isNull()) {
         qCCritical(editorLog, "No bitmap for %lld picture edits: they are not shown", qlonglong(edits.size()));
         return std::nullopt;
     }
-    {
-        QPainter painter(&*canvas);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(), base);
-    }
+    canvas.setColorSpace(Bitmap::colorSpaceFor(base.colorSpace()));
     for (const PixelEdit& edit : edits)
-        draw(edit, *canvas);
+        draw(edit, canvas);
     return canvas;
 }
 
@@ -225,8 +221,11 @@ std::optional<QImage> PixelCompositor::image(const PixelEdit& edit, const QByteA
     const std::optional<ImageDecoder::Decoded> decoded = ImageDecoder::decode(png);
     if (!decoded)
         return std::nullopt;
-    m_decoded.insert(edit.id, decoded->image);
-    return decoded->image;
+    const QImage drawable = decoded->image.convertToFormat(drawingFormat);
+    if (drawable.isNull())
+        return std::nullopt;
+    m_decoded.insert(edit.id, drawable);
+    return drawable;
 }
 
 } // namespace tarnwick

@@ -32,6 +32,20 @@ std::optional<QImage> uncleared(QSize size, const QColorSpace& space)
     return image;
 }
 
+// What a filter reads of a picture, in the standard format: the picture itself when it is in
+// that format, else only the area it reads, converted; `origin` is where the image begins.
+struct StandardArea {
+    QImage image;
+    QPoint origin;
+};
+
+StandardArea standardArea(const QImage& picture, const QRect& area)
+{
+    if (picture.format() == Bitmap::standardFormat)
+        return {Bitmap::standardized(picture), QPoint()};
+    return {Bitmap::standardized(picture.copy(area)), area.topLeft()};
+}
+
 bool usable(const QImage& picture, const QRect& rect)
 {
     return !picture.isNull() && rect.isValid() && QRect(QPoint(), picture.size()).contains(rect);
@@ -203,7 +217,12 @@ std::optional<QImage> RedactionFilters::pixelate(const QImage& picture, const QR
     auto result = uncleared(rect.size(), picture.colorSpace());
     if (!result)
         return std::nullopt;
-    const QImage source = Bitmap::standardized(picture);
+    const int lastColumn = picture.width() - 1;
+    const int lastRow = picture.height() - 1;
+    const StandardArea read = standardArea(
+        picture, QRect(QPoint(std::clamp(left, 0, lastColumn), std::clamp(top, 0, lastRow)),
+                       QPoint(std::clamp(right - 1, 0, lastColumn), std::clamp(bottom - 1, 0, lastRow))));
+    const QImage& source = read.image;
     const QImage tile = noise ? Bitmap::standardized(*noise) : QImage();
 
     const std::vector<int> columns = cellEdges(left, right, cell, gridOrigin.x());
@@ -211,7 +230,7 @@ std::optional<QImage> RedactionFilters::pixelate(const QImage& picture, const QR
     // Beyond the picture its edge pixels repeat; the noise lies over them all the same.
     std::vector<int> sourceColumn(std::size_t(right - left));
     for (int x = left; x < right; ++x)
-        sourceColumn[std::size_t(x - left)] = std::clamp(x, 0, source.width() - 1);
+        sourceColumn[std::size_t(x - left)] = std::clamp(x, 0, lastColumn) - read.origin.x();
     uchar* bits = result->bits();
     const qsizetype stride = result->bytesPerLine();
     ParallelRows::run(int(rows.size()) - 1, 1, [&](int begin, int end) {
@@ -221,7 +240,7 @@ std::optional<QImage> RedactionFilters::pixelate(const QImage& picture, const QR
             const int y0 = rows[std::size_t(r)];
             const int y1 = rows[std::size_t(r) + 1];
             for (int y = y0; y < y1; ++y) {
-                const uchar* row = source.constScanLine(std::clamp(y, 0, source.height() - 1));
+                const uchar* row = source.constScanLine(std::clamp(y, 0, lastRow) - read.origin.y());
                 const uchar* shade = tile.isNull() ? nullptr : tile.constScanLine(wrapped(y, tile.height()));
                 int noiseColumn = tile.isNull() ? 0 : wrapped(left, tile.width());
                 for (std::size_t c = 0; c + 1 < columns.size(); ++c) {
@@ -273,7 +292,9 @@ std::optional<QImage> RedactionFilters::blur(const QImage& picture, const QRect&
     // Cut with a margin as wide as the blur reaches, but not beyond the picture: at its edges
     // each pass repeats its own edge pixels, which comes close to repeating the picture's.
     const QRect area = rect.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), picture.size()));
-    QImage source = k == 1 ? Bitmap::standardized(picture).copy(area) : shrunk(Bitmap::standardized(picture), area, k);
+    const StandardArea read = standardArea(picture, area);
+    const QRect cut = area.translated(-read.origin);
+    QImage source = k == 1 ? read.image.copy(cut) : shrunk(read.image, cut, k);
     if (source.isNull())
         return std::nullopt;
     blur.apply(source.bits(), source.width(), source.height(), source.bytesPerLine(), 4);

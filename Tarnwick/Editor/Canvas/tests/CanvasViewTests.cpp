@@ -4,6 +4,7 @@
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -246,6 +247,110 @@ TEST_F(CanvasViewTest, CursorsFollowTheToolAndTheHandles)
     EXPECT_EQ(cursorAt({20, 25}), Qt::IBeamCursor);
     f->session->setTool(EditorTool::ellipse);
     EXPECT_EQ(cursorAt({20, 20}), Qt::CrossCursor);
+}
+
+// Notes the area of every paint event of the widget it watches.
+class PaintAreas final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            areas.append(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+
+    QList<QRect> areas;
+};
+
+TEST_F(CanvasViewTest, AFreehandStrokeRepaintsAroundItsNewEndAndEndsAsAFreshCanvasShowsIt)
+{
+    open(gradient({500, 360}), {640, 480});
+    AnnotationDocument document = f->session->document();
+    document.add(rectangleMark({150, 100, 120, 90}, true, RGBA{0, 0.4, 1, 1}));
+    document.add(counterMark({420, 60}, 1));
+    f->session->commit(document, QStringLiteral("Filled Rectangle"));
+    f->session->setTool(EditorTool::pencil);
+    QApplication::processEvents();
+
+    PaintAreas painted;
+    view->viewport()->installEventFilter(&painted);
+    const auto at = [](int i) { return Point{40 + 3.0 * i, 200 + 80 * std::sin(i / 12.0)}; };
+    CanvasInteraction& gesture = view->interaction();
+    gesture.mouseDown({at(0)});
+    // Each step painted as the event loop would, before the next.
+    for (int i = 1; i <= 110; ++i) {
+        painted.areas.clear();
+        gesture.mouseDragged({at(i)});
+        ASSERT_TRUE(runUntil([&] { return !painted.areas.isEmpty(); })) << i;
+        if (i > 20) {
+            // Only around the new end, a small part of the stroke's box.
+            for (const QRect& area : painted.areas)
+                EXPECT_LT(area.width() * area.height(), 130 * 130) << i;
+        }
+    }
+    gesture.mouseUp({at(110)});
+    ASSERT_TRUE(runUntil([&] { return f->steps() == 2; }));
+    EXPECT_EQ(f->undoText(), QStringLiteral("Pencil"));
+    f->session->setSelection({});
+    ASSERT_TRUE(runUntil([&] { return f->session->selection().isEmpty(); }));
+    QApplication::processEvents();
+    view->viewport()->removeEventFilter(&painted);
+
+    CanvasView fresh(*f->session);
+    fresh.resize(view->size());
+    fresh.show();
+    ASSERT_TRUE(runUntil([&] { return fresh.isVisible() && fresh.viewport()->size() == view->viewport()->size(); }));
+    QApplication::processEvents();
+    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = fresh.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, expected);
+}
+
+QImage checkerboard(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, (x + y) % 2 ? 0xff000000 : 0xffffffff);
+    }
+    return image;
+}
+
+// The grey levels in a part of the picture as shown.
+std::pair<int, int> levelsShown(CanvasView& view, const Rect& pixels)
+{
+    const QImage grabbed = view.viewport()->grab().toImage();
+    const QRect area(view.viewportPoint(pixels.origin()).toPoint(),
+                     view.viewportPoint({pixels.maxX(), pixels.maxY()}).toPoint());
+    int darkest = 255;
+    int lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int level = grabbed.pixelColor(x, y).green();
+            darkest = std::min(darkest, level);
+            lightest = std::max(lightest, level);
+        }
+    }
+    return {darkest, lightest};
+}
+
+TEST_F(CanvasViewTest, AZoomShowsTheLayersScaledUntilItRestsEvenWhenScrollBarsGo)
+{
+    // One-pixel squares: drawn sharp at half size they average to grey; the layer of 100 %
+    // scaled keeps every other pixel, black or white.
+    open(checkerboard({600, 400}), {400, 300});
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
+    const Rect inside{40, 40, 60, 40};
+    view->setMagnification(0.5);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(view->horizontalScrollBar()->maximum(), 0) << "the whole picture fits";
+    const auto [previewDark, previewLight] = levelsShown(*view, inside);
+    EXPECT_TRUE(previewLight < 16 || previewDark > 240) << previewDark << " to " << previewLight;
+
+    view->settleZoom();
+    const auto [dark, light] = levelsShown(*view, inside);
+    EXPECT_GT(dark, 90);
+    EXPECT_LT(light, 165);
 }
 
 } // namespace

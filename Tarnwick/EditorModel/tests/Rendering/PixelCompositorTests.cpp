@@ -87,7 +87,9 @@ TEST(PixelCompositor, BrushStrokesHaveHardEdges)
     const QImage dot =
         PixelCompositor().picture(base, {{editId(2), PixelEdit::Brush{{{20, 20}}, 6, rgba::black}}}, {});
     EXPECT_EQ(dot.pixelColor(20, 20), QColor(Qt::black)) << "one point leaves a round dot";
-    EXPECT_EQ(PixelCompositor().picture(base, {{editId(3), PixelEdit::Brush{{}, 6, rgba::black}}}, {}), base);
+    // Edits are drawn in the compositor's own format; the pixels are the picture's.
+    EXPECT_EQ(PixelCompositor().picture(base, {{editId(3), PixelEdit::Brush{{}, 6, rgba::black}}}, {}),
+              base.convertToFormat(PixelCompositor::drawingFormat));
 }
 
 TEST(PixelCompositor, APieceHalfOutsideMovesOnlyItsInsidePart)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 using namespace tarnwick;
@@ -191,4 +192,35 @@ TEST(RedactionFilters, NoiseIsLaidOverWithSourceOver)
     EXPECT_EQ(red(white, 2, 0), 255);
     EXPECT_EQ(red(white, 1, 1), 199);
     EXPECT_EQ(white.constScanLine(0)[3], 255);
+}
+
+TEST(RedactionFilters, APictureInAnotherFormatIsFilteredAsItsStandardForm)
+{
+    // Colours that tell the byte orders apart, and rects that reach past the picture's edges.
+    QImage standard = picture(90, 70);
+    for (int y = 0; y < standard.height(); ++y) {
+        for (int x = 0; x < standard.width(); ++x)
+            standard.setPixelColor(x, y, QColor((x * 7) % 256, (y * 11) % 256, (x * y) % 256, 200 + (x + y) % 56));
+    }
+    const QImage other = standard.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage noise = picture(8, 8, QColor(255, 255, 255, 40));
+    struct Case {
+        const char* what;
+        std::function<std::optional<QImage>(const QImage&)> filter;
+    };
+    const Case cases[] = {
+        {"pixelate inside",
+         [](const QImage& p) { return RedactionFilters::pixelate(p, {10, 12, 30, 20}, 6, {3, 1}, nullptr); }},
+        {"pixelate at the edges",
+         [&](const QImage& p) { return RedactionFilters::pixelate(p, {70, 50, 20, 20}, 9, {0, 0}, &noise); }},
+        {"blur", [](const QImage& p) { return RedactionFilters::blur(p, {20, 20, 40, 30}, 3, 256, nullptr); }},
+        {"wide blur on a shrunk picture",
+         [](const QImage& p) { return RedactionFilters::blur(p, {0, 5, 60, 50}, 20, 12, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QImage> expected = c.filter(standard);
+        const std::optional<QImage> filtered = c.filter(other);
+        ASSERT_TRUE(expected && filtered) << c.what;
+        EXPECT_EQ(*filtered, *expected) << c.what;
+    }
 }
