@@ -27,14 +27,40 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
             return false;
         // An open menu (the microphones) keeps its Return and Escape.
         if (QApplication::activePopupWidget())
             return false;
-        const auto* press = static_cast<QKeyEvent*>(event);
-        return m_panel.key(press->key(), press->modifiers());
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (press && m_panel.key(key->key(), key->modifiers()))
+            return true;
+        return forwardToPanel(static_cast<QWidget*>(watched), event);
     }
+
+private:
+    // The window manager may leave another of our windows (the frame the area was drawn in)
+    // active while the panel holds the keyboard: what is typed there is meant for the panel.
+    bool forwardToPanel(QWidget* widget, QEvent* event)
+    {
+        QWidget* panel = m_panel.m_panel.get();
+        if (widget->window() == panel)
+            return false;
+        QWidget* target = panel->focusWidget();
+        if (!target)
+            return false;
+        QApplication::sendEvent(target, event);
+        // Tab moved on, but an inactive window's field gets no focus-in to select its text:
+        // what is typed next replaces the size, as it would in an active panel.
+        if (QWidget* next = panel->focusWidget(); next != target) {
+            if (auto* field = qobject_cast<QLineEdit*>(next))
+                field->selectAll();
+        }
+        return true;
+    }
+
+public:
 
 private:
     RecordingSetupPanel& m_panel;

@@ -167,6 +167,31 @@ TEST(RecordingSetupPanelTest, ReturnInAnotherWindowOfTheApplicationAlsoRecords)
     EXPECT_EQ(*setup.answered, RecordingChoice::video) << "keys pass on once the set-up is done";
 }
 
+TEST(RecordingSetupPanelTest, TypingInAnotherActiveWindowOfTheApplicationFillsThePanelsFields)
+{
+    Chooser setup;
+    setup.choose();
+    // The frame the area was drawn in may stay the active window.
+    QLineEdit other;
+    other.show();
+    QLineEdit* width = setup.panel.view().widthField();
+    QLineEdit* height = setup.panel.view().heightField();
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(&other, QStringLiteral("640"));
+    QTest::keyClick(&other, Qt::Key_Tab);
+    QTest::keyClicks(&other, QStringLiteral("480"));
+    EXPECT_EQ(other.text(), QString());
+    EXPECT_EQ(width->text(), QStringLiteral("640"));
+    EXPECT_EQ(height->text(), QStringLiteral("480")) << "Tab moved on to the height";
+    QTest::keyClick(&other, Qt::Key_Return);
+    ASSERT_TRUE(setup.answer());
+    EXPECT_EQ(setup.panel.width(), 640);
+    EXPECT_EQ(setup.panel.height(), 480);
+    QTest::keyClicks(&other, QStringLiteral("12"));
+    EXPECT_EQ(other.text(), QStringLiteral("12")) << "keys stay where they are typed once the set-up is done";
+}
+
 TEST(RecordingSetupPanelTest, ASecondDoneHidesAndStopsAgainButAnswersOnce)
 {
     Chooser setup;
