@@ -8,6 +8,7 @@
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/History/HistoryLibrary.h"
 #include "Tarnwick/History/HistoryWindowController.h"
+#include "Tarnwick/Onboarding/OnboardingWindowController.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/AppRelaunching.h"
 #include "Tarnwick/Pin/PinController.h"
@@ -26,6 +27,8 @@
 #include "Tarnwick/SharedUI/Screens.h"
 #include "Tarnwick/TextCapture/TextCaptureController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
+
+#include "KestrinKit/KestrinSystem/SystemPermissions.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -73,7 +76,6 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 // actions are refused with a log line and its menu entries are disabled:
 //   editor                   the editor and the video editor
 //   openSettings             the settings window
-//   show/restartOnboarding   the welcome tour (isOnboardingNeeded too)
 //   showWhatsNew             the release notes
 //   checkForUpdates          the update checker
 void ActionRouter::installHandlers()
@@ -92,6 +94,8 @@ void ActionRouter::installHandlers()
     on<AppAction::QuickAccess>([this](const AppAction::QuickAccess& q) { quickAccess().perform(q.command); });
     on<AppAction::OpenHistory>([this](const AppAction::OpenHistory&) { history().show(); });
     on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
+    on<AppAction::ShowOnboarding>([this](const AppAction::ShowOnboarding&) { onboarding().show(); });
+    on<AppAction::RestartOnboarding>([this](const AppAction::RestartOnboarding&) { onboarding().restart(); });
     on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
     on<AppAction::Quit>([this](const AppAction::Quit&) { m_terminate(); });
 }
@@ -230,6 +234,9 @@ void ActionRouter::toggleDesktopIcons()
 
 void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage>& thumbnail, PostCaptureRoute route)
 {
+    // The tour's last step waits for a first capture, however it was taken.
+    if (m_onboarding)
+        m_onboarding->noteCapture();
     switch (route.kind()) {
     case PostCaptureRoute::Kind::thumbnail:
         showCard(item, thumbnail);
@@ -268,6 +275,36 @@ HistoryWindowController& ActionRouter::history()
                                                                   self->perform(action);
                                                           });
     return *m_history;
+}
+
+// The tour's actions (its "Capture Area") come back through perform().
+OnboardingWindowController& ActionRouter::onboarding()
+{
+    if (m_onboarding)
+        return *m_onboarding;
+    kestrin::SystemPermissions system(m_dependencies.defaults);
+    m_onboarding = std::make_unique<OnboardingWindowController>(OnboardingServices{
+        .settings = m_dependencies.settings,
+        .permissions = m_dependencies.permissions,
+        .launchAtLogin = m_dependencies.launchAtLogin,
+        .relauncher = m_dependencies.relauncher,
+        .hotkeys = m_dependencies.hotkeys,
+        .otherPermissions = {[system](kestrin::SystemPermission p) { return system.status(p); },
+                             [system](kestrin::SystemPermission p) mutable { return system.requestOrOpenSettings(p); }},
+        .wasRequested = [system](kestrin::SystemPermission p) { return system.wasRequested(p); },
+        .reportsAvailable = m_dependencies.reportsAvailable,
+    });
+    QPointer<ActionRouter> self(this);
+    m_onboarding->perform = [self](const AppAction& action) {
+        if (self)
+            self->perform(action);
+    };
+    return *m_onboarding;
+}
+
+bool ActionRouter::isOnboardingNeeded()
+{
+    return onboarding().isNeeded();
 }
 
 QuickAccessController& ActionRouter::quickAccess()

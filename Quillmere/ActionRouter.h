@@ -31,6 +31,7 @@ class PinController;
 class QuickAccessController;
 class LiveRecordingPresenter;
 class LiveRecordingStore;
+class OnboardingWindowController;
 class RecordingController;
 class RecordingStatus;
 class TextCaptureController;
@@ -80,9 +81,11 @@ public:
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
     tarnwick::HistoryWindowController& history();
+    tarnwick::OnboardingWindowController& onboarding();
+    // Whether launch shows the welcome tour (it makes the tour's controller).
+    bool isOnboardingNeeded();
 
     // What the shell asks of features that come later; the answers hold until they exist.
-    bool isOnboardingNeeded() const { return false; }
     bool hasPins() const;
     bool hasLockedPins() const;
     bool hasCards() const;
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<tarnwick::LiveCardDesktop> m_historyDesktop;
     std::unique_ptr<tarnwick::HistoryWindowController> m_history;
     std::unique_ptr<HistoryCleanUp> m_cleanUp;
+    std::unique_ptr<tarnwick::OnboardingWindowController> m_onboarding;
 };
 
 } // namespace quillmere

@@ -57,10 +57,11 @@ QString AppDelegate::version()
 bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     m_services = std::make_unique<LiveServices>();
-    const Dependencies dependencies = m_services->dependencies();
+    Dependencies dependencies = m_services->dependencies();
     SettingsStore& settings = dependencies.settings;
 
     m_reporter->configure(kestrin::AppInfo::main().reportDSN);
+    dependencies.reportsAvailable = [reporter = m_reporter.get()] { return reporter->isConfigured(); };
     ErrorReports::configure(*m_reporter, settings, dependencies.permissions);
     if (kestrin::ReportsTestCommands::run(arguments, *m_reporter)) {
         m_services.reset();

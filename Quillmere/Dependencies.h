@@ -3,6 +3,7 @@
 #include "Tarnwick/CaptureUI/CaptureServices.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrin {
@@ -48,6 +49,8 @@ struct Dependencies {
     tarnwick::ScrollingCaptureController* scrolling = nullptr;
     // Lines and words of a picture, from the recogniser's engines (a pin's "Select Text").
     tarnwick::VisionTextRecognizer::LineReader readLines = {};
+    // Whether error reports can be sent at all (a report endpoint is configured).
+    std::function<bool()> reportsAvailable = {};
 };
 
 // The live services of one launch, made once, on the main thread, in the order their
