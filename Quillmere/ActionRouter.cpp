@@ -203,13 +203,12 @@ void ActionRouter::capturingChanged(bool busy)
         AppLog{LogCategory::perf}.info(QStringLiteral("Main thread while capturing: ") + m_capturing->raise().describe());
 }
 
-// Until there is a welcome tour to lead the user to the permission, a capture hot key that
-// does nothing says why, once a launch.
+// The tour leads the user to the permission; a session that cannot capture at all (Wayland,
+// no display) gets nothing from a relaunch, so the hot key also says why, once a launch.
 void ActionRouter::permissionMissing()
 {
-    const AppAction tour = AppAction::showOnboarding();
-    perform(tour);
-    if (canPerform(tour) || m_toldPermissionMissing)
+    perform(AppAction::showOnboarding());
+    if (m_toldPermissionMissing)
         return;
     m_toldPermissionMissing = true;
     m_log.warn(QStringLiteral("Screen capture is not permitted in this session: captures are off"));
