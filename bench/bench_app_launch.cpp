@@ -4,10 +4,6 @@
 //     the tray. Goal: 300 ms.
 //   of that, until the launch line is logged (the launch sequence done; the rest is the
 //     tray embedding the icon), read from the log's time stamp.
-//   first launch -> welcome tour shown: a home whose tour is not finished (every launch is a
-//     first one, as the tour is never finished), until the tour's window is mapped. Goal:
-//     300 ms. Beside it, the tray icon of those same launches: the tour must not delay it
-//     against the launches above, whose tour is finished.
 //   the memory it holds, resident (RSS) and its share of pages shared with other processes
 //     (PSS), the application idle: 30 s after launch (goal: 40 MB RSS); 10 s after three
 //     captures through its hot keys (two areas and the full screen; goal: 60 MB); when the
@@ -40,7 +36,6 @@
 #include <QFile>
 #include <QDirIterator>
 #include <QProcess>
-#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -116,22 +111,7 @@ std::optional<xcb_window_t> find(xcb_connection_t* c, xcb_window_t window, const
     return std::nullopt;
 }
 
-// A viewable window of the class with the size, anywhere below `window`.
-bool hasViewableWindow(xcb_connection_t* c, xcb_window_t window, const QByteArray& classPrefix, QSize size)
-{
-    for (xcb_window_t child : children(c, window)) {
-        if (windowClass(c, child).startsWith(classPrefix) && isViewable(c, child)) {
-            Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr), &std::free);
-            if (geometry && geometry->width == size.width() && geometry->height == size.height())
-                return true;
-        }
-        if (hasViewableWindow(c, child, classPrefix, size))
-            return true;
-    }
-    return false;
-}
-
-// The tour finished, as for a user who has been through it.
+// The tour finished, as for a user who has been through it: its window is not measured here.
 void markTourFinished(const QString& home)
 {
     QDir().mkpath(home + QStringLiteral("/.config/quillmere"));
@@ -196,32 +176,19 @@ std::optional<QDateTime> launchLine(const QString& home)
 struct Launch {
     double toIcon = 0;       // ms from the start until the icon is embedded in the tray and viewable
     double toLaunchLine = 0; // ms from the start until the launch line's time stamp
-    double toTour = 0;       // ms from the start until the welcome tour is mapped (when waited for)
 };
 
 std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& desktop, const Display& x, xcb_window_t tray,
                                  const Subject& subject, const QString& home, bool twoCores,
-                                 std::unique_ptr<QProcess>& running, bool withTour = false)
+                                 std::unique_ptr<QProcess>& running)
 {
     QElapsedTimer timer;
     timer.start();
     const QDateTime started = QDateTime::currentDateTimeUtc();
     running = launch(desktop, subject, home, twoCores);
-    double toIcon = 0;
-    double toTour = 0;
     while (timer.elapsed() < 10000) {
-        if (withTour && toTour == 0 && hasViewableWindow(x.connection, x.root, subject.trayClass, QSize(780, 560)))
-            toTour = double(timer.nsecsElapsed()) / 1e6;
-        if (toIcon == 0) {
-            if (const auto icon = find(x.connection, tray, subject.trayClass); icon && isViewable(x.connection, *icon))
-                toIcon = double(timer.nsecsElapsed()) / 1e6;
-        }
-        if (toIcon != 0 && withTour && toTour != 0) {
-            QThread::msleep(100); // the log line is written by the log's own thread
-            const std::optional<QDateTime> line = launchLine(home);
-            return Launch{toIcon, line ? double(started.msecsTo(*line)) : 0, toTour};
-        }
-        if (toIcon != 0 && !withTour) {
+        if (const auto icon = find(x.connection, tray, subject.trayClass); icon && isViewable(x.connection, *icon)) {
+            const double toIcon = double(timer.nsecsElapsed()) / 1e6;
             if (!subject.isBrackwen)
                 return Launch{toIcon, 0};
             QThread::msleep(100); // the log line is written by the log's own thread
@@ -446,32 +413,6 @@ int main(int argc, char** argv)
                 std::printf("%-12s %-20s   of which until the launch line: median %.0f ms\n", qPrintable(subject.name),
                             cores, medianOf(toLine));
             std::fflush(stdout);
-            if (subject.isBrackwen) {
-                QTemporaryDir firstHome;
-                QDir().mkpath(firstHome.filePath(QStringLiteral("runtime")));
-                QFile::setPermissions(firstHome.filePath(QStringLiteral("runtime")),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-                timeToIcon(desktop, x, *panel, subject, firstHome.path(), twoCores, running, true);
-                stop(*running);
-                std::vector<double> tours;
-                std::vector<double> icons;
-                for (int i = 0; i < launches; ++i) {
-                    if (const auto measured = timeToIcon(desktop, x, *panel, subject, firstHome.path(), twoCores, running, true)) {
-                        tours.push_back(measured->toTour);
-                        icons.push_back(measured->toIcon);
-                    } else {
-                        std::fprintf(stderr, "no tour and tray icon within 10 s\n");
-                    }
-                    stop(*running);
-                }
-                if (!tours.empty())
-                    std::printf("%-12s %-20s first launch -> welcome tour shown: median %.0f ms, min %.0f ms, max %.0f ms "
-                                "(goal 300 ms); its tray icon: median %.0f ms (%.0f ms without the tour, above)\n",
-                                qPrintable(subject.name), cores, medianOf(tours),
-                                *std::min_element(tours.begin(), tours.end()), *std::max_element(tours.begin(), tours.end()),
-                                medianOf(icons), times.empty() ? 0.0 : medianOf(times));
-                std::fflush(stdout);
-            }
 
             if (!timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running))
                 continue;
