@@ -16,6 +16,7 @@
 #include "Tarnwick/Editor/Window/EditorCoordinator.h"
 #include "Tarnwick/History/HistoryLibrary.h"
 #include "Tarnwick/History/HistoryWindowController.h"
+#include "Tarnwick/Onboarding/OnboardingWindowController.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/AppRelaunching.h"
 #include "Tarnwick/Pin/PinController.h"
@@ -36,6 +37,8 @@
 #include "Tarnwick/SharedUI/ActionTitles.h"
 #include "Tarnwick/Platform/System/LiveSoundPlayer.h"
 #include "Tarnwick/SettingsUI/SettingsWindowController.h"
+
+#include "KestrinKit/KestrinSystem/SystemPermissions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,7 +86,7 @@ void ActionRouter::on(std::function<void(const Case&)> handle)
 // The dispatch table: one line per action that a feature of this version handles. A feature
 // that arrives later adds its lines (and its controller's member) here; until then its
 // actions are refused with a log line and its menu entries are disabled:
-//   show/restartOnboarding   the welcome tour (isOnboardingNeeded too)
+//   (none: every action has its feature in this version)
 void ActionRouter::installHandlers()
 {
     on<AppAction::Capture>([this](const AppAction::Capture& c) {
@@ -102,6 +105,8 @@ void ActionRouter::installHandlers()
     on<AppAction::Editor>([this](const AppAction::Editor& e) { editor().perform(e.command); });
     on<AppAction::OpenSettings>([this](const AppAction::OpenSettings&) { settings().show(); });
     on<AppAction::ToggleDesktopIcons>([this](const AppAction::ToggleDesktopIcons&) { toggleDesktopIcons(); });
+    on<AppAction::ShowOnboarding>([this](const AppAction::ShowOnboarding&) { onboarding().show(); });
+    on<AppAction::RestartOnboarding>([this](const AppAction::RestartOnboarding&) { onboarding().restart(); });
     on<AppAction::Relaunch>([this](const AppAction::Relaunch&) { m_dependencies.relauncher.relaunch(); });
     on<AppAction::ShowWhatsNew>([this](const AppAction::ShowWhatsNew&) { whatsNew().showHistory(bundledChangelog()); });
     on<AppAction::CheckForUpdates>([this](const AppAction::CheckForUpdates&) { updates().checkForUpdates(); });
@@ -205,13 +210,12 @@ void ActionRouter::capturingChanged(bool busy)
         AppLog{LogCategory::perf}.info(QStringLiteral("Main thread while capturing: ") + m_capturing->raise().describe());
 }
 
-// Until there is a welcome tour to lead the user to the permission, a capture hot key that
-// does nothing says why, once a launch.
+// The tour leads the user to the permission; a session that cannot capture at all (Wayland,
+// no display) gets nothing from a relaunch, so the hot key also says why, once a launch.
 void ActionRouter::permissionMissing()
 {
-    const AppAction tour = AppAction::showOnboarding();
-    perform(tour);
-    if (canPerform(tour) || m_toldPermissionMissing)
+    perform(AppAction::showOnboarding());
+    if (m_toldPermissionMissing)
         return;
     m_toldPermissionMissing = true;
     m_log.warn(QStringLiteral("Screen capture is not permitted in this session: captures are off"));
@@ -236,6 +240,9 @@ void ActionRouter::toggleDesktopIcons()
 
 void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage>& thumbnail, PostCaptureRoute route)
 {
+    // The tour's last step waits for a first capture, however it was taken.
+    if (m_onboarding)
+        m_onboarding->noteCapture();
     switch (route.kind()) {
     case PostCaptureRoute::Kind::thumbnail:
         showCard(item, thumbnail);
@@ -313,6 +320,36 @@ SettingsWindowController& ActionRouter::settings()
     });
     m_settings->setCanPerform([self](const AppAction& action) { return self && self->canPerform(action); });
     return *m_settings;
+}
+
+// The tour's actions (its "Capture Area") come back through perform().
+OnboardingWindowController& ActionRouter::onboarding()
+{
+    if (m_onboarding)
+        return *m_onboarding;
+    kestrin::SystemPermissions system(m_dependencies.defaults);
+    m_onboarding = std::make_unique<OnboardingWindowController>(OnboardingServices{
+        .settings = m_dependencies.settings,
+        .permissions = m_dependencies.permissions,
+        .launchAtLogin = m_dependencies.launchAtLogin,
+        .relauncher = m_dependencies.relauncher,
+        .hotkeys = m_dependencies.hotkeys,
+        .otherPermissions = {[system](kestrin::SystemPermission p) { return system.status(p); },
+                             [system](kestrin::SystemPermission p) mutable { return system.requestOrOpenSettings(p); }},
+        .wasRequested = [system](kestrin::SystemPermission p) { return system.wasRequested(p); },
+        .reportsAvailable = m_dependencies.reportsConfigured,
+    });
+    QPointer<ActionRouter> self(this);
+    m_onboarding->perform = [self](const AppAction& action) {
+        if (self)
+            self->perform(action);
+    };
+    return *m_onboarding;
+}
+
+bool ActionRouter::isOnboardingNeeded()
+{
+    return onboarding().isNeeded();
 }
 
 QuickAccessController& ActionRouter::quickAccess()

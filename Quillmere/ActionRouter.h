@@ -39,6 +39,7 @@ class PinController;
 class QuickAccessController;
 class LiveRecordingPresenter;
 class LiveRecordingStore;
+class OnboardingWindowController;
 class RecordingController;
 class RecordingStatus;
 class SettingsWindowController;
@@ -105,9 +106,11 @@ public:
     // Writes the edit data of every open editor window at once (quit, uninstall).
     void saveEditors();
     tarnwick::SettingsWindowController& settings();
+    tarnwick::OnboardingWindowController& onboarding();
+    // Whether launch shows the welcome tour (it makes the tour's controller).
+    bool isOnboardingNeeded();
 
     // What the shell asks of features that come later; the answers hold until they exist.
-    bool isOnboardingNeeded() const { return false; }
     bool hasPins() const;
     bool hasLockedPins() const;
     bool hasCards() const;
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<kestrin::Updates> m_updates;
     std::unique_ptr<VideoEditorParts> m_videoEditor;
     std::unique_ptr<tarnwick::SettingsWindowController> m_settings;
+    std::unique_ptr<tarnwick::OnboardingWindowController> m_onboarding;
 };
 
 } // namespace quillmere

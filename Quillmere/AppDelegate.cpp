@@ -63,10 +63,10 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     m_services = std::make_unique<LiveServices>();
     Dependencies dependencies = m_services->dependencies();
-    dependencies.reportsConfigured = [reporter = m_reporter.get()] { return reporter->isConfigured(); };
     SettingsStore& settings = dependencies.settings;
 
     m_reporter->configure(kestrin::AppInfo::main().reportDSN);
+    dependencies.reportsConfigured = [reporter = m_reporter.get()] { return reporter->isConfigured(); };
     ErrorReports::configure(*m_reporter, settings, dependencies.permissions);
     if (kestrin::ReportsTestCommands::run(arguments, *m_reporter)) {
         m_services.reset();

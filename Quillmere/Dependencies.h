@@ -3,6 +3,7 @@
 #include "Tarnwick/CaptureUI/CaptureServices.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrin {

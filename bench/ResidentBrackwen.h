@@ -7,6 +7,9 @@
 #include "tests/support/PrivateDesktop.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QList>
@@ -42,6 +45,7 @@ public:
     {
         if (prepareHome)
             prepareHome(m_home.path());
+        markTourFinished(m_home.path());
         QProcessEnvironment environment = desktop.environment();
         for (const auto& [variable, folder] :
              {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/.config"}, std::pair{"XDG_DATA_HOME", "/.local/share"},
@@ -53,6 +57,24 @@ public:
         m_process.start(program, {});
         m_symbols = xcb_key_symbols_alloc(m_x);
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+    }
+
+    // A user who has been through the welcome tour, unless the home's settings say otherwise:
+    // its window would stand over what is measured.
+    static void markTourFinished(const QString& home)
+    {
+        const QString path = home + QStringLiteral("/.config/quillmere/defaults.json");
+        QFile file(path);
+        QJsonObject values;
+        if (file.open(QIODevice::ReadOnly))
+            values = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        if (values.contains(QStringLiteral("generalSettings")))
+            return;
+        values.insert(QStringLiteral("generalSettings"), QJsonObject{{QStringLiteral("onboardingFinished"), true}});
+        QDir().mkpath(home + QStringLiteral("/.config/quillmere"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(values).toJson());
     }
 
     ~ResidentBrackwen()

@@ -111,6 +111,15 @@ std::optional<xcb_window_t> find(xcb_connection_t* c, xcb_window_t window, const
     return std::nullopt;
 }
 
+// The tour finished, as for a user who has been through it: its window is not measured here.
+void markTourFinished(const QString& home)
+{
+    QDir().mkpath(home + QStringLiteral("/.config/quillmere"));
+    QFile file(home + QStringLiteral("/.config/quillmere/defaults.json"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(R"({"generalSettings": {"onboardingFinished": true}})");
+}
+
 double medianOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -380,6 +389,8 @@ int main(int argc, char** argv)
             QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
+            if (subject.isBrackwen)
+                markTourFinished(home.path());
             std::unique_ptr<QProcess> running;
             timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running);
             stop(*running);

@@ -1,4 +1,6 @@
 #include "Quillmere/ActionRouter.h"
+#include "Tarnwick/Onboarding/OnboardingModel.h"
+#include "Tarnwick/Onboarding/OnboardingWindowController.h"
 #include "Quillmere/HistoryCleanUp.h"
 #include "Quillmere/tests/ShellFakes.h"
 #include "Tarnwick/Editor/Window/EditorCoordinator.h"
@@ -78,6 +80,8 @@ std::vector<Availability> everyAction()
     // Off in a build without a feed address and key, as the tests' is.
     table.push_back({AppAction::checkForUpdates(), false});
     table.push_back({AppAction::openSettings(), true});
+    table.push_back({AppAction::showOnboarding(), true});
+    table.push_back({AppAction::restartOnboarding(), true});
     for (const AppAction& action : {AppAction::pin(PinCommand::pinLast()), AppAction::pin(PinCommand::unlockAll()),
                                     AppAction::recognizeTextFromFile(), AppAction::recognizeText(someItem()),
                                     AppAction::quickAccess(QuickAccessCommand::closeAll())})
@@ -90,12 +94,6 @@ std::vector<Availability> everyAction()
                                     AppAction::editor(EditorCommand::open(someItem())),
                                     AppAction::editor(EditorCommand::openClipboard())})
         table.push_back({action, true});
-    const AppAction later[] = {
-        AppAction::showOnboarding(),
-        AppAction::restartOnboarding(),
-    };
-    for (const AppAction& action : later)
-        table.push_back({action, false});
     return table;
 }
 
@@ -121,9 +119,9 @@ TEST_F(RouterFixture, EveryActionIsEitherHandledOrRefusedWithOneLine)
 
 TEST_F(RouterFixture, ARefusalNamesTheEntryAndTheCase)
 {
-    router.perform(AppAction::showOnboarding());
+    router.perform(AppAction::checkForUpdates());
     EXPECT_EQ(refusals(), QStringList{QStringLiteral("INFO [app] Not available in this version: ")
-                                      + ActionTitles::title(AppAction::showOnboarding()) + QStringLiteral(" (showOnboarding)")});
+                                      + ActionTitles::title(AppAction::checkForUpdates()) + QStringLiteral(" (checkForUpdates)")});
 }
 
 TEST_F(RouterFixture, EachRefusalIsLoggedOnceALaunch)
@@ -195,9 +193,12 @@ TEST_F(RouterFixture, ACaptureWithoutPermissionAsksForTheTour)
 {
     services.permissions.granted = false;
     router.perform(AppAction::capture(CaptureMode::area, CaptureFollowUp::standard));
-    EXPECT_EQ(refusals(), QStringList{QStringLiteral(
-                              "INFO [app] Not available in this version: Grant Screen Recording… (showOnboarding)")});
+    EXPECT_TRUE(refusals().isEmpty()) << refusals().join(u'\n').toStdString();
+    ASSERT_TRUE(router.onboarding().window());
+    EXPECT_TRUE(router.onboarding().window()->isVisible());
+    EXPECT_TRUE(router.isOnboardingNeeded());
     EXPECT_FALSE(router.capture().isBusy());
+    router.onboarding().window()->close();
 }
 
 // The text engines load while the user picks the area of a text capture; other captures
@@ -212,8 +213,8 @@ TEST_F(RouterFixture, OnlyATextCaptureLoadsTheTextEnginesAhead)
     EXPECT_EQ(services.textRecognizer.prepared, 1);
 }
 
-// Until the welcome tour exists, the hot keys of a session without screen capture say why
-// they do nothing: one toast and one log line a launch, however many keys are pressed.
+// Beside the welcome tour, the hot keys of a session without screen capture say why they do
+// nothing: one toast and one log line a launch, however many keys are pressed.
 TEST_F(RouterFixture, ACaptureWithoutPermissionSaysWhyOnceALaunch)
 {
     services.permissions.granted = false;
@@ -265,6 +266,28 @@ TEST_F(RouterFixture, AFullScreenCaptureReachesTheHistoryAndFollowsItsRoute)
     EXPECT_TRUE(refusals().isEmpty()) << refusals().join(u'\n').toStdString();
     window->close();
     EXPECT_TRUE(router.editor().windows().isEmpty());
+}
+
+// The tour's last step hears of every delivered capture, whatever follows it.
+TEST_F(RouterFixture, ADeliveredCaptureReachesTheTourOnItsLastStep)
+{
+    services.displays.list = {display(1, GlobalRect{0, 0, 320, 200})};
+    services.displays.cursor = GlobalPoint{10, 10};
+    services.settings.changeScreenshot([](ScreenshotSettings& s) {
+        s.saveToFile = false;
+        s.playSound = false;
+        s.afterCapture = AfterCaptureAction::nothing;
+    });
+    services.settings.changeGeneral([](GeneralSettings& g) { g.onboardingStep = 5; });
+    router.perform(AppAction::showOnboarding());
+    ASSERT_TRUE(router.onboarding().model());
+    EXPECT_FALSE(router.onboarding().model()->captured());
+    QSignalSpy delivered(&services.library, &CaptureLibrary::historyDidChange);
+    router.perform(AppAction::capture(CaptureMode::fullscreen, CaptureFollowUp::standard));
+    ASSERT_TRUE(delivered.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!router.capture().isBusy(), 5000);
+    EXPECT_TRUE(router.onboarding().model()->captured());
+    router.onboarding().window()->close();
 }
 
 TEST_F(RouterFixture, HotKeysOfLaterFeaturesOnlyLogALine)

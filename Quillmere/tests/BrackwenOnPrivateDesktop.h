@@ -106,8 +106,32 @@ protected:
 
     QProcess& start(const QStringList& arguments = {})
     {
+        if (!firstLaunch)
+            markTourFinished();
         apps.push_back(desktop.start(brackwenProgram, arguments));
         return *apps.back();
+    }
+
+    static QString defaultsFile() { return home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json")); }
+
+    static QJsonObject storedDefaults()
+    {
+        QFile file(defaultsFile());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    // A user who has been through the welcome tour, unless the test set the general settings
+    // itself: the tests of other features do not want its window over the screen.
+    static void markTourFinished()
+    {
+        QJsonObject values = storedDefaults();
+        if (values.contains(QStringLiteral("generalSettings")))
+            return;
+        values.insert(QStringLiteral("generalSettings"), QJsonObject{{QStringLiteral("onboardingFinished"), true}});
+        QDir().mkpath(QFileInfo(defaultsFile()).path());
+        QFile file(defaultsFile());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(values).toJson());
     }
 
     // brackwen's windows on screen: the tray icon, the overlay's panels, the menu.
@@ -191,6 +215,8 @@ protected:
     }
 
     PrivateDesktop desktop{{.size = QSize(1280, 800)}};
+    // Starts brackwen as on its very first launch, welcome tour included.
+    bool firstLaunch = false;
     std::unique_ptr<QProcess> tray;
     std::vector<std::unique_ptr<QProcess>> apps;
 };

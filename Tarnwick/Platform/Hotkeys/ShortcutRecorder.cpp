@@ -48,6 +48,12 @@ QString ShortcutRecorder::text() const
     return m_field->text();
 }
 
+void ShortcutRecorder::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    refresh();
+}
+
 void ShortcutRecorder::startRecording()
 {
     if (m_recording)
@@ -133,7 +139,9 @@ void ShortcutRecorder::refresh()
     if (m_recording)
         m_field->setText(localized("Type Shortcut"));
     else
-        m_field->setText(shortcut ? shortcut->displayText() : localized("Record Shortcut"));
+        m_field->setText(shortcut             ? shortcut->displayText()
+                         : m_emptyText.isEmpty() ? localized("Record Shortcut")
+                                                 : m_emptyText);
     m_field->setDown(m_recording);
     m_clear->setVisible(shortcut.has_value() && !m_recording);
 }

@@ -25,6 +25,8 @@ public:
     bool isRecording() const { return m_recording; }
     // What the recorder shows: the shortcut's text, or a prompt.
     QString text() const;
+    // Shown in place of the prompt while the name has no shortcut.
+    void setEmptyText(const QString& text);
 
     void startRecording();
     void cancelRecording();
@@ -44,6 +46,7 @@ private:
     QPushButton* m_field;
     QToolButton* m_clear;
     bool m_recording = false;
+    QString m_emptyText;
 };
 
 } // namespace tarnwick
