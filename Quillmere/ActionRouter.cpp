@@ -312,8 +312,16 @@ SettingsWindowController& ActionRouter::settings()
     SoundPlaying& sound = m_dependencies.sound ? *m_dependencies.sound : LiveSoundPlayer::shared();
     SettingsCatalog catalog(m_dependencies.settings, m_dependencies.launchAtLogin, sound, m_dependencies.hotkeys);
     catalog.setReportsConfigured(m_dependencies.reportsConfigured);
-    m_settings = std::make_unique<SettingsWindowController>(catalog, &m_dependencies.defaults);
     QPointer<ActionRouter> self(this);
+    catalog.setAutomaticUpdateChecks(SettingsCatalog::AutomaticUpdateChecks{
+        kestrin::Updates::settingsTitle(), kestrin::Updates::settingsHint(),
+        kestrin::Binding<bool>{[self] { return self && self->updates().automaticallyChecks(); },
+                               [self](const bool& on) {
+                                   if (self)
+                                       self->updates().setAutomaticallyChecks(on);
+                               },
+                               {}}});
+    m_settings = std::make_unique<SettingsWindowController>(catalog, &m_dependencies.defaults);
     m_settings->setPerform([self](const AppAction& action) {
         if (self)
             self->perform(action);

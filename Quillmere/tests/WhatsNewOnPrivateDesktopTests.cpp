@@ -6,26 +6,15 @@ namespace {
 
 const QString lastSeenKey = QStringLiteral("kestrinkit.whatsNew.lastSeenVersion");
 
-QString defaultsPath()
-{
-    return home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json"));
-}
-
-QJsonObject storedDefaults()
-{
-    QFile file(defaultsPath());
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
 class WhatsNewAtLaunch : public BrackwenOnPrivateDesktop {
 protected:
     void writeDefaults(bool onboardingFinished)
     {
-        QDir().mkpath(QFileInfo(defaultsPath()).path());
+        QDir().mkpath(QFileInfo(defaultsFile()).path());
         QJsonObject general{{QStringLiteral("onboardingFinished"), onboardingFinished},
                             {QStringLiteral("errorReportsAsked"), true}};
         QJsonObject defaults{{QStringLiteral("generalSettings"), general}, {lastSeenKey, QStringLiteral("0.0.1")}};
-        QFile file(defaultsPath());
+        QFile file(defaultsFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(defaults).toJson());
     }

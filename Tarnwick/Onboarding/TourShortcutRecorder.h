@@ -7,10 +7,11 @@
 namespace tarnwick {
 
 class HotkeyRegistry;
+class ShortcutField;
 class ShortcutRecorder;
 
-// The tour's recorder of one named shortcut: shows the shortcut set now ("—" when none) and
-// records a new one after a click; the registry stores it.
+// The tour's recorder of one named shortcut: the settings' shortcut field (with its warning
+// when the keys clash or another program holds them), showing "—" when none is set.
 class TourShortcutRecorder : public QWidget {
     Q_OBJECT
 
@@ -19,11 +20,13 @@ public:
 
     const ShortcutName& name() const { return m_name; }
     QString text() const;
-    ShortcutRecorder* recorder() const { return m_recorder; }
+    ShortcutRecorder* recorder() const;
+    // The clash shown under the recorder; empty when there is none.
+    QString warning() const;
 
 private:
     ShortcutName m_name;
-    ShortcutRecorder* m_recorder;
+    ShortcutField* m_field;
 };
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "KestrinKit/KestrinSettingsUI/PillButton.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsCard.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
+#include "KestrinKit/KestrinSettingsUI/ToggleRow.h"
 #include "KestrinKit/KestrinSettingsUI/UninstallSection.h"
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/SettingsUI/SettingsText.h"
@@ -55,6 +56,7 @@ AboutPane::AboutPane(Perform perform, CanPerform canPerform, QString historyFold
     m_uninstall->setMaximumWidth(480);
 
     auto* column = new QVBoxLayout;
+    m_column = column;
     column->setSpacing(14);
     for (QWidget* item : std::initializer_list<QWidget*>{icon, name, versionLine, m_history, m_whatsNew, m_updates, m_tour})
         column->addWidget(item, 0, Qt::AlignHCenter);
@@ -64,6 +66,16 @@ AboutPane::AboutPane(Perform perform, CanPerform canPerform, QString historyFold
     layout->addLayout(column);
     layout->addStretch(1);
     layout->setAlignment(column, Qt::AlignHCenter);
+    refresh();
+}
+
+void AboutPane::addAutomaticChecks(const QString& title, const QString& hint, kestrin::Binding<bool> isOn)
+{
+    if (m_automaticChecks)
+        return;
+    m_automaticChecks = new kestrin::ToggleRow(title, hint, std::move(isOn));
+    m_automaticChecks->setMaximumWidth(480);
+    m_column->insertWidget(m_column->indexOf(m_updates) + 1, m_automaticChecks);
     refresh();
 }
 
@@ -99,6 +111,8 @@ void AboutPane::refresh()
     const auto can = [this](const AppAction& action) { return m_perform && m_canPerform && m_canPerform(action); };
     m_whatsNew->setEnabled(can(AppAction::showWhatsNew()));
     m_updates->setEnabled(can(AppAction::checkForUpdates()));
+    if (m_automaticChecks)
+        m_automaticChecks->setVisible(can(AppAction::checkForUpdates()));
     m_tour->setEnabled(can(AppAction::restartOnboarding()));
     m_uninstall->refresh();
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "KestrinKit/KestrinSettingsUI/Binding.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class QVBoxLayout;
+
 namespace kestrin {
 struct AppInfo;
+class ToggleRow;
 class PillButton;
 class UninstallSection;
 }
@@ -36,6 +41,10 @@ public:
     kestrin::PillButton* updatesButton() const { return m_updates; }
     kestrin::PillButton* tourButton() const { return m_tour; }
     kestrin::UninstallSection* uninstall() const { return m_uninstall; }
+    // The switch for automatic update checks, under the update button; only where the build
+    // can check for updates at all.
+    void addAutomaticChecks(const QString& title, const QString& hint, kestrin::Binding<bool> isOn);
+    kestrin::ToggleRow* automaticChecksRow() const { return m_automaticChecks; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +61,8 @@ private:
     kestrin::PillButton* m_updates;
     kestrin::PillButton* m_tour;
     kestrin::UninstallSection* m_uninstall;
+    QVBoxLayout* m_column = nullptr;
+    kestrin::ToggleRow* m_automaticChecks = nullptr;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KestrinKit/KestrinSettingsUI/Binding.h"
+
 #include "KestrinKit/KestrinSettingsUI/SettingsSearchItem.h"
 #include "Tarnwick/Core/Commands/MenuGroup.h"
 #include "Tarnwick/Platform/Media/Microphones.h"
@@ -36,6 +38,14 @@ public:
     void setMicrophones(MicrophoneList microphones) { m_microphones = std::move(microphones); }
     // Whether error reports are set up in this build (the consent row); none by default.
     void setReportsConfigured(std::function<bool()> configured) { m_reportsConfigured = std::move(configured); }
+    // The About pane's switch for automatic update checks, where the build can check at all.
+    struct AutomaticUpdateChecks {
+        QString title;
+        QString hint;
+        kestrin::Binding<bool> isOn;
+    };
+    void setAutomaticUpdateChecks(std::optional<AutomaticUpdateChecks> checks) { m_updateChecks = std::move(checks); }
+    const std::optional<AutomaticUpdateChecks>& automaticUpdateChecks() const { return m_updateChecks; }
     // The moment the file-name preview shows; the present by default.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
@@ -73,6 +83,7 @@ private:
     LaunchAtLoginControlling* m_launchAtLogin;
     SoundPlaying* m_sound;
     HotkeyRegistry* m_hotkeys;
+    std::optional<AutomaticUpdateChecks> m_updateChecks;
     MicrophoneList m_microphones;
     std::function<bool()> m_reportsConfigured;
     std::function<QDateTime()> m_now;

@@ -68,7 +68,10 @@ QWidget* SettingsView::detail(const QString& key)
         return new QWidget;
     QWidget* page = nullptr;
     if (*section == SettingsSection::about) {
-        page = new AboutPane(m_perform, m_canPerform, AppFolders::current().historyRoot());
+        auto* about = new AboutPane(m_perform, m_canPerform, AppFolders::current().historyRoot());
+        if (const auto& checks = m_catalog.automaticUpdateChecks())
+            about->addAutomaticChecks(checks->title, checks->hint, checks->isOn);
+        page = about;
     } else {
         const SettingsCatalog catalog = m_catalog;
         const SettingsSection s = *section;

@@ -206,6 +206,11 @@ TEST(ShortcutsStep, RecordersShowTheLiveShortcutOrADash)
     EXPECT_EQ(recorders[0]->text(), QStringLiteral("—"));
     f.hotkeys.setShortcut(Hotkeys::captureArea, Shortcut{Qt::Key_A, Qt::ControlModifier | Qt::AltModifier});
     EXPECT_EQ(recorders[0]->text(), QStringLiteral("Ctrl+Alt+A"));
+    EXPECT_EQ(recorders[0]->warning(), QString());
+    // The settings' clash check: the same keys on another action show under the recorder.
+    f.hotkeys.setShortcut(Hotkeys::recordArea, Shortcut{Qt::Key_A, Qt::ControlModifier | Qt::AltModifier});
+    EXPECT_FALSE(recorders[0]->warning().isEmpty());
+    EXPECT_FALSE(recorders[2]->warning().isEmpty());
 }
 
 TEST(FirstCaptureStep, NamesTheAreaShortcutAndWaitsForTheCapture)

@@ -7,6 +7,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsShell.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsSidebar.h"
 #include "KestrinKit/KestrinSettingsUI/SwitchControl.h"
+#include "KestrinKit/KestrinSettingsUI/ToggleRow.h"
 #include "KestrinKit/KestrinSettingsUI/PillButton.h"
 #include "Tarnwick/SettingsUI/AboutPane.h"
 #include "Tarnwick/SettingsUI/SettingsGroupView.h"
@@ -190,6 +191,29 @@ TEST_F(SettingsWindowTest, TheAboutActionsGoThroughPerformOnlyWhenTheApplication
     EXPECT_EQ(AboutPane::version(info), QStringLiteral("2.3 (?)"));
     EXPECT_EQ(AboutPane::appName(info), QStringLiteral("Brackwen"));
     controller.window()->close();
+}
+
+TEST(AboutPaneTest, TheAutomaticChecksSwitchShowsOnlyWhereUpdatesCanBeCheckedAndWritesAtOnce)
+{
+    bool checksConfigured = false;
+    bool automatic = false;
+    AboutPane about([](const AppAction&) {},
+                    [&](const AppAction& action) {
+                        return action.kind() != AppAction::Kind::checkForUpdates || checksConfigured;
+                    },
+                    QString());
+    about.addAutomaticChecks(QStringLiteral("Check for updates automatically"), QStringLiteral("hint"),
+                             kestrin::Binding<bool>{[&] { return automatic; }, [&](const bool& on) { automatic = on; }, {}});
+    about.show();
+    ASSERT_TRUE(about.automaticChecksRow());
+    EXPECT_TRUE(about.automaticChecksRow()->isHidden()) << "a build that cannot check shows no switch";
+
+    checksConfigured = true;
+    about.hide();
+    about.show();
+    EXPECT_FALSE(about.automaticChecksRow()->isHidden());
+    about.automaticChecksRow()->switchControl()->click();
+    EXPECT_TRUE(automatic);
 }
 
 } // namespace tarnwick::testing
