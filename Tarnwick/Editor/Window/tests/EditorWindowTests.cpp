@@ -62,7 +62,12 @@ TEST_F(Window, EnteringCropShowsTheWholeCanvas)
     window->canvas().setMagnification(3);
     window->session().setTool(EditorTool::crop);
     ASSERT_TRUE(runUntil([&] { return window->session().magnification() <= 1; }));
-    EXPECT_TRUE(window->bottomBar().isVisible()) << "no crop bar is installed to take its place";
+    ASSERT_TRUE(window->cropBar());
+    EXPECT_TRUE(window->cropBar()->isVisible());
+    EXPECT_FALSE(window->bottomBar().isVisible()) << "the crop bar takes the bottom bar's place";
+    window->session().setTool(EditorTool::arrow);
+    ASSERT_TRUE(runUntil([&] { return window->bottomBar().isVisible(); }));
+    EXPECT_FALSE(window->cropBar()->isVisible());
 }
 
 TEST_F(Window, EscapeClosesOnlyWhenTheSettingSaysSo)
