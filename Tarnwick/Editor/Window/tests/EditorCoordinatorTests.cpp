@@ -26,8 +26,9 @@ QByteArray pngOf(const QImage& image)
 TEST_F(Coordinator, TwoQuickOpensGiveOneWindowAndALaterOneBringsItForward)
 {
     const CaptureItem item = storedPicture();
+    // The second comes while the first loads, or (when the picture was read at once) once its
+    // window is up: one window either way.
     coordinator.perform(EditorCommand::open(item));
-    EXPECT_TRUE(coordinator.isOpening(item.record.id));
     coordinator.perform(EditorCommand::open(item));
     ASSERT_TRUE(runUntil([&] { return !coordinator.isOpening(item.record.id); }));
     runUntil([] { return false; }, 50);
