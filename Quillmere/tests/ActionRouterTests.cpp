@@ -156,7 +156,7 @@ TEST_F(RouterFixture, CaptureHistoryOpensOneHistoryWindowThatIsKept)
 }
 
 // "Edit Video" on a card or in the history: a recording goes to the video editor, one
-// window per recording; a picture still waits for the editor.
+// window per recording; a picture goes to the picture editor.
 TEST_F(RouterFixture, EditVideoOpensOneVideoEditorPerRecording)
 {
     CaptureItem recording = someItem();
@@ -165,7 +165,7 @@ TEST_F(RouterFixture, EditVideoOpensOneVideoEditorPerRecording)
     recording.historyURL = QUrl::fromLocalFile(QStringLiteral("/nowhere/recording.mov"));
     const AppAction edit = AppAction::editor(EditorCommand::open(recording));
     EXPECT_TRUE(router.canPerform(edit));
-    EXPECT_FALSE(router.canPerform(AppAction::editor(EditorCommand::open(someItem()))));
+    EXPECT_TRUE(router.canPerform(AppAction::editor(EditorCommand::open(someItem()))));
     router.perform(edit);
     router.perform(edit);
     ASSERT_EQ(router.videoEditor().windows().size(), 1u);

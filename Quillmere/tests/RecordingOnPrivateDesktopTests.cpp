@@ -162,7 +162,8 @@ TEST_F(RecordingOnPrivateDesktop, TheRecordHotKeyRecordsAnAreaWithSoundIntoTheHi
     }
     EXPECT_TRUE(sound) << QJsonDocument(probed).toJson().toStdString();
 
-    // Stored and handed on: the record says it is a recording; its card is shown.
+    // Stored and handed on: the record says it is a recording; the video editor opens it, as
+    // the settings say by default.
     QJsonObject record;
     for (const QString& file : filesUnder(history())) {
         if (file.endsWith(QStringLiteral("/meta.json"))) {
@@ -172,7 +173,11 @@ TEST_F(RecordingOnPrivateDesktop, TheRecordHotKeyRecordsAnAreaWithSoundIntoTheHi
         }
     }
     EXPECT_EQ(record.value(QStringLiteral("mode")).toString(), QStringLiteral("recording"));
-    EXPECT_TRUE(waitUntil([&] { return windowOfSize(QSize(220, 146)); })) << "no thumbnail card";
+    EXPECT_TRUE(waitUntil([&] {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Video Editor")})
+            == 0;
+    })) << "no video editor";
     EXPECT_TRUE(movies(inProgress()).isEmpty());
 }
 

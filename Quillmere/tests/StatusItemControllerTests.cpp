@@ -146,7 +146,8 @@ TEST_F(StatusItemFixture, WithoutScreenCaptureTheTourEntryComesFirst)
     make();
     const QStringList lines = opened();
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("Grant Screen Recording… (off)"), QStringLiteral("---"),
+    // The welcome tour shows how to grant it.
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("Grant Screen Recording…"), QStringLiteral("---"),
                                             QStringLiteral("Capture Area | Alt+Shift+D")}));
 }
 
