@@ -262,7 +262,7 @@ TEST_F(AppWindowsTest, OnlyAnAcceptedCloseEndsTracking)
     hidden->show();
     AppWindows::track(hidden);
     hidden->hide();
-    runUntil([] { return false; }, 100);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(AppWindows::hasOpenWindows()) << "a window put out of sight without closing keeps counting";
     AppWindows::untrack(hidden);
 
@@ -271,7 +271,8 @@ TEST_F(AppWindowsTest, OnlyAnAcceptedCloseEndsTracking)
     stubborn->show();
     AppWindows::track(stubborn);
     stubborn->close();
-    runUntil([] { return false; }, 100);
+    // The close is settled by a queued call.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(AppWindows::hasOpenWindows()) << "a refused close leaves the window open";
 
     stubborn->refuse = false;

@@ -160,8 +160,13 @@ TEST(PanelsOnAPrivateDesktop, AToastWithoutACompositorIsShapedOpaqueAndAppearsAt
     const QPoint origin = *x.rootPosition(window);
     EXPECT_EQ(origin.y() + bounds.height(), 800 - 60) << "60 above the bottom of the screen";
     EXPECT_NEAR(origin.x() + bounds.width() / 2, 640, 1) << "centred";
-    waitUntil([] { return false; }, 100);
-    const QRgb glass = x.pixel(origin + QPoint(bounds.width() / 2, 3));
+    const QPoint inside = origin + QPoint(bounds.width() / 2, 3);
+    const auto painted = [&] {
+        const QRgb pixel = x.pixel(inside);
+        return std::abs(qRed(pixel) - qGreen(pixel)) <= 3;
+    };
+    waitUntil(painted);
+    const QRgb glass = x.pixel(inside);
     EXPECT_LE(std::abs(qRed(glass) - qGreen(glass)), 3) << "opaque: nothing of the red window shows through";
     EXPECT_EQ(x.pixel(origin + QPoint(0, 0)), qRgb(255, 0, 0)) << "the corner is cut away";
 
@@ -190,8 +195,13 @@ TEST(PanelsOnAPrivateDesktop, AToastWithACompositorIsTranslucentAndFades)
     ASSERT_EQ(shape.size(), 1) << "no shape mask: the corners are transparent";
 
     const QPoint origin = *x.rootPosition(window);
-    waitUntil([] { return false; }, 200);
-    const QRgb glass = x.pixel(origin + QPoint(shape.first().width() / 2, 3));
+    const QPoint inside = origin + QPoint(shape.first().width() / 2, 3);
+    // The compositor blends the glass over the red window once it has painted it.
+    waitUntil([&] {
+        const QRgb pixel = x.pixel(inside);
+        return qRed(pixel) - qGreen(pixel) > 10 && pixel != qRgb(255, 0, 0);
+    });
+    const QRgb glass = x.pixel(inside);
     EXPECT_GT(qRed(glass) - qGreen(glass), 10) << "the red window shows through the glass";
     EXPECT_EQ(x.pixel(origin + QPoint(0, 0)), qRgb(255, 0, 0)) << "the corner is transparent";
 

@@ -138,10 +138,13 @@ TEST_F(TextCaptureTest, ANewerRequestCancelsTheOlder)
     recognizer.answer(1, recognized({line(QStringLiteral("newer"), 0.5)}));
     ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     recognizer.answer(0, recognized({line(QStringLiteral("older"), 0.5)}));
-    runUntil([] { return false; }, 100);
+    // A later request's answer comes after whatever the older one would have shown.
+    controller.recognize(page());
+    recognizer.answer(2, recognized({line(QStringLiteral("later"), 0.5)}));
+    ASSERT_TRUE(runUntil([&] { return notices.size() == 2; }));
 
-    EXPECT_EQ(pasteboard.texts, QStringList{QStringLiteral("newer")});
-    EXPECT_EQ(titles(), QStringList{copied});
+    EXPECT_EQ(pasteboard.texts, (QStringList{QStringLiteral("newer"), QStringLiteral("later")}));
+    EXPECT_EQ(titles(), (QStringList{copied, copied}));
 }
 
 TEST_F(TextCaptureTest, ACancelledOlderRequestShowsNothing)
@@ -149,11 +152,9 @@ TEST_F(TextCaptureTest, ACancelledOlderRequestShowsNothing)
     controller.recognize(page());
     controller.recognize(page());
     recognizer.answer(0, {kestrin::OperationCancelled{}});
-    runUntil([] { return false; }, 100);
-    EXPECT_TRUE(notices.empty());
     recognizer.answer(1, recognized({line(QStringLiteral("newer"), 0.5)}));
     ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
-    EXPECT_EQ(titles(), QStringList{copied});
+    EXPECT_EQ(titles(), QStringList{copied}) << "the cancelled answer, given first, showed something";
 }
 
 TEST_F(TextCaptureTest, ProgressIsToldOnlyAfterASecond)
@@ -174,7 +175,7 @@ TEST_F(TextCaptureTest, AQuickRecognitionNeverTellsProgress)
     recognizer.answer(0, recognized({line(QStringLiteral("quick"), 0.5)}));
     ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     sleeper.wake();
-    runUntil([] { return false; }, 100);
+    ASSERT_TRUE(runUntil([&] { return sleeper.waiting() == 0; })) << "the progress wait never resumed";
     EXPECT_EQ(titles(), QStringList{copied});
 }
 
@@ -223,9 +224,6 @@ TEST_F(TextCaptureTest, UnreadablePicturesAndFilesAreTold)
 TEST_F(TextCaptureTest, AChosenFileIsReadAndACancelledChoiceDoesNothing)
 {
     controller.recognizeFile();
-    runUntil([] { return false; }, 100);
-    EXPECT_TRUE(recognizer.calls.empty());
-    EXPECT_TRUE(notices.empty());
 
     chosen = home() + QStringLiteral("/chosen.png");
     QImage image(30, 10, QImage::Format_ARGB32);
@@ -233,7 +231,9 @@ TEST_F(TextCaptureTest, AChosenFileIsReadAndACancelledChoiceDoesNothing)
     ASSERT_TRUE(image.save(*chosen));
     controller.recognizeFile();
     ASSERT_TRUE(runUntil([&] { return !recognizer.calls.empty(); }));
+    ASSERT_EQ(recognizer.calls.size(), 1u) << "the cancelled choice was read too";
     EXPECT_EQ(recognizer.calls[0].image.size(), QSize(30, 10));
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(TextCaptureTest, AChosenLinkIsReadThroughToItsPicture)
