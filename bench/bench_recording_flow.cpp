@@ -29,6 +29,7 @@
 #include "bench/ResidentBrackwen.h"
 #include "Tarnwick/Recording/Frame/FrameView.h"
 #include "Tarnwick/Recording/Frame/RecordingFrame.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/SharedUI/Screens.h"
 #include "tests/support/PrivateDesktop.h"
 
@@ -36,6 +37,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -181,8 +183,16 @@ int frameDrag(int argc, char** argv)
     tarnwick::RecordingFrame frame(tarnwick::GlobalRect(bounds.minX() + 400, bounds.minY() + 300, 1280, 720), bounds);
     frame.setAdjustable(true);
     frame.show();
+    // The drag, not the frame's first paint: every window is on screen and a second has passed.
     QElapsedTimer settle;
     settle.start();
+    const auto exposed = [&] {
+        return std::all_of(frame.windows().begin(), frame.windows().end(),
+                           [](const auto& window) { return window->windowHandle() && window->windowHandle()->isExposed(); });
+    };
+    while (!exposed() && settle.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle.restart();
     while (settle.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     tarnwick::FrameView& view = *frame.views().front();
@@ -266,8 +276,11 @@ void droppedFrames(int seconds)
         = QRegularExpression(QStringLiteral("written=(\\d+) dropped=(\\d+)")).match(QString::fromLatin1(figures));
     if (aloneCount.hasMatch())
         alone = {aloneCount.captured(1).toLongLong(), aloneCount.captured(2).toLongLong()};
+    const QRegularExpressionMatch aloneCores = QRegularExpression(QStringLiteral("cores=([0-9.]+)")).match(QString::fromLatin1(figures));
 
     Dropped withBar;
+    double mainShare = -1;
+    double processShare = -1;
     {
         ResidentBrackwen app(desktop, brackwenProgram(), prepareSixtyWithMicrophone);
         if (!app.waitForLine(QRegularExpression(QStringLiteral("\\[app\\] Launched ")), 0, 20000)) {
@@ -279,7 +292,12 @@ void droppedFrames(int seconds)
             std::fprintf(stderr, "no recording:\n%s\n", qPrintable(app.log().join(QLatin1Char('\n'))));
             return;
         }
+        const qint64 pid = app.processId();
+        const double mainBefore = cpuSeconds(pid, pid, false);
+        const double processBefore = cpuSeconds(pid, pid, true);
         QThread::msleep(seconds * 1000);
+        mainShare = 100 * (cpuSeconds(pid, pid, false) - mainBefore) / seconds;
+        processShare = 100 * (cpuSeconds(pid, pid, true) - processBefore) / seconds;
         const qsizetype from = app.log().size();
         app.pressAltShift(XK_8);
         const QRegularExpression finished(QStringLiteral("Recording finished: .* (\\d+) frames written, (\\d+) dropped"));
@@ -290,9 +308,14 @@ void droppedFrames(int seconds)
             }
         }
     }
+    animation->terminate();
+    animation->waitForFinished(5000);
     std::printf("1080p60 of the whole screen, %d s, %d processors\n", seconds, QThread::idealThreadCount());
     printDropped("droppedFrames bench_recording alone", alone);
+    print("  its process meanwhile", aloneCores.hasMatch() ? 100 * aloneCores.captured(1).toDouble() : -1, "%", "(of a core)");
     printDropped("droppedFrames brackwen with bar and meter", withBar);
+    print("  its main thread meanwhile", mainShare, "%", "(of a core)");
+    print("  the whole process meanwhile", processShare, "%", "(of a core)");
 }
 
 } // namespace
