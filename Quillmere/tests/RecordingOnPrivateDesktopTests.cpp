@@ -220,6 +220,11 @@ const TypedSetUp typedSetUps[] = {
     {"Escape", {"6", "4", "0", "Tab", "4", "8", "0", "Escape"}, std::nullopt},
 };
 
+void PrintTo(const TypedSetUp& typed, std::ostream* out)
+{
+    *out << typed.name;
+}
+
 class TypedRecordingSetUp : public RecordingOnPrivateDesktop, public ::testing::WithParamInterface<TypedSetUp> {};
 
 } // namespace
@@ -255,7 +260,8 @@ TEST_P(TypedRecordingSetUp, SizesTypedIntoTheSetUpAreTheMoviesSize)
         if (s.value(QStringLiteral("codec_type")).toString() == QStringLiteral("video"))
             size = QSize(s.value(QStringLiteral("width")).toInt(), s.value(QStringLiteral("height")).toInt());
     }
-    EXPECT_EQ(size, *typed.movie) << logText().toStdString();
+    EXPECT_EQ(size.width(), typed.movie->width()) << logText().toStdString();
+    EXPECT_EQ(size.height(), typed.movie->height());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedRecordingSetUp, ::testing::ValuesIn(typedSetUps),
