@@ -232,13 +232,15 @@ void frameDragOnTwo4KMonitors(const char* self)
     }
 }
 
-// Recording at 60 fps with the microphone, so that the control bar shows its meter.
+// Recording at 60 fps with the microphone, so that the control bar shows its meter; the
+// quality and click highlighting as bench_recording's recorder has them.
 void prepareSixtyWithMicrophone(const QString& home)
 {
     QDir().mkpath(home + QStringLiteral("/.config/quillmere"));
     QFile file(home + QStringLiteral("/.config/quillmere/defaults.json"));
     if (file.open(QIODevice::WriteOnly))
-        file.write(R"({"recordingSettings": {"countdownSeconds": 0, "framesPerSecond": 60, "recordsMicrophone": true},)"
+        file.write(R"({"recordingSettings": {"countdownSeconds": 0, "framesPerSecond": 60, "recordsMicrophone": true,)"
+                   R"( "quality": "standard", "showsClicks": false},)"
                    R"( "hotkey.recordScreen": "Alt+Shift+8"})");
 }
 
@@ -267,16 +269,20 @@ void droppedFrames(int seconds)
         = desktop.start(benchRecording, {QStringLiteral("--animate"), folder.filePath(QStringLiteral("animation.log"))});
     QThread::msleep(2000);
 
-    Dropped alone;
-    QByteArray figures;
-    desktop.run(benchRecording, {QStringLiteral("--record"), folder.filePath(QStringLiteral("alone.mp4")), QStringLiteral("--seconds"),
-                                 QString::number(seconds), QStringLiteral("--fps"), QStringLiteral("60")},
-                &figures);
-    const QRegularExpressionMatch aloneCount
-        = QRegularExpression(QStringLiteral("written=(\\d+) dropped=(\\d+)")).match(QString::fromLatin1(figures));
-    if (aloneCount.hasMatch())
-        alone = {aloneCount.captured(1).toLongLong(), aloneCount.captured(2).toLongLong()};
-    const QRegularExpressionMatch aloneCores = QRegularExpression(QStringLiteral("cores=([0-9.]+)")).match(QString::fromLatin1(figures));
+    // Before and after brackwen's run, so that a machine whose load changed meanwhile shows.
+    const auto recordAlone = [&](const QString& name, double& cores) {
+        QByteArray figures;
+        desktop.run(benchRecording, {QStringLiteral("--record"), folder.filePath(name), QStringLiteral("--seconds"),
+                                     QString::number(seconds), QStringLiteral("--fps"), QStringLiteral("60")},
+                    &figures);
+        const QString text = QString::fromLatin1(figures);
+        const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("written=(\\d+) dropped=(\\d+)")).match(text);
+        const QRegularExpressionMatch share = QRegularExpression(QStringLiteral("cores=([0-9.]+)")).match(text);
+        cores = share.hasMatch() ? 100 * share.captured(1).toDouble() : -1;
+        return count.hasMatch() ? Dropped{count.captured(1).toLongLong(), count.captured(2).toLongLong()} : Dropped{};
+    };
+    double aloneShare = -1;
+    const Dropped alone = recordAlone(QStringLiteral("alone.mp4"), aloneShare);
 
     Dropped withBar;
     double mainShare = -1;
@@ -308,14 +314,18 @@ void droppedFrames(int seconds)
             }
         }
     }
+    double againShare = -1;
+    const Dropped again = recordAlone(QStringLiteral("again.mp4"), againShare);
     animation->terminate();
     animation->waitForFinished(5000);
     std::printf("1080p60 of the whole screen, %d s, %d processors\n", seconds, QThread::idealThreadCount());
     printDropped("droppedFrames bench_recording alone", alone);
-    print("  its process meanwhile", aloneCores.hasMatch() ? 100 * aloneCores.captured(1).toDouble() : -1, "%", "(of a core)");
+    print("  its process meanwhile", aloneShare, "%", "(of a core)");
     printDropped("droppedFrames brackwen with bar and meter", withBar);
     print("  its main thread meanwhile", mainShare, "%", "(of a core)");
     print("  the whole process meanwhile", processShare, "%", "(of a core)");
+    printDropped("droppedFrames bench_recording alone again", again);
+    print("  its process meanwhile", againShare, "%", "(of a core)");
 }
 
 } // namespace
