@@ -17,13 +17,19 @@
 //     desktop of 7680 x 2160 split in two), from the mouse event until the frame has been
 //     painted and sent to the X server, beside the naive way that repaints the whole
 //     screen each step. Goal: 16 ms.
+//   droppedFrames: the recorder's own count of frames dropped in 20 s of a 1080p60 recording
+//     of the whole screen while bench_recording's 60 fps animation plays, with brackwen's
+//     control bar and microphone meter up, beside bench_recording's recorder alone (no
+//     window of ours) in the same run on the same desktop. Goal: 0.
 // The screen shows a clock that changes every second, so that the encoder has some work.
 // BRACKWEN_PROGRAM names another build of brackwen to compare with. Taskset it to two cores
 // to see a small machine:  taskset -c 0,1 build/bench/bench_recording_flow
+// --only drag|dropped|flow runs one of the three parts.
 
 #include "bench/ResidentBrackwen.h"
 #include "Tarnwick/Recording/Frame/FrameView.h"
 #include "Tarnwick/Recording/Frame/RecordingFrame.h"
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/SharedUI/Screens.h"
 #include "tests/support/PrivateDesktop.h"
 
@@ -31,12 +37,14 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <X11/keysym.h>
@@ -175,8 +183,16 @@ int frameDrag(int argc, char** argv)
     tarnwick::RecordingFrame frame(tarnwick::GlobalRect(bounds.minX() + 400, bounds.minY() + 300, 1280, 720), bounds);
     frame.setAdjustable(true);
     frame.show();
+    // The drag, not the frame's first paint: every window is on screen and a second has passed.
     QElapsedTimer settle;
     settle.start();
+    const auto exposed = [&] {
+        return std::all_of(frame.windows().begin(), frame.windows().end(),
+                           [](const auto& window) { return window->windowHandle() && window->windowHandle()->isExposed(); });
+    };
+    while (!exposed() && settle.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle.restart();
     while (settle.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     tarnwick::FrameView& view = *frame.views().front();
@@ -185,11 +201,11 @@ int frameDrag(int argc, char** argv)
     for (int round = 0; round < 2; ++round) {
         std::vector<double> ours = dragSteps(view, false);
         std::vector<double> naive = dragSteps(view, true);
-        const double oursWorst = *std::max_element(ours.begin(), ours.end());
+        const auto oursWorst = std::max_element(ours.begin(), ours.end());
         const double naiveWorst = *std::max_element(naive.begin(), naive.end());
-        std::printf("%-44s %10.2f ms  worst %6.2f   naive (whole screen) %6.2f ms  worst %6.2f   goal 16 ms\n",
-                    round ? "frameDragStep median" : "frameDragStep median (warm-up)", median(ours), oursWorst,
-                    median(naive), naiveWorst);
+        std::printf("%-44s %10.2f ms  worst %6.2f (step %3d)   naive (whole screen) %6.2f ms  worst %6.2f   goal 16 ms\n",
+                    round ? "frameDragStep median" : "frameDragStep median (warm-up)", median(ours), *oursWorst,
+                    int(oursWorst - ours.begin()) + 1, median(naive), naiveWorst);
     }
     std::fflush(stdout);
     return 0;
@@ -216,6 +232,102 @@ void frameDragOnTwo4KMonitors(const char* self)
     }
 }
 
+// Recording at 60 fps with the microphone, so that the control bar shows its meter; the
+// quality and click highlighting as bench_recording's recorder has them.
+void prepareSixtyWithMicrophone(const QString& home)
+{
+    QDir().mkpath(home + QStringLiteral("/.config/quillmere"));
+    QFile file(home + QStringLiteral("/.config/quillmere/defaults.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"recordingSettings": {"countdownSeconds": 0, "framesPerSecond": 60, "recordsMicrophone": true,)"
+                   R"( "quality": "standard", "showsClicks": false},)"
+                   R"( "hotkey.recordScreen": "Alt+Shift+8"})");
+}
+
+struct Dropped {
+    qint64 written = -1;
+    qint64 dropped = -1;
+};
+
+void printDropped(const char* name, const Dropped& counted)
+{
+    std::printf("%-44s %10lld      of %lld frames written   goal 0\n", name, qlonglong(counted.dropped),
+                qlonglong(counted.written));
+    std::fflush(stdout);
+}
+
+void droppedFrames(int seconds)
+{
+    PrivateDesktop desktop({.size = QSize(1920, 1080)});
+    if (!desktop.failure().isEmpty()) {
+        std::fprintf(stderr, "no desktop: %s\n", qPrintable(desktop.failure()));
+        return;
+    }
+    QTemporaryDir folder;
+    const QString benchRecording = QStringLiteral(BENCH_RECORDING_EXECUTABLE);
+    std::unique_ptr<QProcess> animation
+        = desktop.start(benchRecording, {QStringLiteral("--animate"), folder.filePath(QStringLiteral("animation.log"))});
+    QThread::msleep(2000);
+
+    // Before and after brackwen's run, so that a machine whose load changed meanwhile shows.
+    const auto recordAlone = [&](const QString& name, double& cores) {
+        QByteArray figures;
+        desktop.run(benchRecording, {QStringLiteral("--record"), folder.filePath(name), QStringLiteral("--seconds"),
+                                     QString::number(seconds), QStringLiteral("--fps"), QStringLiteral("60")},
+                    &figures);
+        const QString text = QString::fromLatin1(figures);
+        const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("written=(\\d+) dropped=(\\d+)")).match(text);
+        const QRegularExpressionMatch share = QRegularExpression(QStringLiteral("cores=([0-9.]+)")).match(text);
+        cores = share.hasMatch() ? 100 * share.captured(1).toDouble() : -1;
+        return count.hasMatch() ? Dropped{count.captured(1).toLongLong(), count.captured(2).toLongLong()} : Dropped{};
+    };
+    double aloneShare = -1;
+    const Dropped alone = recordAlone(QStringLiteral("alone.mp4"), aloneShare);
+
+    Dropped withBar;
+    double mainShare = -1;
+    double processShare = -1;
+    {
+        ResidentBrackwen app(desktop, brackwenProgram(), prepareSixtyWithMicrophone);
+        if (!app.waitForLine(QRegularExpression(QStringLiteral("\\[app\\] Launched ")), 0, 20000)) {
+            std::fprintf(stderr, "brackwen did not launch: %s\n", qPrintable(app.standardError()));
+            return;
+        }
+        QThread::msleep(2000);
+        if (returnToFirstFrame(app, 1000) < 0) {
+            std::fprintf(stderr, "no recording:\n%s\n", qPrintable(app.log().join(QLatin1Char('\n'))));
+            return;
+        }
+        const qint64 pid = app.processId();
+        const double mainBefore = cpuSeconds(pid, pid, false);
+        const double processBefore = cpuSeconds(pid, pid, true);
+        QThread::msleep(seconds * 1000);
+        mainShare = 100 * (cpuSeconds(pid, pid, false) - mainBefore) / seconds;
+        processShare = 100 * (cpuSeconds(pid, pid, true) - processBefore) / seconds;
+        const qsizetype from = app.log().size();
+        app.pressAltShift(XK_8);
+        const QRegularExpression finished(QStringLiteral("Recording finished: .* (\\d+) frames written, (\\d+) dropped"));
+        if (app.waitForLine(finished, from, 30000)) {
+            for (const QString& line : app.log().mid(from)) {
+                if (const QRegularExpressionMatch m = finished.match(line); m.hasMatch())
+                    withBar = {m.captured(1).toLongLong(), m.captured(2).toLongLong()};
+            }
+        }
+    }
+    double againShare = -1;
+    const Dropped again = recordAlone(QStringLiteral("again.mp4"), againShare);
+    animation->terminate();
+    animation->waitForFinished(5000);
+    std::printf("1080p60 of the whole screen, %d s, %d processors\n", seconds, QThread::idealThreadCount());
+    printDropped("droppedFrames bench_recording alone", alone);
+    print("  its process meanwhile", aloneShare, "%", "(of a core)");
+    printDropped("droppedFrames brackwen with bar and meter", withBar);
+    print("  its main thread meanwhile", mainShare, "%", "(of a core)");
+    print("  the whole process meanwhile", processShare, "%", "(of a core)");
+    printDropped("droppedFrames bench_recording alone again", again);
+    print("  its process meanwhile", againShare, "%", "(of a core)");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,7 +335,13 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--frame-drag") == 0)
         return frameDrag(argc, argv);
     QCoreApplication application(argc, argv);
-    frameDragOnTwo4KMonitors(argv[0]);
+    const QString only = argc > 2 && qstrcmp(argv[1], "--only") == 0 ? QString::fromLatin1(argv[2]) : QString();
+    if (only.isEmpty() || only == QLatin1String("drag"))
+        frameDragOnTwo4KMonitors(argv[0]);
+    if (only.isEmpty() || only == QLatin1String("dropped"))
+        droppedFrames(20);
+    if (!only.isEmpty() && only != QLatin1String("flow"))
+        return 0;
     PrivateDesktop desktop({.size = QSize(1920, 1080)});
     if (!desktop.failure().isEmpty()) {
         std::fprintf(stderr, "no desktop: %s\n", qPrintable(desktop.failure()));

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 using namespace quillmere::testing;
 
 namespace {
@@ -201,6 +203,69 @@ TEST_F(RecordingOnPrivateDesktop, ACancelledSetUpLeavesNothingInProgress)
     EXPECT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
         << logText().toStdString();
 }
+
+namespace {
+
+// Keys typed into the set-up after the area was drawn, as xdotool presses them, and the
+// movie they make: none when they give up.
+struct TypedSetUp {
+    const char* name;
+    QStringList keys;
+    std::optional<QSize> movie;
+};
+
+const TypedSetUp typedSetUps[] = {
+    {"Return", {"6", "4", "0", "Tab", "4", "8", "0", "Return"}, QSize(640, 480)},
+    {"KeypadEnter", {"5", "1", "2", "Tab", "3", "8", "4", "KP_Enter"}, QSize(512, 384)},
+    {"Escape", {"6", "4", "0", "Tab", "4", "8", "0", "Escape"}, std::nullopt},
+};
+
+void PrintTo(const TypedSetUp& typed, std::ostream* out)
+{
+    *out << typed.name;
+}
+
+class TypedRecordingSetUp : public RecordingOnPrivateDesktop, public ::testing::WithParamInterface<TypedSetUp> {};
+
+} // namespace
+
+TEST_P(TypedRecordingSetUp, SizesTypedIntoTheSetUpAreTheMoviesSize)
+{
+    const TypedSetUp& typed = GetParam();
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    chooseArea();
+    // Pressed as one burst, as a quick typist would, straight after the set-up showed.
+    ASSERT_EQ(xdotool(QStringList{QStringLiteral("key")} + typed.keys), 0);
+    if (!typed.movie) {
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QRect> rects = windowRects();
+            return std::none_of(rects.begin(), rects.end(), [](const QRect& r) { return r.top() > 450 && r.height() < 120; });
+        })) << "the set-up stayed";
+        EXPECT_TRUE(waitUntil([&] { return filesUnder(inProgress()).isEmpty(); }, 5000));
+        EXPECT_FALSE(logText().contains(QStringLiteral("[capture] Recording's first frame written")));
+        EXPECT_TRUE(movies(history()).isEmpty());
+        return;
+    }
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
+        << logText().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    waitUntil([&] { return recording.elapsed() >= 1000; }, 3000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
+    ASSERT_TRUE(waitUntil([&] { return movies(history()).size() == 1; }, 20000)) << logText().toStdString();
+    QSize size;
+    for (const QJsonValue& stream : probe(movies(history()).first()).value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = stream.toObject();
+        if (s.value(QStringLiteral("codec_type")).toString() == QStringLiteral("video"))
+            size = QSize(s.value(QStringLiteral("width")).toInt(), s.value(QStringLiteral("height")).toInt());
+    }
+    EXPECT_EQ(size.width(), typed.movie->width()) << logText().toStdString();
+    EXPECT_EQ(size.height(), typed.movie->height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedRecordingSetUp, ::testing::ValuesIn(typedSetUps),
+                         [](const ::testing::TestParamInfo<TypedSetUp>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingOnPrivateDesktop, ARecordingWhoseProgramWasKilledIsRecoveredAtTheNextLaunch)
 {

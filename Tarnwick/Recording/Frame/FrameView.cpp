@@ -51,6 +51,25 @@ QRect FrameView::touched(const GlobalRect& rect) const
     return local(rect).adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
+QRegion FrameView::edges(const GlobalRect& rect) const
+{
+    // Handles reach half their side into the area, their outline and smoothing a little more.
+    const qreal depth = handleSide / 2 + 3;
+    const QRectF inside = local(rect).adjusted(depth, depth, -depth, -depth);
+    QRegion region(touched(rect));
+    if (inside.isValid())
+        region -= QRegion(inside.toRect().adjusted(1, 1, -1, -1));
+    return region;
+}
+
+QRegion FrameView::changed(const GlobalRect& before) const
+{
+    const GlobalRect now = m_owner.rect();
+    QRegion region = edges(now).united(edges(before));
+    region += QRegion(local(now).toAlignedRect()).xored(QRegion(local(before).toAlignedRect()));
+    return region.intersected(rect());
+}
+
 QRegion FrameView::shown() const
 {
     // The area in whole pixels, rounded outwards: a pixel partly inside is left clear.
@@ -79,8 +98,9 @@ void FrameView::refresh(std::optional<GlobalRect> before)
         update();
         return;
     }
-    // Only where the area was and is changes; the rest of a 4K screen stays as it was.
-    update(QRegion(touched(m_owner.rect())).united(touched(*before)));
+    // Only the edges and what the move uncovered or covered change: a step of a drag then
+    // repaints (and the compositor redraws) a few strips instead of the whole area.
+    update(changed(*before));
 }
 
 void FrameView::paintEvent(QPaintEvent* event)
@@ -89,7 +109,8 @@ void FrameView::paintEvent(QPaintEvent* event)
     const QRectF a = area();
     if (m_translucent) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(event->rect(), dim);
+        for (const QRect& part : event->region())
+            painter.fillRect(part, dim);
         painter.fillRect(a, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }

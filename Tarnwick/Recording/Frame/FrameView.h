@@ -34,6 +34,9 @@ public:
     // Redraws what changed since the area was `before` (everything without it) and
     // reshapes the window.
     void refresh(std::optional<GlobalRect> before);
+    // The pixels a change of the area from `before` to now may alter: the border and
+    // handles of both, and what went from dimmed to clear or back.
+    QRegion changed(const GlobalRect& before) const;
 
     bool isDragging() const { return m_drag.has_value(); }
 
@@ -48,6 +51,8 @@ private:
     QRectF local(const GlobalRect& rect) const;
     // Everything the frame draws for an area: its border and handles, grown by a pixel.
     QRect touched(const GlobalRect& rect) const;
+    // touched() without the inside of the area that only ever shows clear.
+    QRegion edges(const GlobalRect& rect) const;
     qreal lineWidth() const;
 
     RecordingFrame& m_owner;  // owns the window of this view

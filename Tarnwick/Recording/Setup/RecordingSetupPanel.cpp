@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <utility>
@@ -40,17 +41,20 @@ protected:
     }
 
 private:
-    // The window manager may leave another of our windows (the frame the area was drawn in)
-    // active while the panel holds the keyboard: what is typed there is meant for the panel.
+    // Qt hands the keys to the widget holding the keyboard (the panel's view) rather than
+    // to the focused field, and the window manager may leave another of our windows (the
+    // frame the area was drawn in) active: what is typed is meant for the panel's field.
     bool forwardToPanel(QWidget* widget, QEvent* event)
     {
         QWidget* panel = m_panel.m_panel.get();
-        if (widget->window() == panel)
-            return false;
         QWidget* target = panel->focusWidget();
-        if (!target)
+        // A key the field leaves goes on to its parents, through here again: not back to it.
+        if (!target || widget == target || m_forwarding)
             return false;
-        QApplication::sendEvent(target, event);
+        {
+            const QScopedValueRollback forwarding(m_forwarding, true);
+            QApplication::sendEvent(target, event);
+        }
         // Tab moved on, but an inactive window's field gets no focus-in to select its text:
         // what is typed next replaces the size, as it would in an active panel.
         if (QWidget* next = panel->focusWidget(); next != target) {
@@ -60,10 +64,8 @@ private:
         return true;
     }
 
-public:
-
-private:
     RecordingSetupPanel& m_panel;
+    bool m_forwarding = false;
 };
 
 RecordingSetupPanel::RecordingSetupPanel(std::unique_ptr<RecordingSetupModel> model, SizeTyped onSize,
@@ -185,9 +187,8 @@ bool RecordingSetupPanel::key(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        // Ends the editing of a size field first, so that the number typed counts.
-        if (QWidget* focused = QApplication::focusWidget(); focused && m_panel->isAncestorOf(focused))
-            focused->clearFocus();
+        // The number being typed counts, whether or not the panel is the active window.
+        m_view->commitTyping();
         const bool gif = modifiers.testFlag(Qt::AltModifier) || m_model->makesGIF();
         done(gif ? RecordingChoice::gif : RecordingChoice::video);
         return true;

@@ -157,6 +157,18 @@ QLineEdit* RecordingSetupView::sizeField(bool isWidth)
     return field;
 }
 
+void RecordingSetupView::commitTyping()
+{
+    QWidget* focused = focusWidget();
+    if (!focused || (focused != m_widthField && focused != m_heightField))
+        return;
+    auto* field = static_cast<QLineEdit*>(focused);
+    if (field->isModified()) {
+        field->setModified(false);
+        commit(field, field == m_widthField);
+    }
+}
+
 void RecordingSetupView::commit(QLineEdit* field, bool isWidth)
 {
     if (!m_model)

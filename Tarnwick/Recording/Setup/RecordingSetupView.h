@@ -37,6 +37,9 @@ public:
     // taken to whole points; nothing for anything else.
     static std::optional<int> parseSize(const QString& text);
 
+    // Takes the size being typed in the focused field, as leaving the field would.
+    void commitTyping();
+
     KindSwitch* kindSwitch() const { return m_switch; }
     // Null unless the size can be typed.
     QLineEdit* widthField() const { return m_widthField; }

@@ -21,6 +21,15 @@ namespace {
 
 const GlobalRect display(0, 0, 1440, 900);
 
+// The view painted whole, on a background none of its pixels has.
+QImage painted(FrameView& view)
+{
+    QImage picture(view.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0, 255, 0));
+    view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 } // namespace
 
 TEST(RecordingFrameTest, ProposalsAreCutToTheBoundsRaisedToTheMinimumAndKeptInside)
@@ -151,4 +160,50 @@ TEST(RecordingFrameTest, OnScreenItCatchesDragsWhileAdjustableAndLeavesTheAreaOu
     EXPECT_EQ(reported.size(), before);
     frame.close();
     EXPECT_TRUE(frame.windows().empty());
+}
+
+TEST(RecordingFrameTest, AChangeOfTheAreaRepaintsEveryPixelItAlters)
+{
+    // Painted whole before and after, the pictures differ only inside what a step repaints.
+    const struct {
+        const char* name;
+        GlobalRect from;
+        GlobalRect to;
+    } steps[] = {
+        {"a small move off the pixel grid", GlobalRect(100.4, 80.6, 300, 200), GlobalRect(106.9, 83.2, 300, 200)},
+        {"a jump clear of where it was", GlobalRect(100, 80, 200, 150), GlobalRect(450, 350, 200, 150)},
+        {"a resize by a corner", GlobalRect(100, 80, 300, 200), GlobalRect(100, 80, 340, 160)},
+        {"down to the minimum", GlobalRect(100, 80, 300, 200), GlobalRect(120, 90, 40, 40)},
+    };
+    const GlobalRect screen(0, 0, 800, 600);
+    for (const bool translucent : {true, false}) {
+        for (const bool adjustable : {true, false}) {
+            for (const auto& step : steps) {
+                RecordingFrame frame(step.from, screen);
+                frame.setAdjustable(adjustable);
+                FrameView view(frame, screen, translucent);
+                view.resize(800, 600);
+                const QImage before = painted(view);
+                frame.follow(step.to);
+                const QImage after = painted(view);
+                const QRegion repainted = view.changed(step.from);
+                int missed = 0;
+                for (int y = 0; y < before.height(); ++y) {
+                    for (int x = 0; x < before.width(); ++x) {
+                        if (before.pixel(x, y) != after.pixel(x, y) && !repainted.contains(QPoint(x, y)))
+                            ++missed;
+                    }
+                }
+                EXPECT_EQ(missed, 0) << step.name << (translucent ? ", translucent" : ", opaque")
+                                     << (adjustable ? ", adjustable" : ", fixed");
+                // A small move repaints strips, not the area.
+                if (step.from.width() == step.to.width() && step.from.minX() + 10 > step.to.minX()) {
+                    qint64 pixels = 0;
+                    for (const QRect& part : repainted)
+                        pixels += qint64(part.width()) * part.height();
+                    EXPECT_LT(pixels, 300 * 200 / 2) << step.name;
+                }
+            }
+        }
+    }
 }

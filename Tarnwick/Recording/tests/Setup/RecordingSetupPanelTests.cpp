@@ -192,6 +192,34 @@ TEST(RecordingSetupPanelTest, TypingInAnotherActiveWindowOfTheApplicationFillsTh
     EXPECT_EQ(other.text(), QStringLiteral("12")) << "keys stay where they are typed once the set-up is done";
 }
 
+TEST(RecordingSetupPanelTest, TypingWhileThePanelHoldsTheKeyboardFillsItsFields)
+{
+    // Holding the keyboard, Qt hands every key to the view that holds it, not to the
+    // focused field; the keypad's Enter ends the typing as Return does.
+    for (const bool active : {true, false}) {
+        Chooser setup;
+        setup.choose();
+        QLineEdit other;
+        if (!active) {
+            other.show();
+            other.activateWindow();
+        }
+        RecordingSetupView& view = setup.panel.view();
+        QTest::keyClicks(&view, QStringLiteral("640"));
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QTest::keyClicks(&view, QStringLiteral("480"));
+        EXPECT_EQ(view.widthField()->text(), QStringLiteral("640")) << active;
+        EXPECT_EQ(view.heightField()->text(), QStringLiteral("480")) << active;
+        QTest::keyClick(&view, Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_TRUE(setup.answer()) << active;
+        EXPECT_EQ(*setup.answered, RecordingChoice::video) << active;
+        EXPECT_EQ(setup.panel.width(), 640) << active;
+        EXPECT_EQ(setup.panel.height(), 480) << "the height being typed counts; active: " << active;
+        ASSERT_FALSE(setup.sizes.empty()) << active;
+        EXPECT_EQ(setup.sizes.back(), std::pair(640, 480)) << active;
+    }
+}
+
 TEST(RecordingSetupPanelTest, ASecondDoneHidesAndStopsAgainButAnswersOnce)
 {
     Chooser setup;
