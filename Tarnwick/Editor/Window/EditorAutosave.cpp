@@ -59,7 +59,17 @@ QCoro::Task<> EditorAutosave::pass(QPointer<EditorAutosave> self)
     const std::optional<CaptureItem> item = session.item();
 
     if (item && document != self->m_saved) {
-        const ModelResult<QByteArray> data = document.projectData();
+        // A thousand marks take a while to encode: the main thread only snapshots them.
+        QFuture<ModelResult<QByteArray>> encoding = QtConcurrent::run([document] { return document.projectData(); });
+        const ModelResult<QByteArray> data = co_await encoding;
+        if (!self)
+            co_return;
+        // Changed meanwhile: saved at once (closing) or due for a pass of its own; either way
+        // these older data must not overwrite it.
+        if (self->m_session.document() != document) {
+            emit self->passEnded();
+            co_return;
+        }
         if (!data) {
             self->m_log.error(QStringLiteral("Autosave failed: ") + data.error().description, kestrin::ReportPolicy::always);
         } else {
