@@ -103,6 +103,8 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     // Recordings that an earlier run left in "Recordings in progress" come into the history;
     // their movies are read and copied on the thread pool, and the library logs the outcome.
     [[maybe_unused]] auto recovering = dependencies.library.recoverUnfinishedRecordings();
+    // "Annotate Last Capture" and "Pin Last Capture" reach the newest capture of an earlier run.
+    [[maybe_unused]] auto restoring = dependencies.library.restoreLastItem();
 
     AppLog{}.info(QStringLiteral("Launched ") + version() + QStringLiteral(". Screen capture granted: ")
                   + (dependencies.permissions.isScreenCaptureGranted() ? QStringLiteral("true") : QStringLiteral("false")));

@@ -190,6 +190,66 @@ TEST_F(EditorOnPrivateDesktop, ACaptureOpensTheEditorWhoseMarksAreKeptSavedAndCo
     EXPECT_FALSE(logText().contains(QStringLiteral("Unreadable project"))) << logText().toStdString();
 }
 
+// Another program has the keyboard when the capture starts: the editor that the capture
+// opens takes it, so keys typed the moment it is up reach it (Copy and Close here).
+TEST_F(EditorOnPrivateDesktop, KeysTypedAsTheEditorComesUpReachIt)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    apps.push_back(desktop.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Terminal")}));
+    QByteArray terminal;
+    ASSERT_TRUE(waitUntil([&] {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Terminal$")}, &terminal) == 0;
+    }));
+    ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(terminal.trimmed())}), 0);
+
+    captureArea(app);
+    ASSERT_TRUE(waitUntil([&] { return editorsUp() == 1; }, 15000)) << logText().toStdString();
+    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                          QStringLiteral("/dev/null")});
+    key(QStringLiteral("ctrl+c"));
+    QImage copied;
+    ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPicture()).isNull(); })) << logText().toStdString();
+    EXPECT_EQ(copied.size(), QSize(300, 200));
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QRect> rects = windowRects();
+        return std::none_of(rects.begin(), rects.end(), [](const QRect& r) { return r.width() >= 560 && r.height() >= 360; });
+    })) << "Copy and Close closed the editor";
+}
+
+// Quit and started again: the newest capture of the history is the last capture, and
+// "Annotate Last Capture" opens it with its arrow, ready for keys without a click.
+TEST_F(EditorOnPrivateDesktop, AfterARestartAnnotateLastCaptureOpensTheNewestCaptureWithItsMarks)
+{
+    QProcess& first = start();
+    ASSERT_TRUE(launched(first));
+    captureArea(first);
+    const std::optional<QRect> window = editorWindow(1);
+    ASSERT_TRUE(window) << logText().toStdString();
+    drawArrow(*window);
+    ASSERT_TRUE(waitUntil([] {
+        const std::optional<QJsonArray> marks = storedMarks();
+        return marks && marks->size() == 1;
+    })) << logText().toStdString();
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+
+    QProcess& second = start();
+    ASSERT_TRUE(trayIcon()) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([] { return logText().count(QStringLiteral("[app] Launched ")) == 2; })) << logText().toStdString();
+    key(QStringLiteral("alt+shift+e"));
+    ASSERT_TRUE(editorWindow(2)) << logText().toStdString();
+
+    // Copy and Close, typed at once: the keys reach the editor, which copies the arrow.
+    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                          QStringLiteral("/dev/null")});
+    key(QStringLiteral("ctrl+c"));
+    QImage copied;
+    ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPicture()).isNull(); })) << logText().toStdString();
+    EXPECT_EQ(copied.size(), QSize(300, 200));
+    EXPECT_GT(differingPixels(copied, capturedPicture()), 100) << "the copy shows the arrow";
+}
+
 // The process killed outright a moment after an edit: the autosave has already written the
 // edit data whole, as the next open reads them.
 TEST_F(EditorOnPrivateDesktop, AKillAfterAnEditLeavesTheEditDataWhole)

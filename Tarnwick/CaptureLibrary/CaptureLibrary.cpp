@@ -46,7 +46,9 @@ CaptureLibrary::CaptureLibrary(Pasteboarding& pasteboard, const CaptureStoring& 
       m_sound(sound),
       m_settings(settings),
       m_temporaryRoot(std::move(temporaryRoot))
-{ }
+{
+    connect(this, &CaptureLibrary::historyDidChange, this, [this] { ++m_historyChanges; });
+}
 
 // The clipboard is taken at once and served when the PNG is ready, so it is ours within a
 // moment of the capture; the history write starts as soon as the PNG is there, while the

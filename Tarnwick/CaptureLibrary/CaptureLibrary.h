@@ -66,6 +66,9 @@ public:
     // The latest capture delivered, kept up to date with its record; cleared when it leaves
     // the history.
     const std::optional<CaptureItem>& lastItem() const { return m_lastItem; }
+    // At launch: the newest capture in the history becomes the last item, unless a capture
+    // arrived meanwhile. Reads only the newest month's records.
+    QCoro::Task<> restoreLastItem();
     const QString& temporaryRoot() const { return m_temporaryRoot; }
 
     // Delivery of a fresh still capture: render, copy, store in the history, play the
@@ -222,6 +225,8 @@ private:
     AppLog m_log{LogCategory::capture};
     QString m_temporaryRoot;
     std::optional<CaptureItem> m_lastItem;
+    // Counts historyDidChange, so that a listing overtaken by a change is not trusted.
+    quint64 m_historyChanges = 0;
     // Shareable copies already written, by capture id.
     QHash<QUuid, QString> m_dragFiles;
     // Existence checks and reads of files the store does not own.

@@ -271,6 +271,8 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::importImage(QImage image
     if (!stored)
         co_return stored.error();
     const CaptureItem item{record, stored.value(), std::nullopt, std::nullopt};
+    // The editor opens it next: it need not decode the file just written.
+    m_recentPicture.keep(record.id, image);
     m_lastItem = item;
     emit historyDidChange();
     co_return item;

@@ -58,6 +58,23 @@ QCoro::Task<QList<CaptureItem>> CaptureLibrary::latestHistory()
     co_return co_await listing;
 }
 
+// A capture removed while the records were read may have been the newest: they are read again.
+QCoro::Task<> CaptureLibrary::restoreLastItem()
+{
+    while (!m_lastItem) {
+        const quint64 changes = m_historyChanges;
+        QCoro::Task<QList<CaptureItem>> listing = latestHistory();
+        const QList<CaptureItem> items = co_await listing;
+        if (m_lastItem)
+            co_return;
+        if (changes != m_historyChanges)
+            continue;
+        if (!items.isEmpty())
+            m_lastItem = items.first();
+        co_return;
+    }
+}
+
 QCoro::Task<int> CaptureLibrary::cleanUpHistory(QDateTime now)
 {
     const std::optional<QDateTime> cutoff = m_settings.history().expiryDate(now);

@@ -154,3 +154,28 @@ TEST_F(HistoryTest, FailedRemovalChangesNothingElse)
     EXPECT_EQ(library.lastItem(), item);
     EXPECT_EQ(changes.count(), 0);
 }
+
+// After a restart "Annotate Last Capture" and "Pin Last Capture" reach the newest capture in
+// the history, across month folders; a capture delivered in this run is not replaced.
+TEST_F(HistoryTest, ALaunchTakesTheNewestCaptureAsTheLastItem)
+{
+    CaptureLibrary launched{pasteboard, store, sound, settings, AppFolders::current().sharedCaptures()};
+    await(launched.restoreLastItem());
+    EXPECT_FALSE(launched.lastItem()) << "an empty history has no last capture";
+
+    storeRecord("2025-02-27T09:00:00.000Z");
+    const CaptureItem newest = storeRecord("2025-03-02T10:00:00.000Z", "0A000000-0000-0000-0000-000000000000");
+    storeRecord("2025-03-01T10:00:00.000Z");
+    storeRecord("2025-03-02T10:00:00.000Z", "09000000-0000-0000-0000-000000000000");
+    CaptureLibrary relaunched{pasteboard, store, sound, settings, AppFolders::current().sharedCaptures()};
+    await(relaunched.restoreLastItem());
+    ASSERT_TRUE(relaunched.lastItem());
+    EXPECT_EQ(relaunched.lastItem()->id(), newest.id());
+    EXPECT_EQ(relaunched.lastItem()->historyURL, newest.historyURL);
+
+    CapturedImage older = capture(picture(8, 8));
+    older.date = utc("2025-01-01T00:00:00.000Z");
+    const CaptureItem delivered = stored(older);
+    await(library.restoreLastItem());
+    EXPECT_EQ(library.lastItem(), delivered);
+}

@@ -11,6 +11,23 @@
 
 namespace tarnwick {
 
+namespace {
+
+struct Rendered {
+    QImage picture;
+    QImage preview;
+};
+
+QImage reducedPreview(const QImage& picture)
+{
+    const int side = EditorAutosave::previewSide;
+    if (picture.width() <= side && picture.height() <= side)
+        return picture;
+    return picture.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
 EditorAutosave::EditorAutosave(EditorSession& session, CaptureLibrary& library, kestrin::Sleeper& sleeper, Hooks hooks,
                                QObject* parent)
     : QObject(parent)
@@ -59,7 +76,17 @@ QCoro::Task<> EditorAutosave::pass(QPointer<EditorAutosave> self)
     const std::optional<CaptureItem> item = session.item();
 
     if (item && document != self->m_saved) {
-        const ModelResult<QByteArray> data = document.projectData();
+        // A thousand marks take a while to encode: the main thread only snapshots them.
+        QFuture<ModelResult<QByteArray>> encoding = QtConcurrent::run([document] { return document.projectData(); });
+        const ModelResult<QByteArray> data = co_await encoding;
+        if (!self)
+            co_return;
+        // Changed meanwhile: saved at once (closing) or due for a pass of its own; either way
+        // these older data must not overwrite it.
+        if (self->m_session.document() != document) {
+            emit self->passEnded();
+            co_return;
+        }
         if (!data) {
             self->m_log.error(QStringLiteral("Autosave failed: ") + data.error().description, kestrin::ReportPolicy::always);
         } else {
@@ -80,26 +107,30 @@ QCoro::Task<> EditorAutosave::pass(QPointer<EditorAutosave> self)
         co_return;
     }
     // A renderer of its own: the window's is the session's, used by its commands meanwhile.
-    QFuture<std::optional<QImage>> rendering = QtConcurrent::run([document, base = session.base()] {
+    // The preview is reduced there too, so that the main thread never frees a whole picture
+    // when the next one replaces it.
+    QFuture<std::optional<Rendered>> rendering = QtConcurrent::run([document, base = session.base()] {
         AnnotationRenderer renderer;
-        return renderer.exportImage(document, base);
+        std::optional<QImage> picture = renderer.exportImage(document, base);
+        return picture ? std::optional(Rendered{*picture, reducedPreview(*picture)}) : std::nullopt;
     });
-    const std::optional<QImage> image = co_await rendering;
+    const std::optional<Rendered> rendered = co_await rendering;
     if (!self)
         co_return;
-    if (!image) {
+    if (!rendered) {
         emit self->passEnded();
         co_return;
     }
+    const QImage& image = rendered->picture;
     self->m_previewed = document;
     if (self->m_hooks.previewed)
-        self->m_hooks.previewed(*image);
+        self->m_hooks.previewed(rendered->preview);
 
     if (!item || (self->m_prepared && self->m_prepared->document == document)) {
         emit self->passEnded();
         co_return;
     }
-    QCoro::Task<CaptureResult<QUrl>> writingFile = self->m_library.temporaryFile(*image, *item);
+    QCoro::Task<CaptureResult<QUrl>> writingFile = self->m_library.temporaryFile(image, *item);
     const CaptureResult<QUrl> file = co_await writingFile;
     if (!self)
         co_return;

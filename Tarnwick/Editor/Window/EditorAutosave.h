@@ -35,6 +35,8 @@ class EditorAutosave : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds delay{1000};
+    // The longest side of the drag preview: more than the drag image needs at any pixel ratio.
+    static constexpr int previewSide = 512;
 
     struct PreparedDrag {
         AnnotationDocument document;
@@ -44,7 +46,7 @@ public:
     struct Hooks {
         // A gesture or in-place typing is under way.
         std::function<bool()> busy;
-        // The rendered picture of the document last previewed.
+        // The rendered picture of the document last previewed, at most previewSide pixels a side.
         std::function<void(const QImage&)> previewed;
     };
 

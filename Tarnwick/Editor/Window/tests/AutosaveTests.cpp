@@ -28,6 +28,19 @@ TEST_F(Autosave, AWindowOnlyLookedAtWritesNothingYetGetsItsDragPreview)
     EXPECT_FALSE(storedDocument(item));
 }
 
+// A large picture's drag preview is reduced on the pool: the main thread never holds a second
+// copy of the whole picture for it.
+TEST_F(Autosave, ALargePicturesDragPreviewIsReduced)
+{
+    EditorWindow* window = open(storedPicture(1600, 900));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(runAutosave(*window));
+    EXPECT_EQ(window->bottomBar().dragHandle().preview().size(), QSize(EditorAutosave::previewSide, 288));
+    ASSERT_TRUE(window->autosave().preparedDrag());
+    EXPECT_EQ(QImage(window->autosave().preparedDrag()->path).size(), QSize(1600, 900)) << "the dragged file is whole";
+    window->close();
+}
+
 // Every change pushes the pass back: a burst ends in one write of its last state.
 TEST_F(Autosave, TenChangesInABurstMakeOneWriteOfTheLast)
 {
