@@ -22,7 +22,7 @@ LibavMovieFrames::LibavMovieFrames(std::unique_ptr<VideoDecoder> decoder) : m_de
 
 CaptureResult<std::unique_ptr<MovieFrames>> LibavMovieFrames::open(const QString& movie, int threads)
 {
-    auto opened = VideoDecoder::open(movie, threads);
+    auto opened = VideoDecoder::open(movie, threads > 0 ? threads : defaultThreads);
     if (!opened)
         return opened.error();
     return std::unique_ptr<MovieFrames>(new LibavMovieFrames(std::move(opened).value()));

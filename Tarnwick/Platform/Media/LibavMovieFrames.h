@@ -13,6 +13,11 @@ public:
     // without an index of its key frames (with one, it decodes on up to the next key frame).
     static constexpr double decodeAheadSeconds = 1.0;
 
+    // Decoding threads when the caller leaves it open. A frame thread decodes pictures ahead,
+    // so each answer waits for as many pictures past it, and starting the threads delays the
+    // first picture badly on a busy machine; two keep 1080p at 60 per second playing.
+    static constexpr int defaultThreads = 2;
+
     static CaptureResult<std::unique_ptr<MovieFrames>> open(const QString& movie, int threads);
 
     double duration() const override;

@@ -23,7 +23,7 @@ struct MoviePicture {
 // in order. Each reader opens its own; blocking, so used from one worker thread at a time.
 class MovieFrames {
 public:
-    // The movie's first video track; `threads` 0: as many as the decoder thinks fit.
+    // The movie's first video track; `threads` 0: a few, fit for playback and quick answers.
     static CaptureResult<std::unique_ptr<MovieFrames>> open(const QString& movie, int threads = 0);
 
     virtual ~MovieFrames() = default;
