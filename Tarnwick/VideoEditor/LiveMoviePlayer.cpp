@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarnwick {
 
@@ -18,9 +19,11 @@ constexpr int idleLookMs = 4;
 
 } // namespace
 
-LiveMoviePlayer::LiveMoviePlayer(QObject* parent)
+LiveMoviePlayer::LiveMoviePlayer(QObject* parent) : LiveMoviePlayer([] { return HostClock::now(); }, parent) { }
+
+LiveMoviePlayer::LiveMoviePlayer(PlaybackClock::HostTime host, QObject* parent)
     : MoviePlaying(parent),
-      m_clock([] { return HostClock::now(); })
+      m_clock(std::move(host))
 {
     m_presentTimer.setSingleShot(true);
     m_presentTimer.setTimerType(Qt::PreciseTimer);
@@ -194,20 +197,27 @@ void LiveMoviePlayer::present()
     const double now = m_clock.now();
     if (m_playing && !m_waitingForSeek) {
         const std::lock_guard lock(m_mutex);
-        int due = 0;
+        m_statistics.dropped += std::exchange(m_passedOver, 0);
+        // Of the pictures due, only the latest is worth showing, and only while it is on time.
+        std::optional<MoviePicture> due;
         while (!m_queue.empty() && m_queue.front().time <= now + 1e-4) {
-            if (due > 0)
+            if (due)
                 ++m_statistics.dropped;
-            m_picture = std::move(m_queue.front().image);
-            m_pictureTime = m_queue.front().time;
+            due = std::move(m_queue.front());
             m_queue.pop_front();
-            ++due;
         }
-        if (due > 0) {
-            ++m_statistics.shown;
-            if (m_pictureTime < now - 0.05)
-                ++m_statistics.late;
-            changed = true;
+        if (due) {
+            const bool late = due->time < now - lateAfter;
+            if (late && m_pictureTime >= now - staleAfter) {
+                ++m_statistics.dropped;
+            } else {
+                m_picture = std::move(due->image);
+                m_pictureTime = due->time;
+                ++m_statistics.shown;
+                if (late)
+                    ++m_statistics.late;
+                changed = true;
+            }
             m_wake.notify_all();
         }
         const double end = m_duration > 0 ? m_duration : m_pictureTime;
@@ -288,12 +298,16 @@ void LiveMoviePlayer::videoLoop()
             continue;
         }
         lock.unlock();
-        std::optional<MoviePicture> picture = frames->nextPicture(bounds);
+        // Behind the clock, pictures whose time is over are decoded but not converted.
+        const double now = m_clock.isRunning() ? m_clock.now() : 0;
+        std::optional<MoviePicture> picture = frames->catchUpTo(now, bounds);
         lock.lock();
         if (generation != m_generation && (m_seekTarget || m_path != opened))
             continue;
-        if (picture)
+        if (picture) {
+            m_passedOver += picture->passedOver;
             m_queue.push_back(std::move(*picture));
+        }
         else
             m_videoEnded = true;
     }

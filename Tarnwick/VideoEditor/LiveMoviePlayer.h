@@ -26,15 +26,24 @@ public:
     // Pictures decoded ahead of the one shown.
     static constexpr size_t queuedPictures = 8;
 
+    // A picture this far behind the clock is dropped rather than shown...
+    static constexpr double lateAfter = 0.05;
+    // ...unless the one on screen is this far behind: a slow machine still shows motion.
+    static constexpr double staleAfter = 0.25;
+
     struct Statistics {
         qint64 shown = 0;
-        // Pictures whose time passed before they could be shown.
+        // Pictures whose time passed before they could be shown: dropped after decoding, or
+        // decoded without being converted while catching up.
         qint64 dropped = 0;
-        // Pictures shown more than 50 ms after their time (decoding fell behind).
+        // Pictures shown more than lateAfter behind their time (only when the one on screen
+        // was stale).
         qint64 late = 0;
     };
 
     explicit LiveMoviePlayer(QObject* parent = nullptr);
+    // `host`: the steady clock that runs playback between the sound's reports (and without sound).
+    explicit LiveMoviePlayer(PlaybackClock::HostTime host, QObject* parent = nullptr);
     ~LiveMoviePlayer() override;
 
     void setMovie(const QString& path) override;
@@ -79,6 +88,7 @@ private:
     std::optional<double> m_seekTarget;
     std::optional<MoviePicture> m_seekPicture;
     std::deque<MoviePicture> m_queue;
+    qint64 m_passedOver = 0;  // by the decoding thread, not yet counted as dropped
     bool m_videoEnded = false;
     bool m_threadsPlaying = false;
     double m_soundFrom = 0;  // where the sound starts after a change of generation

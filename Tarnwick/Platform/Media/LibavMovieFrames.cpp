@@ -22,7 +22,7 @@ LibavMovieFrames::LibavMovieFrames(std::unique_ptr<VideoDecoder> decoder) : m_de
 
 CaptureResult<std::unique_ptr<MovieFrames>> LibavMovieFrames::open(const QString& movie, int threads)
 {
-    auto opened = VideoDecoder::open(movie, threads);
+    auto opened = VideoDecoder::open(movie, threads > 0 ? threads : defaultThreads);
     if (!opened)
         return opened.error();
     return std::unique_ptr<MovieFrames>(new LibavMovieFrames(std::move(opened).value()));
@@ -75,12 +75,24 @@ std::optional<MoviePicture> LibavMovieFrames::answer(Libav::Frame frame, QSize b
     return MoviePicture{std::move(image), time};
 }
 
+bool LibavMovieFrames::reachesOnward(double seconds) const
+{
+    if (!m_shown)
+        return false;
+    const double shown = m_decoder->time(*m_shown);
+    if (shown > seconds + timeSlack)
+        return false;
+    // A seek lands on the key frame before the time: no nearer than the last answer unless
+    // a key frame lies between them.
+    if (const std::optional<double> key = m_decoder->keyFrameBefore(seconds))
+        return *key <= shown + timeSlack;
+    return seconds - shown < decodeAheadSeconds;
+}
+
 std::optional<MoviePicture> LibavMovieFrames::pictureAt(double seconds, QSize bounds)
 {
     const VideoDecoder& decoder = *m_decoder;
-    const bool onward = m_shown && decoder.time(*m_shown) <= seconds + timeSlack
-                        && seconds - decoder.time(*m_shown) < decodeAheadSeconds;
-    if (!onward)
+    if (!reachesOnward(seconds))
         seekBefore(seconds);
     // The last picture starting at or before the time; the first one when none does.
     Libav::Frame best = std::move(m_shown);
@@ -116,6 +128,27 @@ std::optional<MoviePicture> LibavMovieFrames::pictureNear(double seconds, double
 std::optional<MoviePicture> LibavMovieFrames::nextPicture(QSize bounds)
 {
     return answer(decodeNext(), bounds);
+}
+
+std::optional<MoviePicture> LibavMovieFrames::catchUpTo(double seconds, QSize bounds)
+{
+    Libav::Frame best = decodeNext();
+    int passed = 0;
+    while (best && m_decoder->time(*best) < seconds) {
+        Libav::Frame next = decodeNext();
+        if (!next)
+            break;
+        if (m_decoder->time(*next) > seconds + timeSlack) {
+            m_ahead = std::move(next);
+            break;
+        }
+        best = std::move(next);
+        ++passed;
+    }
+    std::optional<MoviePicture> picture = answer(std::move(best), bounds);
+    if (picture)
+        picture->passedOver = passed;
+    return picture;
 }
 
 } // namespace tarnwick

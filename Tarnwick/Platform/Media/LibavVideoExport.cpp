@@ -4,7 +4,7 @@
 #include "Tarnwick/Platform/Media/ExportWriter.h"
 #include "Tarnwick/Platform/Media/MovieSource.h"
 #include "Tarnwick/Platform/Media/SerialQueue.h"
-#include "Tarnwick/Platform/Media/VideoCopyPump.h"
+#include "Tarnwick/Platform/Media/TrackCopyPump.h"
 #include "Tarnwick/Platform/Media/VideoEncodePump.h"
 
 #include <QFile>
@@ -70,7 +70,12 @@ std::optional<CaptureError> LibavVideoExport::exportMovie(const QString& source,
                                                           const VideoEdit& edit, const VideoEncoding& encoding,
                                                           VideoExporter::FileType fileType)
 {
-    std::vector<int> soundTracks;
+    struct SoundTrack {
+        int index = 0;
+        bool copied = false;
+    };
+    std::vector<SoundTrack> soundTracks;
+    int videoTrack = 0;
     std::optional<VideoExporter::Range> range;
     {
         const CaptureResult<MovieSource> movie = MovieSource::open(source);
@@ -84,8 +89,16 @@ std::optional<CaptureError> LibavVideoExport::exportMovie(const QString& source,
         range = VideoExporter::keptRange(*duration, edit);
         if (!range)
             return CaptureError::encodingFailed();
-        if (edit.includesAudio)
-            soundTracks = movie->audioStreams();
+        videoTrack = *movie->videoStream();
+        // Without compression and at the same volume, AAC sound is copied as it is stored:
+        // encoding it again would lose quality and take most of the time.
+        const bool sameSound = !encoding.asCompressed() && float(edit.gain) == 1.0f;
+        if (edit.includesAudio) {
+            for (const int track : movie->audioStreams()) {
+                const bool aac = movie->context()->streams[track]->codecpar->codec_id == AV_CODEC_ID_AAC;
+                soundTracks.push_back(SoundTrack{track, sameSound && aac});
+            }
+        }
     }
     QFile::remove(destination);
     const auto container
@@ -99,12 +112,13 @@ std::optional<CaptureError> LibavVideoExport::exportMovie(const QString& source,
         const ExportPump::Range kept{range->start, range->end};
         Pumps pumps;
         auto video = encoding.asCompressed() ? VideoEncodePump::create(source, writer, kept, *encoding.asCompressed())
-                                             : VideoCopyPump::create(source, writer, kept);
+                                             : TrackCopyPump::create(source, videoTrack, writer, kept);
         if (!video)
             return video.error();
         pumps.push_back(std::move(video).value());
-        for (const int track : soundTracks) {
-            auto sound = AudioPump::create(source, track, writer, kept, float(edit.gain));
+        for (const SoundTrack& track : soundTracks) {
+            auto sound = track.copied ? TrackCopyPump::create(source, track.index, writer, kept)
+                                      : AudioPump::create(source, track.index, writer, kept, float(edit.gain));
             if (!sound)
                 return sound.error();
             pumps.push_back(std::move(sound).value());

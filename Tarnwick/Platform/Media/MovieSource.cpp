@@ -30,7 +30,48 @@ MovieSource::MovieSource(Libav::Input context, std::optional<int> video)
 // Movies on the disk may come from anywhere: a file is read as QuickTime or MPEG-4 and from
 // itself only. Chosen by content, a playlist named ".mp4" would be followed to other files or
 // never end, and any other container's demuxer would be open to it.
-CaptureResult<MovieSource> MovieSource::open(const QString& path)
+namespace {
+
+// Whether the header names every track's codec and, for pictures and sound, their size.
+bool headerSuffices(const AVFormatContext& context)
+{
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVCodecParameters* track = context.streams[i]->codecpar;
+        if (track->codec_type == AVMEDIA_TYPE_VIDEO && (track->codec_id == AV_CODEC_ID_NONE || track->width <= 0))
+            return false;
+        if (track->codec_type == AVMEDIA_TYPE_AUDIO
+            && (track->codec_id == AV_CODEC_ID_NONE || track->sample_rate <= 0 || track->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
+}
+
+// Without the probe the tracks' start times are unknown: the video's is its first sample's,
+// read here before going back to the start.
+void readVideoStart(AVFormatContext& context)
+{
+    const int video = av_find_best_stream(&context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0 || context.streams[video]->start_time != AV_NOPTS_VALUE)
+        return;
+    Libav::Packet packet = Libav::makePacket();
+    if (!packet)
+        return;
+    while (av_read_frame(&context, packet.get()) >= 0) {
+        const bool ours = packet->stream_index == video;
+        const int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        av_packet_unref(packet.get());
+        if (ours) {
+            context.streams[video]->start_time = start;
+            av_seek_frame(&context, video, start, AVSEEK_FLAG_BACKWARD);
+            return;
+        }
+    }
+    av_seek_frame(&context, video, 0, AVSEEK_FLAG_BACKWARD);
+}
+
+} // namespace
+
+CaptureResult<MovieSource> MovieSource::open(const QString& path, Probe probe)
 {
     const AVInputFormat* mov = av_find_input_format("mov");
     if (!mov)
@@ -49,8 +90,12 @@ CaptureResult<MovieSource> MovieSource::open(const QString& path)
         return mediaError("Opening the movie", code);
     }
     Libav::Input context(raw);
-    if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0)
-        return mediaError("Reading the movie", code);
+    if (probe == Probe::samples || !headerSuffices(*context)) {
+        if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0)
+            return mediaError("Reading the movie", code);
+    } else {
+        readVideoStart(*context);
+    }
     std::optional<int> video;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];

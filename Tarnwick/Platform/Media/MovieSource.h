@@ -16,9 +16,19 @@ namespace tarnwick {
 // size and the turn it is shown with. Each reader of a movie opens its own.
 class MovieSource {
 public:
+    // How much is read before the movie is handed over.
+    enum class Probe {
+        // The header and, by decoding its first samples, what it leaves out: for writers that
+        // copy the tracks' descriptions.
+        samples,
+        // The header alone when it names each track's codec and size: enough for decoders,
+        // which learn the rest from the samples. Much quicker for the first picture.
+        header,
+    };
+
     // Every movie read from the disk is opened here: as QuickTime or MPEG-4, from the file
     // itself only. Anything else ("Not a QuickTime or MPEG-4 movie") is refused.
-    static CaptureResult<MovieSource> open(const QString& path);
+    static CaptureResult<MovieSource> open(const QString& path, Probe probe = Probe::samples);
 
     AVFormatContext* context() const { return m_context.get(); }
     // The first video track; nothing when the movie has none.

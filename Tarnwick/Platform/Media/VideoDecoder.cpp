@@ -28,7 +28,7 @@ VideoDecoder::~VideoDecoder() = default;
 
 CaptureResult<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const QString& path, int threads)
 {
-    CaptureResult<MovieSource> source = MovieSource::open(path);
+    CaptureResult<MovieSource> source = MovieSource::open(path, MovieSource::Probe::header);
     if (!source)
         return source.error();
     if (!source->videoStream())
@@ -59,6 +59,18 @@ bool VideoDecoder::seek(double seconds)
     m_draining = false;
     m_ended = false;
     return true;
+}
+
+std::optional<double> VideoDecoder::keyFrameBefore(double seconds) const
+{
+    AVStream* stream = m_source.context()->streams[*m_source.videoStream()];
+    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const int64_t target = start + int64_t(std::floor(std::max(0.0, seconds) / av_q2d(stream->time_base)));
+    const int found = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = found < 0 ? nullptr : avformat_index_get_entry(stream, found);
+    if (!entry)
+        return std::nullopt;
+    return double(entry->timestamp - start) * av_q2d(stream->time_base);
 }
 
 // Hands the decoder the next packet of the track; false when there is none left.

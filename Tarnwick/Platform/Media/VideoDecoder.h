@@ -22,6 +22,9 @@ public:
     const MovieSource& source() const { return m_source; }
     // To the key frame at or before `seconds`; false when the movie cannot seek.
     bool seek(double seconds);
+    // The time of the last key frame at or before `seconds` as the movie's index lists it;
+    // nothing when the movie has no index.
+    std::optional<double> keyFrameBefore(double seconds) const;
     // The next picture, or null at the end; valid until the next call.
     const AVFrame* next();
     // The picture's time in seconds from the movie's start.

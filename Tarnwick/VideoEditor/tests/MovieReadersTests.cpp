@@ -13,24 +13,6 @@ using namespace tarnwick::testing;
 
 namespace {
 
-// The number a picture of a fixture movie shows in its row of blocks across the top.
-std::optional<int> counterOf(const QImage& picture)
-{
-    constexpr int bits = 16;
-    const int block = picture.width() / bits;
-    if (block < 4)
-        return std::nullopt;
-    int number = 0;
-    for (int bit = 0; bit < bits; ++bit) {
-        const int luma = qGray(picture.pixel(bit * block + block / 2, block / 2));
-        if (luma > 180)
-            number |= 1 << bit;
-        else if (luma > 70)
-            return std::nullopt;
-    }
-    return number;
-}
-
 class MovieReadersTest : public ::testing::Test {
 protected:
     QString movie(double seconds, std::vector<double> tones, const char* name)
@@ -83,6 +65,28 @@ TEST_F(MovieReadersTest, ThePictureAtATimeIsExactlyTheOneShownThenWhicheverWayTh
     while (frames.nextPicture(QSize(320, 240)))
         ++left;
     EXPECT_EQ(left, 2) << "pictures 88 and 89, then the end";
+}
+
+TEST_F(MovieReadersTest, CatchingUpPassesOverThePicturesWhoseTimeIsOverAndNeverGoesBack)
+{
+    auto opened = MovieFrames::open(movie(3, {}, "behind.mov"));
+    ASSERT_TRUE(opened);
+    MovieFrames& frames = *opened.value();
+    ASSERT_TRUE(frames.pictureAt(1.0, QSize(320, 240)));
+    struct Case {
+        double seconds;
+        int picture;  // at 30 pictures a second
+        int passedOver;
+    };
+    // Behind by half a second (past a key frame), by a picture and a half, not behind, at the end.
+    const Case cases[] = {{1.5, 45, 14}, {1.55, 46, 0}, {1.6, 48, 1}, {0.5, 49, 0}, {9, 89, 39}};
+    for (const Case c : cases) {
+        const std::optional<MoviePicture> picture = frames.catchUpTo(c.seconds, QSize(320, 240));
+        ASSERT_TRUE(picture) << c.seconds;
+        EXPECT_EQ(counterOf(picture->image), c.picture) << c.seconds;
+        EXPECT_EQ(picture->passedOver, c.passedOver) << c.seconds;
+    }
+    EXPECT_FALSE(frames.catchUpTo(9, QSize(320, 240))) << "the end";
 }
 
 TEST_F(MovieReadersTest, AThumbnailMayBeAnyPictureWithinItsTolerance)

@@ -1,4 +1,5 @@
 #include "Tarnwick/CaptureLibrary/tests/RecordingTestSupport.h"
+#include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 #include "Tarnwick/VideoEditor/LiveMovieInspector.h"
 #include "Tarnwick/VideoEditor/LiveMoviePlayer.h"
@@ -24,24 +25,6 @@ using namespace tarnwick::testing;
 using brackwen::testing::runUntil;
 
 namespace {
-
-// The number a picture of a fixture movie shows in its row of blocks across the top.
-std::optional<int> counterOf(const QImage& picture)
-{
-    constexpr int bits = 16;
-    const int block = picture.width() / bits;
-    if (block < 4)
-        return std::nullopt;
-    int number = 0;
-    for (int bit = 0; bit < bits; ++bit) {
-        const int luma = qGray(picture.pixel(bit * block + block / 2, block / 2));
-        if (luma > 180)
-            number |= 1 << bit;
-        else if (luma > 70)
-            return std::nullopt;
-    }
-    return number;
-}
 
 // The recordings run through the real library, player, decoder and exporter.
 class LiveEditorTest : public RecordingLibraryTest {

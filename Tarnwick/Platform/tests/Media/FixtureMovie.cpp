@@ -6,6 +6,7 @@
 #include "Tarnwick/Platform/Media/VideoDecoder.h"
 
 #include <QFile>
+#include <QImage>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -104,6 +105,22 @@ std::optional<int> FixtureMovie::counter(const AVFrame& picture)
     int number = 0;
     for (int bit = 0; bit < bits; ++bit) {
         const uint8_t luma = picture.data[0][(block / 2) * picture.linesize[0] + bit * block + block / 2];
+        if (luma > 180)
+            number |= 1 << bit;
+        else if (luma > 70)
+            return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<int> counterOf(const QImage& picture)
+{
+    const int block = picture.width() / bits;
+    if (block < 4)
+        return std::nullopt;
+    int number = 0;
+    for (int bit = 0; bit < bits; ++bit) {
+        const int luma = qGray(picture.pixel(bit * block + block / 2, block / 2));
         if (luma > 180)
             number |= 1 << bit;
         else if (luma > 70)

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct AVFrame;
+class QImage;
 
 namespace tarnwick::testing {
 
@@ -34,6 +35,10 @@ struct FixtureMovie {
     // The numbers of every picture of a movie, in order; nothing when it cannot be decoded.
     static std::optional<std::vector<int>> counters(const QString& path);
 };
+
+// The number a decoded and converted picture of a fixture movie shows in its row of blocks
+// across the top; nothing when the blocks cannot be read.
+std::optional<int> counterOf(const QImage& picture);
 
 // A copy of the movie whose video is shown turned clockwise by `degrees`.
 bool writeTurned(const QString& source, const QString& destination, int degrees);

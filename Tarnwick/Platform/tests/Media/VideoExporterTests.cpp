@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,24 @@ using namespace tarnwick;
 using namespace tarnwick::testing;
 
 namespace {
+
+// A checksum of each stored sample of the movie's first sound track, in order.
+QStringList soundSamples(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                            QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                                            QStringLiteral("framemd5"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    QStringList sums;
+    for (const QString& line : QString::fromUtf8(ffmpeg.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char('#')) && !line.trimmed().isEmpty())
+            sums.append(line.section(QLatin1Char(','), -1).trimmed());
+    }
+    return sums;
+}
 
 class VideoExporterTest : public ::testing::Test {
 protected:
@@ -199,6 +218,32 @@ TEST_F(VideoExporterTest, GainIsAppliedClampedOrSilentAndSoundCanBeLeftOut)
     const QString without = file(QStringLiteral("without.mov"));
     ASSERT_FALSE(exportMovie(source, without, VideoEdit{0.5, 3.5, 1, false}));
     EXPECT_TRUE(MovieProbe::stream(MovieProbe::describe(without), QStringLiteral("audio")).isEmpty());
+}
+
+// Without compression at the same volume the sound is copied as it is stored (no loss, and
+// most of the time of a trim saved); at another volume or compressed it is made anew.
+TEST_F(VideoExporterTest, TheSoundIsCopiedOnlyWithoutCompressionAtTheSameVolume)
+{
+    const QString source = fixture({0.5});
+    const QStringList stored = soundSamples(source);
+    ASSERT_FALSE(stored.isEmpty());
+    struct Case {
+        double gain;
+        bool compressed;
+        bool copied;
+    };
+    for (const Case c : {Case{1, false, true}, Case{0.5, false, false}, Case{1, true, false}}) {
+        const QString out = file(QStringLiteral("sound-%1-%2.mp4").arg(c.gain).arg(c.compressed));
+        const VideoEncoding encoding = c.compressed ? VideoEncoding::compressed(RecordingSettings::Codec::h264, 240,
+                                                                                RecordingSettings::Quality::standard)
+                                                    : VideoEncoding::original();
+        ASSERT_FALSE(exportMovie(source, out, VideoEdit{1, 3, c.gain, true}, encoding)) << c.gain;
+        const QStringList written = soundSamples(out);
+        ASSERT_GT(written.size(), 80) << "2 s at 1024 samples each";
+        const qsizetype at = stored.indexOf(written[written.size() / 2]);
+        EXPECT_EQ(at >= 0 && stored.mid(at - written.size() / 2, written.size()) == written, c.copied)
+            << c.gain << " " << c.compressed;
+    }
 }
 
 TEST_F(VideoExporterTest, EachSoundTrackBecomesAnAacTrackOfTheRangesLength)

@@ -1,4 +1,4 @@
-#include "Tarnwick/Platform/Media/VideoCopyPump.h"
+#include "Tarnwick/Platform/Media/TrackCopyPump.h"
 
 #include <cmath>
 
@@ -23,15 +23,16 @@ int64_t ticks(double seconds, AVRational timeBase)
 
 } // namespace
 
-CaptureResult<std::unique_ptr<ExportPump>> VideoCopyPump::create(const QString& path, ExportWriter& writer, Range range)
+CaptureResult<std::unique_ptr<ExportPump>> TrackCopyPump::create(const QString& path, int track, ExportWriter& writer,
+                                                                 Range range)
 {
     CaptureResult<MovieSource> source = MovieSource::open(path);
     if (!source)
         return source.error();
-    if (!source->videoStream() || !source->readOnly(*source->videoStream()))
+    if (!source->readOnly(track))
         return CaptureError::encodingFailed();
     AVFormatContext* context = source->context();
-    const int index = *source->videoStream();
+    const int index = track;
     const AVStream* input = context->streams[index];
     AVStream* output = writer.addStream();
     if (!output || avcodec_parameters_copy(output->codecpar, input->codecpar) < 0)
@@ -47,12 +48,13 @@ CaptureResult<std::unique_ptr<ExportPump>> VideoCopyPump::create(const QString& 
     // From the key frame before the start; a movie that cannot seek is read from its start.
     const int64_t origin = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
     av_seek_frame(context, index, origin + ticks(range.start, input->time_base), AVSEEK_FLAG_BACKWARD);
-    return std::unique_ptr<ExportPump>(new VideoCopyPump(std::move(source).value(), writer, range, output->index));
+    return std::unique_ptr<ExportPump>(
+        new TrackCopyPump(std::move(source).value(), writer, range, index, output->index));
 }
 
-VideoCopyPump::VideoCopyPump(MovieSource source, ExportWriter& writer, Range range, int output)
+TrackCopyPump::TrackCopyPump(MovieSource source, ExportWriter& writer, Range range, int input, int output)
     : ExportPump(std::move(source), writer, range),
-      m_input(*m_source.videoStream()),
+      m_input(input),
       m_output(output),
       m_timeBase(m_source.context()->streams[m_input]->time_base),
       m_start(ticks(range.start, m_timeBase)
@@ -62,7 +64,7 @@ VideoCopyPump::VideoCopyPump(MovieSource source, ExportWriter& writer, Range ran
       m_end(m_start + ticks(range.end - range.start, m_timeBase))
 { }
 
-bool VideoCopyPump::send(AVPacket* packet)
+bool TrackCopyPump::send(AVPacket* packet)
 {
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts -= m_start;
@@ -72,7 +74,7 @@ bool VideoCopyPump::send(AVPacket* packet)
     return write(packet, m_timeBase);
 }
 
-bool VideoCopyPump::flushLead()
+bool TrackCopyPump::flushLead()
 {
     m_started = true;
     for (Libav::Packet& packet : m_lead) {
@@ -83,7 +85,7 @@ bool VideoCopyPump::flushLead()
     return true;
 }
 
-bool VideoCopyPump::step()
+bool TrackCopyPump::step()
 {
     Libav::Packet packet = Libav::makePacket();
     if (!packet)
