@@ -42,6 +42,9 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
             } else if (argument == u"--version" || argument == u"-v") {
                 line.request = Request::version;
                 return line;
+            } else if (argument == u"--read-text") {
+                line.request = Request::readText;
+                return line;
             } else if (!isTrialSwitch(argument)) {
                 line.request = Request::invalid;
                 line.error = QStringLiteral("Unknown option: ") + argument;
@@ -70,7 +73,8 @@ QString CommandLine::versionText()
         + QLatin1Char(')');
 }
 
-// --crash works but is left out: it only tries the crash reports and ends the program.
+// --crash works but is left out: it only tries the crash reports and ends the program; so is
+// --read-text, which only the application itself starts.
 QString CommandLine::helpText()
 {
     return QStringLiteral(

@@ -8,9 +8,10 @@
 namespace quillmere {
 
 // What brackwen was started with: a question (--help, --version), a trial of the error
-// reports (--send-test-report, --crash), and files or links to open.
+// reports (--send-test-report, --crash), files or links to open, or the application's own
+// text reader process (--read-text).
 struct CommandLine {
-    enum class Request { launch, help, version, invalid };
+    enum class Request { launch, help, version, invalid, readText };
 
     Request request = Request::launch;
     // Every argument after the program's name, as given.

@@ -14,6 +14,7 @@
 #include "Tarnwick/Platform/System/LivePermissionChecker.h"
 #include "Tarnwick/Platform/System/LiveRelauncher.h"
 #include "Tarnwick/Platform/System/LiveSoundPlayer.h"
+#include "Tarnwick/Platform/Text/TextReaderProcess.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 #include "Tarnwick/Platform/X11/CursorPosition.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
@@ -46,8 +47,9 @@ struct LiveServices::Objects {
     LiveCaptureStore store{AppFolders::current()};
     CaptureLibrary library{pasteboard, store, LiveSoundPlayer::shared(), settings,
                            CaptureLibrary::defaultTemporaryRoot()};
-    // One set of engines serves text capture and the pins' selectable text.
-    VisionTextRecognizer::Readers readers = VisionTextRecognizer::Readers::live();
+    // One helper process reads for text capture and the pins' selectable text.
+    TextReaderProcess textReader;
+    VisionTextRecognizer::Readers readers = textReader.readers();
     VisionTextRecognizer textRecognizer{readers, 1200ms, 4000ms};
     LazyScreenRecorder recorder{x};
     LiveKeyGrabber keyGrabber;

@@ -8,7 +8,10 @@
 //     (PSS), the application idle: 30 s after launch (goal: 40 MB RSS); 10 s after three
 //     captures through its hot keys (two areas and the full screen; goal: 60 MB); when the
 //     text of an xterm's area, captured through the text hot key, is copied (its engines
-//     are still loaded); and 2 min after that text capture (goal: 60 MB).
+//     are still loaded); and 2 min after that text capture (goal: 60 MB). The text is read
+//     in a helper process (brackwen --read-text) that leaves a quiet minute after the last
+//     reading: its memory is printed beside the application's while it runs, and the two
+//     added up.
 // Each figure is taken on all cores and again with the application on two (CPUs 0 and 1,
 // as taskset -c 0,1 would run it). Beside it, when flameshot is installed, the same figures
 // for its daemon (its captures: the full screen twice and an area through `flameshot gui`;
@@ -221,6 +224,22 @@ Memory memoryOf(qint64 pid)
     return memory;
 }
 
+// The application's text reader process while one runs ("brackwen --read-text").
+std::optional<qint64> textReaderOf(qint64 pid)
+{
+    for (QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot); tasks.hasNext();) {
+        QFile children(tasks.next() + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
+            if (!child.isEmpty() && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--read-text"))
+                return child.toLongLong();
+        }
+    }
+    return std::nullopt;
+}
+
 // Checks every 50 ms until the condition holds; false when the time ran out first.
 bool within(int seconds, const std::function<bool()>& condition)
 {
@@ -338,6 +357,23 @@ void printMemory(const Subject& subject, const char* cores, const char* when, co
     std::fflush(stdout);
 }
 
+// The application's memory and, while it runs, its text reader's beside it and added up.
+void printMemoryWithReader(const Subject& subject, const char* cores, const char* when, qint64 pid, const char* goal)
+{
+    const Memory app = memoryOf(pid);
+    printMemory(subject, cores, when, app, goal);
+    const std::optional<qint64> reader = textReaderOf(pid);
+    if (!reader) {
+        std::printf("%-12s %-20s   %-32s none running\n", qPrintable(subject.name), cores, "text reader process:");
+        std::fflush(stdout);
+        return;
+    }
+    const Memory helper = memoryOf(*reader);
+    printMemory(subject, cores, "  text reader process:", helper, "");
+    printMemory(subject, cores, "  application + text reader:",
+                {app.resident + helper.resident, app.proportional + helper.proportional}, "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -445,12 +481,12 @@ int main(int argc, char** argv)
             }
             QElapsedTimer sinceText;
             sinceText.start();
-            printMemory(subject, cores, "when the text is copied", memoryOf(pid), "");
+            printMemoryWithReader(subject, cores, "when the text is copied", pid, "");
             std::printf("%-12s %-20s   the first text capture: hot key -> text on the clipboard %.0f ms (the area "
                         "dragged in 300 ms once the overlay was up); it read an 890x550 area of an xterm in %s\n",
                         qPrintable(subject.name), cores, *textTime, lastReadingTime(home.path()).constData());
             QThread::msleep(std::max<qint64>(0, 120000 - sinceText.elapsed()));
-            printMemory(subject, cores, "2 min after the text capture", memoryOf(pid), " (goal 60 MB)");
+            printMemoryWithReader(subject, cores, "2 min after the text capture", pid, " (goal 60 MB)");
             stop(*running);
         }
     }

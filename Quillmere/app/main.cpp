@@ -5,6 +5,7 @@
 #include "Quillmere/CommandLine.h"
 #include "Quillmere/QtMessageLog.h"
 #include "Quillmere/SingleInstance.h"
+#include "Tarnwick/Platform/Text/TextReaderService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
         return answer(CommandLine::versionText() + QLatin1Char('\n'), stdout, 0);
     case CommandLine::Request::invalid:
         return answer(commandLine.error + QStringLiteral("\n\n") + CommandLine::helpText(), stderr, 2);
+    case CommandLine::Request::readText:
+        return tarnwick::TextReaderService::run(argc, argv);
     case CommandLine::Request::launch:
         break;
     }

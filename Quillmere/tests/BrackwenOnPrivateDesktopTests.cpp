@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -436,9 +437,9 @@ const QStringList featureFamilies{
 };
 
 // The files of those families that the process has mapped, each once.
-QStringList mappedFamilies(const QProcess& app)
+QStringList mappedFamilies(qint64 pid)
 {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     if (!maps.open(QIODevice::ReadOnly))
         return {QStringLiteral("(no maps)")};
     QStringList found;
@@ -450,6 +451,28 @@ QStringList mappedFamilies(const QProcess& app)
             found.append(name);
     }
     return found;
+}
+
+QStringList mappedFamilies(const QProcess& app)
+{
+    return mappedFamilies(app.processId());
+}
+
+// The application's text reader process while one runs ("brackwen --read-text").
+std::optional<qint64> textReaderOf(const QProcess& app)
+{
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(app.processId()), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile children(tasks.next() + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
+            if (!child.isEmpty() && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--read-text"))
+                return child.toLongLong();
+        }
+    }
+    return std::nullopt;
 }
 
 bool mapsOneOf(const QStringList& mapped, const QString& family)
@@ -507,21 +530,25 @@ TEST_F(FeaturePluginsOnDesktop, ALaunchMapsNoLibraryOfTheFeaturePlugins)
     EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
 }
 
-// Idle, brackwen loads nothing of the text recogniser however long it runs (a warm-up a few
-// seconds after launch once mapped the text plugin for good); the text hot key loads it while
-// the user picks the area, before any area is read.
-TEST_F(FeaturePluginsOnDesktop, TheTextPluginWaitsForTheTextHotKey)
+// Idle, brackwen starts no text reader however long it runs; the text hot key starts one,
+// which loads the text plugin while the user picks the area, before any area is read. The
+// application itself never maps the text plugin.
+TEST_F(FeaturePluginsOnDesktop, TheTextReaderWaitsForTheTextHotKey)
 {
     QProcess& app = start();
     ASSERT_TRUE(launched(app));
-    const auto textMapped = [&] { return mapsOneOf(mappedFamilies(app), QStringLiteral("brackwen-text")); };
-    EXPECT_FALSE(waitUntil(textMapped, 10000)) << logText().toStdString();
+    EXPECT_FALSE(waitUntil([&] { return textReaderOf(app).has_value(); }, 10000)) << logText().toStdString();
 
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"), QStringLiteral("key"),
                        QStringLiteral("alt+shift+2")}),
               0);
     ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
-    EXPECT_TRUE(waitUntil(textMapped)) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
+    const auto readerMapsText = [&] {
+        const std::optional<qint64> reader = textReaderOf(app);
+        return reader && mapsOneOf(mappedFamilies(*reader), QStringLiteral("brackwen-text"));
+    };
+    EXPECT_TRUE(waitUntil(readerMapsText));
+    EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(logText().contains(QStringLiteral("[ocr] OCR: "))) << logText().toStdString();
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
 }
@@ -552,21 +579,24 @@ TEST_F(FeaturePluginsOnDesktop, AHeicSaveLoadsTheHeifPluginAlone)
     EXPECT_FALSE(mapsOneOf(mapped, QStringLiteral("libtesseract")));
 }
 
-// Capture Text opens the text plugin and reads the screen's words to the clipboard.
-TEST_F(FeaturePluginsOnDesktop, ATextCaptureLoadsTheTextPluginAndReads)
+// Capture Text reads the screen's words to the clipboard in the text reader process, which
+// has the text plugin and Tesseract mapped; the application has neither.
+TEST_F(FeaturePluginsOnDesktop, ATextCaptureReadsInTheTextReaderProcess)
 {
     const auto terminal = terminalShowing(desktop, QStringLiteral("PLUGIN LOADED"));
     QProcess& app = start();
     ASSERT_TRUE(launched(app));
-    ASSERT_FALSE(mapsOneOf(mappedFamilies(app), QStringLiteral("libtesseract")));
     captureTextOfTheTerminal(app);
 
     EXPECT_TRUE(waitUntil([&] { return clipboardText().contains(QStringLiteral("PLUGIN LOADED")); }, 30000))
         << clipboardText().toStdString() << logText().toStdString();
-    const QStringList mapped = mappedFamilies(app);
-    EXPECT_TRUE(mapsOneOf(mapped, QStringLiteral("brackwen-text"))) << mapped.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(mapsOneOf(mapped, QStringLiteral("libtesseract")));
-    EXPECT_FALSE(mapsOneOf(mapped, QStringLiteral("libavformat")));
+    const std::optional<qint64> reader = textReaderOf(app);
+    ASSERT_TRUE(reader);
+    const QStringList readerMapped = mappedFamilies(*reader);
+    EXPECT_TRUE(mapsOneOf(readerMapped, QStringLiteral("brackwen-text"))) << readerMapped.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(mapsOneOf(readerMapped, QStringLiteral("libtesseract")));
+    EXPECT_FALSE(mapsOneOf(readerMapped, QStringLiteral("libavformat")));
+    EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
     terminal->kill();
     terminal->waitForFinished();
 }

@@ -36,6 +36,7 @@ TEST(CommandLine, ParsesQuestionsTrialsFilesAndLinks)
         {{QStringLiteral("--version")}, R::version, {}},
         {{QStringLiteral("-v")}, R::version, {}},
         {{QStringLiteral("--verbose")}, R::invalid, {}},
+        {{QStringLiteral("--read-text")}, R::readText, {}},
         {{QStringLiteral("--crash")}, R::launch, {}, true},
         {{QStringLiteral("--send-test-report")}, R::launch, {}, true},
         {{QStringLiteral("a.png"), QStringLiteral("sub/../b.shot")}, R::launch, {file("a.png"), file("b.shot")}},

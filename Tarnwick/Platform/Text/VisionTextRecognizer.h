@@ -52,7 +52,9 @@ public:
         std::function<void()> prepare = {};
         std::function<void()> rest = {};
 
-        // Tesseract for the first two (one set of engines), zxing-cpp for the codes.
+        // Tesseract for the first two (one set of engines), zxing-cpp for the codes, in this
+        // process: what the text reader process serves (the application reads through
+        // TextReaderProcess, and so leaves their libraries out).
         static Readers live();
     };
 

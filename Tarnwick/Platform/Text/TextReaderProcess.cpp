@@ -1,0 +1,265 @@
+#include "Tarnwick/Platform/Text/TextReaderProcess.h"
+
+#include "Tarnwick/Platform/System/FreedMemoryRelease.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace tarnwick {
+
+namespace {
+
+using Wire = TextReadingWire;
+
+QString seconds(std::chrono::milliseconds length)
+{
+    return QString::number(double(length.count()) / 1000, 'g', 3);
+}
+
+} // namespace
+
+TextReaderProcess::TextReaderProcess(QString program, QStringList arguments, Options options)
+    : m_program(std::move(program))
+    , m_arguments(std::move(arguments))
+    , m_options(options)
+    , m_quiet(options.quietPeriod, *options.sleeper, [this] { letGo(false); })
+{
+    m_stopPoll.setInterval(stopPollInterval);
+    connect(&m_stopPoll, &QTimer::timeout, this, [this] { sendStops(); });
+}
+
+TextReaderProcess::TextReaderProcess()
+    : TextReaderProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-text")}, Options{})
+{
+}
+
+TextReaderProcess::~TextReaderProcess()
+{
+    // The helpers, the one in use and any still leaving, go with us.
+    for (QProcess* process : findChildren<QProcess*>()) {
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(1000);
+    }
+}
+
+QFuture<ReaderAnswer<QList<RecognizedLine>>> TextReaderProcess::lines(const QImage& image, const CancellationToken& stop)
+{
+    return ask<QList<RecognizedLine>>(Wire::Kind::lines, image, stop);
+}
+
+QFuture<ReaderAnswer<QString>> TextReaderProcess::transcript(const QImage& image, const CancellationToken& stop)
+{
+    return ask<QString>(Wire::Kind::transcript, image, stop);
+}
+
+QFuture<ReaderAnswer<QStringList>> TextReaderProcess::codes(const QImage& image, const CancellationToken& stop)
+{
+    return ask<QStringList>(Wire::Kind::codes, image, stop);
+}
+
+void TextReaderProcess::prepare()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (!ensureRunning())
+            return;
+        m_process->write(Wire::frame(Wire::Request{Wire::Kind::prepare}));
+        // Let go after a quiet period even when the reading it was for never comes.
+        m_quiet.began();
+        m_quiet.ended();
+    });
+}
+
+void TextReaderProcess::rest()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_pending.isEmpty())
+            letGo(false);
+    });
+}
+
+qint64 TextReaderProcess::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+VisionTextRecognizer::Readers TextReaderProcess::readers()
+{
+    return {
+        [this](const QImage& image, const CancellationToken& stop) { return lines(image, stop); },
+        [this](const QImage& image, const CancellationToken& stop) { return transcript(image, stop); },
+        [this](const QImage& image, const CancellationToken& stop) { return codes(image, stop); },
+        [this] { prepare(); },
+        [this] { rest(); },
+    };
+}
+
+template <typename T>
+QFuture<ReaderAnswer<T>> TextReaderProcess::ask(Wire::Kind kind, const QImage& image, const CancellationToken& stop)
+{
+    const auto promise = std::make_shared<QPromise<ReaderAnswer<T>>>();
+    QFuture<ReaderAnswer<T>> future = promise->future();
+    promise->start();
+    Fulfil fulfil = [promise](const Wire::AnswerValue& value) {
+        if (const auto* error = std::get_if<TextRecognitionError>(&value))
+            promise->addResult(*error);
+        else if (const auto* answer = std::get_if<T>(&value))
+            promise->addResult(*answer);
+        else
+            return false;
+        promise->finish();
+        return true;
+    };
+    QMetaObject::invokeMethod(this, [this, kind, image, stop, fulfil = std::move(fulfil)]() mutable {
+        send(kind, image, stop, std::move(fulfil));
+    });
+    return future;
+}
+
+void TextReaderProcess::send(Wire::Kind kind, const QImage& image, const CancellationToken& stop, Fulfil fulfil)
+{
+    m_quiet.began();
+    const quint64 id = ++m_lastId;
+    m_pending.insert(id, Pending{std::move(fulfil), stop});
+    if (!ensureRunning())
+        return;
+    const qint64 key = image.cacheKey();
+    const bool sentBefore = std::find(m_sentImages.cbegin(), m_sentImages.cend(), key) != m_sentImages.cend();
+    if (!sentBefore) {
+        m_sentImages.push_back(key);
+        if (m_sentImages.size() > std::size_t(Wire::keptImages))
+            m_sentImages.pop_front();
+    }
+    m_process->write(Wire::frame(Wire::Request{kind, id, key, sentBefore ? QImage() : image}));
+    m_stopPoll.start();
+    [[maybe_unused]] const auto watching = watchAnswer(this, id, m_options.answerLimit, m_options.sleeper);
+}
+
+bool TextReaderProcess::ensureRunning()
+{
+    if (m_process)
+        return true;
+    m_process = new QProcess(this);
+    m_buffer.clear();
+    m_sentImages.clear();
+    QProcess* process = m_process;
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Never left behind: the helper goes when we do, whatever the way.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        if (process == m_process)
+            readAnswers();
+    });
+    connect(process, &QProcess::finished, this, [this, process] { ended(process); });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended(process);
+    });
+    m_process->start(m_program, m_arguments);
+    return m_process != nullptr;  // a start that failed at once has ended it already
+}
+
+void TextReaderProcess::readAnswers()
+{
+    m_buffer.append(m_process->readAllStandardOutput());
+    while (m_process) {
+        Wire::Taken<Wire::Answer> taken = Wire::takeAnswer(m_buffer);
+        if (!taken)
+            return;
+        if (const auto* error = std::get_if<TextRecognitionError>(&*taken)) {
+            failAll(QStringLiteral("the text reader gave an answer that cannot be read (%1)").arg(error->description));
+            return;
+        }
+        const Wire::Answer& answer = std::get<Wire::Answer>(*taken);
+        const auto pending = m_pending.find(answer.id);
+        if (pending == m_pending.end() || !pending->fulfil(answer.value)) {
+            failAll(QStringLiteral("the text reader answered a question it was not asked"));
+            return;
+        }
+        m_pending.erase(pending);
+        m_quiet.ended();
+    }
+}
+
+void TextReaderProcess::ended(QProcess* process)
+{
+    process->deleteLater();
+    if (process != m_process)
+        return;  // one we let go
+    const QString how = process->error() == QProcess::FailedToStart
+        ? QStringLiteral("the text reader could not be started: ") + process->errorString()
+        : process->exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("the text reader crashed")
+        : QStringLiteral("the text reader ended (status %1)").arg(process->exitCode());
+    m_process = nullptr;
+    if (!m_pending.isEmpty())
+        failAll(how);
+}
+
+void TextReaderProcess::sendStops()
+{
+    bool waiting = false;
+    for (auto pending = m_pending.begin(); pending != m_pending.end(); ++pending) {
+        if (pending->stopSent || !pending->stop.isCancelled()) {
+            waiting = waiting || !pending->stopSent;
+            continue;
+        }
+        pending->stopSent = true;
+        if (m_process)
+            m_process->write(Wire::frame(Wire::Request{Wire::Kind::stop, pending.key()}));
+    }
+    if (!waiting)
+        m_stopPoll.stop();
+}
+
+// The helper cannot be trusted any more: it goes, and every reading under way fails.
+void TextReaderProcess::failAll(const QString& description)
+{
+    m_log.info(QStringLiteral("OCR: ") + description);
+    letGo(true);
+    const QHash<quint64, Pending> failed = std::exchange(m_pending, {});
+    m_stopPoll.stop();
+    for (const Pending& pending : failed) {
+        pending.fulfil(TextRecognitionError{description});
+        m_quiet.ended();
+    }
+}
+
+void TextReaderProcess::letGo(bool kill)
+{
+    QProcess* process = std::exchange(m_process, nullptr);
+    if (!process)
+        return;
+    if (kill) {
+        process->kill();
+        return;
+    }
+    // It ends when its input closes, once a reading it was stopping is left.
+    process->closeWriteChannel();
+    [[maybe_unused]] const auto killing = killUnlessGone(process, m_options.sleeper);
+    // The pictures sent and the answers taken were freed long ago; the pages they had go back.
+    m_buffer = QByteArray();
+    FreedMemoryRelease::trimMalloc();
+}
+
+QCoro::Task<> TextReaderProcess::watchAnswer(QPointer<TextReaderProcess> self, quint64 id,
+                                             std::chrono::milliseconds limit, kestrin::Sleeper* sleeper)
+{
+    auto sleeping = sleeper->sleep(limit);
+    co_await sleeping;
+    if (self && self->m_pending.contains(id))
+        self->failAll(QStringLiteral("the text reader gave no answer within %1 s").arg(seconds(limit)));
+}
+
+QCoro::Task<> TextReaderProcess::killUnlessGone(QPointer<QProcess> process, kestrin::Sleeper* sleeper)
+{
+    auto sleeping = sleeper->sleep(exitGrace);
+    co_await sleeping;
+    if (process && process->state() != QProcess::NotRunning)
+        process->kill();
+}
+
+} // namespace tarnwick

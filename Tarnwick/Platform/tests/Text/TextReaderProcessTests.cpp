@@ -1,0 +1,164 @@
+#include "Tarnwick/Platform/Text/TextReaderProcess.h"
+
+#include "tests/support/ManualSleeper.h"
+#include "tests/support/RunUntil.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using brackwen::testing::runUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString fakeReader = QStringLiteral(BRACKWEN_FAKE_TEXT_READER);
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+template <typename T>
+std::optional<ReaderAnswer<T>> answerOf(QFuture<ReaderAnswer<T>> future, int limitMs = 20000)
+{
+    if (!runUntil([&] { return future.isFinished(); }, limitMs) || future.resultCount() == 0)
+        return std::nullopt;
+    return future.result();
+}
+
+QString errorOf(const std::optional<ReaderAnswer<QList<RecognizedLine>>>& answer)
+{
+    const auto* error = answer ? std::get_if<TextRecognitionError>(&*answer) : nullptr;
+    return error ? error->description : QStringLiteral("(no error)");
+}
+
+QString firstLine(const std::optional<ReaderAnswer<QList<RecognizedLine>>>& answer)
+{
+    const auto* lines = answer ? std::get_if<QList<RecognizedLine>>(&*answer) : nullptr;
+    return lines && !lines->isEmpty() ? lines->first().text : QStringLiteral("(no lines)");
+}
+
+bool isGone(qint64 pid)
+{
+    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+class TextReaderProcessTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TextReaderProcess> reader(const char* mode)
+    {
+        return std::make_unique<TextReaderProcess>(
+            fakeReader, QStringList{QString::fromLatin1(mode)},
+            TextReaderProcess::Options{.quietPeriod = 1min, .answerLimit = 1min, .sleeper = &sleeper});
+    }
+
+    ManualSleeper sleeper;
+    const CancellationToken never;
+};
+
+} // namespace
+
+// The helper reads the lines, then the transcript of the very same picture, which went over
+// once, and the codes.
+TEST_F(TextReaderProcessTest, ReadsThroughTheHelper)
+{
+    const auto process = reader("serve");
+    const QImage image = picture(640, 480);
+    const auto lines = answerOf(process->lines(image, never));
+    const auto transcript = answerOf(process->transcript(image, never));
+    const auto codes = answerOf(process->codes(image, never));
+    ASSERT_TRUE(lines && transcript && codes);
+    EXPECT_EQ(*lines, (ReaderAnswer<QList<RecognizedLine>>(QList<RecognizedLine>{
+                          {QStringLiteral("640x480 #1"), Rect(0.25, 0.5, 0.5, 0.125),
+                           {{QStringLiteral("640x480 #1"), Rect(0, 0, 1, 1)}}}})));
+    EXPECT_EQ(*transcript, ReaderAnswer<QString>(QStringLiteral("same")));
+    EXPECT_EQ(*codes, ReaderAnswer<QStringList>(QStringList()));
+    EXPECT_EQ(*answerOf(process->transcript(picture(640, 480), never)), ReaderAnswer<QString>(QStringLiteral("other")));
+}
+
+// Whatever goes wrong with the helper, the readings under way answer an error that says
+// what, the helper is gone, and nothing waits any longer.
+TEST_F(TextReaderProcessTest, ABrokenHelperFailsTheReadingWithAClearError)
+{
+    const struct {
+        const char* mode;
+        QString program;
+        QString error;
+    } cases[] = {
+        {"garbage", fakeReader, QStringLiteral("the text reader gave an answer that cannot be read")},
+        {"stranger", fakeReader, QStringLiteral("the text reader answered a question it was not asked")},
+        {"crash", fakeReader, QStringLiteral("the text reader crashed")},
+        {"exit", fakeReader, QStringLiteral("the text reader ended (status 3)")},
+        {"serve", QStringLiteral("/nonexistent/brackwen"), QStringLiteral("the text reader could not be started")},
+    };
+    for (const auto& c : cases) {
+        TextReaderProcess process(c.program, {QString::fromLatin1(c.mode)},
+                                  TextReaderProcess::Options{.quietPeriod = 1min, .answerLimit = 1min, .sleeper = &sleeper});
+        const auto answer = answerOf(process.lines(picture(20, 20), never));
+        EXPECT_TRUE(errorOf(answer).startsWith(c.error)) << c.mode << ": " << errorOf(answer).toStdString();
+        EXPECT_EQ(process.processId(), 0) << c.mode;
+    }
+}
+
+// A helper that answers nothing is killed once the answer limit passes.
+TEST_F(TextReaderProcessTest, AHelperThatHangsIsKilledAtTheAnswerLimit)
+{
+    const auto process = reader("silent");
+    auto reading = process->codes(picture(20, 20), never);
+    ASSERT_TRUE(runUntil([&] { return process->processId() > 0 && sleeper.waiting() > 0; }));
+    const qint64 pid = process->processId();
+    EXPECT_FALSE(runUntil([&] { return reading.isFinished(); }, 200));
+
+    sleeper.wake();
+    const auto answer = answerOf(reading);
+    ASSERT_TRUE(answer);
+    const auto* error = std::get_if<TextRecognitionError>(&*answer);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, QStringLiteral("the text reader gave no answer within 60 s"));
+    EXPECT_TRUE(runUntil([&] { return isGone(pid); }));
+}
+
+// After a crash the next reading has a new helper.
+TEST_F(TextReaderProcessTest, TheReadingAfterACrashStartsANewHelper)
+{
+    const auto process = reader("serve");
+    EXPECT_EQ(firstLine(answerOf(process->lines(picture(640, 480), never))), QStringLiteral("640x480 #1"));
+    EXPECT_EQ(errorOf(answerOf(process->lines(picture(13, 13), never))), QStringLiteral("the text reader crashed"));
+    EXPECT_EQ(firstLine(answerOf(process->lines(picture(640, 480), never))), QStringLiteral("640x480 #1"));
+}
+
+// A stopped reading is stopped in the helper, which answers at once.
+TEST_F(TextReaderProcessTest, StoppingAReadingStopsItInTheHelper)
+{
+    const auto process = reader("serve");
+    const CancellationToken stop;
+    auto reading = process->lines(picture(7, 7), stop);
+    EXPECT_FALSE(runUntil([&] { return reading.isFinished(); }, 300));
+    stop.cancel();
+    EXPECT_EQ(errorOf(answerOf(reading, 5000)), QStringLiteral("stopped"));
+    EXPECT_GT(process->processId(), 0);
+}
+
+// The helper leaves after the quiet period that follows the last answer, and at rest() when
+// nothing is being read; it is there again for the next reading.
+TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuietOrAtRest)
+{
+    const auto process = reader("serve");
+    ASSERT_TRUE(answerOf(process->codes(picture(20, 20), never)));
+    const qint64 first = process->processId();
+    ASSERT_GT(first, 0);
+    EXPECT_FALSE(runUntil([&] { return isGone(first); }, 200));
+    sleeper.wake();
+    EXPECT_TRUE(runUntil([&] { return isGone(first); }));
+    EXPECT_EQ(process->processId(), 0);
+
+    ASSERT_TRUE(answerOf(process->codes(picture(20, 20), never)));
+    const qint64 second = process->processId();
+    ASSERT_GT(second, 0);
+    process->rest();
+    EXPECT_TRUE(runUntil([&] { return isGone(second); }));
+}
