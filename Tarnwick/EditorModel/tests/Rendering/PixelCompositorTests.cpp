@@ -269,3 +269,41 @@ TEST(PixelCompositor, ADraggedEditIsDrawnAsAFullComposeWouldDrawIt)
         EXPECT_GE(redrawnOver, int(std::size(moves)) - 3) << c.name << ": the kept results are drawn over";
     }
 }
+
+TEST(PixelCompositor, APictureMadeFromScratchIsDrawnIntoTheLastBitmapOnceLetGo)
+{
+    // Pictures of every kind the editor opens, translucent pixels included.
+    QImage translucent = pattern().convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < translucent.width(); ++x)
+        translucent.setPixelColor(x, 7, QColor(200, 40, x * 3 % 256, x * 5 % 256));
+    const struct {
+        const char* name;
+        QImage base;
+    } bases[] = {
+        {"standard bitmap", pattern()},
+        {"opaque", pattern().convertToFormat(QImage::Format_RGB32)},
+        {"translucent, not premultiplied", translucent},
+        {"drawing format", pattern().convertToFormat(PixelCompositor::drawingFormat)},
+    };
+    for (const auto& b : bases) {
+        PixelCompositor compositor;
+        QList<PixelEdit> edits{fill(1, {0, 0, 30, 20}, rgba::red), fill(2, {50, 35, 20, 20}, RGBA{0, 1, 0, 0.5}),
+                               {editId(3), PixelEdit::Piece{{20, 10, 18, 14}, {26, 30}, RGBA{1, 1, 0, 1}}}};
+        // The caller holds what it was given until the next picture replaces it.
+        QImage shown = compositor.picture(b.base, edits, {});
+        std::vector<qint64> bitmaps{shown.cacheKey() >> 32};
+        int redrawnOver = 0;
+        for (int step = 0; step < 6; ++step) {
+            // An undo or a redo of a change under the newest edit: not a drag.
+            edits[0] = fill(1, {0, 0, 30.0 + step % 2 * 12, 20}, step % 2 ? rgba::blue : rgba::red);
+            shown = compositor.picture(b.base, edits, {});
+            const QImage composed = *PixelCompositor().apply(edits, b.base);
+            ASSERT_EQ(shown, composed) << b.name << ", step " << step;
+            EXPECT_EQ(shown.colorSpace(), composed.colorSpace()) << b.name;
+            redrawnOver += std::count(bitmaps.begin(), bitmaps.end(), shown.cacheKey() >> 32) > 0;
+            bitmaps.push_back(shown.cacheKey() >> 32);
+        }
+        // Two bitmaps take turns from the second step on.
+        EXPECT_EQ(redrawnOver, 5) << b.name;
+    }
+}
