@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace tarnwick {
 
@@ -116,16 +115,10 @@ QImage PixelCompositor::picture(const QImage& base, const QList<PixelEdit>& edit
         headImage = apply(head, base).value_or(base);
         m_prefix = Result{base.cacheKey(), head, headImage};
     } else {
-        // Not a drag: nothing kept is of use, and every edit goes onto one bitmap, the last
-        // result's once the caller lets go of it.
+        // Not a drag: nothing kept is of use, and every edit goes onto one bitmap.
         m_prefix.reset();
         m_spare.reset();
-        std::optional<QImage> drawn = applyOntoRecycled(visible, base);
-        if (!drawn)
-            drawn = apply(visible, base);
-        const QImage result = drawn.value_or(base);
-        if (m_last && m_last->image.cacheKey() != base.cacheKey())
-            m_recycled = std::move(m_last->image);
+        const QImage result = apply(visible, base).value_or(base);
         m_last = Result{base.cacheKey(), visible, result};
         return result;
     }
@@ -166,24 +159,6 @@ QImage PixelCompositor::withNewest(const QImage& base, const QList<PixelEdit>& v
         m_spare = overHead(m_last) ? std::move(m_last) : std::nullopt;
     else
         m_last.reset();
-    return canvas;
-}
-
-std::optional<QImage> PixelCompositor::applyOntoRecycled(const QList<PixelEdit>& edits, const QImage& base)
-{
-    QImage canvas = std::exchange(m_recycled, QImage());
-    if (canvas.isNull() || !canvas.isDetached() || canvas.size() != base.size() || canvas.format() != drawingFormat)
-        return std::nullopt;
-    // The picture's pixels as they are: no conversion between colour spaces.
-    canvas.setColorSpace(base.colorSpace());
-    {
-        QPainter painter(&canvas);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(), base);
-    }
-    canvas.setColorSpace(Bitmap::colorSpaceFor(base.colorSpace()));
-    for (const PixelEdit& edit : edits)
-        draw(edit, canvas);
     return canvas;
 }
 

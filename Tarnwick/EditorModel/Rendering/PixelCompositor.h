@@ -55,22 +55,13 @@ public:
     const std::optional<Result>& spare() const { return m_spare; }
     qsizetype decodedImages() const { return m_decoded.size(); }
 
-    // A result bitmap nobody held any more when it was replaced, drawn over by the next
-    // picture made from scratch; a null image when none is kept.
-    const QImage& recycled() const { return m_recycled; }
-
 private:
-    // The edits drawn onto a copy of the picture laid into a kept bitmap nobody else holds:
-    // a new 4K bitmap is fresh memory the system maps page by page, which costs as much as
-    // drawing the edits. Nothing when there is no such bitmap.
-    std::optional<QImage> applyOntoRecycled(const QList<PixelEdit>& edits, const QImage& base);
     // The head with the newest edit drawn over it, into a kept result when one can be reused.
     QImage withNewest(const QImage& base, const QList<PixelEdit>& visible, const QImage& headImage);
 
     std::optional<Result> m_prefix;
     std::optional<Result> m_last;
     std::optional<Result> m_spare;
-    QImage m_recycled;
     QHash<QUuid, QImage> m_decoded;
 };
 
