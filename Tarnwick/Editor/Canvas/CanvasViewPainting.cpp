@@ -137,19 +137,26 @@ void CanvasView::paintMarks(QPainter& painter)
     const bool sameView = cache.document && cache.hidden == hidden && cache.transform == toView && cache.size == size
         && cache.frozen == frozenKey;
     const QTransform toDevice = toView * QTransform::fromScale(ratio, ratio);
-    const auto below = [&](const QUuid& stroke) {
+    GrowingStroke::Drawing drawing;
+    drawing.without = [&](const QSet<QUuid>& without) {
         QImage layer = transparentImage(size, ratio);
         if (layer.isNull())
             return layer;
-        QSet<QUuid> without = hidden;
-        without.insert(stroke);
-        m_session.renderer().draw(document, m_session.base(), layer, toDevice, false, without, frozen);
+        m_session.renderer().draw(document, m_session.base(), layer, toDevice, false, hidden | without, frozen);
         layer.setDevicePixelRatio(1);
         return layer;
     };
+    drawing.only = [&](QImage& layer, const QRect& area, const QSet<QUuid>& only) {
+        QSet<QUuid> others = hidden;
+        for (const Annotation& mark : document.annotations) {
+            if (!only.contains(mark.id))
+                others.insert(mark.id);
+        }
+        m_session.renderer().drawWithin(document, m_session.base(), layer, toDevice, area, others, frozen);
+    };
     if (!sameView) {
         m_growingStroke.reset();
-    } else if (m_growingStroke.follow(cache.image, *cache.document, document, toDevice, below)) {
+    } else if (m_growingStroke.follow(cache.image, *cache.document, document, toDevice, drawing)) {
         cache.document = document;
         painter.drawImage(QPointF(), cache.image);
         painter.restore();

@@ -126,7 +126,7 @@ std::optional<QRect> GrowingStroke::changedArea(const AnnotationDocument& before
                                                 const QTransform& toDevice, QSize layer)
 {
     const std::optional<Step> found = step(before, after, toDevice, layer);
-    return found && !found->underCounter ? std::optional(found->area) : std::nullopt;
+    return found ? std::optional(found->area) : std::nullopt;
 }
 
 std::optional<GrowingStroke::Step> GrowingStroke::step(const AnnotationDocument& before,
@@ -144,7 +144,7 @@ std::optional<GrowingStroke::Step> GrowingStroke::step(const AnnotationDocument&
     const std::optional<std::size_t> first =
         old.filled == now.filled ? firstDifference(old.path, now.path) : std::optional<std::size_t>(0);
     if (!first)
-        return Step{std::move(from), std::move(to), QRect(), false};
+        return Step{std::move(from), std::move(to), QRect()};
     const double halfWidth =
         std::max(old.filled ? 0 : std::abs(from.lineWidth), now.filled ? 0 : std::abs(to.lineWidth)) / 2;
     const QRectF changed = tailBox(old.path, *first, old.filled)
@@ -156,14 +156,7 @@ std::optional<GrowingStroke::Step> GrowingStroke::step(const AnnotationDocument&
     // The shadow of what changed lies up to its support around it, raised.
     const QRect area = ink.adjusted(-shadow.support, -shadow.support - shadow.rise, shadow.support, shadow.support)
                            .intersected(bounds);
-    if (area.isEmpty())
-        return Step{std::move(from), std::move(to), QRect(), false};
-    // Counters are drawn over every other mark: where one lies, the layer is drawn the whole way.
-    for (const Annotation& mark : after.annotations) {
-        if (mark.isCounter() && deviceRect(rects::toQt(AnnotationRenderer::reach(mark)), toDevice).intersects(area))
-            return Step{std::move(from), std::move(to), area, true};
-    }
-    return Step{std::move(from), std::move(to), area, false};
+    return Step{std::move(from), std::move(to), area};
 }
 
 const GrowingStroke::Painted& GrowingStroke::painted(const Annotation& mark)
@@ -190,7 +183,7 @@ const GrowingStroke::Painted& GrowingStroke::painted(const Annotation& mark)
 }
 
 bool GrowingStroke::follow(QImage& layer, const AnnotationDocument& before, const AnnotationDocument& after,
-                           const QTransform& toDevice, const DrawBelow& below)
+                           const QTransform& toDevice, const Drawing& drawing)
 {
     const std::optional<Step> found = step(before, after, toDevice, layer.size());
     if (!found) {
@@ -198,16 +191,13 @@ bool GrowingStroke::follow(QImage& layer, const AnnotationDocument& before, cons
         return false;
     }
     const QRect bounds(QPoint(), layer.size());
-    if (found->underCounter) {
-        // The caller draws this step; the layer without the stroke stays what it was.
-        if (m_drawn && *m_drawn == found->from)
-            m_drawn = found->to;
-        return false;
-    }
     if (!(m_drawn && *m_drawn == found->from && m_toDevice == toDevice && m_below.size() == layer.size())) {
-        // The layer as it would be without the stroke, drawn whole: drawn in the same bands as
-        // the layer, its pixels come out the same.
-        m_below = below(found->from.id);
+        // The layer as it would be without the stroke and what is drawn over it, drawn whole:
+        // drawn in the same bands as the layer, its pixels come out the same.
+        m_over = AnnotationRenderer::drawnOver(after, found->to.id);
+        QSet<QUuid> without = m_over;
+        without.insert(found->to.id);
+        m_below = drawing.without(without);
         if (m_below.size() != layer.size()) {
             reset();
             return false;
@@ -237,19 +227,31 @@ bool GrowingStroke::follow(QImage& layer, const AnnotationDocument& before, cons
         const MarkShadow::OwnLayer ownLayer;
         ShapeDrawing::draw(found->to, painter);
     }
-    QPainter painter(&layer);
-    const double ratio = layer.devicePixelRatio();
-    painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.topLeft(), m_below, area);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(area.topLeft(), sprite, area.translated(-plane.topLeft()));
+    {
+        QPainter painter(&layer);
+        const double ratio = layer.devicePixelRatio();
+        painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area.topLeft(), m_below, area);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(area.topLeft(), sprite, area.translated(-plane.topLeft()));
+    }
+    // What is drawn over the stroke is laid down again over it, one mark after another as a
+    // full draw does: blended as one layer, its pixels would differ by a level here and there.
+    QSet<QUuid> over;
+    for (const Annotation& mark : after.annotations) {
+        if (m_over.contains(mark.id) && deviceRect(rects::toQt(AnnotationRenderer::reach(mark)), toDevice).intersects(area))
+            over.insert(mark.id);
+    }
+    if (!over.isEmpty())
+        drawing.only(layer, area, over);
     return true;
 }
 
 void GrowingStroke::reset()
 {
     m_below = QImage();
+    m_over.clear();
     m_drawn.reset();
 }
 

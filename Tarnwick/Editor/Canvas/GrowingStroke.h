@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSet>
 #include <QTransform>
 
 #include <array>
@@ -15,21 +16,27 @@ namespace tarnwick {
 
 // A freehand stroke being drawn, on top of a cached layer of every mark. When a step only
 // changes the points of the topmost stroke, only the pixels that change are laid down again:
-// those its changed end reaches, and its shadow around them. The layer then holds what
-// drawing every mark afresh would give, pixel for pixel, as the stroke grows and once it ends.
+// those its changed end reaches, and its shadow around them, with the marks drawn over the
+// stroke (the counters) laid down again there as well. The layer then holds what drawing
+// every mark afresh would give, pixel for pixel, as the stroke grows and once it ends.
 class GrowingStroke {
 public:
-    // The layer drawn as it is, but without the stroke; a null image when that cannot be done.
-    using DrawBelow = std::function<QImage(const QUuid& stroke)>;
+    // How the layer's owner draws it.
+    struct Drawing {
+        // The layer drawn as it is, but without those marks; a null image when that cannot be done.
+        std::function<QImage(const QSet<QUuid>& without)> without;
+        // Lays only those marks over the layer, within the area, as drawing every mark lays them.
+        std::function<void(QImage& layer, const QRect& area, const QSet<QUuid>& only)> only;
+    };
 
     // The layer's pixels that change when `before` becomes `after`: nothing when the change is
-    // not one of the stroke's points, or when anything else is drawn there above the stroke.
+    // not one of the stroke's points.
     std::optional<QRect> changedArea(const AnnotationDocument& before, const AnnotationDocument& after,
                                      const QTransform& toDevice, QSize layer);
     // Brings a layer that shows `before` to `after`; false, with the layer as it was, when the
-    // change is not such a step or a counter lies where it changes (the caller then draws it).
+    // change is not such a step (the caller then draws it).
     bool follow(QImage& layer, const AnnotationDocument& before, const AnnotationDocument& after,
-                const QTransform& toDevice, const DrawBelow& below);
+                const QTransform& toDevice, const Drawing& drawing);
     // The layer was drawn another way: what is kept of it is of no more use.
     void reset();
 
@@ -38,8 +45,6 @@ private:
         Annotation from;
         Annotation to;
         QRect area;
-        // A counter, drawn over every mark, lies in the area.
-        bool underCounter = false;
     };
     // What a mark paints, kept for the last few marks asked about.
     struct Painted {
@@ -54,8 +59,9 @@ private:
 
     std::array<std::optional<Painted>, 2> m_painted;
     qsizetype m_nextPainted = 0;
-    // The layer without the stroke, and what it was made for.
+    // The layer without the stroke and the marks over it, and what it was made for.
     QImage m_below;
+    QSet<QUuid> m_over;
     std::optional<Annotation> m_drawn;
     QTransform m_toDevice;
 };

@@ -131,6 +131,21 @@ Rect AnnotationRenderer::reach(const Annotation& mark)
     return rects::grown(AnnotationGeometry::bounds(mark), pad);
 }
 
+QSet<QUuid> AnnotationRenderer::drawnOver(const AnnotationDocument& document, const QUuid& mark)
+{
+    const auto found = std::find_if(document.annotations.cbegin(), document.annotations.cend(),
+                                    [&](const Annotation& each) { return each.id == mark; });
+    if (found == document.annotations.cend())
+        return {};
+    QSet<QUuid> over;
+    for (auto each = document.annotations.cbegin(); each != document.annotations.cend(); ++each) {
+        const bool after = each > found;
+        if (found->isCounter() ? each->isCounter() && after : each->isCounter() || after)
+            over.insert(each->id);
+    }
+    return over;
+}
+
 
 struct AnnotationRenderer::Scene {
     QImage pic;
@@ -231,8 +246,10 @@ void AnnotationRenderer::makeSprites(Scene& scene, const QTransform& toDevice, c
     scene.spriteFailed.assign(std::size_t(count), 0);
     std::vector<int> missing;
     QSet<QUuid> used;
+    QSet<QUuid> shown;
     for (qsizetype i = 0; i < count; ++i) {
         const Annotation& mark = scene.marks[i];
+        shown.insert(mark.id);
         // The highlighter multiplies what lies beneath and must be drawn there.
         if (!hasSprite(mark))
             continue;
@@ -251,7 +268,8 @@ void AnnotationRenderer::makeSprites(Scene& scene, const QTransform& toDevice, c
             missing.push_back(int(i));
         }
     }
-    m_sprites.removeIf([&](const auto& item) { return !used.contains(item.key()); });
+    // Sprites of hidden marks stay: a draw that leaves some out is followed by one with them.
+    m_sprites.removeIf([&](const auto& item) { return shown.contains(item.key()) && !used.contains(item.key()); });
     // Fonts are registered before any thread draws a label.
     LabelFont::family();
     std::vector<QRect> reaches(missing.size());
@@ -388,6 +406,25 @@ void AnnotationRenderer::draw(const AnnotationDocument& document, const QImage& 
                               const std::optional<QImage>& picture)
 {
     drawBands(document, base, target, toTarget, drawBase, hidden, picture, false);
+}
+
+void AnnotationRenderer::drawWithin(const AnnotationDocument& document, const QImage& base, QImage& target,
+                                    const QTransform& toTarget, const QRect& area, const QSet<QUuid>& hidden,
+                                    const std::optional<QImage>& picture)
+{
+    const QRect device(QPoint(), target.size());
+    const QRect within = area & device;
+    if (target.isNull() || within.isEmpty())
+        return;
+    forgetMissing(document);
+    const QImage pic = picture ? *picture : this->picture(document, base, hidden);
+    // Sprites made for the whole image, as a full draw makes them, are laid down the same way.
+    const Scene scene = prepare(document, pic, hidden, toTarget, device);
+    QImage pixels(target.bits(), target.width(), target.height(), target.bytesPerLine(), target.format());
+    QPainter painter(&pixels);
+    painter.setClipRect(within);
+    painter.setWorldTransform(toTarget);
+    paint(scene, painter, false, QTransform());
 }
 
 void AnnotationRenderer::drawBands(const AnnotationDocument& document, const QImage& base, QImage& target,

@@ -54,6 +54,11 @@ public:
     // picture pixels to the image's (a zoom, a scroll, the canvas origin).
     void draw(const AnnotationDocument& document, const QImage& base, QImage& target, const QTransform& toTarget,
               bool drawBase, const QSet<QUuid>& hidden = {}, const std::optional<QImage>& picture = std::nullopt);
+    // The same, but only within `area` of the image's pixels and without the picture: what a
+    // full draw lays there over what the image holds, pixel for pixel.
+    void drawWithin(const AnnotationDocument& document, const QImage& base, QImage& target,
+                    const QTransform& toTarget, const QRect& area, const QSet<QUuid>& hidden = {},
+                    const std::optional<QImage>& picture = std::nullopt);
     // The picture with the visible pixel edits.
     QImage picture(const AnnotationDocument& document, const QImage& base, const QSet<QUuid>& hidden = {});
     // Cached per magnifier id while its source, the redactions and the picture stay the same.
@@ -67,6 +72,8 @@ public:
 
     // Everything a mark can paint, its shadow, glow and lens included, in picture pixels.
     static Rect reach(const Annotation& mark);
+    // The marks a draw lays over that one: those after it, and the counters, drawn over all.
+    static QSet<QUuid> drawnOver(const AnnotationDocument& document, const QUuid& mark);
     // The marks on a transparent canvas of that size.
     static std::optional<QImage> preview(const QList<Annotation>& marks, Size size);
     // The picture with the edits of its edit data, for a pin. The picture itself without edit
