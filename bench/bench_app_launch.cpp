@@ -297,18 +297,21 @@ std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& deskto
     Launch measured;
     std::optional<xcb_window_t> tour;
     TourSamples samples;
+    // The whole tree and the tour's pixels are read every 2 ms only: the X server that answers
+    // here also serves the application, the window manager and the tray.
+    double lastLook = -2;
     while (timer.elapsed() < 10000) {
         if (measured.toIcon == 0) {
             if (const auto icon = find(x.connection, tray, subject.trayClass); icon && isViewable(x.connection, *icon))
                 measured.toIcon = now();
         }
-        if (withTour && !tour) {
-            tour = findTour(x, x.root);
-            if (tour)
+        if (withTour && now() - lastLook >= 2) {
+            lastLook = now();
+            if (!tour && (tour = findTour(x, x.root)))
                 measured.toTourMapped = now();
+            if (tour)
+                samples.add(now(), rowsOf(x.connection, *tour));
         }
-        if (tour)
-            samples.add(now(), rowsOf(x.connection, *tour));
         const bool tourSettled = !withTour || (tour && now() - samples.lastChange() >= 300);
         if (measured.toIcon != 0 && tourSettled) {
             measured.toTourPainted = samples.painted();
