@@ -4,10 +4,11 @@
 //     the tray. Goal: 300 ms.
 //   of that, until the launch line is logged (the launch sequence done; the rest is the
 //     tray embedding the icon), read from the log's time stamp.
-//   a first launch, each in a home of its own: launch -> tray icon, beside the launches
-//     above (whose tour is finished), so that what the welcome tour costs the tray shows;
-//     launch -> tour window mapped, and launch -> tour window painted (three rows across it
-//     show at least 90 % of the pixels they show once it has settled). Goal: 300 ms.
+//   a first launch, each in a home of its own: launch -> tray icon, beside launches in fresh
+//     homes whose tour is marked finished (taken in turn with them), so that what the
+//     welcome tour costs the tray shows; launch -> tour window mapped, and launch -> tour
+//     window painted (three rows across it show at least 90 % of the pixels they show once
+//     it has settled). Goal: 300 ms.
 //   the memory it holds, resident (RSS) and its share of pages shared with other processes
 //     (PSS), the application idle: 30 s after launch (goal: 40 MB RSS); 10 s after three
 //     captures through its hot keys (two areas and the full screen; goal: 60 MB); when the
@@ -468,18 +469,24 @@ std::unique_ptr<QTemporaryDir> freshHome()
     return home;
 }
 
-// First launches, each in a fresh home, until the tray icon and the painted tour; printed
-// beside the tray icon of launches whose tour was finished (`finishedIcon`, ms).
+// First launches, each in a fresh home, until the tray icon and the painted tour; in turn
+// with them launches in fresh homes whose tour is marked finished, until the tray icon.
 void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, const Display& x, xcb_window_t tray,
-                          const Subject& subject, bool twoCores, int launches, double finishedIcon)
+                          const Subject& subject, bool twoCores, int launches)
 {
     const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
     std::vector<double> icons;
     std::vector<double> mapped;
     std::vector<double> painted;
+    std::vector<double> finishedIcons;
     for (int i = 0; i < launches; ++i) {
-        const std::unique_ptr<QTemporaryDir> home = freshHome();
         std::unique_ptr<QProcess> running;
+        const std::unique_ptr<QTemporaryDir> finishedHome = freshHome();
+        markTourFinished(finishedHome->path());
+        if (const auto measured = timeToIcon(desktop, x, tray, subject, finishedHome->path(), twoCores, running))
+            finishedIcons.push_back(measured->toIcon);
+        stop(*running);
+        const std::unique_ptr<QTemporaryDir> home = freshHome();
         if (const auto measured = timeToIcon(desktop, x, tray, subject, home->path(), twoCores, running, true)) {
             icons.push_back(measured->toIcon);
             mapped.push_back(measured->toTourMapped);
@@ -492,8 +499,9 @@ void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, cons
     if (icons.empty())
         return;
     const double icon = medianOf(icons);
+    const double finishedIcon = medianOf(finishedIcons);
     std::printf("%-12s %-20s first launch -> tray icon: median %.0f ms, min %.0f ms, max %.0f ms "
-                "(%.0f ms with the tour finished: %.2fx)\n",
+                "(%.0f ms in a fresh home with the tour finished: %.2fx)\n",
                 qPrintable(subject.name), cores, icon, *std::min_element(icons.begin(), icons.end()),
                 *std::max_element(icons.begin(), icons.end()), finishedIcon, finishedIcon > 0 ? icon / finishedIcon : 0.0);
     std::printf("%-12s %-20s first launch -> tour mapped: median %.0f ms; painted: median %.0f ms, min %.0f ms, "
@@ -588,7 +596,7 @@ int main(int argc, char** argv)
                             cores, medianOf(toLine));
             std::fflush(stdout);
             if (subject.isBrackwen)
-                measureFirstLaunches(desktop, x, *panel, subject, twoCores, launches, times.empty() ? 0 : medianOf(times));
+                measureFirstLaunches(desktop, x, *panel, subject, twoCores, launches);
             if (launchOnly)
                 continue;
 
