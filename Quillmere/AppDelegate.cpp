@@ -14,6 +14,7 @@
 #include "Quillmere/ErrorReports.h"
 #include "Quillmere/StatusItemController.h"
 #include "Quillmere/TerminationSignal.h"
+#include "Quillmere/TrayIconShown.h"
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
@@ -131,7 +132,9 @@ void AppDelegate::quitGracefullyOnTerminate()
 void AppDelegate::askForConsentOrShowNews(const Dependencies& dependencies)
 {
     if (m_router->isOnboardingNeeded()) {
-        m_router->perform(AppAction::showOnboarding());
+        // The tray icon first: building and painting the tour would hold up its embedding.
+        TrayIconShown::then(m_statusItem->trayIcon(), 1s, m_router.get(),
+                            [router = m_router.get()] { router->perform(AppAction::showOnboarding()); });
         AppLog{}.info(newsWaitForTheTour);
         return;
     }

@@ -4,6 +4,11 @@
 //     the tray. Goal: 300 ms.
 //   of that, until the launch line is logged (the launch sequence done; the rest is the
 //     tray embedding the icon), read from the log's time stamp.
+//   a first launch, each in a home of its own: launch -> tray icon, beside launches in fresh
+//     homes whose tour is marked finished (taken in turn with them), so that what the
+//     welcome tour costs the tray shows; launch -> tour window mapped, and launch -> tour
+//     window painted (three rows across it show at least 90 % of the pixels they show once
+//     it has settled). Goal: 300 ms.
 //   the memory it holds, resident (RSS) and its share of pages shared with other processes
 //     (PSS), the application idle: 30 s after launch (goal: 40 MB RSS); 10 s after three
 //     captures through its hot keys (two areas and the full screen; goal: 60 MB); when the
@@ -18,9 +23,10 @@
 // it has no text capture, so its last row is 2 min after its last capture).
 //
 //   build/bench/bench_app_launch [launches] [another brackwen, such as an older build]
-//                                [--without-flameshot] [--other-only]
+//                                [--without-flameshot] [--other-only] [--launch-only]
 //     (10 launches by default; the other brackwen is measured the same way, beside it;
-//     --other-only measures the other brackwen and not this build's)
+//     --other-only measures the other brackwen and not this build's; --launch-only leaves
+//     out the memory figures)
 // The text capture is timed as the user sees it: from the text hot key, through an area
 // dragged in 300 ms once the overlay is up, until the text is on the clipboard (another
 // client sees the clipboard's new owner).
@@ -46,6 +52,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -71,8 +78,17 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 struct Display {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_atom_t netWmName = XCB_ATOM_NONE;
+    xcb_atom_t utf8String = XCB_ATOM_NONE;
     ~Display() { xcb_disconnect(connection); }
 };
+
+xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
+{
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
 
 QList<xcb_window_t> children(xcb_connection_t* c, xcb_window_t window)
 {
@@ -100,6 +116,64 @@ bool isViewable(xcb_connection_t* c, xcb_window_t window)
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// _NET_WM_NAME, the title Qt gives a window ("Welcome — Brackwen").
+QByteArray windowTitle(const Display& x, xcb_window_t window)
+{
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x.connection, xcb_get_property(x.connection, 0, window, x.netWmName, x.utf8String, 0, 64),
+                               nullptr),
+        &std::free);
+    if (!reply)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// The welcome tour's window, viewable: brackwen's class and the tour's title.
+std::optional<xcb_window_t> findTour(const Display& x, xcb_window_t window)
+{
+    for (xcb_window_t child : children(x.connection, window)) {
+        if (windowClass(x.connection, child).startsWith("brackwen/") && windowTitle(x, child).startsWith("Welcome")
+            && isViewable(x.connection, child))
+            return child;
+        if (const auto found = findTour(x, child))
+            return found;
+    }
+    return std::nullopt;
+}
+
+// Three rows across the window, a quarter, half and three quarters down, as they are on
+// screen (nothing composites: an unpainted window shows what lay below it).
+QByteArray rowsOf(xcb_connection_t* c, xcb_window_t window)
+{
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+    if (!geometry)
+        return {};
+    QByteArray rows;
+    for (int quarter = 1; quarter <= 3; ++quarter) {
+        Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, int16_t(geometry->height * quarter / 4),
+                                              geometry->width, 1, ~0u),
+                                nullptr),
+            &std::free);
+        if (image)
+            rows.append(reinterpret_cast<const char*>(xcb_get_image_data(image.get())), xcb_get_image_data_length(image.get()));
+    }
+    return rows;
+}
+
+// The share of 32-bit pixels that two samples of the same rows have in common.
+double alike(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size() || a.size() < 4)
+        return 0;
+    qsizetype same = 0;
+    for (qsizetype i = 0; i + 4 <= a.size(); i += 4)
+        same += std::memcmp(a.constData() + i, b.constData() + i, 4) == 0;
+    return double(same) / double(a.size() / 4);
 }
 
 // The first window below `window` whose class starts with the text.
@@ -179,24 +253,78 @@ std::optional<QDateTime> launchLine(const QString& home)
 struct Launch {
     double toIcon = 0;       // ms from the start until the icon is embedded in the tray and viewable
     double toLaunchLine = 0; // ms from the start until the launch line's time stamp
+    double toTourMapped = 0; // ms from the start until the tour's window is viewable (when waited for)
+    double toTourPainted = 0; // ms from the start until it shows (nearly) what it shows once settled
 };
 
+// The tour's rows as sampled while it came up; painted is the first sample from which every
+// later one is at least 90 % like the last (a focus ring drawn later does not count).
+class TourSamples {
+public:
+    void add(double at, QByteArray rows)
+    {
+        if (!m_samples.empty() && m_samples.back().second == rows)
+            return;
+        m_samples.emplace_back(at, std::move(rows));
+        m_lastChange = at;
+    }
+    double lastChange() const { return m_lastChange; }
+    double painted() const
+    {
+        if (m_samples.empty())
+            return 0;
+        double at = m_samples.back().first;
+        for (auto sample = m_samples.crbegin(); sample != m_samples.crend(); ++sample) {
+            if (alike(sample->second, m_samples.back().second) < 0.9)
+                break;
+            at = sample->first;
+        }
+        return at;
+    }
+
+private:
+    std::vector<std::pair<double, QByteArray>> m_samples;
+    double m_lastChange = 0;
+};
+
+// Until the tray icon shows; with `withTour` also until the tour's window is mapped and has
+// not changed for 300 ms.
 std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& desktop, const Display& x, xcb_window_t tray,
                                  const Subject& subject, const QString& home, bool twoCores,
-                                 std::unique_ptr<QProcess>& running)
+                                 std::unique_ptr<QProcess>& running, bool withTour = false)
 {
     QElapsedTimer timer;
     timer.start();
     const QDateTime started = QDateTime::currentDateTimeUtc();
     running = launch(desktop, subject, home, twoCores);
+    const auto now = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
+    Launch measured;
+    std::optional<xcb_window_t> tour;
+    TourSamples samples;
+    // The whole tree and the tour's pixels are read every 2 ms only: the X server that answers
+    // here also serves the application, the window manager and the tray.
+    double lastLook = -2;
     while (timer.elapsed() < 10000) {
-        if (const auto icon = find(x.connection, tray, subject.trayClass); icon && isViewable(x.connection, *icon)) {
-            const double toIcon = double(timer.nsecsElapsed()) / 1e6;
+        if (measured.toIcon == 0) {
+            if (const auto icon = find(x.connection, tray, subject.trayClass); icon && isViewable(x.connection, *icon))
+                measured.toIcon = now();
+        }
+        if (withTour && now() - lastLook >= 2) {
+            lastLook = now();
+            if (!tour && (tour = findTour(x, x.root)))
+                measured.toTourMapped = now();
+            if (tour)
+                samples.add(now(), rowsOf(x.connection, *tour));
+        }
+        const bool tourSettled = !withTour || (tour && now() - samples.lastChange() >= 300);
+        if (measured.toIcon != 0 && tourSettled) {
+            measured.toTourPainted = samples.painted();
             if (!subject.isBrackwen)
-                return Launch{toIcon, 0};
+                return measured;
             QThread::msleep(100); // the log line is written by the log's own thread
             const std::optional<QDateTime> line = launchLine(home);
-            return Launch{toIcon, line ? double(started.msecsTo(*line)) : 0};
+            measured.toLaunchLine = line ? double(started.msecsTo(*line)) : 0;
+            return measured;
         }
         QThread::usleep(500);
     }
@@ -350,6 +478,58 @@ bool picturesWithFlameshot(const brackwen::testing::PrivateDesktop& desktop, con
     return within(20, [&] { return filesUnder(folder, QStringLiteral("*.png")) > saved; });
 }
 
+// A home as a first launch finds it: nothing in it but the runtime folder.
+std::unique_ptr<QTemporaryDir> freshHome()
+{
+    auto home = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(home->filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(home->filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return home;
+}
+
+// First launches, each in a fresh home, until the tray icon and the painted tour; in turn
+// with them launches in fresh homes whose tour is marked finished, until the tray icon.
+void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, const Display& x, xcb_window_t tray,
+                          const Subject& subject, bool twoCores, int launches)
+{
+    const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
+    std::vector<double> icons;
+    std::vector<double> mapped;
+    std::vector<double> painted;
+    std::vector<double> finishedIcons;
+    for (int i = 0; i < launches; ++i) {
+        std::unique_ptr<QProcess> running;
+        const std::unique_ptr<QTemporaryDir> finishedHome = freshHome();
+        markTourFinished(finishedHome->path());
+        if (const auto measured = timeToIcon(desktop, x, tray, subject, finishedHome->path(), twoCores, running))
+            finishedIcons.push_back(measured->toIcon);
+        stop(*running);
+        const std::unique_ptr<QTemporaryDir> home = freshHome();
+        if (const auto measured = timeToIcon(desktop, x, tray, subject, home->path(), twoCores, running, true)) {
+            icons.push_back(measured->toIcon);
+            mapped.push_back(measured->toTourMapped);
+            painted.push_back(measured->toTourPainted);
+        } else {
+            std::fprintf(stderr, "no tray icon and welcome tour within 10 s: %s\n", running->readAllStandardError().constData());
+        }
+        stop(*running);
+    }
+    if (icons.empty())
+        return;
+    const double icon = medianOf(icons);
+    const double finishedIcon = medianOf(finishedIcons);
+    std::printf("%-12s %-20s first launch -> tray icon: median %.0f ms, min %.0f ms, max %.0f ms "
+                "(%.0f ms in a fresh home with the tour finished: %.2fx)\n",
+                qPrintable(subject.name), cores, icon, *std::min_element(icons.begin(), icons.end()),
+                *std::max_element(icons.begin(), icons.end()), finishedIcon, finishedIcon > 0 ? icon / finishedIcon : 0.0);
+    std::printf("%-12s %-20s first launch -> tour mapped: median %.0f ms; painted: median %.0f ms, min %.0f ms, "
+                "max %.0f ms (goal 300 ms)\n",
+                qPrintable(subject.name), cores, medianOf(mapped), medianOf(painted),
+                *std::min_element(painted.begin(), painted.end()), *std::max_element(painted.begin(), painted.end()));
+    std::fflush(stdout);
+}
+
 void printMemory(const Subject& subject, const char* cores, const char* when, const Memory& memory, const char* goal)
 {
     std::printf("%-12s %-20s %-34s RSS %6.1f MB  PSS %6.1f MB%s\n", qPrintable(subject.name), cores, when,
@@ -382,6 +562,7 @@ int main(int argc, char** argv)
     QStringList arguments = app.arguments().mid(1);
     const bool withoutFlameshot = arguments.removeAll(QStringLiteral("--without-flameshot")) > 0;
     const bool otherOnly = arguments.removeAll(QStringLiteral("--other-only")) > 0;
+    const bool launchOnly = arguments.removeAll(QStringLiteral("--launch-only")) > 0;
     const int launches = arguments.size() > 0 ? std::max(1, arguments[0].toInt()) : 10;
     brackwen::testing::PrivateDesktop desktop({.size = QSize(1920, 1080)});
     if (!brackwen::bench::cameUp(desktop))
@@ -394,6 +575,10 @@ int main(int argc, char** argv)
     int screen = 0;
     x.connection = xcb_connect(desktop.name().constData(), &screen);
     x.root = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data->root;
+    x.netWmName = atom(x.connection, "_NET_WM_NAME");
+    x.utf8String = atom(x.connection, "UTF8_STRING");
+    // Out of the way of the tour's window, which would otherwise open under the pointer.
+    xdotool(desktop, {QStringLiteral("mousemove"), QStringLiteral("1910"), QStringLiteral("1070")});
     std::optional<xcb_window_t> panel;
     for (int i = 0; i < 100 && !panel; ++i, QThread::msleep(50))
         panel = find(x.connection, x.root, "panel/trayer");
@@ -420,20 +605,17 @@ int main(int argc, char** argv)
     std::printf("on Xvfb 1920x1080, openbox, trayer; %d warm launches after one to warm the caches\n", launches);
     for (const Subject& subject : subjects) {
         for (bool twoCores : {false, true}) {
-            QTemporaryDir home;
-            QDir().mkpath(home.filePath(QStringLiteral("runtime")));
-            QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            const std::unique_ptr<QTemporaryDir> home = freshHome();
             const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
             if (subject.isBrackwen)
-                markTourFinished(home.path());
+                markTourFinished(home->path());
             std::unique_ptr<QProcess> running;
-            timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running);
+            timeToIcon(desktop, x, *panel, subject, home->path(), twoCores, running);
             stop(*running);
             std::vector<double> times;
             std::vector<double> toLine;
             for (int i = 0; i < launches; ++i) {
-                if (const auto measured = timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running)) {
+                if (const auto measured = timeToIcon(desktop, x, *panel, subject, home->path(), twoCores, running)) {
                     times.push_back(measured->toIcon);
                     toLine.push_back(measured->toLaunchLine);
                 } else {
@@ -449,8 +631,12 @@ int main(int argc, char** argv)
                 std::printf("%-12s %-20s   of which until the launch line: median %.0f ms\n", qPrintable(subject.name),
                             cores, medianOf(toLine));
             std::fflush(stdout);
+            if (subject.isBrackwen)
+                measureFirstLaunches(desktop, x, *panel, subject, twoCores, launches);
+            if (launchOnly)
+                continue;
 
-            if (!timeToIcon(desktop, x, *panel, subject, home.path(), twoCores, running))
+            if (!timeToIcon(desktop, x, *panel, subject, home->path(), twoCores, running))
                 continue;
             const qint64 pid = running->processId();
             QThread::sleep(30);
@@ -459,8 +645,8 @@ int main(int argc, char** argv)
                 std::printf("%-12s %-20s %s did not arrive\n", qPrintable(subject.name), cores, what);
                 std::fflush(stdout);
             };
-            if (!(subject.isBrackwen ? picturesWithBrackwen(desktop, home.path())
-                                     : picturesWithFlameshot(desktop, home.filePath(QStringLiteral("shots"))))) {
+            if (!(subject.isBrackwen ? picturesWithBrackwen(desktop, home->path())
+                                     : picturesWithFlameshot(desktop, home->filePath(QStringLiteral("shots"))))) {
                 failed("the captures");
                 stop(*running);
                 continue;
@@ -473,7 +659,7 @@ int main(int argc, char** argv)
                 stop(*running);
                 continue;
             }
-            const std::optional<double> textTime = textWithBrackwen(desktop, home.path());
+            const std::optional<double> textTime = textWithBrackwen(desktop, home->path());
             if (!textTime) {
                 failed("the text capture");
                 stop(*running);
@@ -484,7 +670,7 @@ int main(int argc, char** argv)
             printMemoryWithReader(subject, cores, "when the text is copied", pid, "");
             std::printf("%-12s %-20s   the first text capture: hot key -> text on the clipboard %.0f ms (the area "
                         "dragged in 300 ms once the overlay was up); it read an 890x550 area of an xterm in %s\n",
-                        qPrintable(subject.name), cores, *textTime, lastReadingTime(home.path()).constData());
+                        qPrintable(subject.name), cores, *textTime, lastReadingTime(home->path()).constData());
             QThread::msleep(std::max<qint64>(0, 120000 - sinceText.elapsed()));
             printMemoryWithReader(subject, cores, "2 min after the text capture", pid, " (goal 60 MB)");
             stop(*running);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -15,9 +16,6 @@ AppHeader::AppHeader(const QString& subtitle, QWidget* parent)
     , m_name(new QLabel(appName()))
     , m_subtitle(new QLabel(subtitle))
 {
-    auto* icon = new QLabel;
-    icon->setFixedSize(34, 34);
-    icon->setPixmap(QGuiApplication::windowIcon().pixmap(34, 34));
     m_name->setFont(SettingsStyle::font(13, QFont::DemiBold));
     m_subtitle->setFont(SettingsStyle::font(11));
     SettingsStyle::setTextColor(m_subtitle, SettingsStyle::secondary(m_subtitle->palette()));
@@ -29,7 +27,14 @@ AppHeader::AppHeader(const QString& subtitle, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    // Without an icon of the application's own, the name starts at the edge instead of
+    // beside an empty square.
+    if (const QIcon appIcon = QGuiApplication::windowIcon(); !appIcon.isNull()) {
+        auto* icon = new QLabel;
+        icon->setFixedSize(34, 34);
+        icon->setPixmap(appIcon.pixmap(34, 34));
+        layout->addWidget(icon, 0, Qt::AlignVCenter);
+    }
     layout->addLayout(lines, 1);
 }
 

@@ -28,6 +28,7 @@ OnboardingShell::OnboardingShell(OnboardingFlow* flow, Content content, Buttons 
     , m_makeContent(std::move(content))
     , m_makeButtons(std::move(buttons))
     , m_main(new QVBoxLayout)
+    , m_contentBox(new QVBoxLayout)
     , m_back(new PillButton(kitText("Back")))
     , m_counter(new QLabel)
     , m_buttonRow(new QHBoxLayout)
@@ -52,8 +53,12 @@ OnboardingShell::OnboardingShell(OnboardingFlow* flow, Content content, Buttons 
     footer->addWidget(m_counter);
     footer->addStretch(1);
     footer->addLayout(m_buttonRow);
+    // The inset belongs to the box, not the page: a scroll area's own margins are reset by
+    // its frame whenever the style changes.
+    m_contentBox->setContentsMargins(28, 14, 28, 0);
     m_main->setContentsMargins(0, 0, 0, 0);
     m_main->setSpacing(0);
+    m_main->addLayout(m_contentBox, 1);
     m_main->addLayout(footer);
 
     auto* layout = new QHBoxLayout(this);
@@ -119,8 +124,7 @@ void OnboardingShell::showStep()
         m_content->deleteLater();
     }
     m_content = m_makeContent ? m_makeContent() : new QWidget;
-    m_content->setContentsMargins(28, 14, 28, 0);
-    m_main->insertWidget(0, m_content, 1);
+    m_contentBox->addWidget(m_content, 1);
 
     const int index = m_flow->index();
     m_back->setVisible(index != 0 && m_flow->canGoBack(index));

@@ -65,6 +65,7 @@ private:
     Buttons m_makeButtons;
     QList<OnboardingStepRow*> m_rows;
     QVBoxLayout* m_main;
+    QVBoxLayout* m_contentBox;
     QPointer<QWidget> m_content;
     PillButton* m_back;
     QLabel* m_counter;

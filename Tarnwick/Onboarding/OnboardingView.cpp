@@ -92,8 +92,9 @@ OnboardingView::OnboardingView(OnboardingModel& model, QWidget* parent) : QWidge
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->viewport()->setAutoFillBackground(false);
-        inner->setAutoFillBackground(false);
         scroll->setWidget(inner);
+        // After setWidget(), which turns the filling on: the shell's background shows through.
+        inner->setAutoFillBackground(false);
         return scroll;
     };
     const auto footer = [&model]() {

@@ -210,6 +210,20 @@ TEST(AppHeader, NameAndVersionFallBack)
     QCoreApplication::setApplicationVersion(version);
 }
 
+TEST(AppHeader, TheNameStandsBesideTheIconOrAtTheEdgeWithoutOne)
+{
+    QPixmap square(34, 34);
+    square.fill(Qt::blue);
+    for (const auto& [appIcon, nameLeft] : {std::pair{QIcon(), 0}, std::pair{QIcon(square), 34 + 10}}) {
+        QGuiApplication::setWindowIcon(appIcon);
+        AppHeader header(QStringLiteral("First Setup"));
+        header.resize(190, 60);
+        header.layout()->activate();
+        EXPECT_EQ(header.nameLabel()->geometry().left(), nameLeft) << appIcon.isNull();
+    }
+    QGuiApplication::setWindowIcon(QIcon());
+}
+
 TEST(MenuPicker, ShowsASelectionOutsideItsOptionsWithoutACheck)
 {
     TestSettings settings;

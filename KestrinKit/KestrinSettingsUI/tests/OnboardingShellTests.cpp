@@ -9,6 +9,7 @@
 #include "tests/support/RunUntil.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -187,5 +188,23 @@ TEST(PermissionRow, ShowsAllowedOrTheButtonThatFits)
         EXPECT_TRUE(runUntil([&] { return !row.allowedLabel()->isHidden(); })) << c.shown;
         EXPECT_EQ(requests, 1);
         EXPECT_TRUE(row.button()->isHidden());
+    }
+}
+
+// Every page, a scroll area too, lies 28 in from the divider and from the right edge and 14
+// below the top; moving on keeps the inset for the next page.
+TEST(OnboardingShell, PagesAreInsetBesideTheSidebar)
+{
+    OnboardingFlow flow{sixSteps()};
+    OnboardingShell shell(&flow, [] {}, [] { return new QScrollArea; });
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    const int left = OnboardingShell::sidebarWidth + 1 + 28;
+    for (int step = 0; step < 2; ++step) {
+        QWidget* page = shell.content();
+        ASSERT_TRUE(runUntil([&] { return page->geometry().left() == left; })) << step << ": " << page->geometry().left();
+        EXPECT_EQ(page->geometry().top(), 14);
+        EXPECT_EQ(page->geometry().right(), OnboardingShell::shellSize.width() - 28 - 1);
+        flow.next();
     }
 }

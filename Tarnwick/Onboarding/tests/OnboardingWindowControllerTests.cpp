@@ -2,6 +2,7 @@
 #include "KestrinKit/KestrinSettingsUI/OnboardingShell.h"
 #include "KestrinKit/KestrinSettingsUI/OnboardingStepRow.h"
 #include "KestrinKit/KestrinSettingsUI/PillButton.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
 #include "Tarnwick/Onboarding/OnboardingModel.h"
 #include "Tarnwick/Onboarding/OnboardingView.h"
 #include "Tarnwick/Onboarding/OnboardingWindowController.h"
@@ -190,4 +191,21 @@ TEST(OnboardingWindowController, WithoutThePermissionTheTourAsksForARelaunch)
     EXPECT_TRUE(next.isNeeded());
     next.show();
     EXPECT_EQ(next.model()->step(), TourStep::morePermissions);
+}
+
+// The page and the footer below it are one surface: the page's scroll area shows the
+// shell's background through it.
+TEST(OnboardingWindowController, PageAndFooterShareOneBackground)
+{
+    TourFixture f;
+    OnboardingWindowController controller(f.services());
+    controller.show();
+    QWidget* window = controller.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QImage shown = window->grab().toImage();
+    const QColor page = kestrin::SettingsStyle::pageBackground(window->palette());
+    // Empty page below the Hello step's list; the footer left of its counter.
+    for (const QPoint point : {QPoint(700, 450), QPoint(260, 545)})
+        EXPECT_EQ(shown.pixelColor(point * shown.devicePixelRatio()), page) << point.x() << "," << point.y();
 }
