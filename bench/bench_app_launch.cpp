@@ -35,6 +35,7 @@
 
 #include "bench/ChildOnDesktop.h"
 #include "bench/ClipboardReader.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/Xdotool.h"
 
@@ -355,17 +356,7 @@ Memory memoryOf(qint64 pid)
 // The application's text reader process while one runs ("brackwen --read-text").
 std::optional<qint64> textReaderOf(qint64 pid)
 {
-    for (QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot); tasks.hasNext();) {
-        QFile children(tasks.next() + QStringLiteral("/children"));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& child : children.readAll().simplified().split(' ')) {
-            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
-            if (!child.isEmpty() && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--read-text"))
-                return child.toLongLong();
-        }
-    }
-    return std::nullopt;
+    return brackwen::testing::childWithArgument(pid, "--read-text");
 }
 
 // Checks every 50 ms until the condition holds; false when the time ran out first.

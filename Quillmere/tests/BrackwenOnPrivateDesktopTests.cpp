@@ -3,12 +3,12 @@
 // read from the history folder, the clipboard (xclip) and the save folder.
 #include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
 
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/X11Client.h"
 #include "tests/support/Xdotool.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -461,18 +461,7 @@ QStringList mappedFamilies(const QProcess& app)
 // The application's text reader process while one runs ("brackwen --read-text").
 std::optional<qint64> textReaderOf(const QProcess& app)
 {
-    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(app.processId()), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        QFile children(tasks.next() + QStringLiteral("/children"));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& child : children.readAll().simplified().split(' ')) {
-            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
-            if (!child.isEmpty() && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--read-text"))
-                return child.toLongLong();
-        }
-    }
-    return std::nullopt;
+    return brackwen::testing::childWithArgument(app.processId(), "--read-text");
 }
 
 bool mapsOneOf(const QStringList& mapped, const QString& family)
