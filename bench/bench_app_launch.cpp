@@ -80,6 +80,7 @@ struct Display {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t netWmName = XCB_ATOM_NONE;
+    xcb_atom_t netClientList = XCB_ATOM_NONE;
     xcb_atom_t utf8String = XCB_ATOM_NONE;
     ~Display() { xcb_disconnect(connection); }
 };
@@ -132,15 +133,27 @@ QByteArray windowTitle(const Display& x, xcb_window_t window)
                       xcb_get_property_value_length(reply.get()));
 }
 
-// The welcome tour's window, viewable: brackwen's class and the tour's title.
-std::optional<xcb_window_t> findTour(const Display& x, xcb_window_t window)
+// The windows the window manager manages, from its list on the root: one request, where
+// walking the whole tree every few milliseconds kept the X server from the launch measured.
+QList<xcb_window_t> managedWindows(const Display& x)
 {
-    for (xcb_window_t child : children(x.connection, window)) {
-        if (windowClass(x.connection, child).startsWith("brackwen/") && windowTitle(x, child).startsWith("Welcome")
-            && isViewable(x.connection, child))
-            return child;
-        if (const auto found = findTour(x, child))
-            return found;
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x.connection, xcb_get_property(x.connection, 0, x.root, x.netClientList, XCB_ATOM_WINDOW, 0, 1024),
+                               nullptr),
+        &std::free);
+    if (!reply)
+        return {};
+    const auto* list = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return QList<xcb_window_t>(list, list + xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_window_t)));
+}
+
+// The welcome tour's window, viewable: brackwen's class and the tour's title.
+std::optional<xcb_window_t> findTour(const Display& x)
+{
+    for (xcb_window_t client : managedWindows(x)) {
+        if (windowClass(x.connection, client).startsWith("brackwen/") && windowTitle(x, client).startsWith("Welcome")
+            && isViewable(x.connection, client))
+            return client;
     }
     return std::nullopt;
 }
@@ -312,7 +325,7 @@ std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& deskto
         }
         if (withTour && now() - lastLook >= 2) {
             lastLook = now();
-            if (!tour && (tour = findTour(x, x.root)))
+            if (!tour && (tour = findTour(x)))
                 measured.toTourMapped = now();
             if (tour)
                 samples.add(now(), rowsOf(x.connection, *tour));
@@ -567,6 +580,7 @@ int main(int argc, char** argv)
     x.connection = xcb_connect(desktop.name().constData(), &screen);
     x.root = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data->root;
     x.netWmName = atom(x.connection, "_NET_WM_NAME");
+    x.netClientList = atom(x.connection, "_NET_CLIENT_LIST");
     x.utf8String = atom(x.connection, "UTF8_STRING");
     // Out of the way of the tour's window, which would otherwise open under the pointer.
     xdotool(desktop, {QStringLiteral("mousemove"), QStringLiteral("1910"), QStringLiteral("1070")});
