@@ -180,7 +180,8 @@ public:
         return released;
     }
 
-    // Whether a window of the screen's size (the selection overlay) is on screen.
+    // Whether a window that covers the screen (the selection overlay) is on it; the overlay's
+    // panels readied off the screen after launch do not count.
     bool screenCovered(QSize screen) const
     {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_x, xcb_query_tree(m_x, m_root), nullptr);
@@ -194,7 +195,7 @@ public:
             xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_x, xcb_get_geometry(m_x, children[i]), nullptr);
             covered = attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE
                 && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && geometry->x <= 0 && geometry->y <= 0
-                && geometry->width >= screen.width() && geometry->height >= screen.height();
+                && geometry->x + geometry->width >= screen.width() && geometry->y + geometry->height >= screen.height();
             std::free(attributes);
             std::free(geometry);
         }

@@ -497,6 +497,9 @@ int child(int argc, char** argv, bool delivers)
     QApplication::setQuitOnLastWindowClosed(false);
     Application resident;
     application = &resident;
+    // Readied as the application readies it: the panels' moment off the screen ends too.
+    runUntil([&] { return !resident.coordinator->isPreparing(); });
+    roundTrip();
     settle(100);
     const std::optional<double> first = resident.openOverlay();
     resident.cancelOverlay();

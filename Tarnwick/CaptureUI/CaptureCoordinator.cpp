@@ -8,6 +8,7 @@
 #include "Tarnwick/Platform/System/PermissionChecking.h"
 #include "Tarnwick/Platform/X11/DisplayProviding.h"
 #include "Tarnwick/Platform/X11/ScreenCapturing.h"
+#include "Tarnwick/Platform/X11/WindowListing.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -86,7 +87,14 @@ void CaptureCoordinator::prepare()
     if (m_isBusy || !m_services.permissions().isScreenCaptureGranted())
         return;
     m_services.capturer().prepareDisplays(m_services.displays().displays());
+    // The window list's first reading asks the server for its atoms one by one.
+    m_services.windows().capturableWindows();
     m_overlayPanels->prepare(QGuiApplication::screens());
+}
+
+bool CaptureCoordinator::isPreparing() const
+{
+    return m_overlayPanels->isShowingOffscreen();
 }
 
 QCoro::Task<> CaptureCoordinator::run(CaptureMode mode, CaptureFollowUp requested, bool opensEditor)

@@ -70,7 +70,10 @@ public:
     // Readies the selection overlay of every display (the snapshots' memory, the panels and
     // their backing stores), so that the first selection after launch comes up as quickly as
     // later ones. What it makes stays for the selections: about 8 MB a 1080p display twice.
+    // The panels are then up off the screen for a moment (isPreparing) while the X server
+    // reads their backing stores.
     void prepare();
+    bool isPreparing() const;
     // The area, window or display to record; nothing when the user cancels, another capture
     // runs or screen capture is not permitted.
     QCoro::Task<std::optional<RecordingTarget>> chooseRecordingTarget(RecordMode mode);

@@ -1,6 +1,7 @@
 #include "Tarnwick/CaptureUI/OverlayPanels.h"
 
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "Tarnwick/CaptureUI/OffscreenShow.h"
 
 #include <QAccessible>
 #include <QBackingStore>
@@ -43,6 +44,8 @@ OverlayPanels::Panel OverlayPanels::take(QScreen* screen)
     });
     if (kept == m_kept.end())
         return make(screen);
+    // A selection that comes while the panel is still up off the screen takes it from there.
+    kept->offscreen.reset();
     Panel panel = std::move(kept->panel);
     m_kept.erase(kept);
     return panel;
@@ -56,7 +59,7 @@ void OverlayPanels::giveBack(Panel panel)
     // A panel whose screen went or moved is of no further use.
     if (!screen || screen->geometry() != panel->geometry())
         return;
-    m_kept.push_back({screen, screen->geometry(), std::move(panel)});
+    m_kept.push_back({screen, screen->geometry(), std::move(panel), nullptr});
 }
 
 void OverlayPanels::prepare(const QList<QScreen*>& screens)
@@ -69,8 +72,15 @@ void OverlayPanels::prepare(const QList<QScreen*>& screens)
             continue;
         Panel panel = make(screen);
         prime(*panel);
-        m_kept.push_back({screen, screen->geometry(), std::move(panel)});
+        std::unique_ptr<OffscreenShow> offscreen = OffscreenShow::start(*panel);
+        m_kept.push_back({screen, screen->geometry(), std::move(panel), std::move(offscreen)});
     }
+}
+
+bool OverlayPanels::isShowingOffscreen() const
+{
+    return std::any_of(m_kept.begin(), m_kept.end(),
+                       [](const Kept& k) { return k.offscreen && !k.offscreen->isFinished(); });
 }
 
 void OverlayPanels::prime(kestrin::FloatingPanel& panel)

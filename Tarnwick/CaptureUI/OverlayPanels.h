@@ -16,6 +16,8 @@ class FloatingPanel;
 
 namespace tarnwick {
 
+class OffscreenShow;
+
 // The selection overlay's full-screen panels, kept hidden between selections. Making a
 // panel costs a window and a screen-sized backing store whose memory must be faulted in
 // on the first paint (about 100 ms for a 4K screen on a loaded machine); a kept panel
@@ -36,17 +38,22 @@ public:
     Panel take(QScreen* screen);
     // Hides the panel, drops its content and keeps it for the next selection.
     void giveBack(Panel panel);
-    // Makes and keeps a panel for each screen that has none, its window made and its
-    // backing store touched, so that the first selection is as quick as later ones.
+    // Makes and keeps a panel for each screen that has none, its window made, its backing
+    // store touched and shown once off the screen (OffscreenShow), so that the first
+    // selection is as quick as later ones.
     void prepare(const QList<QScreen*>& screens);
 
     qsizetype keptCount() const { return qsizetype(m_kept.size()); }
+    // Whether a prepared panel is still up off the screen.
+    bool isShowingOffscreen() const;
 
 private:
     struct Kept {
         QPointer<QScreen> screen;
         QRect geometry;
         Panel panel;
+        // After the panel: it goes first, and puts the panel back while the panel lives.
+        std::unique_ptr<OffscreenShow> offscreen;
     };
 
     static Panel make(QScreen* screen);

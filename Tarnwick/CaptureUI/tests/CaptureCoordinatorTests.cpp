@@ -60,19 +60,25 @@ TEST_F(CaptureCoordinatorTest, WithoutPermissionNothingIsTakenAndTheTourIsAsked)
     EXPECT_EQ(permissionMissing, 2);
 }
 
-// Readying the overlay ahead takes every display's snapshot memory once, and nothing while
-// captures are not permitted or one runs; no capture is started by it.
+// Readying the overlay ahead takes every display's snapshot memory once and puts its panels
+// up off the screen for a moment, and does nothing while captures are not permitted or one
+// runs; no capture is started by it.
 TEST_F(CaptureCoordinatorTest, PreparingReadiesEveryDisplayOnlyWhereCapturesMayRun)
 {
     permissions.granted = false;
     coordinator->prepare();
     EXPECT_TRUE(capturer.preparedDisplays.isEmpty()) << "not permitted";
+    EXPECT_EQ(windows.listCalls, 0);
+    EXPECT_FALSE(coordinator->isPreparing());
 
     permissions.granted = true;
     coordinator->prepare();
     EXPECT_EQ(capturer.preparedDisplays, QList<QList<DisplayInfo>>{displays.list});
     EXPECT_EQ(capturer.displayCalls, 0);
+    EXPECT_EQ(windows.listCalls, 1) << "the window list read once ahead";
     EXPECT_FALSE(coordinator->isBusy());
+    EXPECT_TRUE(coordinator->isPreparing()) << "the overlay's panels are up off the screen for the X server";
+    ASSERT_TRUE(runUntil([&] { return !coordinator->isPreparing(); }));
 
     coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
     ASSERT_TRUE(waitForOverlay());

@@ -143,10 +143,15 @@ public:
 
 class FakeWindows final : public WindowListing {
 public:
-    QList<WindowInfo> capturableWindows() const override { return list; }
+    QList<WindowInfo> capturableWindows() const override
+    {
+        ++listCalls;
+        return list;
+    }
     std::optional<QString> frontmostAppName() const override { return frontmost; }
 
     QList<WindowInfo> list;
+    mutable int listCalls = 0;
     std::optional<QString> frontmost = QStringLiteral("Terminal");
 };
 

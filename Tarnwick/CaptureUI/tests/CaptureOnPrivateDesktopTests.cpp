@@ -184,6 +184,22 @@ TEST_F(CaptureOnComposedDesktop, TheOverlayShowsTheFrozenScreenAndCutsFromIt)
     EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(40, 30, 200, 100)), "");
 }
 
+// The panels readied off the screen, redirected on top of the compositor's own redirection,
+// come back on the screen for the first selection and leave it as the compositor had it.
+TEST_F(CaptureOnComposedDesktop, AnOverlayReadiedAheadShowsTheFrozenScreenAndCutsFromIt)
+{
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")}), 0);
+    auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), QStringLiteral("--prepared")});
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(capture->lines().contains("readied"));
+    EXPECT_TRUE(waitUntil([&] { return x.pixel({100, 100}) == screenPattern().pixel(100, 100); }));
+    EXPECT_TRUE(waitUntil([&] { return x.pixel({2000, 500}) == screenPattern().pixel(2000, 500); }));
+    drag({40, 30}, {240, 130});
+    const auto delivered = parse(capture->waitFor("delivered "));
+    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(40, 30, 200, 100)), "");
+}
+
 TEST_F(CaptureOnPrivateDesktop, ADraggedAreaIsCutFromTheScreenAsItWasWhenTheOverlayCameUp)
 {
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("100")}), 0);

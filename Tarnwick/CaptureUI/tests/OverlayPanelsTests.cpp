@@ -1,6 +1,8 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/X11Session.h"
 #include "Tarnwick/CaptureUI/OverlayPanels.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/X11Client.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/composite.h>
+
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -90,5 +98,68 @@ TEST(OverlayPanels, APreparedPanelPaintsTheFirstSelectionInMemoryAlreadyTouched)
     const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
     const long pages = long(pixels.width()) * pixels.height() * 4 / 4096;
     EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
+    panels.giveBack(std::move(panel));
+}
+
+namespace {
+
+// Every request sent so far has been handled by the server.
+void roundTrip(xcb_connection_t* c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+// The X server reads a backing store's shared memory for the first time when the panel is
+// first put on a window it draws into: a prepared panel has been up once, redirected so
+// that nothing clips that drawing away, and off the screen so that nobody sees it.
+TEST(OverlayPanels, APreparedPanelIsUpOnceOffTheScreenRedirectedThenBackHidden)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    brackwen::testing::X11Client outside;
+    ASSERT_TRUE(outside.isValid());
+    xcb_connection_t* qt = kestrin::X11Session::connection();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const std::vector<kestrin::FloatingPanel*> before = kestrin::FloatingPanel::stackingOrder();
+    OverlayPanels panels;
+    panels.prepare({screen});
+    const std::vector<kestrin::FloatingPanel*>& after = kestrin::FloatingPanel::stackingOrder();
+    const auto made = std::find_if(after.begin(), after.end(), [&](kestrin::FloatingPanel* p) {
+        return std::find(before.begin(), before.end(), p) == before.end();
+    });
+    ASSERT_NE(made, after.end());
+    kestrin::FloatingPanel* const prepared = *made;
+    const auto window = xcb_window_t(prepared->winId());
+    roundTrip(qt);
+
+    // Up now: only a redirected window that is viewable has a pixmap of its own to name.
+    EXPECT_TRUE(outside.isViewable(window));
+    const xcb_pixmap_t pixmap = xcb_generate_id(outside.get());
+    xcb_generic_error_t* refused
+        = xcb_request_check(outside.get(), xcb_composite_name_window_pixmap_checked(outside.get(), window, pixmap));
+    EXPECT_EQ(refused, nullptr) << "not redirected while up";
+    if (refused)
+        std::free(refused);
+    else
+        xcb_free_pixmap(outside.get(), pixmap);
+    const auto shownAt = outside.rootGeometry(window);
+    ASSERT_TRUE(shownAt);
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(outside.get())).data;
+    EXPECT_FALSE(shownAt->intersects(QRect(0, 0, root->width_in_pixels, root->height_in_pixels)))
+        << "on the screen at " << shownAt->x() << "," << shownAt->y();
+
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return !panels.isShowingOffscreen(); }));
+    roundTrip(qt);
+    EXPECT_FALSE(outside.isViewable(window));
+    EXPECT_FALSE(prepared->isVisible());
+
+    // The first selection shows it where it belongs.
+    OverlayPanels::Panel panel = panels.take(screen);
+    ASSERT_EQ(panel.get(), prepared);
+    panel->orderFront();
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return panel->windowHandle()->isExposed(); }));
+    const QRect pixels(screen->geometry().topLeft(), screen->geometry().size() * screen->devicePixelRatio());
+    EXPECT_EQ(outside.rootGeometry(window), pixels);
     panels.giveBack(std::move(panel));
 }

@@ -162,6 +162,13 @@ int main(int argc, char** argv)
             say("idle");
         }
     });
+    // As the application does a second after launch, when asked: the overlay readied first.
+    if (arguments.contains(QStringLiteral("--prepared"))) {
+        coordinator.prepare();
+        while (coordinator.isPreparing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        say("readied");
+    }
     say("ready");
     if (mode == u"record-area" || mode == u"record-window") {
         [[maybe_unused]] const auto choosing =

@@ -1,0 +1,107 @@
+#include "Tarnwick/CaptureUI/OffscreenShow.h"
+
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/X11Session.h"
+
+#include <QEvent>
+
+#include <xcb/composite.h>
+
+#include <cstdlib>
+
+namespace tarnwick {
+
+namespace {
+
+// Composite is asked for its version once per connection before its first request.
+bool canRedirect(xcb_connection_t* c)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_composite_id);
+    if (!extension || !extension->present)
+        return false;
+    static xcb_connection_t* asked = nullptr;
+    static bool answered = false;
+    if (asked != c) {
+        asked = c;
+        xcb_composite_query_version_reply_t* version = xcb_composite_query_version_reply(
+            c, xcb_composite_query_version(c, XCB_COMPOSITE_MAJOR_VERSION, XCB_COMPOSITE_MINOR_VERSION), nullptr);
+        answered = version != nullptr;
+        std::free(version);
+    }
+    return answered;
+}
+
+// Left of and above the root, beyond the panel's size: on no screen.
+QRect offscreen(const QRect& frame)
+{
+    constexpr int gap = 64;
+    return QRect(QPoint(-frame.width() - gap, -frame.height() - gap), frame.size());
+}
+
+} // namespace
+
+std::unique_ptr<OffscreenShow> OffscreenShow::start(kestrin::FloatingPanel& panel)
+{
+    xcb_connection_t* c = kestrin::X11Session::connection();
+    if (!c || panel.isVisible() || !canRedirect(c))
+        return nullptr;
+    const auto window = xcb_window_t(panel.winId());
+    // Automatic: the server composites it onto the root, where nothing shows off the screen;
+    // a compositing manager's own redirection is left as it is.
+    const xcb_void_cookie_t redirect
+        = xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    if (xcb_generic_error_t* error = xcb_request_check(c, redirect)) {
+        std::free(error);
+        return nullptr;
+    }
+    std::unique_ptr<OffscreenShow> show(new OffscreenShow(panel, window));
+    panel.setGeometry(offscreen(show->m_home));
+    panel.installEventFilter(show.get());
+    panel.show();
+    return show;
+}
+
+OffscreenShow::OffscreenShow(kestrin::FloatingPanel& panel, xcb_window_t window)
+    : m_panel(&panel)
+    , m_window(window)
+    , m_home(panel.geometry())
+{
+    m_limit.setSingleShot(true);
+    m_limit.setInterval(limitMs);
+    connect(&m_limit, &QTimer::timeout, this, &OffscreenShow::finish);
+    m_limit.start();
+}
+
+OffscreenShow::~OffscreenShow()
+{
+    finish();
+}
+
+bool OffscreenShow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The backing store is put into the window right after the panel's paint: once the
+    // event loop comes back, the server has the requests that read it.
+    if (watched == m_panel && event->type() == QEvent::Paint)
+        QMetaObject::invokeMethod(this, &OffscreenShow::finish, Qt::QueuedConnection);
+    return false;
+}
+
+void OffscreenShow::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_limit.stop();
+    // A panel that went took its window and the redirection with it.
+    if (m_panel) {
+        m_panel->removeEventFilter(this);
+        m_panel->hide();
+        m_panel->setGeometry(m_home);
+        if (xcb_connection_t* c = kestrin::X11Session::connection()) {
+            xcb_composite_unredirect_window(c, m_window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            xcb_flush(c);
+        }
+    }
+}
+
+} // namespace tarnwick
