@@ -243,6 +243,40 @@ TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheL
     EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
 }
 
+// Shared-memory segments mapped into this process, as its resident memory counts them.
+int mappedSegments()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("/SYSV"));
+}
+
+// A full-screen capture open in the editor holds its snapshot's memory while later selections
+// need their own; once it goes, only one segment a monitor stays, whatever came back first.
+TEST(LiveScreenCapturerTest, OnceAHeldSnapshotGoesOneSegmentAMonitorStaysMapped)
+{
+    PrivateDisplay display({QSize(3840, 1080)});
+    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+    for (const QStringList& monitor : {QStringList{"*left", "1920/508x1080/286+0+0", "screen"},
+                                       QStringList{"right", "1920/508x1080/286+1920+0", "none"}})
+        ASSERT_EQ(display.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
+    XcbConnection x(display.name());
+    const int before = mappedSegments();
+    LiveScreenCapturer capturer(x);
+    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
+    ASSERT_EQ(displays.size(), 2);
+
+    capturer.prepareDisplays(displays);
+    EXPECT_EQ(mappedSegments() - before, 2) << "readied at launch";
+    QList<DisplaySnapshot> held = capture(capturer, displays, false);
+    EXPECT_EQ(mappedSegments() - before, 2) << "the readied ones taken";
+    capture(capturer, displays, false);
+    EXPECT_EQ(mappedSegments() - before, 4) << "the held ones and a new one a monitor waiting";
+    held.clear();
+    EXPECT_EQ(mappedSegments() - before, 2);
+}
+
 // X coordinates are 16-bit: a rectangle out of their range must not wrap round to a real place.
 TEST_F(LiveScreenCapturerDesktop, RectanglesBeyondTheProtocolsRangeAreRefused)
 {
