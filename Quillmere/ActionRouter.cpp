@@ -296,6 +296,12 @@ EditorCoordinator& ActionRouter::editor()
         if (self)
             self->perform(action);
     };
+    // A closed editor frees its picture, layers and undo steps: tens of megabytes that
+    // malloc would otherwise keep.
+    connect(m_editor.get(), &EditorCoordinator::windowClosed, this, [this] {
+        if (!m_capturing)
+            m_freedMemory.workEnded();
+    });
     return *m_editor;
 }
 

@@ -228,6 +228,7 @@ void EditorCoordinator::closed(EditorWindow& window)
         return;
     found->release()->deleteLater();
     m_windows.erase(found);
+    emit windowClosed();
 }
 
 void EditorCoordinator::saveAll()

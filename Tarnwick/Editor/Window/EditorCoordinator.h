@@ -78,6 +78,8 @@ signals:
     void windowOpened(EditorWindow* window);
     // An open that ended without a window (failed, cancelled or refused).
     void openFailed();
+    // A window closed; it is deleted on the next turn of the event loop.
+    void windowClosed();
 
 private:
     void open(const CaptureItem& item);

@@ -3,6 +3,8 @@
 #include "Tarnwick/Editor/Window/tests/WindowTestSupport.h"
 
 #include <QBuffer>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -259,6 +261,19 @@ TEST_F(Projects, AProjectOfANewerVersionOpensAndSaysSo)
     newer.version = 5;
     ASSERT_TRUE(openProject(write(QStringLiteral("newer.shot"), newer.data().value())));
     EXPECT_EQ(log.lines().filter(QStringLiteral("INFO [editor] Project from a newer version")).size(), 1);
+}
+
+// The application gives freed memory back once the last of a closed window is gone.
+TEST_F(Coordinator, AClosedWindowIsToldOfOnceAndThenDeleted)
+{
+    EditorWindow* first = open(storedPicture());
+    ASSERT_TRUE(first);
+    QPointer<EditorWindow> closing(first);
+    QSignalSpy closed(&coordinator, &EditorCoordinator::windowClosed);
+    first->close();
+    EXPECT_EQ(closed.size(), 1);
+    ASSERT_TRUE(runUntil([&] { return closing.isNull(); })) << "a closed window is deleted, not kept";
+    EXPECT_EQ(closed.size(), 1);
 }
 
 } // namespace
