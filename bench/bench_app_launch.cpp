@@ -410,24 +410,33 @@ bool overlayUp(const QString& home, int before)
 }
 
 // Two area captures and one of the full screen, each through its hot key and waited for in
-// the history; false when one did not arrive.
+// the history and until its delivery ended (a hot key pressed before that is ignored); false
+// when one did not arrive.
 bool picturesWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, const QString& home)
 {
     const QString history = home + QStringLiteral("/.local/share/quillmere/History");
+    const auto arrived = [&](int captures, int deliveries) {
+        return within(20, [&] {
+            return filesUnder(history, QStringLiteral("capture.png")) > captures
+                && logLines(home, "[perf] Deliver ") > deliveries;
+        });
+    };
     for (int i = 0; i < 2; ++i) {
         const int captures = filesUnder(history, QStringLiteral("capture.png"));
+        const int deliveries = logLines(home, "[perf] Deliver ");
         const int overlays = logLines(home, "[perf] Overlay up");
         xdotool(desktop, {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"), QStringLiteral("key"),
                           QStringLiteral("alt+shift+d")});
         if (!overlayUp(home, overlays))
             return false;
         drag(desktop, {200 + 40 * i, 150}, {1100, 700});
-        if (!within(20, [&] { return filesUnder(history, QStringLiteral("capture.png")) > captures; }))
+        if (!arrived(captures, deliveries))
             return false;
     }
     const int captures = filesUnder(history, QStringLiteral("capture.png"));
+    const int deliveries = logLines(home, "[perf] Deliver ");
     xdotool(desktop, {QStringLiteral("key"), QStringLiteral("alt+shift+3")});
-    return within(20, [&] { return filesUnder(history, QStringLiteral("capture.png")) > captures; });
+    return arrived(captures, deliveries);
 }
 
 // brackwen's editor windows, as the window manager lists them: its normal windows (the
