@@ -11,7 +11,8 @@
 //     it has settled). Goal: 300 ms.
 //   the memory it holds, resident (RSS) and its share of pages shared with other processes
 //     (PSS), the application idle: 30 s after launch (goal: 40 MB RSS); 10 s after three
-//     captures through its hot keys (two areas and the full screen; goal: 60 MB); when the
+//     captures through its hot keys (two areas and the full screen), with the three editor
+//     windows they opened, and 10 s after the user closed them (Ctrl+W; goal: 60 MB); when the
 //     text of an xterm's area, captured through the text hot key, is copied (its engines
 //     are still loaded); and 2 min after that text capture (goal: 60 MB). The text is read
 //     in a helper process (brackwen --read-text) that leaves a quiet minute after the last
@@ -37,6 +38,7 @@
 #include "bench/ClipboardReader.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateDesktop.h"
+#include "tests/support/X11Client.h"
 #include "tests/support/Xdotool.h"
 
 #include <QCoreApplication>
@@ -421,24 +423,58 @@ bool overlayUp(const QString& home, int before)
 }
 
 // Two area captures and one of the full screen, each through its hot key and waited for in
-// the history; false when one did not arrive.
+// the history and until its delivery ended (a hot key pressed before that is ignored); false
+// when one did not arrive.
 bool picturesWithBrackwen(const brackwen::testing::PrivateDesktop& desktop, const QString& home)
 {
     const QString history = home + QStringLiteral("/.local/share/quillmere/History");
+    const auto arrived = [&](int captures, int deliveries) {
+        return within(20, [&] {
+            return filesUnder(history, QStringLiteral("capture.png")) > captures
+                && logLines(home, "[perf] Deliver ") > deliveries;
+        });
+    };
     for (int i = 0; i < 2; ++i) {
         const int captures = filesUnder(history, QStringLiteral("capture.png"));
+        const int deliveries = logLines(home, "[perf] Deliver ");
         const int overlays = logLines(home, "[perf] Overlay up");
         xdotool(desktop, {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"), QStringLiteral("key"),
                           QStringLiteral("alt+shift+d")});
         if (!overlayUp(home, overlays))
             return false;
         drag(desktop, {200 + 40 * i, 150}, {1100, 700});
-        if (!within(20, [&] { return filesUnder(history, QStringLiteral("capture.png")) > captures; }))
+        if (!arrived(captures, deliveries))
             return false;
     }
     const int captures = filesUnder(history, QStringLiteral("capture.png"));
+    const int deliveries = logLines(home, "[perf] Deliver ");
     xdotool(desktop, {QStringLiteral("key"), QStringLiteral("alt+shift+3")});
-    return within(20, [&] { return filesUnder(history, QStringLiteral("capture.png")) > captures; });
+    return arrived(captures, deliveries);
+}
+
+// brackwen's editor windows, as the window manager lists them: its normal windows (the
+// cards and toasts are utility windows, the tray icon is not managed).
+QList<xcb_window_t> editorWindows(const brackwen::testing::X11Client& x)
+{
+    QList<xcb_window_t> editors;
+    for (xcb_window_t window : x.clientList()) {
+        if (!windowClass(x.get(), window).startsWith("brackwen/"))
+            continue;
+        const QList<QByteArray> types = x.atoms(window, "_NET_WM_WINDOW_TYPE");
+        if (types.isEmpty() || types.contains("_NET_WM_WINDOW_TYPE_NORMAL"))
+            editors.append(window);
+    }
+    return editors;
+}
+
+// Closes every editor window as the user does, each brought forward and sent Ctrl+W; false
+// when one is still there after 20 s.
+bool closeEditors(const brackwen::testing::PrivateDesktop& desktop, const brackwen::testing::X11Client& x)
+{
+    for (xcb_window_t window : editorWindows(x))
+        xdotool(desktop, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window),
+                          QStringLiteral("key"), QStringLiteral("ctrl+w")});
+    return within(20, [&] { return editorWindows(x).isEmpty(); });
 }
 
 // The text of the xterm's area through the text hot key, its area dragged in 300 ms once the
@@ -582,6 +618,7 @@ int main(int argc, char** argv)
     x.netWmName = atom(x.connection, "_NET_WM_NAME");
     x.netClientList = atom(x.connection, "_NET_CLIENT_LIST");
     x.utf8String = atom(x.connection, "UTF8_STRING");
+    const brackwen::testing::X11Client editors(desktop.name());
     // Out of the way of the tour's window, which would otherwise open under the pointer.
     xdotool(desktop, {QStringLiteral("mousemove"), QStringLiteral("1910"), QStringLiteral("1070")});
     std::optional<xcb_window_t> panel;
@@ -650,14 +687,34 @@ int main(int argc, char** argv)
                 std::printf("%-12s %-20s %s did not arrive\n", qPrintable(subject.name), cores, what);
                 std::fflush(stdout);
             };
+            const int editorsBefore = logLines(home->path(), "[perf] Editor up");
             if (!(subject.isBrackwen ? picturesWithBrackwen(desktop, home->path())
                                      : picturesWithFlameshot(desktop, home->filePath(QStringLiteral("shots"))))) {
                 failed("the captures");
                 stop(*running);
                 continue;
             }
-            QThread::sleep(10);
-            printMemory(subject, cores, "10 s after 3 captures", memoryOf(pid), " (goal 60 MB)");
+            QElapsedTimer sinceCaptures;
+            sinceCaptures.start();
+            // Each capture opens its editor (the first two are up by now); a build from before the
+            // editor opens none, and its row is taken 10 s after the captures all the same.
+            const bool editorsOpen = subject.isBrackwen && within(10, [&] {
+                return logLines(home->path(), "[perf] Editor up") >= editorsBefore + 3 && editorWindows(editors).size() >= 3;
+            });
+            QThread::msleep(std::max<qint64>(0, 10000 - sinceCaptures.elapsed()));
+            if (editorsOpen) {
+                printMemory(subject, cores, "10 s after 3 captures, editors open", memoryOf(pid), "");
+                if (!closeEditors(desktop, editors)) {
+                    failed("the editors' close");
+                    stop(*running);
+                    continue;
+                }
+                QThread::sleep(10);
+                printMemory(subject, cores, "10 s after the editors closed", memoryOf(pid), " (goal 60 MB)");
+            } else {
+                printMemory(subject, cores, "10 s after 3 captures", memoryOf(pid),
+                            subject.isBrackwen ? " (goal 60 MB; no three editors came up)" : " (goal 60 MB)");
+            }
             if (!subject.isBrackwen) {
                 QThread::sleep(110);
                 printMemory(subject, cores, "2 min after its last capture", memoryOf(pid), " (goal 60 MB)");
