@@ -624,7 +624,8 @@ private:
     // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
     // filtering at the trial level; text then goes to the dense level, and where per-row
     // filtering wins or even the best barely shrinks, the run-length coder is tried too. The
-    // level follows from how far the sample shrank.
+    // level follows from how far the sample shrank. Sub is not tried on text: at the dense level
+    // it never beat the others, and its trial cost a terminal a tenth of its time.
     std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
         libdeflate_compressor* trial = s.compressor(kTrialLevel);
@@ -645,7 +646,8 @@ private:
         const bool photographic = !below(adaptive, kSparseRatio);
         const size_t unfiltered = photographic ? bound : trialSize(Filtering::none);
         const bool flat = unfiltered <= adaptive && below(unfiltered, kFlatRatio);
-        const size_t sub = photographic || flat ? bound : trialSize(Filtering::sub);
+        const bool text = below(std::min(unfiltered, adaptive), kTextRatio);
+        const size_t sub = photographic || flat || text ? bound : trialSize(Filtering::sub);
         const size_t best = std::min({adaptive, unfiltered, sub});
         const Filtering filtering = best == adaptive ? Filtering::adaptive : best == unfiltered ? Filtering::none : Filtering::sub;
 
