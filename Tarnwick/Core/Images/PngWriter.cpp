@@ -36,7 +36,8 @@ constexpr qsizetype kPixelsPerBand = 256 * 1024;
 // searches do, at less than half their cost.
 constexpr int kTrialLevel = 1;
 constexpr int kFastLevel = 2;
-constexpr int kCompactLevel = 4;
+// Level 4 made windows and screens 1 to 1.5 % smaller than 3, for a tenth more of their time.
+constexpr int kCompactLevel = 3;
 // Text gains most from a deep search: the same glyph comes back many times in the window, and
 // a shallow search takes the nearest short match over a longer one further back (a terminal's
 // bitmap font came out 17 % larger at level 5 than at 7).
