@@ -625,8 +625,8 @@ private:
     // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
     // filtering at the trial level; text then goes to the dense level, and where per-row
     // filtering wins or even the best barely shrinks, the run-length coder is tried too. The
-    // level follows from how far the sample shrank. Sub is not tried on text: at the dense level
-    // it never beat the others, and its trial cost a terminal a tenth of its time.
+    // level follows from how far the sample shrank. Text is not tried with Sub: on none of our
+    // screens did it win a text band, and the trial is a good part of a terminal's time.
     std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
         libdeflate_compressor* trial = s.compressor(kTrialLevel);
