@@ -19,6 +19,20 @@ constexpr std::array<int, 29> lengthExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1
                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<int, 30> distanceExtraBits{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The extra bits after every symbol of the two alphabets, as long as the fixed codes have them
+// (symbols past the last valid one are refused after they are read).
+constexpr std::array<int, 288> literalExtraBits = [] {
+    std::array<int, 288> bits{};
+    for (size_t i = 0; i < lengthExtraBits.size(); ++i)
+        bits[257 + i] = lengthExtraBits[i];
+    return bits;
+}();
+constexpr std::array<int, 32> distanceSymbolExtraBits = [] {
+    std::array<int, 32> bits{};
+    for (size_t i = 0; i < distanceExtraBits.size(); ++i)
+        bits[i] = distanceExtraBits[i];
+    return bits;
+}();
 // The order in which a dynamic block stores the lengths of its code-length code.
 constexpr std::array<int, 19> codeLengthOrder{16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -112,7 +126,9 @@ class Huffman {
 public:
     // False for lengths that over-subscribe the code; an incomplete code is allowed (deflate
     // allows a lone distance code).
-    bool build(const quint8* lengths, int symbols)
+    // extraBits, when given, holds the extra bits that follow each symbol's code, so that
+    // skip() passes over both with one look-up.
+    bool build(const quint8* lengths, int symbols, const int* extraBits = nullptr)
     {
         std::array<int, maxCodeLength + 1> count{};
         for (int s = 0; s < symbols; ++s)
@@ -136,15 +152,21 @@ public:
         quint32 code = 0;
         int index = 0;
         m_fast.fill(0);
+        m_skip.fill(0);
+        m_extraBits = extraBits;
         for (int length = 1; length <= maxCodeLength; ++length) {
             m_firstCode[size_t(length)] = code;
             m_firstIndex[size_t(length)] = index;
             // Codes of this length, left-aligned to maxCodeLength bits, lie below this limit.
             m_limit[size_t(length)] = (code + quint32(count[length])) << (maxCodeLength - length);
             for (int k = 0; k < count[length] && length <= fastBits; ++k) {
-                const auto entry = quint16(m_symbols[size_t(index + k)] << 4 | length);
-                for (quint32 at = reversed(code + quint32(k), length); at < m_fast.size(); at += 1u << length)
+                const quint16 symbol = m_symbols[size_t(index + k)];
+                const auto entry = quint16(symbol << 4 | length);
+                const auto skipEntry = quint16(symbol << 5 | (length + (extraBits ? extraBits[symbol] : 0)));
+                for (quint32 at = reversed(code + quint32(k), length); at < m_fast.size(); at += 1u << length) {
                     m_fast[at] = entry;
+                    m_skip[at] = skipEntry;
+                }
             }
             code = (code + quint32(count[length])) << 1;
             index += count[length];
@@ -175,8 +197,26 @@ public:
         return -1;
     }
 
+    // The next symbol, passed over with the extra bits after it (built with extraBits); -1 for
+    // bits that are no code.
+    int skip(BitReader& in) const
+    {
+        // The longest code with its extra bits takes 15 + 13 bits.
+        const quint32 bits = in.peek(maxCodeLength + 13);
+        if (const quint16 entry = m_skip[bits & ((1u << fastBits) - 1)]; entry != 0) {
+            in.skip(entry & 31);
+            return entry >> 5;
+        }
+        const int symbol = decode(in);
+        if (symbol >= 0 && m_extraBits)
+            in.take(m_extraBits[symbol]);
+        return symbol;
+    }
+
 private:
     std::array<quint16, 1 << fastBits> m_fast{}; // symbol << 4 | code length; 0: a longer code
+    std::array<quint16, 1 << fastBits> m_skip{}; // symbol << 5 | code and extra bits; 0: a longer code
+    const int* m_extraBits = nullptr;
     std::array<quint32, maxCodeLength + 1> m_firstCode{};
     std::array<int, maxCodeLength + 1> m_firstIndex{};
     std::array<quint32, maxCodeLength + 1> m_limit{};
@@ -195,9 +235,9 @@ struct FixedCodes {
         std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
         std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
         std::fill(lengths.begin() + 280, lengths.end(), 8);
-        literals.build(lengths.data(), 288);
+        literals.build(lengths.data(), 288, literalExtraBits.data());
         lengths.fill(5);
-        distances.build(lengths.data(), 30);
+        distances.build(lengths.data(), 32, distanceSymbolExtraBits.data());
     }
 };
 
@@ -248,29 +288,27 @@ bool readDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances)
         std::fill_n(lengths.begin() + i, repeat, value);
         i += repeat;
     }
-    return lengths[endOfBlock] != 0 && literals.build(lengths.data(), literalCount)
-        && distances.build(lengths.data() + literalCount, distanceCount);
+    return lengths[endOfBlock] != 0 && literals.build(lengths.data(), literalCount, literalExtraBits.data())
+        && distances.build(lengths.data() + literalCount, distanceCount, distanceSymbolExtraBits.data());
 }
 
-// Reads the codes of one block up to its end-of-block code; nothing is decompressed.
+// Reads the codes of one block up to its end-of-block code; nothing is decompressed. Each code
+// is passed over with its extra bits at once: walking a band's stream held up every band.
 bool skipCodes(BitReader& in, const Huffman& literals, const Huffman& distances)
 {
     for (;;) {
-        const int symbol = literals.decode(in);
+        const int symbol = literals.skip(in);
         if (symbol < 0 || in.overrun())
             return false;
         if (symbol < endOfBlock)
             continue;
         if (symbol == endOfBlock)
             return true;
-        const int length = symbol - 257;
-        if (length >= int(lengthExtraBits.size()))
+        if (symbol - 257 >= int(lengthExtraBits.size()))
             return false;
-        in.take(lengthExtraBits[size_t(length)]);
-        const int distance = distances.decode(in);
+        const int distance = distances.skip(in);
         if (distance < 0 || distance >= int(distanceExtraBits.size()))
             return false;
-        in.take(distanceExtraBits[size_t(distance)]);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <libdeflate.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -34,7 +36,8 @@ constexpr qsizetype kPixelsPerBand = 256 * 1024;
 // searches do, at less than half their cost.
 constexpr int kTrialLevel = 1;
 constexpr int kFastLevel = 2;
-constexpr int kCompactLevel = 4;
+// Level 4 made windows and screens 1 to 1.5 % smaller than 3, for a tenth more of their time.
+constexpr int kCompactLevel = 3;
 // Text gains most from a deep search: the same glyph comes back many times in the window, and
 // a shallow search takes the nearest short match over a longer one further back (a terminal's
 // bitmap font came out 17 % larger at level 5 than at 7).
@@ -377,14 +380,39 @@ void filterRow(Filtering filtering, const uchar* cur, const uchar* prev, uchar* 
     applyFilter(filter, cur, prev, out + 1, n, bpp);
 }
 
+// Maps the pages of memory about to be written in full with one call, where the kernel can:
+// faulting them in one by one cost more than the writing (on a virtual machine each fault of
+// a 4K screen's megabytes took some 15 µs). Only a hint: without it the pages fault as usual.
+void populate(void* data, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(pageSize - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
 // A buffer that only grows and is never cleared: every byte is written before it is read.
+// One that is written in full (`filled`) has its pages mapped at once.
 class Buffer {
 public:
+    explicit Buffer(bool filled = false)
+        : m_filled(filled)
+    {
+    }
+
     uchar* get(size_t size)
     {
         if (size > m_size) {
             m_data = std::make_unique_for_overwrite<uchar[]>(size);
             m_size = size;
+            if (m_filled)
+                populate(m_data.get(), size);
         }
         return m_data.get();
     }
@@ -392,6 +420,7 @@ public:
 private:
     std::unique_ptr<uchar[]> m_data;
     size_t m_size = 0;
+    bool m_filled;
 };
 
 struct CompressorFree {
@@ -460,11 +489,11 @@ struct Encoding {
 
 // What one thread keeps from band to band.
 struct Scratch {
-    Buffer rows; // the unfiltered row and the one above it
-    Buffer filtered;
+    Buffer rows{true}; // the unfiltered row and the one above it
+    Buffer filtered{true};
     Buffer compressed;
-    Buffer sampleRows; // the sample's unfiltered rows, each run after the row above it
-    Buffer sample;     // the sample filtered one way
+    Buffer sampleRows{true}; // the sample's unfiltered rows, each run after the row above it
+    Buffer sample{true};     // the sample filtered one way
     Buffer trialOutput;
     RunLengthCoder runs;
 
@@ -545,6 +574,7 @@ public:
         if (written == 0)
             return band;
         band.data.reserve(qsizetype(written) + 8); // room for the end of a continuable stream
+        populate(band.data.data(), size_t(written));
         band.data.append(reinterpret_cast<const char*>(s.compressed.get(0)), qsizetype(written));
         // zlib ends a stream where asked; libdeflate always ends it with a final block.
         band.ok = last || encoding->coder == Encoding::Coder::runs || DeflateStream::makeContinuable(band.data);
@@ -595,7 +625,8 @@ private:
     // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
     // filtering at the trial level; text then goes to the dense level, and where per-row
     // filtering wins or even the best barely shrinks, the run-length coder is tried too. The
-    // level follows from how far the sample shrank.
+    // level follows from how far the sample shrank. Text is not tried with Sub: on none of our
+    // screens did it win a text band, and the trial is a good part of a terminal's time.
     std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
         libdeflate_compressor* trial = s.compressor(kTrialLevel);
@@ -616,7 +647,8 @@ private:
         const bool photographic = !below(adaptive, kSparseRatio);
         const size_t unfiltered = photographic ? bound : trialSize(Filtering::none);
         const bool flat = unfiltered <= adaptive && below(unfiltered, kFlatRatio);
-        const size_t sub = photographic || flat ? bound : trialSize(Filtering::sub);
+        const bool text = below(std::min(unfiltered, adaptive), kTextRatio);
+        const size_t sub = photographic || flat || text ? bound : trialSize(Filtering::sub);
         const size_t best = std::min({adaptive, unfiltered, sub});
         const Filtering filtering = best == adaptive ? Filtering::adaptive : best == unfiltered ? Filtering::none : Filtering::sub;
 
@@ -743,6 +775,7 @@ void appendImageData(QByteArray& out, const std::vector<Band>& parts, int thread
         offsets[i] = at;
         at += parts[i].data.size();
     }
+    populate(out.data() + out.size(), size_t(at - out.size()));
     out.resize(at);
     char* const bytes = out.data();
     std::vector<quint32> crcs(parts.size());

@@ -86,13 +86,26 @@ std::optional<QByteArray> inflated(const QByteArray& stream)
     return complete ? std::optional(out) : std::nullopt;
 }
 
-// Skewed bytes (value k about twice as rare as k - 1) give codes of every length up to 15.
-enum class Content { noise, zeros, text, fewValues, skewed };
+// Skewed bytes (value k about twice as rare as k - 1) give codes of every length up to 15;
+// copies of earlier stretches give matches of every length and distance, with their extra bits.
+enum class Content { noise, zeros, text, fewValues, skewed, copies };
 
 QByteArray content(Content kind, qsizetype size)
 {
     std::mt19937 random(7);
     QByteArray data(size, '\0');
+    if (kind == Content::copies) {
+        for (qsizetype i = 0; i < size;) {
+            if (i < 300 || random() % 4 == 0) {
+                data[i++] = char(random() % 64);
+                continue;
+            }
+            qsizetype from = i - 1 - qsizetype(random() % quint32(std::min<qsizetype>(i, 32768)));
+            for (qsizetype end = std::min(size, i + 3 + qsizetype(random() % 256)); i < end; ++i, ++from)
+                data[i] = data[from];
+        }
+        return data;
+    }
     for (qsizetype i = 0; i < size; ++i) {
         switch (kind) {
         case Content::noise:
@@ -108,6 +121,8 @@ QByteArray content(Content kind, qsizetype size)
             break;
         case Content::skewed:
             data[i] = char(std::countr_zero(quint32(random()) | (1u << 24)));
+            break;
+        case Content::copies:
             break;
         }
     }
@@ -130,8 +145,8 @@ const Encoder encoders[] = {
     {"libdeflate level 12", [](const QByteArray& d) { return withLibdeflate(d, 12); }},
 };
 
-const Content contents[] = {Content::noise, Content::zeros, Content::text, Content::fewValues, Content::skewed};
-const char* const contentNames[] = {"noise", "zeros", "text", "few values", "skewed"};
+const Content contents[] = {Content::noise, Content::zeros, Content::text, Content::fewValues, Content::skewed, Content::copies};
+const char* const contentNames[] = {"noise", "zeros", "text", "few values", "skewed", "copies"};
 const qsizetype sizes[] = {1, 100, 70'000, 400'000};
 
 } // namespace
