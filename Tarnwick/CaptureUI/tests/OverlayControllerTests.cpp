@@ -4,6 +4,10 @@
 #include "Tarnwick/Core/Geometry/AspectPreset.h"
 #include "Tarnwick/SharedUI/KeyCode.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/RunUntil.h"
+
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
+using brackwen::testing::runUntil;
 
 namespace {
 
@@ -285,6 +290,17 @@ TEST_F(OverlayControllerTest, TheAKeyStepsThroughThePresets)
 
 TEST_F(OverlayControllerTest, ActivatingOnTheFirstPressIsLogged)
 {
+    // Only an inactive application activates on a click. One whose focused window went stays
+    // active until a window of its own loses the focus.
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        QWindow focused;
+        focused.setGeometry(0, 0, 40, 40);
+        focused.show();
+        focused.requestActivate();
+        ASSERT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == &focused; }));
+        focused.hide();
+        ASSERT_TRUE(runUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+    }
     for (const bool activates : {true, false}) {
         make(1, OverlayMode::area);
         overlay->setActivatesOnClick(activates);
