@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace brackwen::testing {
 
@@ -21,6 +23,16 @@ inline bool runUntil(const std::function<bool()>& done, int limitMs = 5000)
         loop.exec();
     }
     return done();
+}
+
+// Runs the event loop until everything posted to this thread before the call has been
+// delivered (a call queued now comes after it); false when the time ran out first. How a
+// test sees that queued work did nothing, without waiting a fixed time for it.
+inline bool runPosted(int limitMs = 5000)
+{
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return runUntil([&] { return *reached; }, limitMs);
 }
 
 } // namespace brackwen::testing
