@@ -161,15 +161,11 @@ void SettingsShell::setTitle(const QString& title)
 {
     m_title = title;
     // Written into the window later, never while the shell is being laid out.
-    if (m_titleQueued)
-        return;
-    m_titleQueued = true;
-    QMetaObject::invokeMethod(this, &SettingsShell::applyTitle, Qt::QueuedConnection);
+    m_applyTitle.request();
 }
 
 void SettingsShell::applyTitle()
 {
-    m_titleQueued = false;
     if (QWidget* host = window())
         host->setWindowTitle(m_title);
 }

@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsSearchItem.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsSearchResults.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsSectionInfo.h"
+#include "KestrinKit/KestrinSystem/NextTurn.h"
 
 #include <QHash>
 #include <QList>
@@ -79,7 +80,7 @@ private:
     QAction* m_forward;
     QString m_title;
     int m_searchItemsCalls = 0;
-    bool m_titleQueued = false;
+    kestrin::NextTurn m_applyTitle{[this] { applyTitle(); }};
 };
 
 } // namespace kestrin

@@ -1,6 +1,6 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 
-#include "KestrinKit/KestrinSystem/Pause.h"
+#include "KestrinKit/KestrinSystem/Sleeper.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 
 #include <QApplication>
@@ -170,17 +170,18 @@ void AppWindows::show(QWidget* window)
 QCoro::Task<> AppWindows::activate(QWidget* window)
 {
     QPointer<QWidget> held(window);
+    Sleeper& sleeper = clock ? *clock : Sleeper::monotonic();
     if (presence().policy != ActivationPolicy::regular) {
         presence().policy = ActivationPolicy::regular;
-        co_await pause(100ms);
+        co_await sleeper.sleep(100ms);
     }
     if (QWidget* front = frontCandidate(held))
         raiseAndFocus(front);
-    co_await pause(150ms);
+    co_await sleeper.sleep(150ms);
     if (!isApplicationActive()) {
         if (QWidget* front = frontCandidate(held))
             activateAsPager(front);
-        co_await pause(100ms);
+        co_await sleeper.sleep(100ms);
     }
     if (held)
         raiseAndFocus(held);

@@ -6,6 +6,8 @@ class QWidget;
 
 namespace kestrin {
 
+class Sleeper;
+
 // Whether the application shows itself as a regular application or lives in the tray
 // only. A Linux desktop has no such switch: it is bookkeeping, and windows show in the
 // task bar while they are open.
@@ -24,6 +26,9 @@ public:
     // last hold was released, its remaining ordinary windows are minimised as well (the
     // nearest thing X11 has to hiding an application). Floating panels stay.
     static inline bool hidesAppWhenLastCloses = true;
+    // The clock of the pauses while the application comes to the front; none: the monotonic
+    // clock.
+    static inline Sleeper* clock = nullptr;
 
     // Tracks the window, shows, raises and focuses it, then brings the application to the
     // front in the background.

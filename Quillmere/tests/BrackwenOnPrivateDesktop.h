@@ -104,6 +104,8 @@ protected:
         return brackwen::testing::xdotool(desktop, arguments, output);
     }
 
+    std::optional<QRect> windowGeometry(const QString& id) { return brackwen::testing::windowGeometry(desktop, id); }
+
     QProcess& start(const QStringList& arguments = {})
     {
         if (!firstLaunch)
@@ -151,16 +153,8 @@ protected:
     {
         QList<QRect> rects;
         for (const QByteArray& id : windowIds()) {
-            QByteArray shell;
-            if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
-                continue;
-            QHash<QByteArray, int> values;
-            for (const QByteArray& line : shell.split('\n')) {
-                const QList<QByteArray> pair = line.split('=');
-                if (pair.size() == 2)
-                    values.insert(pair[0], pair[1].toInt());
-            }
-            rects.append(QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")));
+            if (const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id)))
+                rects.append(*rect);
         }
         return rects;
     }

@@ -99,20 +99,9 @@ protected:
             QByteArray id;
             if (xdotool({QStringLiteral("getactivewindow")}, &id) != 0)
                 return false;
-            QByteArray shell;
-            if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())},
-                        &shell)
-                != 0)
-                return false;
-            QHash<QByteArray, int> values;
-            for (const QByteArray& line : shell.split('\n')) {
-                const QList<QByteArray> pair = line.split('=');
-                if (pair.size() == 2)
-                    values.insert(pair[0], pair[1].toInt());
-            }
-            const QRect rect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+            const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
             // Not the tray, a card or a toast: the editor is at least its minimum size.
-            if (rect.width() < 560 || rect.height() < 360)
+            if (!rect || rect->width() < 560 || rect->height() < 360)
                 return false;
             found = rect;
             return true;

@@ -32,18 +32,9 @@ protected:
     std::optional<std::pair<QString, QRect>> tourWindow()
     {
         for (const QByteArray& id : windowIds()) {
-            QByteArray shell;
-            if (xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}, &shell) != 0)
-                continue;
-            QHash<QByteArray, int> values;
-            for (const QByteArray& line : shell.split('\n')) {
-                const QList<QByteArray> pair = line.split('=');
-                if (pair.size() == 2)
-                    values.insert(pair[0], pair[1].toInt());
-            }
-            const QRect rect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-            if (rect.size() == tourSize)
-                return std::pair{QString::fromLatin1(id), rect};
+            const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
+            if (rect && rect->size() == tourSize)
+                return std::pair{QString::fromLatin1(id), *rect};
         }
         return std::nullopt;
     }

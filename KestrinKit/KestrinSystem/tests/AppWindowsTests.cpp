@@ -1,5 +1,6 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "tests/support/ManualSleeper.h"
 #include "tests/support/RunUntil.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ protected:
         for (const auto& window : m_windows)
             AppWindows::untrack(window.get());
         AppWindows::hidesAppWhenLastCloses = true;
+        AppWindows::clock = nullptr;
     }
 
     QWidget* window()
@@ -183,6 +185,8 @@ TEST_F(AppWindowsTest, WindowDestroyedDuringTheWaitsIsLeftAlone)
 TEST_F(AppWindowsTest, ShowTracksTheWindowAndItsCloseReturnsToTheTray)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    ManualSleeper clock;
+    AppWindows::clock = &clock;
     QWidget* shown = window();
     AppWindows::show(shown);
     AppWindows::show(shown);
@@ -193,8 +197,13 @@ TEST_F(AppWindowsTest, ShowTracksTheWindowAndItsCloseReturnsToTheTray)
     shown->close();
     EXPECT_FALSE(AppWindows::hasOpenWindows()) << "one close forgets the window, however often it was shown";
     EXPECT_EQ(AppWindows::activationPolicy(), ActivationPolicy::accessory);
-    // The activation that show() started runs to its end without bringing the window back.
-    runUntil([] { return false; }, 500);
+    // The activations that show() started run to their end without bringing the window back:
+    // each pause ends when the clock is woken, and none is left once they have ended.
+    ASSERT_TRUE(runUntil([&] {
+        if (clock.waiting() > 0)
+            clock.wake();
+        return clock.waiting() == 0;
+    }));
     EXPECT_FALSE(shown->isVisible());
 }
 

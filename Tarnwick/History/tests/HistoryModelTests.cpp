@@ -11,6 +11,7 @@
 using namespace tarnwick;
 using namespace tarnwick::testing;
 using brackwen::testing::runUntil;
+using brackwen::testing::runUntilIdle;
 
 namespace {
 
@@ -69,8 +70,10 @@ TEST_F(ModelFixture, OnlyTheNewestReloadIsAppliedWhicheverListingReturnsFirst)
             library.answer(first + 1, newer);
         }
         ASSERT_TRUE(runUntil([&] { return model.items() == newer; }));
-        // The older listing, whenever it comes, changes nothing.
-        EXPECT_FALSE(runUntil([&] { return model.items() != newer; }, 50));
+        // The older listing, whenever it comes, changes nothing: its names are folded on the
+        // pool before it would be applied.
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(model.items(), newer);
         EXPECT_FALSE(model.isLoading());
     }
 }
@@ -109,10 +112,12 @@ TEST_F(ModelFixture, AGlimpseThatIsLateOrEmptyChangesNothing)
             fake.answerLast(whole);
             ASSERT_TRUE(runUntil([&] { return fresh.items() == whole; }));
             fake.answerGlimpse(0, {whole[0]});
-            EXPECT_FALSE(runUntil([&] { return fresh.items() != whole; }, 50));
+            ASSERT_TRUE(runUntilIdle());
+            EXPECT_EQ(fresh.items(), whole);
         } else {
             fake.answerGlimpse(0, {});
-            EXPECT_FALSE(runUntil([&] { return !fresh.isLoading(); }, 50)) << "an empty glimpse is no answer";
+            ASSERT_TRUE(runUntilIdle());
+            EXPECT_TRUE(fresh.isLoading()) << "an empty glimpse is no answer";
             fake.answerLast(whole);
             ASSERT_TRUE(runUntil([&] { return fresh.items() == whole; }));
         }

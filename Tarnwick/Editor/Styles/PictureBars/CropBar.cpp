@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tarnwick {
 
@@ -99,13 +98,7 @@ QString CropBar::sizeText(const std::optional<Rect>& pendingCrop, const Size& im
 
 void CropBar::scheduleSync()
 {
-    if (m_syncQueued)
-        return;
-    m_syncQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_syncQueued = false;
-        sync();
-    });
+    m_sync.request();
 }
 
 void CropBar::sync()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KestrinKit/KestrinSystem/NextTurn.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -52,7 +54,7 @@ private:
     QPushButton* m_reset = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_crop = nullptr;
-    bool m_syncQueued = false;
+    kestrin::NextTurn m_sync{[this] { sync(); }};
 };
 
 } // namespace tarnwick

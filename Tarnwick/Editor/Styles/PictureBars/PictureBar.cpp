@@ -15,7 +15,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 
 #include <cmath>
 
@@ -286,13 +285,7 @@ void PictureBar::editTextStyle(const std::function<void(PictureTextStyle&)>& edi
 
 void PictureBar::scheduleSync()
 {
-    if (m_syncQueued)
-        return;
-    m_syncQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_syncQueued = false;
-        sync();
-    });
+    m_sync.request();
 }
 
 void PictureBar::sync()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KestrinKit/KestrinSystem/NextTurn.h"
 #include "Tarnwick/Editor/Session/PictureTextStyle.h"
 #include "Tarnwick/EditorModel/Model/PixelText.h"
 
@@ -99,7 +100,7 @@ private:
     QList<BarIcon*> m_actions;
     QWidget* m_sizeSeparator = nullptr;
     QLabel* m_size = nullptr;
-    bool m_syncQueued = false;
+    kestrin::NextTurn m_sync{[this] { sync(); }};
 };
 
 } // namespace tarnwick

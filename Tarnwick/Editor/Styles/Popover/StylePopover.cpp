@@ -12,7 +12,6 @@
 #include "Tarnwick/Editor/Styles/Previews/StyleGrid.h"
 
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarnwick {
@@ -139,13 +138,8 @@ StylePopover::Shown StylePopover::current() const
 void StylePopover::scheduleSync()
 {
     // Hidden, it is brought up to date when the host shows it.
-    if (m_syncQueued || !isVisible())
-        return;
-    m_syncQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_syncQueued = false;
-        sync();
-    });
+    if (isVisible())
+        m_sync.request();
 }
 
 void StylePopover::sync()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KestrinKit/KestrinSystem/NextTurn.h"
 #include "Tarnwick/Editor/Session/EditorTool.h"
 #include "Tarnwick/Editor/Session/ToolStyle.h"
 #include "Tarnwick/Editor/Styles/Popover/ColorPanelBridge.h"
@@ -75,7 +76,7 @@ private:
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
     std::optional<Shown> m_shown;
-    bool m_syncQueued = false;
+    kestrin::NextTurn m_sync{[this] { sync(); }};
 };
 
 } // namespace tarnwick

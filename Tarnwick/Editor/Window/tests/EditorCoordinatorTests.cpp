@@ -33,7 +33,8 @@ TEST_F(Coordinator, TwoQuickOpensGiveOneWindowAndALaterOneBringsItForward)
     coordinator.perform(EditorCommand::open(item));
     coordinator.perform(EditorCommand::open(item));
     ASSERT_TRUE(runUntil([&] { return !coordinator.isOpening(item.record.id); }));
-    runUntil([] { return false; }, 50);
+    // A second load would still be reading the picture on the thread pool.
+    ASSERT_TRUE(runUntilIdle());
     ASSERT_EQ(coordinator.windows().size(), 1);
     EditorWindow* window = coordinator.windows().first();
     window->showMinimized();

@@ -97,7 +97,8 @@ TEST_F(Window, SaveWritesTheEditDataFirstThenOneFileThatLaterSavesOverwrite)
     EXPECT_EQ(storedMarks(item), 1) << "the edit data are written before the picture";
     window->save();  // ignored while the first runs
     ASSERT_TRUE(runUntil([&] { return !window->isSaving(); }));
-    runUntil([] { return false; }, 50);
+    // A second save would still be writing on the thread pool.
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(ended.size(), 1);
     QStringList saved = visibleFiles(saveFolderPath());
     ASSERT_EQ(saved.size(), 1);

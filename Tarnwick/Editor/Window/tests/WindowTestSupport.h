@@ -18,6 +18,7 @@
 namespace tarnwick::testing {
 
 using brackwen::testing::runUntil;
+using brackwen::testing::runUntilIdle;
 
 // The edit data stored beside a capture's picture; none while there are none.
 inline std::optional<QJsonObject> storedDocument(const CaptureItem& item)

@@ -14,6 +14,7 @@
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
+using brackwen::testing::runPosted;
 using brackwen::testing::runUntil;
 
 namespace {
@@ -31,7 +32,9 @@ TEST(QuietRelease, ReleasesOnceThePeriodHasPassedAfterTheLastReading)
     quiet.began();
     quiet.began();
     quiet.ended();
-    ASSERT_FALSE(runUntil([&] { return !clock.requested.empty(); }, 100)) << "a reading is still under way";
+    // A period would have been asked for by now: its wait is posted as the reading ends.
+    ASSERT_TRUE(runPosted());
+    ASSERT_TRUE(clock.requested.empty()) << "a reading is still under way";
     quiet.ended();
     ASSERT_TRUE(runUntil([&] { return clock.waiting() == 1; }));
     EXPECT_EQ(clock.requested, std::vector<std::chrono::milliseconds>{quietPeriod});
@@ -53,7 +56,7 @@ TEST(QuietRelease, AReadingWithinThePeriodStartsItOver)
     quiet.began();
     clock.wake();
     ASSERT_TRUE(runUntil([&] { return clock.waiting() == 0; }));
-    runUntil([] { return false; }, 50);
+    ASSERT_TRUE(runPosted());
     EXPECT_EQ(released, 0) << "released under a reading";
 
     quiet.ended();
@@ -63,7 +66,7 @@ TEST(QuietRelease, AReadingWithinThePeriodStartsItOver)
     ASSERT_TRUE(runUntil([&] { return clock.waiting() == 2; }));
     clock.wake();
     ASSERT_TRUE(runUntil([&] { return clock.waiting() == 0; }));
-    runUntil([] { return false; }, 50);
+    ASSERT_TRUE(runPosted());
     EXPECT_EQ(released, 1) << "once for the last period, none for the one a reading cut short";
 }
 
@@ -78,7 +81,7 @@ TEST(QuietRelease, NothingIsReleasedOnceItIsGone)
     quiet.reset();
     clock.wake();
     ASSERT_TRUE(runUntil([&] { return clock.waiting() == 0; }));
-    runUntil([] { return false; }, 50);
+    ASSERT_TRUE(runPosted());
     EXPECT_EQ(released, 0);
 }
 
