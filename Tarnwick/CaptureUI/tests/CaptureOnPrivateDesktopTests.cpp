@@ -166,6 +166,18 @@ protected:
 class CaptureOnComposedDesktop : public CaptureOnPrivateDesktop {
 protected:
     CaptureOnComposedDesktop() : CaptureOnPrivateDesktop(true) { }
+
+    // Away from the pointer's crosshair and loupe the overlay shows the screen as it was, and
+    // the area dragged is cut from it.
+    void expectTheFrozenScreenCutFrom(ProbeProcess& capture)
+    {
+        EXPECT_TRUE(waitUntil([&] { return x.pixel({100, 100}) == screenPattern().pixel(100, 100); }));
+        EXPECT_TRUE(waitUntil([&] { return x.pixel({2000, 500}) == screenPattern().pixel(2000, 500); }));
+        drag({40, 30}, {240, 130});
+        const auto delivered = parse(capture.waitFor("delivered "));
+        ASSERT_TRUE(delivered) << capture.lines().join('\n').toStdString();
+        EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(40, 30, 200, 100)), "");
+    }
 };
 
 } // namespace
@@ -175,13 +187,7 @@ TEST_F(CaptureOnComposedDesktop, TheOverlayShowsTheFrozenScreenAndCutsFromIt)
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")}), 0);
     auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard")});
     ASSERT_TRUE(capture);
-    // Away from the pointer's crosshair and loupe the overlay shows the screen as it was.
-    EXPECT_TRUE(waitUntil([&] { return x.pixel({100, 100}) == screenPattern().pixel(100, 100); }));
-    EXPECT_TRUE(waitUntil([&] { return x.pixel({2000, 500}) == screenPattern().pixel(2000, 500); }));
-    drag({40, 30}, {240, 130});
-    const auto delivered = parse(capture->waitFor("delivered "));
-    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
-    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(40, 30, 200, 100)), "");
+    expectTheFrozenScreenCutFrom(*capture);
 }
 
 // The panels readied off the screen, redirected on top of the compositor's own redirection,
@@ -192,12 +198,7 @@ TEST_F(CaptureOnComposedDesktop, AnOverlayReadiedAheadShowsTheFrozenScreenAndCut
     auto capture = startCapture({QStringLiteral("area"), QStringLiteral("standard"), QStringLiteral("--prepared")});
     ASSERT_TRUE(capture);
     EXPECT_TRUE(capture->lines().contains("readied"));
-    EXPECT_TRUE(waitUntil([&] { return x.pixel({100, 100}) == screenPattern().pixel(100, 100); }));
-    EXPECT_TRUE(waitUntil([&] { return x.pixel({2000, 500}) == screenPattern().pixel(2000, 500); }));
-    drag({40, 30}, {240, 130});
-    const auto delivered = parse(capture->waitFor("delivered "));
-    ASSERT_TRUE(delivered) << capture->lines().join('\n').toStdString();
-    EXPECT_EQ(difference(QImage(delivered->file), screenPattern().copy(40, 30, 200, 100)), "");
+    expectTheFrozenScreenCutFrom(*capture);
 }
 
 TEST_F(CaptureOnPrivateDesktop, ADraggedAreaIsCutFromTheScreenAsItWasWhenTheOverlayCameUp)

@@ -194,6 +194,17 @@ long pageFaults()
     return usage.ru_minflt;
 }
 
+// The 3840×1080 screen as two 1920×1080 monitors side by side.
+bool splitIntoTwoMonitors(PrivateDisplay& display)
+{
+    for (const QStringList& monitor : {QStringList{"*left", "1920/508x1080/286+0+0", "screen"},
+                                       QStringList{"right", "1920/508x1080/286+1920+0", "none"}}) {
+        if (display.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Every monitor's snapshot is read into memory that the last ones left (fresh memory costs
 // about 40 ms a 1080p monitor on a loaded machine, more than the grab), and a snapshot still
 // held is never written over by the next.
@@ -201,9 +212,7 @@ TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheL
 {
     PrivateDisplay display({QSize(3840, 1080)});
     ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
-    for (const QStringList& monitor : {QStringList{"*left", "1920/508x1080/286+0+0", "screen"},
-                                       QStringList{"right", "1920/508x1080/286+1920+0", "none"}})
-        ASSERT_EQ(display.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
+    ASSERT_TRUE(splitIntoTwoMonitors(display));
     XcbConnection x(display.name());
     paintPattern(x, x.root(), QRect(0, 0, 3840, 1080));
     LiveScreenCapturer capturer(x);
@@ -258,9 +267,7 @@ TEST(LiveScreenCapturerTest, OnceAHeldSnapshotGoesOneSegmentAMonitorStaysMapped)
 {
     PrivateDisplay display({QSize(3840, 1080)});
     ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
-    for (const QStringList& monitor : {QStringList{"*left", "1920/508x1080/286+0+0", "screen"},
-                                       QStringList{"right", "1920/508x1080/286+1920+0", "none"}})
-        ASSERT_EQ(display.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
+    ASSERT_TRUE(splitIntoTwoMonitors(display));
     XcbConnection x(display.name());
     const int before = mappedSegments();
     LiveScreenCapturer capturer(x);
