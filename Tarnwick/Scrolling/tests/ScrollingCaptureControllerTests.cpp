@@ -41,9 +41,14 @@ public:
     void scroll(int, GlobalPoint) override { }
 };
 
-// Once the session has stitched its first frame.
+// Once the session has stitched its first frame; on the next turn where it already has (a
+// still screen brings no further change).
 void whenStitched(ScrollingSession& session, std::function<void()> action)
 {
+    if (session.height() > 0) {
+        QMetaObject::invokeMethod(&session, std::move(action), Qt::QueuedConnection);
+        return;
+    }
     auto done = std::make_shared<bool>(false);
     QObject::connect(&session, &ScrollingSession::changed, &session, [&session, action, done] {
         if (session.height() > 0 && !std::exchange(*done, true))
