@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QHash>
 
+#include <xcb/composite.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,26 @@ xcb_atom_t X11Session::atom(const char* name)
     if (atom != XCB_ATOM_NONE)
         interned.insert(key, atom);
     return atom;
+}
+
+bool X11Session::hasComposite()
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return false;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(x, &xcb_composite_id);
+    if (!extension || !extension->present)
+        return false;
+    static xcb_connection_t* askedOn = nullptr;
+    static bool answered = false;
+    if (askedOn != x) {
+        askedOn = x;
+        answered = reply(xcb_composite_query_version_reply(
+                             x, xcb_composite_query_version(x, XCB_COMPOSITE_MAJOR_VERSION, XCB_COMPOSITE_MINOR_VERSION),
+                             nullptr))
+                   != nullptr;
+    }
+    return answered;
 }
 
 bool X11Session::compositorRunning()

@@ -21,6 +21,10 @@ public:
     // Interned once per name and connection.
     static xcb_atom_t atom(const char* name);
 
+    // Whether the server has Composite, its version asked once per connection as the
+    // extension requires before its first request.
+    static bool hasComposite();
+
     // Whether a compositing manager owns _NET_WM_CM_S<screen>: only then may windows be
     // translucent and fade.
     static bool compositorRunning();

@@ -13,24 +13,6 @@ namespace tarnwick {
 
 namespace {
 
-// Composite is asked for its version once per connection before its first request.
-bool canRedirect(xcb_connection_t* c)
-{
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_composite_id);
-    if (!extension || !extension->present)
-        return false;
-    static xcb_connection_t* asked = nullptr;
-    static bool answered = false;
-    if (asked != c) {
-        asked = c;
-        xcb_composite_query_version_reply_t* version = xcb_composite_query_version_reply(
-            c, xcb_composite_query_version(c, XCB_COMPOSITE_MAJOR_VERSION, XCB_COMPOSITE_MINOR_VERSION), nullptr);
-        answered = version != nullptr;
-        std::free(version);
-    }
-    return answered;
-}
-
 // Left of and above the root, beyond the panel's size: on no screen.
 QRect offscreen(const QRect& frame)
 {
@@ -43,7 +25,7 @@ QRect offscreen(const QRect& frame)
 std::unique_ptr<OffscreenShow> OffscreenShow::start(kestrin::FloatingPanel& panel)
 {
     xcb_connection_t* c = kestrin::X11Session::connection();
-    if (!c || panel.isVisible() || !canRedirect(c))
+    if (!c || panel.isVisible() || !kestrin::X11Session::hasComposite())
         return nullptr;
     const auto window = xcb_window_t(panel.winId());
     // Automatic: the server composites it onto the root, where nothing shows off the screen;
