@@ -78,22 +78,6 @@ struct Subject {
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-struct Display {
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = XCB_WINDOW_NONE;
-    xcb_atom_t netWmName = XCB_ATOM_NONE;
-    xcb_atom_t netClientList = XCB_ATOM_NONE;
-    xcb_atom_t utf8String = XCB_ATOM_NONE;
-    ~Display() { xcb_disconnect(connection); }
-};
-
-xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 QList<xcb_window_t> children(xcb_connection_t* c, xcb_window_t window)
 {
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
@@ -123,10 +107,11 @@ bool isViewable(xcb_connection_t* c, xcb_window_t window)
 }
 
 // _NET_WM_NAME, the title Qt gives a window ("Welcome — Brackwen").
-QByteArray windowTitle(const Display& x, xcb_window_t window)
+QByteArray windowTitle(const brackwen::testing::X11Client& x, xcb_window_t window)
 {
+    xcb_connection_t* c = x.get();
     Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(x.connection, xcb_get_property(x.connection, 0, window, x.netWmName, x.utf8String, 0, 64),
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 0, 64),
                                nullptr),
         &std::free);
     if (!reply)
@@ -135,26 +120,14 @@ QByteArray windowTitle(const Display& x, xcb_window_t window)
                       xcb_get_property_value_length(reply.get()));
 }
 
-// The windows the window manager manages, from its list on the root: one request, where
-// walking the whole tree every few milliseconds kept the X server from the launch measured.
-QList<xcb_window_t> managedWindows(const Display& x)
-{
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(x.connection, xcb_get_property(x.connection, 0, x.root, x.netClientList, XCB_ATOM_WINDOW, 0, 1024),
-                               nullptr),
-        &std::free);
-    if (!reply)
-        return {};
-    const auto* list = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-    return QList<xcb_window_t>(list, list + xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_window_t)));
-}
-
 // The welcome tour's window, viewable: brackwen's class and the tour's title.
-std::optional<xcb_window_t> findTour(const Display& x)
+// The window manager's list of clients is one request, where walking the whole tree every
+// few milliseconds kept the X server from the launch measured.
+std::optional<xcb_window_t> findTour(const brackwen::testing::X11Client& x)
 {
-    for (xcb_window_t client : managedWindows(x)) {
-        if (windowClass(x.connection, client).startsWith("brackwen/") && windowTitle(x, client).startsWith("Welcome")
-            && isViewable(x.connection, client))
+    for (xcb_window_t client : x.clientList()) {
+        if (windowClass(x.get(), client).startsWith("brackwen/") && windowTitle(x, client).startsWith("Welcome")
+            && isViewable(x.get(), client))
             return client;
     }
     return std::nullopt;
@@ -305,7 +278,7 @@ private:
 
 // Until the tray icon shows; with `withTour` also until the tour's window is mapped and has
 // not changed for 300 ms.
-std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& desktop, const Display& x, xcb_window_t tray,
+std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& desktop, const brackwen::testing::X11Client& x, xcb_window_t tray,
                                  const Subject& subject, const QString& home, bool twoCores,
                                  std::unique_ptr<QProcess>& running, bool withTour = false)
 {
@@ -322,7 +295,7 @@ std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& deskto
     double lastLook = -2;
     while (timer.elapsed() < 10000) {
         if (measured.toIcon == 0) {
-            if (const auto icon = find(x.connection, tray, subject.trayClass); icon && isViewable(x.connection, *icon))
+            if (const auto icon = find(x.get(), tray, subject.trayClass); icon && isViewable(x.get(), *icon))
                 measured.toIcon = now();
         }
         if (withTour && now() - lastLook >= 2) {
@@ -330,7 +303,7 @@ std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& deskto
             if (!tour && (tour = findTour(x)))
                 measured.toTourMapped = now();
             if (tour)
-                samples.add(now(), rowsOf(x.connection, *tour));
+                samples.add(now(), rowsOf(x.get(), *tour));
         }
         const bool tourSettled = !withTour || (tour && now() - samples.lastChange() >= 300);
         if (measured.toIcon != 0 && tourSettled) {
@@ -530,7 +503,7 @@ std::unique_ptr<QTemporaryDir> freshHome()
 
 // First launches, each in a fresh home, until the tray icon and the painted tour; in turn
 // with them launches in fresh homes whose tour is marked finished, until the tray icon.
-void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, const Display& x, xcb_window_t tray,
+void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, const brackwen::testing::X11Client& x, xcb_window_t tray,
                           const Subject& subject, bool twoCores, int launches)
 {
     const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
@@ -611,19 +584,12 @@ int main(int argc, char** argv)
                                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                                          QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
                                                          QStringLiteral("true"), QStringLiteral("--expand"), QStringLiteral("false")});
-    Display x;
-    int screen = 0;
-    x.connection = xcb_connect(desktop.name().constData(), &screen);
-    x.root = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data->root;
-    x.netWmName = atom(x.connection, "_NET_WM_NAME");
-    x.netClientList = atom(x.connection, "_NET_CLIENT_LIST");
-    x.utf8String = atom(x.connection, "UTF8_STRING");
-    const brackwen::testing::X11Client editors(desktop.name());
+    const brackwen::testing::X11Client x(desktop.name());
     // Out of the way of the tour's window, which would otherwise open under the pointer.
     xdotool(desktop, {QStringLiteral("mousemove"), QStringLiteral("1910"), QStringLiteral("1070")});
     std::optional<xcb_window_t> panel;
     for (int i = 0; i < 100 && !panel; ++i, QThread::msleep(50))
-        panel = find(x.connection, x.root, "panel/trayer");
+        panel = find(x.get(), x.root(), "panel/trayer");
     if (!panel) {
         std::fprintf(stderr, "trayer did not start\n");
         return 1;
@@ -699,12 +665,12 @@ int main(int argc, char** argv)
             // Each capture opens its editor (the first two are up by now); a build from before the
             // editor opens none, and its row is taken 10 s after the captures all the same.
             const bool editorsOpen = subject.isBrackwen && within(10, [&] {
-                return logLines(home->path(), "[perf] Editor up") >= editorsBefore + 3 && editorWindows(editors).size() >= 3;
+                return logLines(home->path(), "[perf] Editor up") >= editorsBefore + 3 && editorWindows(x).size() >= 3;
             });
             QThread::msleep(std::max<qint64>(0, 10000 - sinceCaptures.elapsed()));
             if (editorsOpen) {
                 printMemory(subject, cores, "10 s after 3 captures, editors open", memoryOf(pid), "");
-                if (!closeEditors(desktop, editors)) {
+                if (!closeEditors(desktop, x)) {
                     failed("the editors' close");
                     stop(*running);
                     continue;

@@ -45,9 +45,15 @@ void X11Client::flush() const
 
 xcb_atom_t X11Client::atom(const char* name) const
 {
+    const QByteArray key(name);
+    if (const auto found = m_atoms.constFind(key); found != m_atoms.constEnd())
+        return *found;
     const auto reply = owned(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(key.size()), name), nullptr));
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (atom != XCB_ATOM_NONE)
+        m_atoms.insert(key, atom);
+    return atom;
 }
 
 QByteArray X11Client::atomName(xcb_atom_t atom) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -30,6 +31,7 @@ public:
     xcb_window_t root() const { return m_root; }
     void flush() const;
 
+    // Interned once per name: tests and benchmarks poll with it.
     xcb_atom_t atom(const char* name) const;
     QByteArray atomName(xcb_atom_t atom) const;
 
@@ -73,6 +75,7 @@ public:
 private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    mutable QHash<QByteArray, xcb_atom_t> m_atoms;
 };
 
 } // namespace brackwen::testing
