@@ -7,9 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <vector>
-#include <cstdio>
 
 namespace tarnwick {
 
