@@ -8,7 +8,7 @@
 
 namespace tarnwick {
 
-// A deflate compressor for rows of screen pixels (text, flat UI), where a general one spends
+// A deflate compressor for rows of screen text, where a general one spends
 // most of its time: runs of one colour, rows like the row above, the same glyph slice again
 // and again. Matches are looked for along a short hash chain of eight-byte keys and then at
 // the distances such rows repeat at (the last match's, a pixel, a row); the inside of a long
