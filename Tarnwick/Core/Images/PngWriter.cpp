@@ -1,6 +1,7 @@
 #include "Tarnwick/Core/Images/PngWriter.h"
 
 #include "Tarnwick/Core/Images/DeflateStream.h"
+#include "Tarnwick/Core/Images/ScreenDeflater.h"
 
 #include <QColorSpace>
 #include <QSysInfo>
@@ -38,15 +39,17 @@ constexpr int kTrialLevel = 1;
 constexpr int kFastLevel = 2;
 // Level 4 made windows and screens 1 to 1.5 % smaller than 3, for a tenth more of their time.
 constexpr int kCompactLevel = 3;
-// Text gains most from a deep search: the same glyph comes back many times in the window, and
-// a shallow search takes the nearest short match over a longer one further back (a terminal's
-// bitmap font came out 17 % larger at level 5 than at 7).
-constexpr int kDenseLevel = 7;
-// Rows that shrink below this are text: they get the dense level, unfiltered unless that is
-// clearly worse (text on a gradient). At the dense level unfiltered text beats per-row
-// filtering even where it loses a little in the trial.
+// Rows that shrink below this are text: our own screen coder compresses them, unfiltered
+// unless that is clearly worse (text on a gradient); there unfiltered text beats per-row
+// filtering even where it loses a little in the trial. Text gains most from a deep search (a
+// terminal's bitmap font came out 17 % larger at libdeflate's level 5 than at 7), which
+// libdeflate runs at about 0.5 GB/s; the screen coder matches level 7's size in a third of
+// its time.
 constexpr double kTextRatio = 0.03;
-constexpr double kTextUnfilteredShare = 1.25;
+constexpr double kTextUnfilteredShare = 1.5;
+// Rows of text or flat UI: this share of their bytes at least equal the byte a pixel before.
+// On our screens every text band had 93 % or more, photographs 13 % at most.
+constexpr double kRepeatShare = 0.6;
 // Unfiltered rows that shrink below this and better than per-row filtering (flat UI, text) are
 // not tried with Sub, which only suits dithered gradients.
 constexpr double kFlatRatio = 0.08;
@@ -481,7 +484,7 @@ private:
 
 // How a band is encoded: its rows' filtering, and the coder that compresses them.
 struct Encoding {
-    enum class Coder { matches, runs };
+    enum class Coder { matches, runs, screen };
     Filtering filtering = Filtering::adaptive;
     Coder coder = Coder::matches;
     int level = kFastLevel; // libdeflate's, for Coder::matches
@@ -496,6 +499,7 @@ struct Scratch {
     Buffer sample{true};     // the sample filtered one way
     Buffer trialOutput;
     RunLengthCoder runs;
+    std::unique_ptr<ScreenDeflater> screen; // made when first needed
 
     // libdeflate's compressor for a level, made when first needed (each holds about a megabyte);
     // nothing when it cannot be made.
@@ -508,7 +512,7 @@ struct Scratch {
     }
 
 private:
-    std::array<Compressor, kDenseLevel + 1> m_compressors;
+    std::array<Compressor, kCompactLevel + 1> m_compressors;
 };
 
 // One band of rows as a raw deflate stream. Every band but the last ends with a non-final
@@ -577,14 +581,20 @@ public:
         populate(band.data.data(), size_t(written));
         band.data.append(reinterpret_cast<const char*>(s.compressed.get(0)), qsizetype(written));
         // zlib ends a stream where asked; libdeflate always ends it with a final block.
-        band.ok = last || encoding->coder == Encoding::Coder::runs || DeflateStream::makeContinuable(band.data);
+        band.ok = last || encoding->coder != Encoding::Coder::matches || DeflateStream::makeContinuable(band.data);
         return band;
     }
 
 private:
     // The filtered rows compressed into s.compressed; their size, 0 on failure.
-    static size_t compress(const Encoding& encoding, const uchar* data, size_t size, bool last, Scratch& s)
+    size_t compress(const Encoding& encoding, const uchar* data, size_t size, bool last, Scratch& s) const
     {
+        if (encoding.coder == Encoding::Coder::screen) {
+            if (!s.screen)
+                s.screen = std::make_unique<ScreenDeflater>(m_rowBytes + 1, m_bpp);
+            const size_t bound = ScreenDeflater::bound(size);
+            return s.screen->compress(data, size, s.compressed.get(bound), bound, last);
+        }
         if (encoding.coder == Encoding::Coder::runs) {
             const size_t bound = RunLengthCoder::bound(size);
             return s.runs.compress(data, size, s.compressed.get(bound), bound, last);
@@ -623,7 +633,7 @@ private:
     }
 
     // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
-    // filtering at the trial level; text then goes to the dense level, and where per-row
+    // filtering at the trial level; text then goes to the screen coder, and where per-row
     // filtering wins or even the best barely shrinks, the run-length coder is tried too. The
     // level follows from how far the sample shrank. Text is not tried with Sub: on none of our
     // screens did it win a text band, and the trial is a good part of a terminal's time.
@@ -642,10 +652,17 @@ private:
         };
         const auto below = [&](size_t compressed, double ratio) { return double(compressed) < ratio * double(size); };
 
+        // Rows that shrink this far unfiltered are text, which the screen coder compresses best
+        // unfiltered, and then per-row filtering need not be tried. Only rows whose bytes
+        // mostly repeat the pixel before can: a photograph is spared the trial.
+        const bool repetitive = repeatShare(sample, s) >= kRepeatShare;
+        const size_t unfilteredTrial = repetitive ? trialSize(Filtering::none) : bound;
+        if (below(unfilteredTrial, kTextRatio))
+            return Encoding{Filtering::none, Encoding::Coder::screen, 0};
         // Photographs barely shrink even filtered row by row; unfiltered or Sub would not do better.
         const size_t adaptive = trialSize(Filtering::adaptive);
         const bool photographic = !below(adaptive, kSparseRatio);
-        const size_t unfiltered = photographic ? bound : trialSize(Filtering::none);
+        const size_t unfiltered = photographic ? bound : repetitive ? unfilteredTrial : trialSize(Filtering::none);
         const bool flat = unfiltered <= adaptive && below(unfiltered, kFlatRatio);
         const bool text = below(std::min(unfiltered, adaptive), kTextRatio);
         const size_t sub = photographic || flat || text ? bound : trialSize(Filtering::sub);
@@ -654,7 +671,7 @@ private:
 
         if (below(best, kTextRatio)) {
             const bool unfilteredToo = double(unfiltered) <= kTextUnfilteredShare * double(adaptive);
-            return Encoding{unfilteredToo ? Filtering::none : filtering, Encoding::Coder::matches, kDenseLevel};
+            return Encoding{unfilteredToo ? Filtering::none : filtering, Encoding::Coder::screen, 0};
         }
         const bool sparse = !below(best, kSparseRatio);
         if (sparse || filtering == Filtering::adaptive) {
@@ -665,6 +682,30 @@ private:
         if (below(best, kCompactRatio))
             return Encoding{filtering, Encoding::Coder::matches, kCompactLevel};
         return Encoding{filtering, Encoding::Coder::matches, kFastLevel};
+    }
+
+    // The share of the sample's bytes equal to the same byte of the pixel before.
+    double repeatShare(const Sample& sample, Scratch& s) const
+    {
+        const uchar* raw = s.sampleRows.get(0);
+        const qsizetype bytes = m_rowBytes - m_bpp;
+        if (bytes <= 0)
+            return 0;
+        qint64 equal = 0;
+        for (int run = 0; run < sample.runs; ++run) {
+            const uchar* row = raw + (size_t(run) * size_t(sample.length + 1) + 1) * size_t(m_rowBytes);
+            for (int k = 0; k < sample.length; ++k, row += m_rowBytes) {
+                // Counted in stretches whose sum fits in a byte-wide lane, so that it vectorises.
+                for (qsizetype i = 0; i < bytes;) {
+                    const qsizetype end = std::min(bytes, i + 255);
+                    uchar count = 0;
+                    for (; i < end; ++i)
+                        count += uchar(row[i] == row[i + m_bpp]);
+                    equal += count;
+                }
+            }
+        }
+        return double(equal) / (double(bytes) * sample.runs * sample.length);
     }
 
     // The sample's unfiltered rows into s.sampleRows, each run after the row above it; the
