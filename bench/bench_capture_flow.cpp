@@ -73,6 +73,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -491,6 +492,25 @@ void showOnRoot(const XcbConnection& x, const QImage& picture)
     x.flush();
 }
 
+// Whether the root shows the picture at a few points spread over the screen. A fresh Xvfb
+// at times had not yet written its screen's memory when the application started, and the
+// first overlay then paid for faulting it in, as no desktop in use would.
+bool rootShows(const XcbConnection& x, const QImage& picture)
+{
+    for (const QPoint at : {QPoint(picture.width() / 4, picture.height() / 4),
+                            QPoint(picture.width() * 3 / 4, picture.height() * 3 / 4)}) {
+        const auto reply = x.reply(xcb_get_image_reply, xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(),
+                                                                       int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u));
+        if (!reply || xcb_get_image_data_length(reply.get()) < 4)
+            return false;
+        quint32 shown = 0;
+        std::memcpy(&shown, xcb_get_image_data(reply.get()), sizeof shown);
+        if ((shown & 0xffffff) != (picture.pixel(at) & 0xffffff))
+            return false;
+    }
+    return true;
+}
+
 int child(int argc, char** argv, bool delivers)
 {
     QApplication app(argc, argv);
@@ -699,7 +719,11 @@ int parent(int argc, char** argv)
             desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor);
         {
             XcbConnection x(desktop.name());
-            showOnRoot(x, brackwen::bench::SyntheticScreenshot::make(layout.screen.width(), layout.screen.height()));
+            const QImage picture = brackwen::bench::SyntheticScreenshot::make(layout.screen.width(), layout.screen.height());
+            showOnRoot(x, picture);
+            QDeadlineTimer shown(5000);
+            while (!rootShows(x, picture) && !shown.hasExpired())
+                QThread::msleep(10);
         }
         std::printf("\ncapture flow on %s (%lld monitor(s)), openbox, no compositor\n", layout.name,
                     qMax<long long>(1, layout.monitors.size()));
