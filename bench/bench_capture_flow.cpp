@@ -4,7 +4,9 @@
 //     painted every monitor and the X server has taken the pixels; "firstAfterLaunch" is
 //     the first press once the application is resident and has readied its overlay. Goal:
 //     33 ms on one or two 1920 x 1080 monitors, 50 ms at 3840 x 2160, the first one too,
-//     beside `stress-ng --cpu 20`.
+//     beside `stress-ng --cpu 20`. The press is the server's first key event from the XTest
+//     keyboard, which costs it 10-25 ms more; BRACKWEN_TYPED_BEFORE=1 has another program
+//     type Shift before the application starts, as on a desktop where keys were typed.
 //   mouseUpToDelivered (3840 x 2160): the mouse button let go at the end of a drag over
 //     the whole screen until another program sees the clipboard owned ("clipboard_ms")
 //     and until the capture is in the history ("history_ms", the time shown). Goal:
@@ -73,6 +75,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -491,6 +494,39 @@ void showOnRoot(const XcbConnection& x, const QImage& picture)
     x.flush();
 }
 
+// Shift pressed and let go through XTest, and handled by the server.
+void typeShift(const XcbConnection& x)
+{
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x.get());
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_Shift_L);
+    if (codes) {
+        xcb_test_fake_input(x.get(), XCB_KEY_PRESS, codes[0], XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_test_fake_input(x.get(), XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        free(codes);
+    }
+    xcb_key_symbols_free(symbols);
+    free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+}
+
+// Whether the root shows the picture at a few points spread over the screen. A fresh Xvfb
+// at times had not yet written its screen's memory when the application started, and the
+// first overlay then paid for faulting it in, as no desktop in use would.
+bool rootShows(const XcbConnection& x, const QImage& picture)
+{
+    for (const QPoint at : {QPoint(picture.width() / 4, picture.height() / 4),
+                            QPoint(picture.width() * 3 / 4, picture.height() * 3 / 4)}) {
+        const auto reply = x.reply(xcb_get_image_reply, xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(),
+                                                                       int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u));
+        if (!reply || xcb_get_image_data_length(reply.get()) < 4)
+            return false;
+        quint32 shown = 0;
+        std::memcpy(&shown, xcb_get_image_data(reply.get()), sizeof shown);
+        if ((shown & 0xffffff) != (picture.pixel(at) & 0xffffff))
+            return false;
+    }
+    return true;
+}
+
 int child(int argc, char** argv, bool delivers)
 {
     QApplication app(argc, argv);
@@ -699,7 +735,13 @@ int parent(int argc, char** argv)
             desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor);
         {
             XcbConnection x(desktop.name());
-            showOnRoot(x, brackwen::bench::SyntheticScreenshot::make(layout.screen.width(), layout.screen.height()));
+            const QImage picture = brackwen::bench::SyntheticScreenshot::make(layout.screen.width(), layout.screen.height());
+            showOnRoot(x, picture);
+            QDeadlineTimer shown(5000);
+            while (!rootShows(x, picture) && !shown.hasExpired())
+                QThread::msleep(10);
+            if (qEnvironmentVariableIsSet("BRACKWEN_TYPED_BEFORE"))
+                typeShift(x);
         }
         std::printf("\ncapture flow on %s (%lld monitor(s)), openbox, no compositor\n", layout.name,
                     qMax<long long>(1, layout.monitors.size()));

@@ -86,9 +86,21 @@ void CaptureCoordinator::prepare()
 {
     if (m_isBusy || !m_services.permissions().isScreenCaptureGranted())
         return;
-    m_services.capturer().prepareDisplays(m_services.displays().displays());
+    const QList<DisplayInfo> displays = m_services.displays().displays();
+    QList<DisplaySnapshot> snapshots = m_services.capturer().prepareDisplays(displays);
     // The window list's first reading asks the server for its atoms one by one.
     m_services.windows().capturableWindows();
+    if (!snapshots.isEmpty()) {
+        // A selection drawn once off the screen, the pointer amid the first display: the
+        // crosshair, the loupe and its read-out too. The snapshots' memory goes back with
+        // the views.
+        const GlobalRect first = snapshots.constFirst().display.frame;
+        OverlayController rehearsal(std::move(snapshots), {}, m_services.displays().coordinateSpace(), OverlayMode::area,
+                                    OverlayAppearance{true, true}, {});
+        rehearsal.prepare(GlobalPoint{first.midX(), first.midY()});
+        rehearsal.rehearse(*m_overlayPanels);
+    }
+    // Screens without a snapshot.
     m_overlayPanels->prepare(QGuiApplication::screens());
 }
 

@@ -38,13 +38,14 @@ std::unique_ptr<OffscreenShow> OffscreenShow::start(kestrin::FloatingPanel& pane
     }
     std::unique_ptr<OffscreenShow> show(new OffscreenShow(panel, window));
     panel.setGeometry(offscreen(show->m_home));
-    panel.installEventFilter(show.get());
+    show->m_painted->installEventFilter(show.get());
     panel.show();
     return show;
 }
 
 OffscreenShow::OffscreenShow(kestrin::FloatingPanel& panel, xcb_window_t window)
     : m_panel(&panel)
+    , m_painted(panel.content() ? panel.content() : &panel)
     , m_window(window)
     , m_home(panel.geometry())
 {
@@ -61,9 +62,10 @@ OffscreenShow::~OffscreenShow()
 
 bool OffscreenShow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The backing store is put into the window right after the panel's paint: once the
-    // event loop comes back, the server has the requests that read it.
-    if (watched == m_panel && event->type() == QEvent::Paint)
+    // The backing store is put into the window right after the panel's paint (its content's,
+    // when one covers it): once the event loop comes back, the server has the requests that
+    // read it.
+    if (watched == m_painted && event->type() == QEvent::Paint)
         QMetaObject::invokeMethod(this, &OffscreenShow::finish, Qt::QueuedConnection);
     return false;
 }
@@ -74,9 +76,10 @@ void OffscreenShow::finish()
         return;
     m_finished = true;
     m_limit.stop();
+    if (m_painted)
+        m_painted->removeEventFilter(this);
     // A panel that went took its window and the redirection with it.
     if (m_panel) {
-        m_panel->removeEventFilter(this);
         m_panel->hide();
         m_panel->setGeometry(m_home);
         if (xcb_connection_t* c = kestrin::X11Session::connection()) {
@@ -84,6 +87,7 @@ void OffscreenShow::finish()
             xcb_flush(c);
         }
     }
+    emit finished();
 }
 
 } // namespace tarnwick

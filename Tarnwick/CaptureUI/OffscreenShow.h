@@ -36,6 +36,10 @@ public:
     void finish();
     bool isFinished() const { return m_finished; }
 
+signals:
+    // The panel is hidden where it was again.
+    void finished();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,6 +47,8 @@ private:
     OffscreenShow(kestrin::FloatingPanel& panel, xcb_window_t window);
 
     QPointer<kestrin::FloatingPanel> m_panel;
+    // What paints the panel: the panel, or the content that covers it.
+    QPointer<QWidget> m_painted;
     xcb_window_t m_window;
     QRect m_home;
     QTimer m_limit;

@@ -62,6 +62,21 @@ void OverlayController::prepare(std::optional<GlobalPoint> cursor)
     m_hoveredWindow = windowAt(cursor);
 }
 
+void OverlayController::rehearse(OverlayPanels& panels)
+{
+    QList<DisplayInfo> displays;
+    for (const DisplaySnapshot& snapshot : m_snapshots)
+        displays.append(snapshot.display);
+    for (const DisplaySnapshot& snapshot : m_snapshots) {
+        QScreen* screen = screenFor(snapshot.display, displays);
+        if (!screen)
+            continue;
+        auto view = std::make_unique<OverlayView>(snapshot, this);
+        view->refresh();
+        panels.prepare(screen, std::move(view));
+    }
+}
+
 void OverlayController::show(std::optional<GlobalPoint> cursor)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());

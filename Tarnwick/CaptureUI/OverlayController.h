@@ -61,6 +61,11 @@ public:
     void show(std::optional<GlobalPoint> cursor);
     // The state of show() without any panel (for a caller that draws it elsewhere).
     void prepare(std::optional<GlobalPoint> cursor);
+    // Readies each display's panel in `panels` with a view of this overlay as it stands,
+    // drawn off the screen (OverlayPanels::prepare), so that the first selection finds what
+    // its views draw with loaded. Takes no keyboard and ends nothing; the views keep what
+    // they show when the overlay goes.
+    void rehearse(OverlayPanels& panels);
 
     // Closes everything and hands the result to the completion; only the first call counts.
     void finish(OverlayResult result);

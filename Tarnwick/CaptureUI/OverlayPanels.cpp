@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -37,11 +38,16 @@ OverlayPanels::OverlayPanels()
 
 OverlayPanels::~OverlayPanels() = default;
 
-OverlayPanels::Panel OverlayPanels::take(QScreen* screen)
+std::vector<OverlayPanels::Kept>::iterator OverlayPanels::kept(QScreen* screen)
 {
-    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) {
+    return std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) {
         return k.screen == screen && k.geometry == screen->geometry();
     });
+}
+
+OverlayPanels::Panel OverlayPanels::take(QScreen* screen)
+{
+    const auto kept = this->kept(screen);
     if (kept == m_kept.end())
         return make(screen);
     // A selection that comes while the panel is still up off the screen takes it from there.
@@ -65,16 +71,40 @@ void OverlayPanels::giveBack(Panel panel)
 void OverlayPanels::prepare(const QList<QScreen*>& screens)
 {
     for (QScreen* screen : screens) {
-        const bool kept = std::any_of(m_kept.begin(), m_kept.end(), [&](const Kept& k) {
-            return k.screen == screen && k.geometry == screen->geometry();
-        });
-        if (kept)
+        if (kept(screen) != m_kept.end())
             continue;
         Panel panel = make(screen);
         prime(*panel);
         std::unique_ptr<OffscreenShow> offscreen = OffscreenShow::start(*panel);
         m_kept.push_back({screen, screen->geometry(), std::move(panel), std::move(offscreen)});
     }
+}
+
+void OverlayPanels::prepare(QScreen* screen, std::unique_ptr<QWidget> content)
+{
+    auto found = kept(screen);
+    if (found == m_kept.end()) {
+        Panel panel = make(screen);
+        prime(*panel);
+        m_kept.push_back({screen, screen->geometry(), std::move(panel), nullptr});
+        found = std::prev(m_kept.end());
+    } else if (found->offscreen && !found->offscreen->isFinished()) {
+        return;
+    }
+    kestrin::FloatingPanel& panel = *found->panel;
+    panel.setContent(content.release());
+    found->offscreen = showOffscreen(panel);
+    if (!found->offscreen)
+        panel.setContent(nullptr);
+}
+
+std::unique_ptr<OffscreenShow> OverlayPanels::showOffscreen(kestrin::FloatingPanel& panel)
+{
+    std::unique_ptr<OffscreenShow> offscreen = OffscreenShow::start(panel);
+    // The content has painted by then; what it holds (a snapshot's memory) goes back.
+    if (offscreen)
+        connect(offscreen.get(), &OffscreenShow::finished, &panel, [&panel] { panel.setContent(nullptr); });
+    return offscreen;
 }
 
 bool OverlayPanels::isShowingOffscreen() const

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QScreen;
+class QWidget;
 
 namespace kestrin {
 class FloatingPanel;
@@ -42,6 +43,11 @@ public:
     // store touched and shown once off the screen (OffscreenShow), so that the first
     // selection is as quick as later ones.
     void prepare(const QList<QScreen*>& screens);
+    // Readies the screen's panel (a kept one, else a new one) with `content` in it while it
+    // is up off the screen, so that what the content paints for a selection (fonts, glyphs,
+    // drawing paths) is loaded then too; the content is deleted once the panel is hidden
+    // again. A panel already up off the screen is left as it is, and the content deleted.
+    void prepare(QScreen* screen, std::unique_ptr<QWidget> content);
 
     qsizetype keptCount() const { return qsizetype(m_kept.size()); }
     // Whether a prepared panel is still up off the screen.
@@ -56,7 +62,9 @@ private:
         std::unique_ptr<OffscreenShow> offscreen;
     };
 
+    std::vector<Kept>::iterator kept(QScreen* screen);
     static Panel make(QScreen* screen);
+    static std::unique_ptr<OffscreenShow> showOffscreen(kestrin::FloatingPanel& panel);
     static void prime(kestrin::FloatingPanel& panel);
 
     std::vector<Kept> m_kept;

@@ -1,6 +1,12 @@
 #include "CoordinatorFixture.h"
 
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "Tarnwick/CaptureUI/OverlayView.h"
 #include "tests/support/CapturedLog.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -84,6 +90,60 @@ TEST_F(CaptureCoordinatorTest, PreparingReadiesEveryDisplayOnlyWhereCapturesMayR
     ASSERT_TRUE(waitForOverlay());
     coordinator->prepare();
     EXPECT_EQ(capturer.preparedDisplays.size(), 1) << "not while a capture runs";
+}
+
+namespace {
+
+// The views our panels show now.
+QList<QPointer<OverlayView>> overlayViews()
+{
+    QList<QPointer<OverlayView>> views;
+    for (kestrin::FloatingPanel* panel : kestrin::FloatingPanel::stackingOrder()) {
+        if (auto* view = qobject_cast<OverlayView*>(panel->content()))
+            views.append(view);
+    }
+    return views;
+}
+
+} // namespace
+
+// Readying draws a selection off the screen from the snapshots it took, the pointer amid the
+// first display (crosshair, loupe and read-out drawn, so their fonts and paths are loaded),
+// and lets the views and their snapshots go once the panels are hidden again; the first
+// selection then shows in the panel so readied.
+TEST_F(CaptureCoordinatorTest, ReadyingDrawsASelectionOffTheScreenAndTheFirstSelectionUsesItsPanel)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    displays.list = {display(1, GlobalRect(0, 0, screen.width(), screen.height()))};
+    displays.cursor = GlobalPoint{10, 10};
+    capturer.snapshotsWhenPreparing = true;
+    coordinator->prepare();
+    ASSERT_TRUE(coordinator->isPreparing());
+    const QList<QPointer<OverlayView>> rehearsed = overlayViews();
+    ASSERT_FALSE(rehearsed.isEmpty()) << "a view of the overlay in the readied panel";
+    const OverlayView& first = *rehearsed.first();
+    EXPECT_EQ(first.snapshot().display, displays.list.first());
+    EXPECT_TRUE(first.magnifier().isVisible()) << "the loupe is drawn too";
+    EXPECT_TRUE(first.layers().crosshair()) << "and the crosshair";
+    auto* const readied = qobject_cast<kestrin::FloatingPanel*>(first.window());
+    ASSERT_TRUE(readied);
+    const auto window = readied->winId();
+
+    ASSERT_TRUE(runUntil([&] { return !coordinator->isPreparing(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<OverlayView>& view : rehearsed)
+        EXPECT_FALSE(view) << "gone with its snapshot once the panel is hidden";
+    EXPECT_FALSE(readied->isVisible());
+
+    coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
+    OverlayController* overlay = waitForOverlay();
+    ASSERT_TRUE(overlay);
+    overlay->show(displays.cursor);
+    ASSERT_FALSE(overlay->panels().isEmpty());
+    EXPECT_EQ(overlay->panels().first()->winId(), window) << "the readied panel shows the first selection";
+    overlay->keyDown(KeyCode::escape, false, false, false);
+    waitUntilIdle();
 }
 
 TEST_F(CaptureCoordinatorTest, TheFollowUpAndTheSettingsDecideCopySaveAndTheSavePanel)

@@ -87,7 +87,16 @@ public:
         co_return snapshots;
     }
 
-    void prepareDisplays(const QList<DisplayInfo>& displays) override { preparedDisplays.append(displays); }
+    QList<DisplaySnapshot> prepareDisplays(const QList<DisplayInfo>& displays) override
+    {
+        preparedDisplays.append(displays);
+        QList<DisplaySnapshot> snapshots;
+        if (snapshotsWhenPreparing) {
+            for (const DisplayInfo& d : displays)
+                snapshots.append({d, positionPicture(d.pixelWidth(), d.pixelHeight(), 0)});
+        }
+        return snapshots;
+    }
 
     // Our panels set aside for real, without waiting for a screen.
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override
@@ -123,6 +132,8 @@ public:
     QList<bool> cursorAsked;
     QList<QList<DisplayInfo>> capturedDisplays;
     QList<QList<DisplayInfo>> preparedDisplays;
+    // Whether readying answers snapshots, as the live capturer does.
+    bool snapshotsWhenPreparing = false;
     QList<quint32> windowCalls;
     std::optional<CaptureError> displayError;
     std::optional<CaptureError> windowError;

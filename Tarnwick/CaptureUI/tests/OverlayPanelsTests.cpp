@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -162,4 +163,55 @@ TEST(OverlayPanels, APreparedPanelIsUpOnceOffTheScreenRedirectedThenBackHidden)
     const QRect pixels(screen->geometry().topLeft(), screen->geometry().size() * screen->devicePixelRatio());
     EXPECT_EQ(outside.rootGeometry(window), pixels);
     panels.giveBack(std::move(panel));
+}
+
+namespace {
+
+// Covers its panel and counts its paints, as an overlay view does.
+class PaintCounter final : public QWidget {
+public:
+    explicit PaintCounter(int& paints) : m_paints(paints) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++m_paints;
+        QPainter(this).fillRect(rect(), QColor(0, 128, 255));
+    }
+
+private:
+    int& m_paints;
+};
+
+} // namespace
+
+// Readied with a content, the panel is up off the screen with it until the content has
+// painted (the panel itself, covered, never paints), then hidden again without it: the
+// content and what it holds go, the panel stays for the first selection.
+TEST(OverlayPanels, APanelReadiedWithContentPaintsItOffTheScreenThenLetsItGo)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QScreen* screen = QGuiApplication::primaryScreen();
+    OverlayPanels panels;
+    int paints = 0;
+    auto counter = std::make_unique<PaintCounter>(paints);
+    QPointer<PaintCounter> content = counter.get();
+    panels.prepare(screen, std::move(counter));
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(panels.isShowingOffscreen());
+    EXPECT_EQ(panels.keptCount(), 1);
+    auto* const panel = qobject_cast<kestrin::FloatingPanel*>(content->window());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->content(), content.data());
+
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return !panels.isShowingOffscreen(); }));
+    EXPECT_GE(paints, 1) << "painted while up off the screen";
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->content(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(content);
+
+    OverlayPanels::Panel taken = panels.take(screen);
+    EXPECT_EQ(taken.get(), panel) << "kept for the first selection";
+    panels.giveBack(std::move(taken));
 }

@@ -80,13 +80,16 @@ QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> LiveScreenCapturer::captureDi
     co_return snapshots(displays, showsCursor);
 }
 
-void LiveScreenCapturer::prepareDisplays(const QList<DisplayInfo>& displays)
+QList<DisplaySnapshot> LiveScreenCapturer::prepareDisplays(const QList<DisplayInfo>& displays)
 {
     if (displays.isEmpty())
-        return;
-    // The pictures go at once; their segments stay in the pool.
-    if (const auto taken = snapshots(displays, false); !taken)
+        return {};
+    auto taken = snapshots(displays, false);
+    if (!taken) {
         m_log.warn(QStringLiteral("Displays not prepared: ") + logDescription(taken.error()));
+        return {};
+    }
+    return std::move(taken).value();
 }
 
 CaptureResult<QList<DisplaySnapshot>> LiveScreenCapturer::snapshots(const QList<DisplayInfo>& displays,

@@ -32,8 +32,9 @@ public:
 
     QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                        bool showsCursor) override;
-    // One snapshot of each taken and let go: its segment, filled once by both sides, waits.
-    void prepareDisplays(const QList<DisplayInfo>& displays) override;
+    // One snapshot of each taken: its segment, filled once by both sides, waits for the next
+    // selection once the snapshot is let go.
+    QList<DisplaySnapshot> prepareDisplays(const QList<DisplayInfo>& displays) override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // Our panels hidden until the screen below shows again (OwnWindowsAside).
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override;

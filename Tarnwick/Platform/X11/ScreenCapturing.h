@@ -34,8 +34,13 @@ public:
     virtual QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                                bool showsCursor) = 0;
     // Readies what taking those displays needs, so that the first snapshots after launch are
-    // as quick as later ones; the memory stays for them.
-    virtual void prepareDisplays(const QList<DisplayInfo>& displays) { Q_UNUSED(displays) }
+    // as quick as later ones; the memory stays for them. Answers the snapshots it took, if
+    // any: their memory waits for the next ones once they are let go.
+    virtual QList<DisplaySnapshot> prepareDisplays(const QList<DisplayInfo>& displays)
+    {
+        Q_UNUSED(displays)
+        return {};
+    }
     // Sets aside our own panels that meet any of the areas (global points) and answers once
     // the screen shows what they covered; they come back when the answer is let go. Nothing
     // to let go when the pictures never show our windows.
