@@ -4,9 +4,10 @@
 //     painted every monitor and the X server has taken the pixels; "firstAfterLaunch" is
 //     the first press once the application is resident and has readied its overlay. Goal:
 //     33 ms on one or two 1920 x 1080 monitors, 50 ms at 3840 x 2160, the first one too,
-//     beside `stress-ng --cpu 20`. The press is the server's first key event from the XTest
-//     keyboard, which costs it 10-25 ms more; BRACKWEN_TYPED_BEFORE=1 has another program
-//     type Shift before the application starts, as on a desktop where keys were typed.
+//     beside `stress-ng --cpu 20`. Another program types Shift before the application
+//     starts, as on a desktop where keys were typed: on a fresh X server the first key event
+//     from the XTest keyboard costs the server 10-25 ms more, before any client reads it.
+//     BRACKWEN_UNTYPED=1 leaves that out, to see the fresh server's cost too.
 //   mouseUpToDelivered (3840 x 2160): the mouse button let go at the end of a drag over
 //     the whole screen until another program sees the clipboard owned ("clipboard_ms")
 //     and until the capture is in the history ("history_ms", the time shown). Goal:
@@ -740,7 +741,7 @@ int parent(int argc, char** argv)
             QDeadlineTimer shown(5000);
             while (!rootShows(x, picture) && !shown.hasExpired())
                 QThread::msleep(10);
-            if (qEnvironmentVariableIsSet("BRACKWEN_TYPED_BEFORE"))
+            if (qEnvironmentVariableIntValue("BRACKWEN_UNTYPED") == 0)
                 typeShift(x);
         }
         std::printf("\ncapture flow on %s (%lld monitor(s)), openbox, no compositor\n", layout.name,
