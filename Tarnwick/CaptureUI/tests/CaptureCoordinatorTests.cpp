@@ -86,6 +86,20 @@ TEST_F(CaptureCoordinatorTest, PreparingReadiesEveryDisplayOnlyWhereCapturesMayR
     EXPECT_EQ(capturer.preparedDisplays.size(), 1) << "not while a capture runs";
 }
 
+// The picture just taken may stay in use (an editor holds it) with the memory it was read
+// into: once it is delivered, the displays are readied for the next capture, never before.
+TEST_F(CaptureCoordinatorTest, EachCaptureReadiesTheDisplaysForTheNextOnceDelivered)
+{
+    qsizetype readiedAtDelivery = -1;
+    coordinator->setOnDelivered([&](const CaptureItem&, const std::optional<QImage>&, PostCaptureRoute) {
+        readiedAtDelivery = capturer.preparedDisplays.size();
+    });
+    coordinator->start(CaptureMode::fullscreen, CaptureFollowUp::standard);
+    waitUntilIdle();
+    EXPECT_EQ(readiedAtDelivery, 0);
+    EXPECT_EQ(capturer.preparedDisplays, QList<QList<DisplayInfo>>{displays.list});
+}
+
 TEST_F(CaptureCoordinatorTest, TheFollowUpAndTheSettingsDecideCopySaveAndTheSavePanel)
 {
     struct Case {

@@ -32,7 +32,8 @@ public:
 
     QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                        bool showsCursor) override;
-    // One snapshot of each taken and let go: its segment, filled once by both sides, waits.
+    // A segment for each display's next snapshot, given its memory by both sides now, unless
+    // one waits already (ImageGrabber::readyAhead). Nothing is awaited.
     void prepareDisplays(const QList<DisplayInfo>& displays) override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // Our panels hidden until the screen below shows again (OwnWindowsAside).

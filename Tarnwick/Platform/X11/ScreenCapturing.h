@@ -33,8 +33,9 @@ public:
     // One snapshot per display, in the order given; the first failure ends the call.
     virtual QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> captureDisplays(QList<DisplayInfo> displays,
                                                                                bool showsCursor) = 0;
-    // Readies what taking those displays needs, so that the first snapshots after launch are
-    // as quick as later ones; the memory stays for them.
+    // Readies what taking those displays needs, so that the next snapshots (the first after
+    // launch, or those after a picture that stays in use) are as quick as any; the memory
+    // stays for them. Quick: nothing of it is awaited.
     virtual void prepareDisplays(const QList<DisplayInfo>& displays) { Q_UNUSED(displays) }
     // Sets aside our own panels that meet any of the areas (global points) and answers once
     // the screen shows what they covered; they come back when the answer is let go. Nothing
