@@ -12,12 +12,13 @@ namespace tarnwick {
 
 namespace {
 
-#ifndef MADV_POPULATE_WRITE
-constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
+#ifdef MADV_POPULATE_WRITE
+constexpr int populateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int populateWrite = 23;  // Linux 5.14, newer than some C libraries' headers
 #endif
 
 } // namespace
-
 
 std::unique_ptr<ShmSegment> ShmSegment::create(const XcbConnection& x, size_t size)
 {
@@ -49,7 +50,7 @@ ShmSegment::ShmSegment(const XcbConnection& x, xcb_shm_seg_t id, unsigned char* 
 
 void ShmSegment::populate()
 {
-    if (madvise(m_data, m_size, MADV_POPULATE_WRITE) == 0)
+    if (madvise(m_data, m_size, populateWrite) == 0)
         return;
     // An older kernel: one write a page.
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
