@@ -120,6 +120,9 @@ QCoro::Task<> CaptureCoordinator::run(CaptureMode mode, CaptureFollowUp requeste
         co_await delivering;
     }
     setBusy(false);
+    // The picture just taken may stay in use (an editor, a pin) with the memory it was read
+    // into: the next capture's is readied now, not while the user waits for it.
+    m_services.capturer().readyDisplays(m_services.displays().displays());
 }
 
 void CaptureCoordinator::captureFailed(CaptureMode mode, const CaptureError& error)

@@ -146,6 +146,20 @@ TEST_F(CaptureCoordinatorTest, ReadyingDrawsASelectionOffTheScreenAndTheFirstSel
     waitUntilIdle();
 }
 
+// The picture just taken may stay in use (an editor holds it) with the memory it was read
+// into: once it is delivered, the displays are readied for the next capture, never before.
+TEST_F(CaptureCoordinatorTest, EachCaptureReadiesTheDisplaysForTheNextOnceDelivered)
+{
+    qsizetype readiedAtDelivery = -1;
+    coordinator->setOnDelivered([&](const CaptureItem&, const std::optional<QImage>&, PostCaptureRoute) {
+        readiedAtDelivery = capturer.readiedDisplays.size();
+    });
+    coordinator->start(CaptureMode::fullscreen, CaptureFollowUp::standard);
+    waitUntilIdle();
+    EXPECT_EQ(readiedAtDelivery, 0);
+    EXPECT_EQ(capturer.readiedDisplays, QList<QList<DisplayInfo>>{displays.list});
+}
+
 TEST_F(CaptureCoordinatorTest, TheFollowUpAndTheSettingsDecideCopySaveAndTheSavePanel)
 {
     struct Case {

@@ -97,6 +97,7 @@ public:
         }
         return snapshots;
     }
+    void readyDisplays(const QList<DisplayInfo>& displays) override { readiedDisplays.append(displays); }
 
     // Our panels set aside for real, without waiting for a screen.
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override
@@ -132,6 +133,7 @@ public:
     QList<bool> cursorAsked;
     QList<QList<DisplayInfo>> capturedDisplays;
     QList<QList<DisplayInfo>> preparedDisplays;
+    QList<QList<DisplayInfo>> readiedDisplays;
     // Whether readying answers snapshots, as the live capturer does.
     bool snapshotsWhenPreparing = false;
     QList<quint32> windowCalls;

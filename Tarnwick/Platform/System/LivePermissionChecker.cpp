@@ -21,7 +21,9 @@ LivePermissionChecker::LivePermissionChecker(kestrin::UserDefaults& defaults) : 
 
 bool LivePermissionChecker::isScreenCaptureGranted() const
 {
-    return m_permissions.isGranted(permission);
+    if (!m_screenCaptureGranted)
+        m_screenCaptureGranted = m_permissions.isGranted(permission);
+    return m_screenCaptureGranted;
 }
 
 bool LivePermissionChecker::hasRequestedScreenCapture() const

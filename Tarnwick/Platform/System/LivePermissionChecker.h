@@ -25,6 +25,9 @@ public:
 
 private:
     kestrin::SystemPermissions m_permissions;
+    // Asking opens a connection to the X server of its own, which on a loaded machine took
+    // half a second before each capture; a session that could capture once still can.
+    mutable bool m_screenCaptureGranted = false;
 };
 
 } // namespace tarnwick

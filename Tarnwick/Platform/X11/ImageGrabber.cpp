@@ -9,6 +9,7 @@
 #include <xcb/shm.h>
 
 #include <system_error>
+#include <vector>
 
 namespace tarnwick {
 
@@ -102,6 +103,37 @@ std::optional<QImage> ImageGrabber::grabIntoPool(xcb_drawable_t drawable, const 
     }
     image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
+}
+
+void ImageGrabber::readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects, const PixelFormat& format)
+{
+    if (m_sharingFailed || !XcbPixels::convertsInPlace(format))
+        return;
+    // Taken out while the others are looked for, so that each rectangle has one of its own.
+    std::vector<std::unique_ptr<ShmSegment>> ready;
+    for (const QRect& rect : rects) {
+        if (checked(rect))
+            continue;
+        const qsizetype made = m_pool.madeCount();
+        std::unique_ptr<ShmSegment> segment
+            = m_pool.take(size_t(format.bytesPerLine(rect.width())) * size_t(rect.height()));
+        if (!segment) {
+            // A server that cannot attach one segment (a remote display) cannot attach any.
+            m_sharingFailed = true;
+            break;
+        }
+        if (m_pool.madeCount() > made) {
+            segment->populate();
+            const xcb_shm_get_image_cookie_t reading = xcb_shm_get_image(
+                m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
+            xcb_discard_reply(m_x.get(), reading.sequence);
+        }
+        ready.push_back(std::move(segment));
+    }
+    m_x.flush();
+    for (std::unique_ptr<ShmSegment>& segment : ready)
+        m_pool.giveBack(std::move(segment));
 }
 
 std::optional<kestrin::PlatformError> ImageGrabber::grabInto(xcb_drawable_t drawable, const QRect& rect,

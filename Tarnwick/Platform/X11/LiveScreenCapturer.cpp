@@ -84,12 +84,33 @@ QList<DisplaySnapshot> LiveScreenCapturer::prepareDisplays(const QList<DisplayIn
 {
     if (displays.isEmpty())
         return {};
+    readyDisplays(displays);
     auto taken = snapshots(displays, false);
     if (!taken) {
         m_log.warn(QStringLiteral("Displays not prepared: ") + logDescription(taken.error()));
         return {};
     }
     return std::move(taken).value();
+}
+
+void LiveScreenCapturer::readyDisplays(const QList<DisplayInfo>& displays)
+{
+    if (displays.isEmpty())
+        return;
+    const xcb_screen_t* screen = m_x.screen();
+    const auto format = screen ? XcbPixels::format(m_x, screen->root_visual, screen->root_depth) : std::nullopt;
+    if (!format) {
+        m_log.warn(QStringLiteral("Displays not readied: their pixel format cannot be read"));
+        return;
+    }
+    const ScreenLayout layout = ScreenLayout::current(m_x);
+    m_grabber.pool().keep(layout.monitorList().size());
+    QList<QRect> areas;
+    for (const DisplayInfo& display : displays) {
+        if (const QRect area = layout.rootRect(display).intersected(screenRect(m_x)); !area.isEmpty())
+            areas.append(area);
+    }
+    m_grabber.readyAhead(m_x.root(), areas, *format);
 }
 
 CaptureResult<QList<DisplaySnapshot>> LiveScreenCapturer::snapshots(const QList<DisplayInfo>& displays,

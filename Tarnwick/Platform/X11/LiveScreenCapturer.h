@@ -35,6 +35,9 @@ public:
     // One snapshot of each taken: its segment, filled once by both sides, waits for the next
     // selection once the snapshot is let go.
     QList<DisplaySnapshot> prepareDisplays(const QList<DisplayInfo>& displays) override;
+    // A segment for each display's next snapshot, given its memory by both sides now, unless
+    // one waits already (ImageGrabber::readyAhead). Nothing is awaited.
+    void readyDisplays(const QList<DisplayInfo>& displays) override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // Our panels hidden until the screen below shows again (OwnWindowsAside).
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override;

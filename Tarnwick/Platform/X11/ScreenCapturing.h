@@ -41,6 +41,10 @@ public:
         Q_UNUSED(displays)
         return {};
     }
+    // Readies a segment for each display's next snapshot, so that the snapshots after a
+    // picture that stays in use (an editor, a pin) are as quick as any; the memory stays for
+    // them. Quick: nothing of it is awaited.
+    virtual void readyDisplays(const QList<DisplayInfo>& displays) { Q_UNUSED(displays) }
     // Sets aside our own panels that meet any of the areas (global points) and answers once
     // the screen shows what they covered; they come back when the answer is let go. Nothing
     // to let go when the pictures never show our windows.

@@ -3,9 +3,22 @@
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <unistd.h>
+
 namespace tarnwick {
+
+namespace {
+
+#ifdef MADV_POPULATE_WRITE
+constexpr int populateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int populateWrite = 23;  // Linux 5.14, newer than some C libraries' headers
+#endif
+
+} // namespace
 
 std::unique_ptr<ShmSegment> ShmSegment::create(const XcbConnection& x, size_t size)
 {
@@ -33,6 +46,16 @@ std::unique_ptr<ShmSegment> ShmSegment::create(const XcbConnection& x, size_t si
 ShmSegment::ShmSegment(const XcbConnection& x, xcb_shm_seg_t id, unsigned char* data, size_t size)
     : m_x(x), m_id(id), m_data(data), m_size(size)
 {
+}
+
+void ShmSegment::populate()
+{
+    if (madvise(m_data, m_size, populateWrite) == 0)
+        return;
+    // An older kernel: one write a page.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (size_t offset = 0; offset < m_size; offset += page)
+        m_data[offset] = 0;
 }
 
 ShmSegment::~ShmSegment()

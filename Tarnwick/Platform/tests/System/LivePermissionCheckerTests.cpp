@@ -79,3 +79,24 @@ TEST(LivePermissionChecker, RequestLogsItsAnswer)
         EXPECT_TRUE(checker.hasRequestedScreenCapture());
     }
 }
+
+// Each capture asks; the answer "granted" is kept for the launch, while "not granted" is
+// asked again, so that a display that comes later is found.
+TEST(LivePermissionChecker, AGrantedScreenCaptureIsNotAskedAgain)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    {
+        const SessionType wayland("wayland");
+        LivePermissionChecker checker(defaults);
+        EXPECT_FALSE(checker.isScreenCaptureGranted());
+        const SessionType x11("x11");
+        EXPECT_TRUE(checker.isScreenCaptureGranted()) << "asked again";
+    }
+    const SessionType x11("x11");
+    LivePermissionChecker checker(defaults);
+    EXPECT_TRUE(checker.isScreenCaptureGranted());
+    const SessionType wayland("wayland");
+    EXPECT_TRUE(checker.isScreenCaptureGranted()) << "kept";
+}

@@ -205,6 +205,27 @@ bool splitIntoTwoMonitors(PrivateDisplay& display)
     return true;
 }
 
+// Where the 1920 x 1080 snapshots differ from the pattern, or from one colour when `solid`
+// is not 0; empty when they do not.
+std::string differencesFromRoot(const QList<DisplaySnapshot>& snapshots, QRgb solid)
+{
+    std::string differences;
+    for (const DisplaySnapshot& snapshot : snapshots) {
+        const QPoint origin(int(snapshot.display.frame.minX()), int(snapshot.display.frame.minY()));
+        differences += firstDifference(solid ? solidImage({1920, 1080}, solid) : patternImage({1920, 1080}, origin),
+                                       snapshot.image);
+    }
+    return differences;
+}
+
+void turnRootGreen(const XcbConnection& x)
+{
+    const uint32_t green = 0x00ff00;
+    xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &green);
+    xcb_clear_area(x.get(), 0, x.root(), 0, 0, 0, 0);
+    sync(x);
+}
+
 // Every monitor's snapshot is read into memory that the last ones left (fresh memory costs
 // about 40 ms a 1080p monitor on a loaded machine, more than the grab), and a snapshot still
 // held is never written over by the next.
@@ -218,26 +239,14 @@ TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheL
     LiveScreenCapturer capturer(x);
     const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
     ASSERT_EQ(displays.size(), 2);
-    const auto matchesRoot = [](const QList<DisplaySnapshot>& snapshots, QRgb solid) {
-        std::string differences;
-        for (const DisplaySnapshot& snapshot : snapshots) {
-            const QPoint origin(int(snapshot.display.frame.minX()), int(snapshot.display.frame.minY()));
-            differences += firstDifference(solid ? solidImage({1920, 1080}, solid) : patternImage({1920, 1080}, origin),
-                                           snapshot.image);
-        }
-        return differences;
-    };
 
     QList<DisplaySnapshot> held = capture(capturer, displays, false);
     ASSERT_EQ(held.size(), 2);
     // The root turns green while the first snapshots are held: the next ones need memory of their own.
-    const uint32_t green = 0x00ff00;
-    xcb_change_window_attributes(x.get(), x.root(), XCB_CW_BACK_PIXEL, &green);
-    xcb_clear_area(x.get(), 0, x.root(), 0, 0, 0, 0);
-    sync(x);
+    turnRootGreen(x);
     QList<DisplaySnapshot> next = capture(capturer, displays, false);
-    EXPECT_EQ(matchesRoot(held, 0), std::string()) << "held snapshots keep their pixels";
-    EXPECT_EQ(matchesRoot(next, qRgb(0, 255, 0)), std::string());
+    EXPECT_EQ(differencesFromRoot(held, 0), std::string()) << "held snapshots keep their pixels";
+    EXPECT_EQ(differencesFromRoot(next, qRgb(0, 255, 0)), std::string());
 
     held.clear();
     next.clear();
@@ -247,7 +256,7 @@ TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheL
     const long before = pageFaults();
     const QList<DisplaySnapshot> again = capture(capturer, displays, false);
     const long faults = pageFaults() - before;
-    EXPECT_EQ(matchesRoot(again, 0), std::string());
+    EXPECT_EQ(differencesFromRoot(again, 0), std::string());
     const long pages = 2 * 1920 * 1080 * 4 / 4096;
     EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
 }
@@ -259,6 +268,37 @@ int mappedSegments()
     if (!maps.open(QIODevice::ReadOnly))
         return -1;
     return int(maps.readAll().count("/SYSV"));
+}
+
+// A snapshot kept in use (an editor holds it) keeps its memory; the next one's, readied ahead,
+// has its pages from both sides already, and the capture then shows the screen as it is when
+// taken, not as it was when its memory was readied.
+TEST(LiveScreenCapturerTest, MemoryReadiedBesideAHeldSnapshotServesTheNextWithoutPageFaults)
+{
+    PrivateDisplay display({QSize(3840, 1080)});
+    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+    ASSERT_TRUE(splitIntoTwoMonitors(display));
+    XcbConnection x(display.name());
+    paintPattern(x, x.root(), QRect(0, 0, 3840, 1080));
+    LiveScreenCapturer capturer(x);
+    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
+    ASSERT_EQ(displays.size(), 2);
+    const int before = mappedSegments();
+
+    const QList<DisplaySnapshot> held = capture(capturer, displays, false);
+    capturer.readyDisplays(displays);
+    EXPECT_EQ(mappedSegments() - before, 4) << "the held ones and one a monitor readied";
+    capturer.readyDisplays(displays);
+    EXPECT_EQ(mappedSegments() - before, 4) << "one waiting a monitor is enough";
+    turnRootGreen(x);
+    const long faultsBefore = pageFaults();
+    const QList<DisplaySnapshot> next = capture(capturer, displays, false);
+    const long faults = pageFaults() - faultsBefore;
+    EXPECT_EQ(mappedSegments() - before, 4) << "the readied ones taken";
+    EXPECT_EQ(differencesFromRoot(held, 0), std::string());
+    EXPECT_EQ(differencesFromRoot(next, qRgb(0, 255, 0)), std::string());
+    const long pages = 2 * 1920 * 1080 * 4 / 4096;
+    EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
 }
 
 // A full-screen capture open in the editor holds its snapshot's memory while later selections
