@@ -8,6 +8,7 @@
 #include "KestrinKit/KestrinUpdates/UpdateSignature.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace kestrin {
@@ -88,6 +89,13 @@ bool Updates::start()
     return true;
 }
 
+QNetworkAccessManager& Updates::network()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return *m_network;
+}
+
 QUrl Updates::feedURL() const
 {
     const QJsonValue override = m_defaults.value(feedOverrideKey);
@@ -124,7 +132,7 @@ QCoro::Task<> Updates::check(bool byUser)
     QPointer<Updates> self(this);
     UpdateCheck::Settings settings{feedURL(), m_key, m_configuration.currentVersion, m_configuration.downloadFolder,
                                    m_configuration.feedLimits, m_configuration.packageLimits};
-    auto running = UpdateCheck::run(m_network, std::move(settings));
+    auto running = UpdateCheck::run(network(), std::move(settings));
     const UpdateCheck::Outcome outcome = co_await running;
     if (!self)
         co_return;

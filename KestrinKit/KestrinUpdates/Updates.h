@@ -5,7 +5,6 @@
 #include "KestrinKit/KestrinUpdates/UpdatesConfiguration.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QTimer>
 
@@ -14,6 +13,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace kestrin {
 
@@ -92,7 +93,11 @@ private:
     UpdatePresenting& m_presenter;
     Hooks m_hooks;
     QByteArray m_key;
-    QNetworkAccessManager m_network;
+    QNetworkAccessManager& network();
+
+    // Made by the first check, a child of this object: a network manager maps much of QtNetwork
+    // (half a megabyte) that a build or a user without checks never needs.
+    QNetworkAccessManager* m_network = nullptr;
     QTimer m_automatic;
     // When the automatic check is due, on the injected clock.
     std::optional<QDateTime> m_automaticDue;

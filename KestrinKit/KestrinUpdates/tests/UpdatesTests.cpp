@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -186,6 +187,29 @@ TEST_F(UpdateChecks, StayOffWithoutTheFeedOrAWholeKey)
         EXPECT_TRUE(lines.first().startsWith(u"WARN Обновления: ") && lines.first().endsWith(u"проверка выключена")) << name;
     }
     EXPECT_EQ(server.requests(QStringLiteral("/feed.xml")), 0);
+}
+
+// A network manager maps much of QtNetwork: an application whose checks are off, or have
+// not run yet, holds none.
+TEST_F(UpdateChecks, TheNetworkManagerComesWithTheFirstCheck)
+{
+    CapturedLog log;
+    UpdatesConfiguration withoutFeed = configuration();
+    withoutFeed.feedURL.clear();
+    auto off = make(withoutFeed);
+    EXPECT_FALSE(off->start());
+    off->checkForUpdates();
+    EXPECT_TRUE(off->findChildren<QNetworkAccessManager*>().isEmpty());
+
+    auto updates = make(configuration());
+    ASSERT_TRUE(updates->start());
+    EXPECT_TRUE(updates->findChildren<QNetworkAccessManager*>().isEmpty());
+    updates->checkForUpdates();
+    ASSERT_TRUE(finished(*updates));
+    EXPECT_EQ(updates->findChildren<QNetworkAccessManager*>().size(), 1);
+    updates->checkForUpdates();
+    ASSERT_TRUE(finished(*updates, 1));
+    EXPECT_EQ(updates->findChildren<QNetworkAccessManager*>().size(), 1) << "the second check reuses it";
 }
 
 TEST_F(UpdateChecks, NoCheckWhileUninstalling)

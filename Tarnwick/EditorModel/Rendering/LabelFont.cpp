@@ -1,5 +1,7 @@
 #include "Tarnwick/EditorModel/Rendering/LabelFont.h"
 
+#include "Tarnwick/EditorModel/Rendering/ShippedFont.h"
+
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ constexpr double smallestSize = 0.01;
 
 QString registeredFamily()
 {
-    const int id = QFontDatabase::addApplicationFont(shippedFont);
+    const int id = ShippedFont::add(shippedFont);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
         qWarning("The label font %s could not be loaded", qPrintable(shippedFont));

@@ -1,6 +1,7 @@
 #include "Tarnwick/EditorModel/Rendering/PixelTextLayout.h"
 
 #include "Tarnwick/EditorModel/Rendering/LabelFont.h"
+#include "Tarnwick/EditorModel/Rendering/ShippedFont.h"
 #include "Tarnwick/EditorModel/Rendering/SizeCache.h"
 #include "Tarnwick/EditorModel/Rendering/StackedLines.h"
 
@@ -23,7 +24,7 @@ QString family()
 {
     static const QString name = [] {
         const QString bold = LabelFont::family();
-        const int id = QFontDatabase::addApplicationFont(regularFace);
+        const int id = ShippedFont::add(regularFace);
         if (id < 0)
             qWarning("The font %s could not be loaded", qPrintable(regularFace));
         return bold;
