@@ -118,11 +118,12 @@ QCoro::Task<> CaptureCoordinator::run(CaptureMode mode, CaptureFollowUp requeste
     } else if (step.value()) {
         auto delivering = deliver(std::move(*step.value()), requested);
         co_await delivering;
+        // The picture just delivered may stay in use (an editor, a pin) with the memory it was
+        // read into: the next capture's is readied now, not while the user waits for it. Not
+        // after a cancelled one, whose snapshots are still on their way back to the pool.
+        m_services.capturer().readyDisplays(m_services.displays().displays());
     }
     setBusy(false);
-    // The picture just taken may stay in use (an editor, a pin) with the memory it was read
-    // into: the next capture's is readied now, not while the user waits for it.
-    m_services.capturer().readyDisplays(m_services.displays().displays());
 }
 
 void CaptureCoordinator::captureFailed(CaptureMode mode, const CaptureError& error)

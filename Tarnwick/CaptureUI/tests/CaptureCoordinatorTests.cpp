@@ -400,6 +400,8 @@ TEST_F(CaptureCoordinatorTest, ACancelledSelectionEndsQuietly)
     }
     EXPECT_TRUE(library.calls.isEmpty());
     EXPECT_EQ(shownToast(), noToast);
+    // Its snapshots come back to the pool: readying more beside them would only churn memory.
+    EXPECT_TRUE(capturer.readiedDisplays.isEmpty());
 }
 
 TEST_F(CaptureCoordinatorTest, AnEditorRouteMakesTheOverlayActivateOnTheFirstPress)
