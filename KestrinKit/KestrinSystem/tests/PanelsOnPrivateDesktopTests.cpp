@@ -143,8 +143,9 @@ TEST(PanelsOnAPrivateDesktop, AToastWithoutACompositorIsShapedOpaqueAndAppearsAt
     ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
 
     ProbeProcess toast(desktop, QStringLiteral("dbus-run-session"), {QStringLiteral("--"), probe, QStringLiteral("toast"), QStringLiteral("Copied"), QStringLiteral("to the clipboard")});
-    const auto id = toast.waitFor("window ");
+    const auto id = toast.waitFor("window ", 20000);
     ASSERT_TRUE(id) << toast.errors().toStdString();
+    ASSERT_FALSE(toast.said("accessibility off")) << "the probe found no accessibility bus";
     const xcb_window_t window = windowId(*id);
     ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }));
     EXPECT_EQ(toast.waitFor("announce "), QByteArray("Copied. to the clipboard")) << "title and detail are read out";
@@ -171,7 +172,8 @@ TEST(PanelsOnAPrivateDesktop, AToastWithoutACompositorIsShapedOpaqueAndAppearsAt
     EXPECT_EQ(x.pixel(origin + QPoint(0, 0)), qRgb(255, 0, 0)) << "the corner is cut away";
 
     EXPECT_TRUE(toast.waitFor("gone", 6000)) << "a toast with a detail of 16 characters lives 2.76 s";
-    EXPECT_FALSE(x.isViewable(window));
+    // The server may still hold the probe's unmap unread when its "gone" arrives here.
+    EXPECT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 2000)) << "hidden once gone";
     EXPECT_EQ(toast.lines().count("announce Copied. to the clipboard"), 1) << "announced once";
 }
 
@@ -184,8 +186,9 @@ TEST(PanelsOnAPrivateDesktop, AToastWithACompositorIsTranslucentAndFades)
     ASSERT_TRUE(waitUntil([&] { return x.isViewable(below.window); }));
 
     ProbeProcess toast(desktop, QStringLiteral("dbus-run-session"), {QStringLiteral("--"), probe, QStringLiteral("toast"), QStringLiteral("Copied"), QString()});
-    const auto id = toast.waitFor("window ");
+    const auto id = toast.waitFor("window ", 20000);
     ASSERT_TRUE(id) << toast.errors().toStdString();
+    ASSERT_FALSE(toast.said("accessibility off")) << "the probe found no accessibility bus";
     const xcb_window_t window = windowId(*id);
     const auto opacity = [&] { return x.cardinal(window, "_NET_WM_WINDOW_OPACITY").value_or(0xFFFFFFFF); };
     EXPECT_LT(opacity(), 0xFFFFFFFFu) << "it fades in";

@@ -148,8 +148,11 @@ int showToast(const QStringList& arguments)
     QAccessible::installUpdateHandler(announced);
     QElapsedTimer waited;
     waited.start();
-    while (!QAccessible::isActive() && waited.elapsed() < 3000)
+    // On a busy machine the bridge can take seconds to find the bus.
+    while (!QAccessible::isActive() && waited.elapsed() < 15000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!QAccessible::isActive())
+        say("accessibility off");
     kestrin::Toast::show(arguments[0], arguments[1], QStringLiteral("checkmark.circle.fill"), checkmark());
     say("window " + QByteArray::number(quint64(kestrin::Toast::current()->panel().winId())));
     QTimer poll;
