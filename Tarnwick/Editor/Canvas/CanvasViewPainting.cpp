@@ -115,6 +115,12 @@ void CanvasView::paintPicture(QPainter& painter, const QRectF& canvas)
 void CanvasView::paintMarks(QPainter& painter)
 {
     const AnnotationDocument& document = m_session.document();
+    // Without marks there is nothing to draw, nor a viewport-sized layer to fill and hold.
+    if (document.annotations.isEmpty()) {
+        m_marksCache = {};
+        m_growingStroke.reset();
+        return;
+    }
     QSet<QUuid> hidden;
     if (const auto& editing = m_session.editingTextID())
         hidden.insert(*editing);

@@ -455,6 +455,11 @@ std::optional<QImage> AnnotationRenderer::exportImage(const AnnotationDocument& 
     const QRect rect = pixelRects::integral(document.canvasRect());
     if (rect.isEmpty())
         return std::nullopt;
+    // An unedited picture in the standard form is its own export: no second picture to clear
+    // and draw, which at 4K is 33 MB of fresh memory each time an editor opens.
+    if (!document.isEdited() && document.fits(base) && base.format() == Bitmap::standardFormat
+        && base.colorSpace() == Bitmap::colorSpaceFor(base.colorSpace()) && base.devicePixelRatio() == 1)
+        return base;
     // A transparent standard bitmap, cleared by the bands that draw it rather than first.
     QImage canvas(rect.size(), Bitmap::standardFormat);
     if (canvas.isNull())

@@ -2,6 +2,7 @@
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
 #include "Tarnwick/Editor/Canvas/tests/CanvasTestSupport.h"
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
+#include "tests/support/HeapMeter.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,31 @@ TEST_F(CanvasViewTest, MarksAreFadedInPictureMode)
         const int red = view->viewport()->grab().toImage().pixelColor(inside).red();
         return red > 160 && red < 200;
     }));
+}
+
+// The marks are drawn into a layer the size of the view, kept only while there are marks.
+TEST_F(CanvasViewTest, RemovingTheLastMarkLetsTheMarksLayerGo)
+{
+    if (!brackwen::testing::HeapMeter::counts())
+        GTEST_SKIP() << "the heap is not counted in this build";
+    open(squarePicture({400, 300}, Qt::white, {0, 0, 1, 1}, Qt::white), {1000, 700});
+    // repaint() paints only once the window is exposed.
+    ASSERT_TRUE(runUntil([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
+    const double ratio = view->viewport()->devicePixelRatioF();
+    const qint64 layer = qint64(view->viewport()->width() * ratio) * qint64(view->viewport()->height() * ratio) * 4;
+    const AnnotationDocument unmarked = f->session->document();
+    AnnotationDocument marked = unmarked;
+    marked.add(rectangleMark({100, 100, 80, 80}, true, RGBA{0, 0, 0, 1}));
+    const brackwen::testing::HeapMeter drawing;
+    f->session->commit(marked, QStringLiteral("Filled Rectangle"));
+    view->viewport()->repaint();
+    ASSERT_GT(drawing.growth(), layer) << "the mark was drawn into a layer of its own";
+
+    const brackwen::testing::HeapMeter meter;
+    f->session->undo();
+    view->viewport()->repaint();
+    EXPECT_EQ(f->session->document().annotations.size(), 0);
+    EXPECT_LT(meter.growth(), -layer * 3 / 4) << "the layer went with the last mark";
 }
 
 TEST_F(CanvasViewTest, CursorsFollowTheToolAndTheHandles)

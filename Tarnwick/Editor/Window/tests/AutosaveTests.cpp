@@ -21,7 +21,7 @@ TEST_F(Autosave, AWindowOnlyLookedAtWritesNothingYetGetsItsDragPreview)
     EXPECT_FALSE(storedDocument(item)) << "nothing changed, nothing written";
     const QImage preview = window->bottomBar().dragHandle().preview();
     EXPECT_EQ(preview.size(), QSize(300, 200));
-    EXPECT_NE(preview.cacheKey(), window->session().base().cacheKey()) << "rendered by the pass";
+    EXPECT_EQ(preview.cacheKey(), window->session().base().cacheKey()) << "unedited, the picture is its own preview";
     ASSERT_TRUE(window->autosave().preparedDrag());
     EXPECT_TRUE(QFileInfo::exists(window->autosave().preparedDrag()->path));
     window->close();

@@ -196,6 +196,32 @@ TEST(AnnotationRenderer, EditedGivesThePictureItselfWhenThereIsNothingToDraw)
     EXPECT_EQ(edited->pixel(30, 30), rgba::red.color().rgba());
 }
 
+TEST(AnnotationRenderer, AnUneditedPictureExportsAsItselfOnlyWhenAlreadyStandard)
+{
+    const QImage standard = picture();
+    const QImage same = exported(document(standard, {}), standard);
+    EXPECT_EQ(same.cacheKey(), standard.cacheKey()) << "no second picture drawn";
+
+    // Any other form is still drawn into a standard sRGB bitmap with the same pixels.
+    QImage opaque = standard.convertToFormat(QImage::Format_RGB32);
+    QImage noSpace = standard.copy();
+    noSpace.setColorSpace(QColorSpace());
+    QImage sharp = standard.copy();
+    sharp.setDevicePixelRatio(2);
+    for (const QImage& base : {opaque, noSpace, sharp}) {
+        const QImage out = exported(document(base, {}), base);
+        EXPECT_NE(out.cacheKey(), base.cacheKey());
+        EXPECT_EQ(out.format(), Bitmap::standardFormat);
+        EXPECT_EQ(out.colorSpace(), QColorSpace(QColorSpace::SRgb));
+        EXPECT_EQ(out.size(), base.size());
+        EXPECT_EQ(out.pixelColor(10, 10), QColor(40, 160, 90));
+    }
+    // A crop is an edit: the export is the cropped part.
+    AnnotationDocument cropped = document(standard, {});
+    cropped.crop = Rect{10, 10, 50, 40};
+    EXPECT_EQ(exported(cropped, standard).size(), QSize(50, 40));
+}
+
 TEST(AnnotationRenderer, EditDataWithAMarkFarOutsideDrawABoundedCanvas)
 {
     // One arrow at (20000, 15000) on a 600 x 400 capture asked for 20,000 x 15,000 pixels.
