@@ -105,16 +105,18 @@ std::optional<QImage> ImageGrabber::grabIntoPool(xcb_drawable_t drawable, const 
     return image;
 }
 
-void ImageGrabber::readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects, const PixelFormat& format)
+void ImageGrabber::readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects, const PixelFormat& format,
+                              Readying when)
 {
     if (m_sharingFailed || !XcbPixels::convertsInPlace(format))
         return;
     // Taken out while the others are looked for, so that each rectangle has one of its own.
     std::vector<std::unique_ptr<ShmSegment>> ready;
+    std::vector<std::unique_ptr<ShmSegment>> made;
     for (const QRect& rect : rects) {
         if (checked(rect))
             continue;
-        const qsizetype made = m_pool.madeCount();
+        const qsizetype count = m_pool.madeCount();
         std::unique_ptr<ShmSegment> segment
             = m_pool.take(size_t(format.bytesPerLine(rect.width())) * size_t(rect.height()));
         if (!segment) {
@@ -122,18 +124,23 @@ void ImageGrabber::readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects
             m_sharingFailed = true;
             break;
         }
-        if (m_pool.madeCount() > made) {
-            segment->populate();
-            const xcb_shm_get_image_cookie_t reading = xcb_shm_get_image(
-                m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
-            xcb_discard_reply(m_x.get(), reading.sequence);
+        if (m_pool.madeCount() == count) {
+            ready.push_back(std::move(segment));
+            continue;
         }
-        ready.push_back(std::move(segment));
+        if (when == Readying::now)
+            segment->populate();
+        const xcb_shm_get_image_cookie_t reading = xcb_shm_get_image(
+            m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+            uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
+        xcb_discard_reply(m_x.get(), reading.sequence);
+        (when == Readying::now ? ready : made).push_back(std::move(segment));
     }
     m_x.flush();
     for (std::unique_ptr<ShmSegment>& segment : ready)
         m_pool.giveBack(std::move(segment));
+    for (std::unique_ptr<ShmSegment>& segment : made)
+        m_pool.populateInBackground(std::move(segment));
 }
 
 std::optional<kestrin::PlatformError> ImageGrabber::grabInto(xcb_drawable_t drawable, const QRect& rect,

@@ -42,11 +42,13 @@ public:
                                                    const PixelFormat& format, QImage& image);
 
     // An idle segment in the pool for a grab of each rectangle: those missing are made and
-    // given their memory by both sides now, this one at once and the server by a read into
-    // them whose answer is not awaited. The grabs then cost no page faults, which for a 4K
-    // screen cost more than the grab itself. The server reads for a grab after this read,
-    // so the grab's picture is the screen as it is then.
-    void readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects, const PixelFormat& format);
+    // given their memory by both sides, the server by a read into them whose answer is not
+    // awaited, this side now or on a pool thread (taken in as idle once done). The grabs then
+    // cost no page faults, which for a 4K screen cost more than the grab itself. The server
+    // reads for a grab after this read, so the grab's picture is the screen as it is then.
+    enum class Readying { now, inBackground };
+    void readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects, const PixelFormat& format,
+                    Readying when = Readying::now);
 
     bool usesSharedMemory() const { return m_segment != nullptr || m_pool.madeCount() > 0; }
     // The segments that grab() leaves its bitmaps in.

@@ -84,7 +84,7 @@ QList<DisplaySnapshot> LiveScreenCapturer::prepareDisplays(const QList<DisplayIn
 {
     if (displays.isEmpty())
         return {};
-    readyDisplays(displays);
+    ready(displays, ImageGrabber::Readying::now);
     auto taken = snapshots(displays, false);
     if (!taken) {
         m_log.warn(QStringLiteral("Displays not prepared: ") + logDescription(taken.error()));
@@ -94,6 +94,11 @@ QList<DisplaySnapshot> LiveScreenCapturer::prepareDisplays(const QList<DisplayIn
 }
 
 void LiveScreenCapturer::readyDisplays(const QList<DisplayInfo>& displays)
+{
+    ready(displays, ImageGrabber::Readying::inBackground);
+}
+
+void LiveScreenCapturer::ready(const QList<DisplayInfo>& displays, ImageGrabber::Readying when)
 {
     if (displays.isEmpty())
         return;
@@ -110,7 +115,7 @@ void LiveScreenCapturer::readyDisplays(const QList<DisplayInfo>& displays)
         if (const QRect area = layout.rootRect(display).intersected(screenRect(m_x)); !area.isEmpty())
             areas.append(area);
     }
-    m_grabber.readyAhead(m_x.root(), areas, *format);
+    m_grabber.readyAhead(m_x.root(), areas, *format, when);
 }
 
 CaptureResult<QList<DisplaySnapshot>> LiveScreenCapturer::snapshots(const QList<DisplayInfo>& displays,

@@ -35,8 +35,8 @@ public:
     // One snapshot of each taken: its segment, filled once by both sides, waits for the next
     // selection once the snapshot is let go.
     QList<DisplaySnapshot> prepareDisplays(const QList<DisplayInfo>& displays) override;
-    // A segment for each display's next snapshot, given its memory by both sides now, unless
-    // one waits already (ImageGrabber::readyAhead). Nothing is awaited.
+    // A segment for each display's next snapshot, given its memory by both sides, this one's
+    // on a pool thread, unless one waits already (ImageGrabber::readyAhead). Nothing is awaited.
     void readyDisplays(const QList<DisplayInfo>& displays) override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // Our panels hidden until the screen below shows again (OwnWindowsAside).
@@ -66,6 +66,7 @@ private:
         QRect area;  // the root pixels it shows
     };
 
+    void ready(const QList<DisplayInfo>& displays, ImageGrabber::Readying when);
     CaptureResult<QList<DisplaySnapshot>> snapshots(const QList<DisplayInfo>& displays, bool showsCursor);
     CaptureResult<Shot> screenImage(const DisplayInfo& display, const ScreenLayout& layout);
     CaptureResult<Shot> filterImage(const DisplayInfo& display, const ScreenLayout& layout);

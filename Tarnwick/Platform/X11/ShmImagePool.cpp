@@ -2,6 +2,8 @@
 
 #include "Tarnwick/Platform/X11/ShmSegment.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -99,6 +101,19 @@ void ShmImagePool::giveBack(std::unique_ptr<ShmSegment> segment)
         return;
     const std::lock_guard lock(m_shelf->mutex);
     m_shelf->put(std::move(segment));
+}
+
+void ShmImagePool::populateInBackground(std::unique_ptr<ShmSegment> segment)
+{
+    if (!segment)
+        return;
+    // Shared so that the task stays copyable.
+    auto held = std::make_shared<std::unique_ptr<ShmSegment>>(std::move(segment));
+    QThreadPool::globalInstance()->start([shelf = m_shelf, held] {
+        (*held)->populate();
+        const std::lock_guard lock(shelf->mutex);
+        shelf->put(std::move(*held));
+    });
 }
 
 void ShmImagePool::keep(qsizetype count)

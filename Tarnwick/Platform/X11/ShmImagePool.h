@@ -32,6 +32,9 @@ public:
     QImage wrap(std::unique_ptr<ShmSegment> segment, int width, int height, int bytesPerLine, QImage::Format format);
     // Gives a segment back unused.
     void giveBack(std::unique_ptr<ShmSegment> segment);
+    // Gives the segment its memory (ShmSegment::populate) on a pool thread, then takes it in
+    // as idle; a grab meanwhile makes one of its own. Let go of there if the pool is gone.
+    void populateInBackground(std::unique_ptr<ShmSegment> segment);
 
     // At most this many idle segments are kept (one a display); the others are dropped.
     void keep(qsizetype count);

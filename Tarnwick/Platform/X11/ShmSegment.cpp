@@ -50,12 +50,14 @@ ShmSegment::ShmSegment(const XcbConnection& x, xcb_shm_seg_t id, unsigned char* 
 
 void ShmSegment::populate()
 {
-    if (madvise(m_data, m_size, populateWrite) == 0)
-        return;
-    // An older kernel: one write a page.
+    // The kernel gives every page at once where it can; a hypervisor that keeps page tables of
+    // its own (shadow paging) still learns of each page only when this process first writes
+    // it, at the cost of a fault the guest never sees: one write a page, keeping its byte.
+    madvise(m_data, m_size, populateWrite);
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    volatile unsigned char* bytes = m_data;
     for (size_t offset = 0; offset < m_size; offset += page)
-        m_data[offset] = 0;
+        bytes[offset] = bytes[offset];
 }
 
 ShmSegment::~ShmSegment()

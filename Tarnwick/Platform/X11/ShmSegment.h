@@ -27,9 +27,9 @@ public:
     size_t size() const { return m_size; }
 
     // Gives every page of this side its memory now, in one call where the kernel can
-    // (MADV_POPULATE_WRITE), else by touching each: a page first met by a read or a write
-    // costs a fault of its own, some 15 µs on a virtual machine, 8,100 of them for a 4K
-    // screen. Only before the server writes into it: the contents are lost.
+    // (MADV_POPULATE_WRITE), and writes each page once, keeping its contents: a page first
+    // met by a read or a write costs a fault of its own, some 15 µs on a virtual machine,
+    // 8,100 of them for a 4K screen. Any thread, while nothing else writes this side.
     void populate();
 
     // The connection is gone (or going): only this side lets go; the server's side went

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,8 @@ TEST(LiveScreenCapturerTest, MemoryReadiedBesideAHeldSnapshotServesTheNextWithou
     const QList<DisplaySnapshot> held = capture(capturer, displays, false);
     capturer.readyDisplays(displays);
     EXPECT_EQ(mappedSegments() - before, 4) << "the held ones and one a monitor readied";
+    // This side's pages are given on pool threads.
+    QThreadPool::globalInstance()->waitForDone();
     capturer.readyDisplays(displays);
     EXPECT_EQ(mappedSegments() - before, 4) << "one waiting a monitor is enough";
     turnRootGreen(x);

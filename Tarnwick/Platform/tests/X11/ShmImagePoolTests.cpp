@@ -3,8 +3,11 @@
 #include "Tarnwick/Platform/X11/ShmSegment.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace tarnwick;
@@ -112,4 +115,32 @@ TEST_F(ShmImagePoolTest, APictureOutlivingItsPoolAndConnectionKeepsItsPixelsAndG
     x.reset();
     EXPECT_EQ(survivor.pixel(10, 10), qRgb(1, 2, 3));
     survivor = QImage();
+}
+
+// A segment given its memory on a pool thread keeps what it holds and waits for the next
+// picture once done; one still on its way when the pool goes is let go there quietly.
+TEST_F(ShmImagePoolTest, ASegmentPopulatedInTheBackgroundComesBackIdleWithItsBytes)
+{
+    ShmImagePool pool(m_x);
+    pool.keep(1);
+    std::unique_ptr<ShmSegment> segment = pool.take(1024 * kilobytes);
+    ASSERT_TRUE(segment);
+    std::fill_n(segment->data(), segment->size(), 0x5a);
+    const uchar* memory = segment->data();
+    pool.populateInBackground(std::move(segment));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_EQ(pool.idleCount(), 1);
+    std::unique_ptr<ShmSegment> again = pool.take(1024 * kilobytes);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->data(), memory);
+    EXPECT_EQ(pool.madeCount(), 1);
+    EXPECT_EQ(std::count(again->data(), again->data() + again->size(), 0x5a), qsizetype(again->size()));
+
+    auto x = std::make_unique<XcbConnection>();
+    auto gone = std::make_unique<ShmImagePool>(*x);
+    for (int i = 0; i < 4; ++i)
+        gone->populateInBackground(gone->take(8 * 1024 * kilobytes));
+    gone.reset();
+    x.reset();
+    QThreadPool::globalInstance()->waitForDone();
 }
