@@ -117,6 +117,37 @@ std::vector<float> shadowMask(const QImage& standard, QSize canvas, int left, in
 
 } // namespace
 
+namespace {
+
+bool sharesMemory(const QImage& image, const QRect& area)
+{
+    return image.colorCount() == 0 && image.depth() % 8 == 0
+        && 2 * qint64(area.width()) * area.height() >= qint64(image.width()) * image.height();
+}
+
+// A read-only picture over the area's pixels that keeps the image (and its memory) alive.
+QImage sharedPiece(const QImage& image, const QRect& area)
+{
+    const uchar* first = image.constBits() + qsizetype(area.y()) * image.bytesPerLine()
+        + qsizetype(area.x()) * (image.depth() / 8);
+    auto* holder = new QImage(image);
+    QImage piece(first, area.width(), area.height(), image.bytesPerLine(), image.format(),
+                 [](void* held) { delete static_cast<QImage*>(held); }, holder);
+    if (piece.isNull()) {
+        delete holder;
+        return image.copy(area);
+    }
+    piece.setColorSpace(image.colorSpace());
+    piece.setDevicePixelRatio(image.devicePixelRatio());
+    piece.setDotsPerMeterX(image.dotsPerMeterX());
+    piece.setDotsPerMeterY(image.dotsPerMeterY());
+    for (const QString& key : image.textKeys())
+        piece.setText(key, image.text(key));
+    return piece;
+}
+
+} // namespace
+
 std::optional<QImage> crop(const QImage& image, const PixelRect& rect)
 {
     if (image.isNull() || rect.isEmpty())
@@ -127,7 +158,8 @@ std::optional<QImage> crop(const QImage& image, const PixelRect& rect)
     const qint64 bottom = std::min<qint64>(qint64(rect.y) + rect.height, image.height());
     if (right <= left || bottom <= top)
         return std::nullopt;
-    QImage piece = image.copy(int(left), int(top), int(right - left), int(bottom - top));
+    const QRect area(int(left), int(top), int(right - left), int(bottom - top));
+    QImage piece = sharesMemory(image, area) ? sharedPiece(image, area) : image.copy(area);
     if (piece.isNull())
         return std::nullopt;
     return piece;

@@ -32,6 +32,9 @@ inline size_t qHash(const Shadow& shadow, size_t seed = 0)
 }
 
 // The pixels inside the rectangle (top-left origin), clipped to the image; nothing when empty.
+// A piece of at least half the image's pixels shares the image's memory, which
+// it holds as long as it lives (a 4K copy would be 33 MB of fresh memory to fault in); a
+// smaller one is a copy, so as not to hold the whole. Writing to a shared piece copies it.
 std::optional<QImage> crop(const QImage& image, const PixelRect& rect);
 
 // Scaled by longestSide / longer side when the longer side exceeds longestSide; otherwise the

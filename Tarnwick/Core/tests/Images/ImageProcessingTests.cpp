@@ -109,6 +109,38 @@ TEST(ImageProcessing, CropClipsToTheImage)
     }
 }
 
+// A large piece of a screen's snapshot is no second copy of it; a small one does not hold
+// the whole snapshot for as long as it lives.
+TEST(ImageProcessing, ALargeCropSharesTheImagesMemoryAndASmallOneIsACopy)
+{
+    QImage image = coordinates(100, 80);
+    image.setColorSpace(QColorSpace::SRgb);
+    image.setDevicePixelRatio(2);
+    const uchar* begin = image.constBits();
+    const uchar* end = begin + image.sizeInBytes();
+    const auto inside = [&](const QImage& piece) { return piece.constBits() >= begin && piece.constBits() < end; };
+
+    std::optional<QImage> large = crop(image, {10, 5, 80, 50});
+    ASSERT_TRUE(large);
+    EXPECT_TRUE(inside(*large));
+    EXPECT_EQ(large->colorSpace(), image.colorSpace());
+    EXPECT_EQ(large->devicePixelRatio(), 2);
+    const std::optional<QImage> small = crop(image, {10, 5, 60, 50});
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(inside(*small));
+
+    const QRgb before = image.pixel(10, 5);
+    large->setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(image.pixel(10, 5), before) << "a write copies the piece";
+    EXPECT_EQ(large->pixel(0, 0), qRgb(1, 2, 3));
+
+    std::optional<QImage> kept = crop(image, {0, 0, 100, 80});
+    image = QImage();
+    ASSERT_TRUE(kept);
+    for (const QPoint at : {QPoint(0, 0), QPoint(99, 79), QPoint(37, 41)})
+        EXPECT_EQ(kept->pixel(at), coordinates(100, 80).pixel(at)) << "the piece keeps the pixels alive";
+}
+
 TEST(ImageProcessing, FlipExchangesLeftAndRight)
 {
     const QImage image = coordinates(5, 3);
