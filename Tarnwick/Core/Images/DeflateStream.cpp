@@ -1,5 +1,7 @@
 #include "Tarnwick/Core/Images/DeflateStream.h"
 
+#include "Tarnwick/Core/Images/DeflateTables.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -15,22 +17,20 @@ constexpr int fastBits = 10;
 constexpr int endOfBlock = 256;
 
 // Extra bits after each length symbol (257 ... 285) and each distance symbol.
-constexpr std::array<int, 29> lengthExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> distanceExtraBits{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+using deflate::distanceExtra;
+using deflate::lengthExtra;
 // The extra bits after every symbol of the two alphabets, as long as the fixed codes have them
 // (symbols past the last valid one are refused after they are read).
 constexpr std::array<int, 288> literalExtraBits = [] {
     std::array<int, 288> bits{};
-    for (size_t i = 0; i < lengthExtraBits.size(); ++i)
-        bits[257 + i] = lengthExtraBits[i];
+    for (size_t i = 0; i < lengthExtra.size(); ++i)
+        bits[257 + i] = lengthExtra[i];
     return bits;
 }();
 constexpr std::array<int, 32> distanceSymbolExtraBits = [] {
     std::array<int, 32> bits{};
-    for (size_t i = 0; i < distanceExtraBits.size(); ++i)
-        bits[i] = distanceExtraBits[i];
+    for (size_t i = 0; i < distanceExtra.size(); ++i)
+        bits[i] = distanceExtra[i];
     return bits;
 }();
 // The order in which a dynamic block stores the lengths of its code-length code.
@@ -304,10 +304,10 @@ bool skipCodes(BitReader& in, const Huffman& literals, const Huffman& distances)
             continue;
         if (symbol == endOfBlock)
             return true;
-        if (symbol - 257 >= int(lengthExtraBits.size()))
+        if (symbol - 257 >= int(lengthExtra.size()))
             return false;
         const int distance = distances.skip(in);
-        if (distance < 0 || distance >= int(distanceExtraBits.size()))
+        if (distance < 0 || distance >= int(distanceExtra.size()))
             return false;
     }
 }
