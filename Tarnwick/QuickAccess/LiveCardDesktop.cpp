@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
-
 namespace tarnwick {
 
 namespace {

@@ -27,6 +27,9 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <optional>
+#include <string>
+
 using namespace tarnwick;
 using namespace tarnwick::testing;
 
@@ -206,6 +209,34 @@ bool splitIntoTwoMonitors(PrivateDisplay& display)
     return true;
 }
 
+// That screen with the pattern painted over both monitors, and a capturer of it.
+struct TwoMonitors {
+    TwoMonitors()
+        : display({QSize(3840, 1080)})
+    {
+        if (!display.failure().isEmpty() || !splitIntoTwoMonitors(display))
+            return;
+        x.emplace(display.name());
+        paintPattern(*x, x->root(), QRect(0, 0, 3840, 1080));
+        capturer.emplace(*x);
+        displays = LiveDisplayProvider(*x).displays();
+    }
+    // Empty once everything is up; otherwise what is not.
+    std::string failure() const
+    {
+        if (!display.failure().isEmpty())
+            return display.failure().toStdString();
+        if (!x)
+            return "xrandr did not split the screen";
+        return displays.size() == 2 ? std::string() : "displays: " + std::to_string(displays.size());
+    }
+
+    PrivateDisplay display;
+    std::optional<XcbConnection> x;
+    std::optional<LiveScreenCapturer> capturer;
+    QList<DisplayInfo> displays;
+};
+
 // Where the 1920 x 1080 snapshots differ from the pattern, or from one colour when `solid`
 // is not 0; empty when they do not.
 std::string differencesFromRoot(const QList<DisplaySnapshot>& snapshots, QRgb solid)
@@ -232,14 +263,11 @@ void turnRootGreen(const XcbConnection& x)
 // held is never written over by the next.
 TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheLastOnesLeft)
 {
-    PrivateDisplay display({QSize(3840, 1080)});
-    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
-    ASSERT_TRUE(splitIntoTwoMonitors(display));
-    XcbConnection x(display.name());
-    paintPattern(x, x.root(), QRect(0, 0, 3840, 1080));
-    LiveScreenCapturer capturer(x);
-    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
-    ASSERT_EQ(displays.size(), 2);
+    TwoMonitors screen;
+    ASSERT_EQ(screen.failure(), std::string());
+    XcbConnection& x = *screen.x;
+    LiveScreenCapturer& capturer = *screen.capturer;
+    const QList<DisplayInfo>& displays = screen.displays;
 
     QList<DisplaySnapshot> held = capture(capturer, displays, false);
     ASSERT_EQ(held.size(), 2);
@@ -276,14 +304,11 @@ int mappedSegments()
 // taken, not as it was when its memory was readied.
 TEST(LiveScreenCapturerTest, MemoryReadiedBesideAHeldSnapshotServesTheNextWithoutPageFaults)
 {
-    PrivateDisplay display({QSize(3840, 1080)});
-    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
-    ASSERT_TRUE(splitIntoTwoMonitors(display));
-    XcbConnection x(display.name());
-    paintPattern(x, x.root(), QRect(0, 0, 3840, 1080));
-    LiveScreenCapturer capturer(x);
-    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
-    ASSERT_EQ(displays.size(), 2);
+    TwoMonitors screen;
+    ASSERT_EQ(screen.failure(), std::string());
+    XcbConnection& x = *screen.x;
+    LiveScreenCapturer& capturer = *screen.capturer;
+    const QList<DisplayInfo>& displays = screen.displays;
     const int before = mappedSegments();
 
     const QList<DisplaySnapshot> held = capture(capturer, displays, false);
@@ -308,14 +333,11 @@ TEST(LiveScreenCapturerTest, MemoryReadiedBesideAHeldSnapshotServesTheNextWithou
 // need their own; once it goes, only one segment a monitor stays, whatever came back first.
 TEST(LiveScreenCapturerTest, OnceAHeldSnapshotGoesOneSegmentAMonitorStaysMapped)
 {
-    PrivateDisplay display({QSize(3840, 1080)});
-    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
-    ASSERT_TRUE(splitIntoTwoMonitors(display));
-    XcbConnection x(display.name());
+    TwoMonitors screen;
+    ASSERT_EQ(screen.failure(), std::string());
     const int before = mappedSegments();
-    LiveScreenCapturer capturer(x);
-    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
-    ASSERT_EQ(displays.size(), 2);
+    LiveScreenCapturer& capturer = *screen.capturer;
+    const QList<DisplayInfo>& displays = screen.displays;
 
     capturer.prepareDisplays(displays);
     EXPECT_EQ(mappedSegments() - before, 2) << "readied at launch";
