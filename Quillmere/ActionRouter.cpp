@@ -205,9 +205,12 @@ void ActionRouter::capturingChanged(bool busy)
         return;
     }
     m_freedMemory.workBegan();
-    m_capturing.emplace(ThreadPriority(), ProcessThreads::current());
+    if (!m_dependencies.mainThread)
+        return;
+    m_capturing = m_dependencies.mainThread->hold();
     if (!std::exchange(m_toldCapturingPriority, true))
-        AppLog{LogCategory::perf}.info(QStringLiteral("Main thread while capturing: ") + m_capturing->raise().describe());
+        AppLog{LogCategory::perf}.info(QStringLiteral("Main thread while capturing: ")
+                                       + m_dependencies.mainThread->latestRaise().describe());
 }
 
 // The tour leads the user to the permission; a session that cannot capture at all (Wayland,
@@ -299,7 +302,7 @@ EditorCoordinator& ActionRouter::editor()
     // A closed editor frees its picture, layers and undo steps: tens of megabytes that
     // malloc would otherwise keep.
     connect(m_editor.get(), &EditorCoordinator::windowClosed, this, [this] {
-        if (!m_capturing)
+        if (!m_capture || !m_capture->isBusy())
             m_freedMemory.workEnded();
     });
     return *m_editor;

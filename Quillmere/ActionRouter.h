@@ -7,7 +7,7 @@
 #include "Tarnwick/Core/Captures/RecordMode.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/FreedMemoryRelease.h"
-#include "Tarnwick/Platform/System/TemporaryPriority.h"
+#include "Tarnwick/Platform/System/HeldPriority.h"
 
 #include <QImage>
 #include <QList>
@@ -155,7 +155,7 @@ private:
     bool m_toldPermissionMissing = false;
     // The main thread is raised from a capture's start to its delivery: on a machine busy on
     // every core it otherwise waits its turn at each step (a 4K capture took seconds).
-    std::optional<tarnwick::TemporaryPriority> m_capturing;
+    tarnwick::HeldPriority::Hold m_capturing;
     bool m_toldCapturingPriority = false;
     // What a capture's delivery freed goes back to the system once captures pause: captures
     // in quick succession reuse it.

@@ -14,6 +14,7 @@
 #include "Tarnwick/Platform/System/LivePermissionChecker.h"
 #include "Tarnwick/Platform/System/LiveRelauncher.h"
 #include "Tarnwick/Platform/System/LiveSoundPlayer.h"
+#include "Tarnwick/Platform/System/HeldPriority.h"
 #include "Tarnwick/Platform/Text/TextReaderProcess.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 #include "Tarnwick/Platform/X11/CursorPosition.h"
@@ -33,6 +34,8 @@ using namespace std::chrono_literals;
 
 // Members in the order of construction; each is destroyed before what it uses.
 struct LiveServices::Objects {
+    // Made on the main thread; raised while a hot key waits and while a capture runs.
+    HeldPriority mainThread{ProcessThreads::current()};
     kestrin::UserDefaults defaults;
     XcbConnection x;
     LivePermissionChecker permissions{defaults};
@@ -58,7 +61,10 @@ struct LiveServices::Objects {
     ScrollingCaptureController scrolling{capturer, scrollPosting, x};
 };
 
-LiveServices::LiveServices() : m_objects(std::make_unique<Objects>()) { }
+LiveServices::LiveServices() : m_objects(std::make_unique<Objects>())
+{
+    m_objects->keyGrabber.raiseOnArrival(m_objects->mainThread);
+}
 
 LiveServices::~LiveServices() = default;
 
@@ -84,6 +90,7 @@ Dependencies LiveServices::dependencies() const
         .scrolling = &o.scrolling,
         .readLines = o.readers.vision,
         .sound = &LiveSoundPlayer::shared(),
+        .mainThread = &o.mainThread,
     };
 }
 

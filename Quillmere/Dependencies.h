@@ -14,6 +14,7 @@ namespace tarnwick {
 class AppRelaunching;
 class CaptureLibrary;
 class DesktopIconHiding;
+class HeldPriority;
 class HotkeyRegistry;
 class LaunchAtLoginControlling;
 class Pasteboarding;
@@ -54,6 +55,8 @@ struct Dependencies {
     tarnwick::SoundPlaying* sound = nullptr;
     // Whether error reports are set up in this build (the settings offer the consent then).
     std::function<bool()> reportsConfigured = {};
+    // The main thread's priority, raised while a capture runs; none in a test's fakes.
+    tarnwick::HeldPriority* mainThread = nullptr;
 };
 
 // The live services of one launch, made once, on the main thread, in the order their

@@ -46,7 +46,7 @@
 #include "Tarnwick/Platform/System/LivePasteboard.h"
 #include "Tarnwick/Platform/System/LivePermissionChecker.h"
 #include "Tarnwick/Platform/System/SoundPlaying.h"
-#include "Tarnwick/Platform/System/TemporaryPriority.h"
+#include "Tarnwick/Platform/System/HeldPriority.h"
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/X11/CursorPosition.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
@@ -213,13 +213,14 @@ struct Application {
     Silence sound;
     CaptureLibrary library{pasteboard, store, sound, settings, home.filePath(QStringLiteral("Shared Captures"))};
     LibraryDelivery delivery{library};
+    HeldPriority mainThread{ProcessThreads::current()};
     LiveKeyGrabber hotKeys;
     std::unique_ptr<CaptureCoordinator> coordinator;
     OtherProgram other;
     bool painted = false;
     std::optional<CaptureItem> delivered;
     std::vector<std::unique_ptr<kestrin::FloatingPanel>> panels;
-    std::optional<TemporaryPriority> capturing;
+    HeldPriority::Hold capturing;
 
     Application()
     {
@@ -245,10 +246,12 @@ struct Application {
         QObject::connect(&hotKeys, &KeyGrabbing::pressed, [this](const Shortcut&) {
             coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
         });
-        // As the application does: the main thread ahead of other processes while capturing.
+        // As the application does: the main thread ahead of other processes while a hot key
+        // waits to be read and while capturing.
+        hotKeys.raiseOnArrival(mainThread);
         QObject::connect(coordinator.get(), &CaptureCoordinator::busyChanged, [this](bool busy) {
             if (busy)
-                capturing.emplace(ThreadPriority(), ProcessThreads::current());
+                capturing = mainThread.hold();
             else
                 capturing.reset();
         });

@@ -1,5 +1,7 @@
 #include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
 
+#include "Tarnwick/Platform/Hotkeys/KeyArrivalWatch.h"
+
 #include "Tarnwick/Platform/System/AppLog.h"
 
 #include <QMetaObject>
@@ -68,7 +70,14 @@ LiveKeyGrabber::LiveKeyGrabber(const QByteArray& displayName, QObject* parent) :
 LiveKeyGrabber::~LiveKeyGrabber()
 {
     // Before the connection closes its socket; closing it releases every grab.
+    m_arrivalWatch.reset();
     delete m_notifier;
+}
+
+void LiveKeyGrabber::raiseOnArrival(HeldPriority& thread)
+{
+    if (m_connection && !xcb_connection_has_error(m_connection.get()))
+        m_arrivalWatch = std::make_unique<KeyArrivalWatch>(xcb_get_file_descriptor(m_connection.get()), thread);
 }
 
 KeyGrabbing::GrabResult LiveKeyGrabber::grab(const Shortcut& shortcut)
@@ -203,9 +212,12 @@ void LiveKeyGrabber::readEvents()
         return;
     while (Event event = nextEvent())
         handle(std::move(event));
+    if (m_arrivalWatch)
+        m_arrivalWatch->eventsRead();
     if (xcb_connection_has_error(m_connection.get()) && m_notifier->isEnabled()) {
         // A closed socket stays readable: stop listening rather than spin.
         m_notifier->setEnabled(false);
+        m_arrivalWatch.reset();
         kLog.warn(QStringLiteral("Global hot keys stopped: the connection to the X display was lost"));
     }
 }

@@ -16,6 +16,9 @@ class QSocketNotifier;
 
 namespace tarnwick {
 
+class HeldPriority;
+class KeyArrivalWatch;
+
 // Hot keys on an X11 display: passive key grabs on the root window, on a connection of
 // its own, read on the main thread. Each chord is grabbed once for every
 // Caps Lock / Num Lock state, so that the locks do not stop it from firing.
@@ -33,6 +36,10 @@ public:
     GrabResult grab(const Shortcut& shortcut) override;
     void ungrab(const Shortcut& shortcut) override;
     Qt::Key unmodifiedKey(quint32 nativeScanCode) const override;
+
+    // From now on raised while a key's event waits to be read (see KeyArrivalWatch); the
+    // thread's priority must outlive the grabber.
+    void raiseOnArrival(HeldPriority& thread);
 
 private:
     struct ConnectionDeleter {
@@ -77,6 +84,7 @@ private:
     ModifierMasks m_masks;
     QHash<Shortcut, Grab> m_grabs;
     QSocketNotifier* m_notifier = nullptr;
+    std::unique_ptr<KeyArrivalWatch> m_arrivalWatch;
     // An event read ahead to tell a held key's repeats from real presses.
     Event m_readAhead;
     bool m_readScheduled = false;

@@ -1,5 +1,5 @@
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
-#include "Tarnwick/Platform/System/TemporaryPriority.h"
+#include "Tarnwick/Platform/System/HeldPriority.h"
 
 #include "tests/support/RunUntil.h"
 
@@ -400,29 +400,29 @@ TEST(ThreadPriority, RaisesTheThreadItselfWhenAllowed)
 }
 
 
-// What a TemporaryPriority asked of the system, for a thread that starts at `startNice`
-// (lowering a thread's priority needs no privilege) and is raised to `nice`.
-struct TemporaryRaiseCase {
+// What a HeldPriority asked of the system, for a thread that rests at `restingNice` (lowering
+// a thread's priority needs no privilege) and is raised to `nice` by overlapping holds.
+struct HeldRaiseCase {
     const char* name;
-    int startNice;
+    int restingNice;
     int nice;
     bool allowed;
-    std::vector<std::pair<pid_t, int>> raisesSeen;  // thread 0 stands for the test's thread
+    std::vector<std::pair<pid_t, int>> raisesSeen;  // thread 0 stands for the worker
     std::vector<std::pair<pid_t, int>> putBacksSeen;
 };
 
-TEST(TemporaryPriority, RaisesWhileItLivesAndPutsBackTheLevelTheThreadHad)
+TEST(HeldPriority, RaisesOnceWhileAnyHoldsAndPutsBackTheRestingLevelAfterTheLast)
 {
-    const TemporaryRaiseCase cases[] = {
-        {"raised, then back to where it was", 5, ThreadPriority::timeCritical, true,
+    const HeldRaiseCase cases[] = {
+        {"raised, then back to where it rested", 5, ThreadPriority::timeCritical, true,
          {{0, ThreadPriority::timeCritical}}, {{0, 5}}},
         {"refused: nothing to put back", 5, ThreadPriority::timeCritical, false,
          {{0, ThreadPriority::timeCritical}}, {}},
         {"already higher than asked: left alone", 5, 10, true, {}, {}},
     };
-    for (const TemporaryRaiseCase& c : cases) {
+    for (const HeldRaiseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ParkedThread worker([&] { ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(ProcessThreads::current()), c.startNice), 0); });
+        const ParkedThread worker([&] { ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(ProcessThreads::current()), c.restingNice), 0); });
         const auto seenAs = [&](std::vector<std::pair<pid_t, int>> calls) {
             for (auto& call : calls)
                 call.first = worker.id();
@@ -436,26 +436,38 @@ TEST(TemporaryPriority, RaisesWhileItLivesAndPutsBackTheLevelTheThreadHad)
                 return c.allowed ? std::error_code() : std::make_error_code(std::errc::invalid_argument);
             },
             {QDBusConnection(QStringLiteral("none"))});
-        {
-            const TemporaryPriority raised(priority, worker.id(), c.nice, [&](pid_t thread, int nice) {
-                putBacks.emplace_back(thread, nice);
-                return std::error_code();
-            });
-            EXPECT_EQ(raises, seenAs(c.raisesSeen));
-            EXPECT_TRUE(putBacks.empty()) << "put back while it lives";
+        HeldPriority held(worker.id(), priority, c.nice, [&](pid_t thread, int nice) {
+            putBacks.emplace_back(thread, nice);
+            return std::error_code();
+        });
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first holds" : "holds taken again after the last went");
+            raises.clear();
+            putBacks.clear();
+            HeldPriority::Hold first = held.hold();
+            HeldPriority::Hold second = held.hold();
+            EXPECT_EQ(raises, seenAs(c.raisesSeen)) << "one raise for both";
+            EXPECT_EQ(held.latestRaise().way == PriorityRaise::Way::directly, c.allowed && !c.raisesSeen.empty());
+            // The first taken may go first: the thread stays raised for the second.
+            first.reset();
+            EXPECT_TRUE(putBacks.empty()) << "put back while held";
+            HeldPriority::Hold moved = std::move(second);
+            EXPECT_TRUE(putBacks.empty()) << "put back by a moved-from hold";
+            moved.reset();
+            EXPECT_EQ(putBacks, seenAs(c.putBacksSeen));
         }
-        EXPECT_EQ(putBacks, seenAs(c.putBacksSeen));
     }
 }
 
-TEST(TemporaryPriority, PutsTheThreadBackForRealAfterARealRaise)
+TEST(HeldPriority, PutsTheThreadBackForRealAfterARealRaise)
 {
     if (!mayLowerNiceTo(ThreadPriority::timeCritical))
         GTEST_SKIP() << "neither CAP_SYS_NICE nor RLIMIT_NICE allows it";
     const ParkedThread worker([] { setpriority(PRIO_PROCESS, id_t(ProcessThreads::current()), 3); });
+    HeldPriority held(worker.id());
     {
-        const TemporaryPriority raised(ThreadPriority(), worker.id());
-        EXPECT_EQ(raised.raise().way, PriorityRaise::Way::directly) << qPrintable(raised.raise().describe());
+        const HeldPriority::Hold raised = held.hold();
+        EXPECT_EQ(held.latestRaise().way, PriorityRaise::Way::directly) << qPrintable(held.latestRaise().describe());
         EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(worker.id())), ThreadPriority::timeCritical);
     }
     EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(worker.id())), 3);

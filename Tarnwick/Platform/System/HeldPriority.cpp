@@ -1,0 +1,90 @@
+#include "Tarnwick/Platform/System/HeldPriority.h"
+
+#include <sys/resource.h>
+
+#include <cassert>
+#include <cerrno>
+#include <utility>
+
+namespace tarnwick {
+
+namespace {
+
+// The thread's nice level; 0 when it cannot be read (-1 is a level too, so errno tells).
+int niceOf(pid_t thread)
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+    return errno == 0 ? nice : 0;
+}
+
+} // namespace
+
+HeldPriority::Hold::Hold(Hold&& other) noexcept : m_owner(std::exchange(other.m_owner, nullptr)) { }
+
+HeldPriority::Hold& HeldPriority::Hold::operator=(Hold&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_owner = std::exchange(other.m_owner, nullptr);
+    }
+    return *this;
+}
+
+HeldPriority::Hold::~Hold()
+{
+    reset();
+}
+
+void HeldPriority::Hold::reset()
+{
+    if (HeldPriority* owner = std::exchange(m_owner, nullptr))
+        owner->letGo();
+}
+
+HeldPriority::HeldPriority(pid_t thread, int nice)
+    : m_thread(thread), m_nice(nice), m_putBack(&ThreadPriority::setNice)
+{
+}
+
+HeldPriority::HeldPriority(pid_t thread, ThreadPriority priority, int nice, ThreadPriority::DirectAttempt putBack)
+    : m_thread(thread), m_nice(nice), m_putBack(std::move(putBack)), m_priority(std::move(priority))
+{
+}
+
+HeldPriority::~HeldPriority()
+{
+    assert(m_holds == 0);
+}
+
+HeldPriority::Hold HeldPriority::hold()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_holds++ == 0) {
+        m_resting = niceOf(m_thread);
+        // A thread that rests higher already keeps its level.
+        if (m_nice < m_resting) {
+            if (!m_priority)
+                m_priority.emplace();
+            m_raise = m_priority->raise(m_thread, m_nice);
+        } else {
+            m_raise = {};
+        }
+    }
+    return Hold(this);
+}
+
+PriorityRaise HeldPriority::latestRaise() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_raise;
+}
+
+void HeldPriority::letGo()
+{
+    const std::lock_guard lock(m_mutex);
+    if (--m_holds == 0 && m_raise.way != PriorityRaise::Way::notRaised)
+        m_putBack(m_thread, m_resting);
+}
+
+} // namespace tarnwick
