@@ -2,6 +2,8 @@
 
 // Another client on the display that reads the clipboard as a paste would: it asks for
 // "image/png" and reads the answer whole, in increments (INCR) when the owner sends it so.
+// It learns of a new owner as clipboard managers do, from XFixes, never by asking the server
+// over and over (which would take the server's time from the application timed).
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -9,6 +11,7 @@
 #include <QtEndian>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <poll.h>
 
@@ -35,6 +38,13 @@ public:
         m_png = atom("image/png");
         m_incr = atom("INCR");
         m_property = atom("BRACKWEN_BENCH_PASTE");
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_x, &xcb_xfixes_id);
+        if (xfixes && xfixes->present) {
+            m_ownerChanged = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+            std::free(xcb_xfixes_query_version_reply(m_x, xcb_xfixes_query_version(m_x, 5, 0), nullptr));
+            xcb_xfixes_select_selection_input(m_x, m_window, m_clipboard,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        }
         xcb_flush(m_x);
     }
     ~ClipboardReader() { xcb_disconnect(m_x); }
@@ -46,6 +56,28 @@ public:
     {
         xcb_set_selection_owner(m_x, m_window, m_clipboard, XCB_CURRENT_TIME);
         xcb_flush(m_x);
+    }
+
+    // Waits until another client owns the clipboard; false when the time ran out first (or,
+    // without XFixes, after a look and a millisecond's pause).
+    bool waitUntilOwnedByAnother(const QDeadlineTimer& deadline)
+    {
+        if (!m_ownerChanged) {
+            const bool owned = ownedByAnother();
+            if (!owned)
+                ::poll(nullptr, 0, 1);
+            return owned;
+        }
+        while (!ownedByAnother()) {
+            for (;;) {
+                if (deadline.hasExpired())
+                    return false;
+                std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(waitForEvent(deadline), &std::free);
+                if (event && (event->response_type & 0x7f) == m_ownerChanged)
+                    break;
+            }
+        }
+        return true;
     }
 
     bool ownedByAnother() const
@@ -158,6 +190,8 @@ private:
     xcb_atom_t m_png = XCB_ATOM_NONE;
     xcb_atom_t m_incr = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;
+    // XFixes' event for a new owner; 0 without the extension.
+    uint8_t m_ownerChanged = 0;
 };
 
 } // namespace brackwen::bench

@@ -23,6 +23,7 @@
 //     ten seconds are counted ("lost"). Goal: delivered within 150 ms at a load of 20.
 //     BRACKWEN_PROGRAM names another build of brackwen to compare with;
 //     --benchmark_filter=appDelivery runs these alone.
+// BRACKWEN_LAYOUTS=3840x2160,... runs only the screen layouts named.
 // The overlay and the full-screen capture run twice: on a plain screen, and with a pin and
 // a card of ours on it, which leave the screen before it is taken ("withOurPanels"); the
 // difference is what setting them aside costs.
@@ -597,10 +598,8 @@ std::optional<qint64> pngReadAfter(brackwen::bench::ClipboardReader& reader, qin
 {
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (!reader.ownedByAnother()) {
-            QThread::usleep(500);
+        if (!reader.waitUntilOwnedByAnother(deadline))
             continue;
-        }
         const std::optional<QByteArray> png = reader.readPng(int(std::max<qint64>(1, deadline.remainingTime())));
         const std::optional<QSize> read = png ? brackwen::bench::ClipboardReader::completePngSize(*png) : std::nullopt;
         if (read && (!size || *read == *size))
@@ -731,7 +730,10 @@ int parent(int argc, char** argv)
     }
     const bool appOnly = filter && filter->match(QStringLiteral("appDelivery")).hasMatch();
     const bool withApp = !filter || appOnly;
+    const QStringList chosenLayouts = qEnvironmentVariable("BRACKWEN_LAYOUTS").split(u',', Qt::SkipEmptyParts);
     for (const Layout& layout : layouts) {
+        if (!chosenLayouts.isEmpty() && !chosenLayouts.contains(QString::fromLatin1(layout.name)))
+            continue;
         brackwen::testing::PrivateDesktop desktop({.size = layout.screen});
         if (!brackwen::bench::cameUp(desktop))
             return 1;
