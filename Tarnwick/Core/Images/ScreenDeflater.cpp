@@ -85,29 +85,71 @@ inline int distanceCode(int distance)
 constexpr quint32 kMatchFlag = 0x80000000u;
 inline quint32 matchSymbol(int length, int distance) { return kMatchFlag | quint32(length) << 16 | quint32(distance); }
 
-// Bytes equal at a and b from the start, up to limit.
+inline quint64 load64(const uchar* p)
+{
+    quint64 v;
+    std::memcpy(&v, p, 8);
+    return qFromLittleEndian(v);
+}
+
+// The first byte that differs in two words that differ, read little-endian.
+inline int firstDifference(quint64 diff)
+{
+    return std::countr_zero(diff) / 8;
+}
+
+// Bytes equal at a and b from the start, up to limit. Two words a step: most matches on a
+// screen run for dozens of bytes.
 inline int commonLength(const uchar* a, const uchar* b, int limit)
 {
     int n = 0;
-    while (n + 8 <= limit) {
-        quint64 x, y;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        if (const quint64 diff = x ^ y)
-            return n + std::countr_zero(diff) / 8;
+    for (; n + 16 <= limit; n += 16) {
+        const quint64 low = load64(a + n) ^ load64(b + n);
+        const quint64 high = load64(a + n + 8) ^ load64(b + n + 8);
+        if (low != 0)
+            return n + firstDifference(low);
+        if (high != 0)
+            return n + 8 + firstDifference(high);
+    }
+    if (limit < 8) {
+        while (n < limit && a[n] == b[n])
+            ++n;
+        return n;
+    }
+    // The rest as one or two words, the last ending at the limit over bytes already compared.
+    if (n + 8 <= limit) {
+        if (const quint64 diff = load64(a + n) ^ load64(b + n))
+            return n + firstDifference(diff);
         n += 8;
     }
-    while (n < limit && a[n] == b[n])
-        ++n;
-    return n;
+    if (n == limit)
+        return n;
+    const quint64 diff = load64(a + limit - 8) ^ load64(b + limit - 8);
+    return diff != 0 ? limit - 8 + firstDifference(diff) : limit;
 }
+
+// The bytes an earlier place must share with the one searched from to match at least `need`
+// bytes (1 ... the longest match): the word that ends at the last of them. Most places of a
+// chain are passed over on this one comparison.
+struct Probe {
+    int at;
+    quint64 mask;
+    quint64 bytes;
+
+    Probe(const uchar* here, int need)
+        : at(std::max(need - 8, 0))
+        , mask(need >= 8 ? ~quint64(0) : (quint64(1) << (8 * need)) - 1)
+        , bytes(load64(here + at) & mask)
+    {
+    }
+
+    bool admits(const uchar* there) const { return (load64(there + at) & mask) == bytes; }
+};
 
 inline quint32 hashOf(const uchar* p)
 {
     static_assert(kHashBytes == 8);
-    quint64 v;
-    std::memcpy(&v, p, 8);
-    return quint32((v * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+    return quint32((load64(p) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
 }
 
 // Canonical Huffman code lengths for the frequencies, none longer than maxLength; unused
@@ -504,21 +546,17 @@ size_t ScreenDeflater::compress(const uchar* data, size_t size, uchar* out, size
         const int most = std::min(n - p, kMaxMatch);
         int best = 0, bestDistance = 0;
         const quint32 h = hashOf(data + p);
-        quint32 first4;
-        std::memcpy(&first4, data + p, 4);
+        // Places along the chain need four equal bytes at least.
+        Probe probe(data + p, kMinMatch + 1);
         qint32 candidate = s.head[h];
         for (int depth = 0; depth < kChainDepth && candidate >= 0 && p - candidate <= kWindow; ++depth) {
-            if (data[candidate + best] == data[p + best]) {
-                quint32 other;
-                std::memcpy(&other, data + candidate, 4);
-                if (other == first4) {
-                    const int length = 4 + commonLength(data + p + 4, data + candidate + 4, most - 4);
-                    if (length > best) {
-                        best = length;
-                        bestDistance = p - candidate;
-                        if (best >= most)
-                            break;
-                    }
+            if (probe.admits(data + candidate)) {
+                if (const int length = commonLength(data + p, data + candidate, most); length > best) {
+                    best = length;
+                    bestDistance = p - candidate;
+                    if (best >= most)
+                        break;
+                    probe = Probe(data + p, best + 1);
                 }
             }
             const qint32 next = s.previous[size_t(candidate) & (kWindow - 1)];
@@ -526,14 +564,18 @@ size_t ScreenDeflater::compress(const uchar* data, size_t size, uchar* out, size
                 break;
             candidate = next;
         }
+        if (best < most)
+            probe = Probe(data + p, best + 1);
         for (const int distance : {lastDistance, pixel, row}) {
             if (best >= most)
                 break;
-            if (distance > p)
+            if (distance > p || !probe.admits(data + p - distance))
                 continue;
             if (const int length = commonLength(data + p, data + p - distance, most); length > best) {
                 best = length;
                 bestDistance = distance;
+                if (best < most)
+                    probe = Probe(data + p, best + 1);
             }
         }
         s.previous[size_t(p) & (kWindow - 1)] = s.head[h];
