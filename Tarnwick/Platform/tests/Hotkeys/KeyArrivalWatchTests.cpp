@@ -1,8 +1,7 @@
 #include "Tarnwick/Platform/Hotkeys/KeyArrivalWatch.h"
 
+#include "Tarnwick/Platform/tests/System/RecordedPriority.h"
 #include "tests/support/RunUntil.h"
-
-#include <QDBusConnection>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +17,7 @@ namespace {
 
 using brackwen::testing::runUntil;
 
-// A socket pair standing for the hot keys' connection, and a thread priority that only
-// records whether it is raised.
+// A socket pair standing for the hot keys' connection.
 class KeyArrivalWatchTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_ends), 0); }
@@ -31,7 +29,7 @@ protected:
                 close(end);
     }
 
-    void startWatching() { watch = std::make_unique<KeyArrivalWatch>(m_ends[0], mainThread); }
+    void startWatching() { watch = std::make_unique<KeyArrivalWatch>(m_ends[0], mainThread.held); }
     void eventArrives() { ASSERT_EQ(write(m_ends[1], "k", 1), 1); }
     void eventIsRead()
     {
@@ -43,25 +41,10 @@ protected:
         close(m_ends[1]);
         m_ends[1] = -1;
     }
-    bool raisedSoon() { return runUntil([this] { return raised.load(); }); }
-    bool putBackSoon() { return runUntil([this] { return !raised.load(); }); }
+    bool raisedSoon() { return runUntil([this] { return mainThread.raised.load(); }); }
+    bool putBackSoon() { return runUntil([this] { return !mainThread.raised.load(); }); }
 
-    std::atomic<bool> raised{false};
-    std::atomic<int> raises{0};
-    // The raise and the put-back only record: the test's threads keep their levels.
-    HeldPriority mainThread{ProcessThreads::current(),
-                            ThreadPriority(
-                                [this](pid_t, int) {
-                                    ++raises;
-                                    raised = true;
-                                    return std::error_code();
-                                },
-                                {QDBusConnection(QStringLiteral("none"))}),
-                            -100,
-                            [this](pid_t, int) {
-                                raised = false;
-                                return std::error_code();
-                            }};
+    RecordedPriority mainThread;
     std::unique_ptr<KeyArrivalWatch> watch;
 
 private:
@@ -75,7 +58,7 @@ TEST_F(KeyArrivalWatchTest, RaisesWhileAnEventWaitsAndPutsBackOnceItIsRead)
         SCOPED_TRACE(arrival);
         eventArrives();
         ASSERT_TRUE(raisedSoon());
-        EXPECT_EQ(raises.load(), arrival);
+        EXPECT_EQ(mainThread.raises.load(), arrival);
         eventIsRead();
         watch->eventsRead();
         ASSERT_TRUE(putBackSoon());
@@ -107,7 +90,7 @@ TEST_F(KeyArrivalWatchTest, LetsGoWhenItEndsWhileAnEventWaits)
     eventArrives();
     ASSERT_TRUE(raisedSoon());
     watch.reset();
-    EXPECT_FALSE(raised.load());
+    EXPECT_FALSE(mainThread.raised.load());
 }
 
 } // namespace

@@ -4,12 +4,11 @@
 
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
-#include "Tarnwick/Platform/System/HeldPriority.h"
 
 #include "HotkeyTestSupport.h"
+#include "Tarnwick/Platform/tests/System/RecordedPriority.h"
 #include "Tarnwick/Platform/tests/X11/PrivateDisplay.h"
 
-#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
@@ -128,20 +127,7 @@ protected:
 
     KeyDisplay display;
     DefaultsFile file;
-    // The main thread's priority, only recorded: raised or not.
-    std::atomic<bool> raised{false};
-    HeldPriority mainThread{ProcessThreads::current(),
-                            ThreadPriority(
-                                [this](pid_t, int) {
-                                    raised = true;
-                                    return std::error_code();
-                                },
-                                {QDBusConnection(QStringLiteral("none"))}),
-                            -100,
-                            [this](pid_t, int) {
-                                raised = false;
-                                return std::error_code();
-                            }};
+    tarnwick::testing::RecordedPriority mainThread;
     std::unique_ptr<LiveKeyGrabber> grabber;
     std::unique_ptr<HotkeyRegistry> registry;
     std::vector<AppAction> performed;
@@ -169,17 +155,17 @@ TEST_F(LiveHotkeysTest, ARegisteredHotKeyFiresAndIsSilentWhilePaused)
 TEST_F(LiveHotkeysTest, TheMainThreadIsRaisedWhileAHotKeyWaitsToBeReadAndPutBackAfter)
 {
     registerAll();
-    grabber->raiseOnArrival(mainThread);
+    grabber->raiseOnArrival(mainThread.held);
     // Pressed while this thread waits for xdotool and reads nothing.
     display.pressKeys("alt+shift+d");
     const QDeadlineTimer patience(kPatienceMs);
-    while (!raised && !patience.hasExpired())
+    while (!mainThread.raised && !patience.hasExpired())
         std::this_thread::yield();
-    EXPECT_TRUE(raised) << "not raised while the key waited";
+    EXPECT_TRUE(mainThread.raised) << "not raised while the key waited";
     EXPECT_TRUE(performed.empty());
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return performed.size() == 1 && !raised; }, kPatienceMs))
-        << performed.size() << " actions; " << (raised ? "still raised" : "put back");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return performed.size() == 1 && !mainThread.raised; }, kPatienceMs))
+        << performed.size() << " actions; " << (mainThread.raised ? "still raised" : "put back");
 }
 
 TEST_F(LiveHotkeysTest, AShiftedDigitFiresInEveryLockState)
