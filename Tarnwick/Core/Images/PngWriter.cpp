@@ -195,10 +195,22 @@ void packRgb(const uchar* src, uchar* dst, int width)
     }
 }
 
-// The colour of a premultiplied channel, unpremultiplied with rounding.
+// Just above 2^32 / alpha, for every alpha but 0: multiplying by it and keeping the upper word
+// divides any number n below 2^16 by alpha exactly: rounding up adds at most n / 2^32 to the
+// quotient, short of the next whole number. Dividing took most of the time spent reading a
+// shadow's rows.
+constexpr std::array<quint64, 256> alphaReciprocals = [] {
+    std::array<quint64, 256> reciprocals{};
+    for (quint64 alpha = 1; alpha < 256; ++alpha)
+        reciprocals[alpha] = (quint64(1) << 32) / alpha + 1;
+    return reciprocals;
+}();
+
+// The colour of a premultiplied channel, unpremultiplied with rounding: (channel * 255 +
+// alpha / 2) / alpha, at most 255.
 inline uint unpremultiplied(uint channel, uint alpha)
 {
-    return std::min(255u, (channel * 255 + alpha / 2) / alpha);
+    return std::min(255u, uint(((channel * 255 + alpha / 2) * alphaReciprocals[alpha]) >> 32));
 }
 
 // One premultiplied RGBA pixel as straight RGBA.

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -417,6 +418,39 @@ TEST(PngWriter, StoresStraightAlphaThatRoundTripsToTheSamePremultipliedPixels)
     }
     EXPECT_EQ(firstDifferentRow(fromSpng, image), -1);
     EXPECT_EQ(firstDifferentRow(byQt, image), -1);
+}
+
+TEST(PngWriter, UnpremultipliesEveryChannelAtEveryAlphaWithRounding)
+{
+    // Row a - 1 holds alpha a, column c the premultiplied channel min(c, a): every pair there is.
+    QImage image(256, 255, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const int a = y + 1;
+        for (int x = 0; x < image.width(); ++x) {
+            uchar* p = image.scanLine(y) + 4 * x;
+            const int c = std::min(x, a);
+            p[0] = uchar(c), p[1] = uchar(a - c), p[2] = uchar(c / 2), p[3] = uchar(a);
+        }
+    }
+    const auto straight = [](int channel, int alpha) { return std::min(255, (channel * 255 + alpha / 2) / alpha); };
+    // Pixels in PNG's order and in Qt's native 32-bit word take different ways through the writer.
+    for (const QImage::Format format : {QImage::Format_RGBA8888_Premultiplied, QImage::Format_ARGB32_Premultiplied}) {
+        const auto png = PngWriter::write(image.convertToFormat(format), 72);
+        ASSERT_TRUE(png) << format;
+        const auto stored = decodeWithSpng(*png);
+        ASSERT_TRUE(stored) << format;
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const uchar* in = image.constScanLine(y) + 4 * x;
+                const uchar* out = stored->constScanLine(y) + 4 * x;
+                for (int k = 0; k < 3; ++k)
+                    wrong += out[k] != straight(in[k], in[3]);
+                wrong += out[3] != in[3];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "format " << format;
+    }
 }
 
 TEST(PngWriter, AcceptsEveryImageFormat)
