@@ -115,10 +115,6 @@ std::vector<float> shadowMask(const QImage& standard, QSize canvas, int left, in
     return plane;
 }
 
-} // namespace
-
-namespace {
-
 bool sharesMemory(const QImage& image, const QRect& area)
 {
     return image.colorCount() == 0 && image.depth() % 8 == 0

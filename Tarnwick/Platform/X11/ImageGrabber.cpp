@@ -130,6 +130,8 @@ void ImageGrabber::readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects
         }
         if (when == Readying::now)
             segment->populate();
+        // Only primes the server's side: its pixels are never used, so a populate on a pool
+        // thread that writes a byte back meanwhile spoils nothing.
         const xcb_shm_get_image_cookie_t reading = xcb_shm_get_image(
             m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
             uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
