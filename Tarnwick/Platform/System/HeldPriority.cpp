@@ -59,18 +59,21 @@ HeldPriority::~HeldPriority()
 
 HeldPriority::Hold HeldPriority::hold()
 {
-    const std::lock_guard lock(m_mutex);
-    if (m_holds++ == 0) {
-        m_resting = niceOf(m_thread);
-        // A thread that rests higher already keeps its level.
-        if (m_nice < m_resting) {
-            if (!m_priority)
-                m_priority.emplace();
-            m_raise = m_priority->raise(m_thread, m_nice);
-        } else {
-            m_raise = {};
-        }
-    }
+    std::unique_lock lock(m_mutex);
+    if (m_holds++ > 0)
+        return Hold(this);
+    m_resting = niceOf(m_thread);
+    m_raise = {};
+    // A thread that rests higher already keeps its level.
+    if (m_nice >= m_resting)
+        return Hold(this);
+    // Raised unlocked, so that the main thread taking a hold of its own never waits on the
+    // watch thread's round trip. The count cannot drop to zero meanwhile: this hold is not
+    // given out yet.
+    lock.unlock();
+    PriorityRaise raise = m_priority.raise(m_thread, m_nice);
+    lock.lock();
+    m_raise = std::move(raise);
     return Hold(this);
 }
 

@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <mutex>
-#include <optional>
 
 namespace tarnwick {
 
@@ -33,7 +32,7 @@ public:
         HeldPriority* m_owner = nullptr;
     };
 
-    // The system's ThreadPriority, made at the first hold (it connects to the system bus).
+    // With the system's ThreadPriority.
     explicit HeldPriority(pid_t thread, int nice = ThreadPriority::timeCritical);
     // `putBack` sets a thread's nice level (ThreadPriority::setNice unless a test's).
     HeldPriority(pid_t thread, ThreadPriority priority, int nice = ThreadPriority::timeCritical,
@@ -43,7 +42,9 @@ public:
     HeldPriority(const HeldPriority&) = delete;
     HeldPriority& operator=(const HeldPriority&) = delete;
 
-    // Raises the thread when no one held it and it rests lower than asked.
+    // Raises the thread when no one held it and it rests lower than asked. Only the first
+    // holder waits for the raise (asking RealtimeKit is a round trip); a hold taken meanwhile
+    // returns at once.
     Hold hold();
     // How the latest raise went: not raised before any, or when the thread rests that high.
     PriorityRaise latestRaise() const;
@@ -55,7 +56,7 @@ private:
     const int m_nice;
     const ThreadPriority::DirectAttempt m_putBack;
     mutable std::mutex m_mutex;
-    std::optional<ThreadPriority> m_priority;
+    const ThreadPriority m_priority;
     int m_holds = 0;
     int m_resting = 0;
     PriorityRaise m_raise;

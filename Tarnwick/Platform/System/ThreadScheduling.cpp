@@ -182,30 +182,41 @@ namespace {
 
 const QString realtimeKitInterface = QStringLiteral("org.freedesktop.RealtimeKit1");
 
-// Buses and services found missing, with why. Asking again would cost every time-critical
-// thread of every recording a round trip or a timeout.
-class Absences {
+// What was learnt of each bus and service: found missing, with why, or RealtimeKit's minimum
+// level, which is its configuration. Asking again would cost every raise a round trip or a
+// timeout (a hot key's, every time-critical thread of every recording).
+class Findings {
 public:
-    std::optional<QString> reason(const QString& key) const
+    std::optional<QString> absence(const QString& key) const
     {
         QMutexLocker lock(&m_mutex);
-        const auto found = m_reasons.constFind(key);
-        return found == m_reasons.cend() ? std::nullopt : std::optional(*found);
+        return m_absences.contains(key) ? std::optional(m_absences.value(key)) : std::nullopt;
     }
-    void add(const QString& key, const QString& reason)
+    void addAbsence(const QString& key, const QString& reason)
     {
         QMutexLocker lock(&m_mutex);
-        m_reasons.insert(key, reason);
+        m_absences.insert(key, reason);
+    }
+    std::optional<int> minNice(const QString& key) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_minNice.contains(key) ? std::optional(m_minNice.value(key)) : std::nullopt;
+    }
+    void addMinNice(const QString& key, int level)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_minNice.insert(key, level);
     }
 
 private:
     mutable QMutex m_mutex;
-    QHash<QString, QString> m_reasons;
+    QHash<QString, QString> m_absences;
+    QHash<QString, int> m_minNice;
 };
 
-Absences& absences()
+Findings& findings()
 {
-    static Absences instance;
+    static Findings instance;
     return instance;
 }
 
@@ -245,7 +256,7 @@ ThreadPriority::RealtimeKit ThreadPriority::systemRealtimeKit()
     return {QDBusConnection::systemBus()};
 }
 
-ThreadPriority::ThreadPriority() : ThreadPriority(&ThreadPriority::setNice, systemRealtimeKit()) { }
+ThreadPriority::ThreadPriority() : m_direct(&ThreadPriority::setNice) { }
 
 ThreadPriority::ThreadPriority(DirectAttempt direct, RealtimeKit realtimeKit)
     : m_direct(std::move(direct)), m_realtimeKit(std::move(realtimeKit))
@@ -262,49 +273,68 @@ PriorityRaise ThreadPriority::raise(pid_t thread, int nice) const
     return askRealtimeKit(thread, nice, refusal);
 }
 
-PriorityRaise ThreadPriority::askRealtimeKit(pid_t thread, int nice, std::error_code refusal) const
-{
-    QDBusConnection bus = m_realtimeKit.bus;
-    const QString key = bus.name() + QLatin1Char('\n') + m_realtimeKit.service + QLatin1Char('\n') + m_realtimeKit.path;
-    const auto notRaised = [refusal](const QString& reason) {
-        return PriorityRaise{PriorityRaise::Way::notRaised, 0, refusal, reason};
-    };
-    if (const std::optional<QString> reason = absences().reason(key))
-        return notRaised(*reason);
-    if (!bus.isConnected()) {
-        const QString reason = QStringLiteral("no bus (%1)").arg(textOf(bus.lastError()));
-        absences().add(key, reason);
-        return notRaised(reason);
-    }
-    const auto failed = [&](const QDBusMessage& reply) {
-        const QDBusError error(reply);
-        const QString reason = textOf(error);
-        if (meansAbsent(error))
-            absences().add(key, reason);
-        return notRaised(reason);
-    };
+namespace {
 
-    QDBusMessage get = QDBusMessage::createMethodCall(m_realtimeKit.service, m_realtimeKit.path,
+// Why a call failed; a bus or service found missing is written down.
+QString failureOf(const QDBusMessage& reply, const QString& key)
+{
+    const QDBusError error(reply);
+    const QString reason = textOf(error);
+    if (meansAbsent(error))
+        findings().addAbsence(key, reason);
+    return reason;
+}
+
+// RealtimeKit's minimum nice level, asked once a bus and service; why not.
+Result<int, QString> minNiceOf(const ThreadPriority::RealtimeKit& realtimeKit, const QString& key)
+{
+    if (const std::optional<int> known = findings().minNice(key))
+        return *known;
+    QDBusMessage get = QDBusMessage::createMethodCall(realtimeKit.service, realtimeKit.path,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << realtimeKitInterface << QStringLiteral("MinNiceLevel");
-    const QDBusMessage limit = bus.call(get, QDBus::Block, callTimeoutMs);
+    const QDBusMessage limit = realtimeKit.bus.call(get, QDBus::Block, ThreadPriority::callTimeoutMs);
     if (limit.type() != QDBusMessage::ReplyMessage)
-        return failed(limit);
-    const QVariant minNice = limit.arguments().value(0).value<QDBusVariant>().variant();
-    if (minNice.metaType().id() != QMetaType::Int)
-        return notRaised(QStringLiteral("MinNiceLevel is no integer but %1").arg(minNice.typeName()));
-    // RealtimeKit refuses a level below its minimum rather than granting the minimum.
-    const int granted = std::max(nice, minNice.toInt());
-    if (granted >= 0)
-        return notRaised(QStringLiteral("MinNiceLevel is %1").arg(minNice.toInt()));
+        return failureOf(limit, key);
+    const QVariant level = limit.arguments().value(0).value<QDBusVariant>().variant();
+    if (level.metaType().id() != QMetaType::Int)
+        return QStringLiteral("MinNiceLevel is no integer but %1").arg(level.typeName());
+    findings().addMinNice(key, level.toInt());
+    return level.toInt();
+}
 
-    QDBusMessage make = QDBusMessage::createMethodCall(m_realtimeKit.service, m_realtimeKit.path, realtimeKitInterface,
+} // namespace
+
+PriorityRaise ThreadPriority::askRealtimeKit(pid_t thread, int nice, std::error_code refusal) const
+{
+    const RealtimeKit realtimeKit = m_realtimeKit ? *m_realtimeKit : systemRealtimeKit();
+    const QString key = realtimeKit.bus.name() + QLatin1Char('\n') + realtimeKit.service + QLatin1Char('\n')
+        + realtimeKit.path;
+    const auto notRaised = [refusal](const QString& reason) {
+        return PriorityRaise{PriorityRaise::Way::notRaised, 0, refusal, reason};
+    };
+    if (const std::optional<QString> reason = findings().absence(key))
+        return notRaised(*reason);
+    if (!realtimeKit.bus.isConnected()) {
+        const QString reason = QStringLiteral("no bus (%1)").arg(textOf(realtimeKit.bus.lastError()));
+        findings().addAbsence(key, reason);
+        return notRaised(reason);
+    }
+    const Result<int, QString> minNice = minNiceOf(realtimeKit, key);
+    if (!minNice)
+        return notRaised(minNice.error());
+    // RealtimeKit refuses a level below its minimum rather than granting the minimum.
+    const int granted = std::max(nice, minNice.value());
+    if (granted >= 0)
+        return notRaised(QStringLiteral("MinNiceLevel is %1").arg(minNice.value()));
+
+    QDBusMessage make = QDBusMessage::createMethodCall(realtimeKit.service, realtimeKit.path, realtimeKitInterface,
                                                        QStringLiteral("MakeThreadHighPriority"));
     make << QVariant::fromValue(quint64(thread)) << QVariant::fromValue(qint32(granted));
-    const QDBusMessage made = bus.call(make, QDBus::Block, callTimeoutMs);
+    const QDBusMessage made = realtimeKit.bus.call(make, QDBus::Block, callTimeoutMs);
     if (made.type() != QDBusMessage::ReplyMessage)
-        return failed(made);
+        return notRaised(failureOf(made, key));
     return {PriorityRaise::Way::byRealtimeKit, granted, refusal, {}};
 }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -99,18 +100,20 @@ public:
     static std::error_code setNice(pid_t thread, int nice);
     static RealtimeKit systemRealtimeKit();
 
-    // setNice, then RealtimeKit on the system bus.
+    // setNice, then RealtimeKit on the system bus, connected only once a raise is refused.
     ThreadPriority();
     ThreadPriority(DirectAttempt direct, RealtimeKit realtimeKit);
 
-    // A bus or service found missing is not asked again for the rest of the process.
+    // A bus or service found missing is not asked again for the rest of the process, nor
+    // RealtimeKit for its minimum once it gave it.
     PriorityRaise raise(pid_t thread, int nice = timeCritical) const;
 
 private:
     PriorityRaise askRealtimeKit(pid_t thread, int nice, std::error_code refusal) const;
 
     DirectAttempt m_direct;
-    RealtimeKit m_realtimeKit;
+    std::optional<RealtimeKit> m_realtimeKit; // none: the system's
+
 };
 
 } // namespace tarnwick

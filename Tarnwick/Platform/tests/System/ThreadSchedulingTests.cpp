@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <semaphore>
@@ -166,7 +167,12 @@ public:
 
     FakeRealtimeKit(int minNiceLevel, Answer answer) : m_minNiceLevel(minNiceLevel), m_answer(answer) { }
 
-    int minNiceLevel() const { return m_minNiceLevel; }
+    int minNiceLevel() const
+    {
+        ++m_minNiceReads;
+        return m_minNiceLevel;
+    }
+    int minNiceReads() const { return m_minNiceReads; }
     std::vector<Request> requests() const
     {
         QMutexLocker lock(&m_mutex);
@@ -189,6 +195,7 @@ public slots:
 private:
     const int m_minNiceLevel;
     const Answer m_answer;
+    mutable std::atomic<int> m_minNiceReads{0};
     mutable QMutex m_mutex;
     std::vector<Request> m_requests;
 };
@@ -239,6 +246,7 @@ public:
 
     bool isRegistered() const { return m_registered; }
     std::vector<FakeRealtimeKit::Request> requests() const { return m_fake->requests(); }
+    int minNiceReads() const { return m_fake->minNiceReads(); }
 
 private:
     const QString m_service;
@@ -364,6 +372,22 @@ TEST(ThreadPriority, DoesNotAskAServiceFoundMissingAgain)
     EXPECT_EQ(ThreadPriority(refused, {other, service}).raise(thread).way, PriorityRaise::Way::byRealtimeKit);
 }
 
+TEST(ThreadPriority, AsksRealtimeKitForItsMinimumOnce)
+{
+    const QString service = uniqueName("RealtimeKit");
+    RealtimeKitHost host(service, -15, FakeRealtimeKit::Answer::grant);
+    ASSERT_TRUE(host.isRegistered());
+    const auto refused = refusedWith(std::errc::operation_not_permitted);
+    const pid_t thread = ProcessThreads::current();
+
+    for (int raise = 0; raise < 2; ++raise)
+        EXPECT_EQ(ThreadPriority(refused, {QDBusConnection::sessionBus(), service}).raise(thread, -5).way,
+                  PriorityRaise::Way::byRealtimeKit);
+
+    EXPECT_EQ(host.requests().size(), 2u);
+    EXPECT_EQ(host.minNiceReads(), 1);
+}
+
 // CAP_SYS_NICE, or RLIMIT_NICE down to the level.
 bool mayLowerNiceTo(int nice)
 {
@@ -457,6 +481,41 @@ TEST(HeldPriority, RaisesOnceWhileAnyHoldsAndPutsBackTheRestingLevelAfterTheLast
             EXPECT_EQ(putBacks, seenAs(c.putBacksSeen));
         }
     }
+}
+
+TEST(HeldPriority, AHoldTakenWhileTheFirstIsStillRaisingDoesNotWaitForIt)
+{
+    const ParkedThread worker;
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> asking{false};
+    const ThreadPriority priority(
+        [&](pid_t, int) {
+            asking = true;
+            answered.wait();
+            return std::error_code();
+        },
+        {QDBusConnection(QStringLiteral("none"))});
+    std::vector<int> putBacks;
+    HeldPriority held(worker.id(), priority, -30, [&](pid_t, int nice) {
+        putBacks.push_back(nice);
+        return std::error_code();
+    });
+
+    auto first = std::async(std::launch::async, [&] { return held.hold(); });
+    EXPECT_TRUE(runUntil([&] { return asking.load(); }));
+    auto second = std::async(std::launch::async, [&] { return held.hold(); });
+    const bool secondReturned = second.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    answer.set_value();
+    EXPECT_TRUE(secondReturned) << "the second hold waited for the first one's raise";
+
+    HeldPriority::Hold firstHold = first.get();
+    HeldPriority::Hold secondHold = second.get();
+    EXPECT_EQ(held.latestRaise().way, PriorityRaise::Way::directly);
+    secondHold.reset();
+    EXPECT_TRUE(putBacks.empty());
+    firstHold.reset();
+    EXPECT_EQ(putBacks.size(), 1u);
 }
 
 TEST(HeldPriority, PutsTheThreadBackForRealAfterARealRaise)
