@@ -32,6 +32,7 @@
 //
 // Options are handed to Google Benchmark.
 
+#include "KestrinKit/KestrinSystem/ExposePaintFilter.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
@@ -535,6 +536,8 @@ bool rootShows(const XcbConnection& x, const QImage& picture)
 int child(int argc, char** argv, bool delivers)
 {
     QApplication app(argc, argv);
+    // As brackwen's main does.
+    kestrin::ExposePaintFilter::install(app);
     QApplication::setQuitOnLastWindowClosed(false);
     Application resident;
     application = &resident;

@@ -1,6 +1,7 @@
 // brackwen: the application. A second start hands its files to the running instance.
 #include "KestrinKit/AppInfo.h"
 #include "KestrinKit/KestrinDiagnostics/Log.h"
+#include "KestrinKit/KestrinSystem/ExposePaintFilter.h"
 #include "Quillmere/AppDelegate.h"
 #include "Quillmere/CommandLine.h"
 #include "Quillmere/QtMessageLog.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     // Before the application object, so that a display that cannot be opened is in the log.
     QtMessageLog::install();
     QApplication application(argc, argv);
+    kestrin::ExposePaintFilter::install(application);
     QApplication::setApplicationDisplayName(kestrin::AppInfo::main().bundleName);
     // The settings window's sidebar shows it.
     QApplication::setApplicationVersion(kestrin::AppInfo::main().shortVersion);

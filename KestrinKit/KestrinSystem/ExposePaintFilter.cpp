@@ -1,0 +1,42 @@
+#include "KestrinKit/KestrinSystem/ExposePaintFilter.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace kestrin {
+
+ExposePaintFilter::ExposePaintFilter(QObject* parent) : QObject(parent) { }
+
+void ExposePaintFilter::install(QGuiApplication& application)
+{
+    // Other platforms may deliver their drawing as Paint events.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || application.findChild<ExposePaintFilter*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    application.installEventFilter(new ExposePaintFilter(&application));
+}
+
+bool ExposePaintFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose) {
+        // Only windows of widgets paint on an Expose; a QWindow of its own may paint on Paint alone.
+        if (watched->isWindowType() && watched->inherits("QWidgetWindow")) {
+            m_exposed = static_cast<QWindow*>(watched);
+            m_drawn = QRegion();
+        }
+    } else if (event->type() == QEvent::Paint && m_exposed) {
+        const QRegion region = static_cast<QPaintEvent*>(event)->region();
+        if (watched == m_exposed.data())
+            return m_exposed->isExposed() && (region - m_drawn).isEmpty();
+        if (watched->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (widget->window()->windowHandle() == m_exposed.data())
+                m_drawn += region.translated(widget->mapTo(widget->window(), QPoint()));
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kestrin
