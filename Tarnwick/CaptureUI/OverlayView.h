@@ -42,6 +42,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Nothing drawn depends on the focus; QWidget's would redraw the whole display (at
+    // 3840x2160 a frame's work, as the overlay takes the keyboard).
+    void focusInEvent(QFocusEvent*) override { }
+    void focusOutEvent(QFocusEvent*) override { }
     // Tab belongs to the overlay, not to the focus chain.
     bool focusNextPrevChild(bool next) override;
 
