@@ -4,12 +4,12 @@
 #include "Tarnwick/CaptureUI/OverlayView.h"
 #include "Tarnwick/SharedUI/KeyCode.h"
 
+#include "tests/support/PaintAreas.h"
 #include "tests/support/RunUntil.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPaintEvent>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -242,27 +242,15 @@ TEST_F(OverlayViewTest, KeysReachTheController)
     EXPECT_TRUE(results[0].isCancelled());
 }
 
-// The regions a widget painted, as its event filter.
-class PaintedRegions final : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            regions.push_back(static_cast<QPaintEvent*>(event)->region());
-        return false;
-    }
-    std::vector<QRegion> regions;
-};
-
 TEST_F(OverlayViewTest, TakingOrLosingTheFocusRedrawsNothing)
 {
     OverlayView& view = *views[0];
     view.setGeometry(0, 0, 800, 600);
-    PaintedRegions painted;
+    brackwen::testing::PaintAreas painted;
     view.installEventFilter(&painted);
     view.show();
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return !painted.regions.empty(); }));
-    painted.regions.clear();
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return !painted.areas.empty(); }));
+    painted.areas.clear();
 
     for (const QEvent::Type type : {QEvent::FocusIn, QEvent::FocusOut}) {
         QFocusEvent focus(type, Qt::ActiveWindowFocusReason);
@@ -271,9 +259,9 @@ TEST_F(OverlayViewTest, TakingOrLosingTheFocusRedrawsNothing)
     // A later redraw of our own ends what the focus may have asked for.
     const QRect mark(3, 3, 1, 1);
     view.update(mark);
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return !painted.regions.empty(); }));
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return !painted.areas.empty(); }));
 
-    EXPECT_EQ(painted.regions.front(), QRegion(mark));
+    EXPECT_EQ(painted.areas.front(), mark);
 }
 
 TEST_F(OverlayViewTest, AViewWithoutItsControllerIgnoresEverything)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarnwick {
 
@@ -249,7 +250,8 @@ void CanvasView::zoomToFit()
 void CanvasView::settleZoom()
 {
     m_zoomSettle.stop();
-    viewport()->update();
+    if (std::exchange(m_drawnScaled, false))
+        viewport()->update();
 }
 
 QPointF CanvasView::canvasOrigin() const

@@ -94,6 +94,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Nothing drawn depends on the focus; QWidget's would redraw the whole canvas (at
+    // 3840x2160 most of a screen, as a new editor takes the keyboard).
+    void focusInEvent(QFocusEvent*) override { }
+    void focusOutEvent(QFocusEvent*) override { }
 
 private:
     CanvasLayout currentLayout() const;
@@ -137,6 +141,9 @@ private:
     // While the zoom moves, the cached layers are shown scaled; they are drawn again sharp once
     // it rests.
     QTimer m_zoomSettle;
+    // Whether a layer was shown scaled since the zoom moved: only then is there anything to
+    // draw sharp (the first picture of a window fitted before it showed is drawn sharp).
+    bool m_drawnScaled = false;
     MagnifierLayer m_loupe;
 
     // The picture laid down at the current zoom and scroll, redrawn when either changes.

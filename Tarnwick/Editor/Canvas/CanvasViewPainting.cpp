@@ -202,6 +202,7 @@ bool CanvasView::paintScaled(QPainter& painter, const QImage& layer, const QTran
     painter.setTransform(madeFor.inverted() * toViewport(), true);
     painter.drawImage(QPointF(), layer);
     painter.restore();
+    m_drawnScaled = true;
     return true;
 }
 

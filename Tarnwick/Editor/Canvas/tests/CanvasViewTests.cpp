@@ -3,8 +3,10 @@
 #include "Tarnwick/Editor/Canvas/tests/CanvasTestSupport.h"
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "tests/support/HeapMeter.h"
+#include "tests/support/PaintAreas.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QScrollBar>
@@ -20,6 +22,7 @@ namespace tarnwick {
 namespace {
 
 using namespace tarnwick::testing;
+using brackwen::testing::PaintAreas;
 using brackwen::testing::runUntil;
 
 QString number(int value)
@@ -261,33 +264,42 @@ TEST_F(CanvasViewTest, CursorsFollowTheToolAndTheHandles)
     f->session->commit(document, QStringLiteral("Rectangle"));
     f->session->setTool(EditorTool::select);
     f->session->setSelection({box.id});
-    auto cursorAt = [&](Point pixel) {
+    // The shape the cursor takes once the pointer is over the pixel (the move reaches the
+    // canvas after the server moved the pointer).
+    auto cursorAt = [&](Point pixel, Qt::CursorShape expected) {
         const QPoint at = screenAt(pixel);
         xdotool({QStringLiteral("mousemove"), number(at.x()), number(at.y())});
-        runUntil([&] { return QCursor::pos() == at; });
-        QApplication::processEvents();
+        runUntil([&] { return QCursor::pos() == at && view->viewport()->cursor().shape() == expected; });
         return view->viewport()->cursor().shape();
     };
-    EXPECT_EQ(cursorAt({100, 100}), Qt::OpenHandCursor);
-    EXPECT_EQ(cursorAt({20, 20}), Qt::ArrowCursor);
+    EXPECT_EQ(cursorAt({100, 100}, Qt::OpenHandCursor), Qt::OpenHandCursor);
+    EXPECT_EQ(cursorAt({20, 20}, Qt::ArrowCursor), Qt::ArrowCursor);
     f->session->setTool(EditorTool::text);
-    EXPECT_EQ(cursorAt({20, 25}), Qt::IBeamCursor);
+    EXPECT_EQ(cursorAt({20, 25}, Qt::IBeamCursor), Qt::IBeamCursor);
     f->session->setTool(EditorTool::ellipse);
-    EXPECT_EQ(cursorAt({20, 20}), Qt::CrossCursor);
+    EXPECT_EQ(cursorAt({20, 20}, Qt::CrossCursor), Qt::CrossCursor);
 }
 
-// Notes the area of every paint event of the widget it watches.
-class PaintAreas final : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            areas.append(static_cast<QPaintEvent*>(event)->rect());
-        return false;
-    }
+TEST_F(CanvasViewTest, TakingOrLosingTheFocusRedrawsNothing)
+{
+    open(gradient({500, 360}), {640, 480});
+    PaintAreas painted;
+    view->viewport()->installEventFilter(&painted);
+    ASSERT_TRUE(runUntil([&] { return view->windowHandle()->isExposed(); }));
+    QApplication::processEvents();
+    painted.areas.clear();
 
-    QList<QRect> areas;
-};
+    for (const QEvent::Type type : {QEvent::FocusIn, QEvent::FocusOut}) {
+        QFocusEvent focus(type, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(view.get(), &focus);
+    }
+    // A later redraw of our own ends what the focus may have asked for.
+    const QRect mark(3, 3, 1, 1);
+    view->viewport()->update(mark);
+    ASSERT_TRUE(runUntil([&] { return !painted.areas.isEmpty(); }));
+
+    EXPECT_EQ(painted.areas.front(), mark);
+}
 
 TEST_F(CanvasViewTest, AFreehandStrokeRepaintsAroundItsNewEndAndEndsAsAFreshCanvasShowsIt)
 {
@@ -365,7 +377,12 @@ TEST_F(CanvasViewTest, AZoomShowsTheLayersScaledUntilItRestsEvenWhenScrollBarsGo
 {
     // One-pixel squares: drawn sharp at half size they average to grey; the layer of 100 %
     // scaled keeps every other pixel, black or white.
+    PaintAreas painted;
     open(checkerboard({600, 400}), {400, 300});
+    view->viewport()->installEventFilter(&painted);
+    // The layers to scale are made by the first paint at 100 %.
+    view->viewport()->update();
+    ASSERT_TRUE(runUntil([&] { return !painted.areas.isEmpty(); }));
     ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
     const Rect inside{40, 40, 60, 40};
     view->setMagnification(0.5);
@@ -378,6 +395,31 @@ TEST_F(CanvasViewTest, AZoomShowsTheLayersScaledUntilItRestsEvenWhenScrollBarsGo
     const auto [dark, light] = levelsShown(*view, inside);
     EXPECT_GT(dark, 90);
     EXPECT_LT(light, 165);
+}
+
+TEST_F(CanvasViewTest, APictureFittedBeforeItShowsIsDrawnSharpOnceAndNotAgainWhenTheZoomRests)
+{
+    f = std::make_unique<SessionFixture>(checkerboard({600, 400}));
+    view = std::make_unique<CanvasView>(*f->session);
+    view->resize(400, 300);
+    // As the editor fits the picture before its window first shows.
+    view->setMagnification(0.5);
+    PaintAreas painted;
+    view->viewport()->installEventFilter(&painted);
+    view->show();
+    ASSERT_TRUE(runUntil([&] { return !painted.areas.isEmpty(); }));
+    const auto [dark, light] = levelsShown(*view, Rect{40, 40, 60, 40});
+    EXPECT_GT(dark, 90) << "drawn sharp at once";
+    EXPECT_LT(light, 165);
+    painted.areas.clear();
+
+    view->settleZoom();
+    // A later redraw of our own ends what the rest may have asked for.
+    const QRect mark(3, 3, 1, 1);
+    view->viewport()->update(mark);
+    ASSERT_TRUE(runUntil([&] { return !painted.areas.isEmpty(); }));
+
+    EXPECT_EQ(painted.areas.front(), mark);
 }
 
 } // namespace
