@@ -22,9 +22,10 @@ constexpr int kHashBits = 15;
 // Places are indexed by their next eight bytes (almost three pixels): with four, a terminal's
 // chains filled with blank places and its text came out 5 % larger for the same time.
 constexpr int kHashBytes = 8;
-// How many earlier places with the same bytes are tried. On a terminal's text 32 kept the
-// file as small as libdeflate's level 7 makes it, in a third of the time; 16 made it 4 % larger.
-constexpr int kChainDepth = 32;
+// Besides, the latest place of each three bytes (one pixel), tried where the chain finds no
+// longer match: anti-aliased text and UI repeat single pixels far apart, and without it a
+// browser page came out 10 % larger than libdeflate's level 3 makes it.
+constexpr int kShortHashBits = 15;
 // Inside a match longer than this, only its last places are indexed: long matches are runs and
 // repeated rows, found again from their start (indexing them all cost a third more time for
 // 1 % on text).
@@ -150,6 +151,14 @@ inline quint32 hashOf(const uchar* p)
 {
     static_assert(kHashBytes == 8);
     return quint32((load64(p) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+}
+
+// Of the three bytes at p (it reads four).
+inline quint32 shortHashOf(const uchar* p)
+{
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return ((qFromLittleEndian(v) & 0xFFFFFF) * 0x9E3779B1u) >> (32 - kShortHashBits);
 }
 
 // Canonical Huffman code lengths for the frequencies, none longer than maxLength; unused
@@ -368,6 +377,7 @@ constexpr int codeLengthExtra(int symbol) { return symbol == 16 ? 2 : symbol == 
 struct ScreenDeflater::State {
     std::vector<qint32> head = std::vector<qint32>(size_t(1) << kHashBits);
     std::vector<qint32> previous = std::vector<qint32>(kWindow);
+    std::vector<qint32> latestShort = std::vector<qint32>(size_t(1) << kShortHashBits);
     std::vector<quint32> symbols;
     std::array<quint32, kLiteralSymbols> literalFrequencies{};
     std::array<quint32, kDistanceSymbols> distanceFrequencies{};
@@ -378,6 +388,7 @@ struct ScreenDeflater::State {
         const quint32 h = hashOf(data + position);
         previous[size_t(position) & (kWindow - 1)] = head[h];
         head[h] = position;
+        latestShort[shortHashOf(data + position)] = position;
     }
 
     void literal(uchar byte)
@@ -494,10 +505,11 @@ bool ScreenDeflater::State::flush(BitWriter& out, const uchar* data, size_t star
     return true;
 }
 
-ScreenDeflater::ScreenDeflater(qsizetype rowBytes, int bytesPerPixel)
+ScreenDeflater::ScreenDeflater(qsizetype rowBytes, int bytesPerPixel, int chainDepth)
     : m_state(std::make_unique<State>())
     , m_rowBytes(rowBytes)
     , m_bytesPerPixel(bytesPerPixel)
+    , m_chainDepth(std::max(chainDepth, 1))
 {
     m_state->symbols.reserve(kBlockSymbols + 1);
 }
@@ -518,6 +530,7 @@ size_t ScreenDeflater::compress(const uchar* data, size_t size, uchar* out, size
         return 0;
     State& s = *m_state;
     std::fill(s.head.begin(), s.head.end(), -1);
+    std::fill(s.latestShort.begin(), s.latestShort.end(), -1);
     s.symbols.clear();
     s.literalFrequencies.fill(0);
     s.distanceFrequencies.fill(0);
@@ -549,7 +562,7 @@ size_t ScreenDeflater::compress(const uchar* data, size_t size, uchar* out, size
         // Places along the chain need four equal bytes at least.
         Probe probe(data + p, kMinMatch + 1);
         qint32 candidate = s.head[h];
-        for (int depth = 0; depth < kChainDepth && candidate >= 0 && p - candidate <= kWindow; ++depth) {
+        for (int depth = 0; depth < m_chainDepth && candidate >= 0 && p - candidate <= kWindow; ++depth) {
             if (probe.admits(data + candidate)) {
                 if (const int length = commonLength(data + p, data + candidate, most); length > best) {
                     best = length;
@@ -566,6 +579,16 @@ size_t ScreenDeflater::compress(const uchar* data, size_t size, uchar* out, size
         }
         if (best < most)
             probe = Probe(data + p, best + 1);
+        const quint32 shortHash = shortHashOf(data + p);
+        if (const qint32 latest = s.latestShort[shortHash];
+            best < kHashBytes && latest >= 0 && p - latest <= kWindow && probe.admits(data + latest)) {
+            if (const int length = commonLength(data + p, data + latest, most); length > best) {
+                best = length;
+                bestDistance = p - latest;
+                if (best < most)
+                    probe = Probe(data + p, best + 1);
+            }
+        }
         for (const int distance : {lastDistance, pixel, row}) {
             if (best >= most)
                 break;
@@ -580,6 +603,7 @@ size_t ScreenDeflater::compress(const uchar* data, size_t size, uchar* out, size
         }
         s.previous[size_t(p) & (kWindow - 1)] = s.head[h];
         s.head[h] = p;
+        s.latestShort[shortHash] = p;
         if (best < kMinMatch) {
             s.literal(data[p++]);
             continue;

@@ -16,9 +16,10 @@ namespace {
 
 using Bytes = std::vector<uchar>;
 
-Bytes compress(const Bytes& data, qsizetype rowBytes, int bytesPerPixel, bool last = true)
+Bytes compress(const Bytes& data, qsizetype rowBytes, int bytesPerPixel, bool last = true,
+               int chainDepth = ScreenDeflater::textChainDepth)
 {
-    ScreenDeflater deflater(rowBytes, bytesPerPixel);
+    ScreenDeflater deflater(rowBytes, bytesPerPixel, chainDepth);
     Bytes out(ScreenDeflater::bound(data.size()));
     out.resize(deflater.compress(data.data(), data.size(), out.data(), out.size(), last));
     return out;
@@ -97,14 +98,40 @@ TEST(ScreenDeflater, StreamsInflateToTheirData)
         {"long runs", runs, 6001, 0.05},
         {"terminal rows", terminal, 3601, 0.1},
     };
-    for (const auto& c : cases) {
-        const Bytes stream = compress(c.data, c.rowBytes, 3);
-        ASSERT_FALSE(stream.empty()) << c.what;
-        EXPECT_LE(double(stream.size()), c.atMost * double(c.data.size()) + 8) << c.what;
-        const auto back = inflated(stream, c.data.size());
-        ASSERT_TRUE(back) << c.what;
-        EXPECT_TRUE(*back == c.data) << c.what;
+    for (const int depth : {1, 8, ScreenDeflater::textChainDepth}) {
+        for (const auto& c : cases) {
+            const Bytes stream = compress(c.data, c.rowBytes, 3, true, depth);
+            ASSERT_FALSE(stream.empty()) << c.what << ", chain of " << depth;
+            EXPECT_LE(double(stream.size()), c.atMost * double(c.data.size()) + 8) << c.what << ", chain of " << depth;
+            const auto back = inflated(stream, c.data.size());
+            ASSERT_TRUE(back) << c.what << ", chain of " << depth;
+            EXPECT_TRUE(*back == c.data) << c.what << ", chain of " << depth;
+        }
     }
+}
+
+// Copies of four to seven bytes from anywhere in the window, as a pixel of anti-aliased text
+// recurs across a page: too short for the chain's eight-byte keys and at no distance a row
+// repeats at, they are found as the latest place with the same three bytes. Each comes out as
+// a match, saving at least a byte of the random bytes it repeats.
+TEST(ScreenDeflater, ShortCopiesFromFarBackAreMatches)
+{
+    std::mt19937 random(13);
+    Bytes data = randomBytes(32768, random);
+    constexpr int copies = 4000;
+    for (int i = 0; i < copies; ++i) {
+        const size_t distance = 300 + random() % 32000;
+        const int length = 4 + int(random() % 4);
+        for (int k = 0; k < length; ++k)
+            data.push_back(data[data.size() - distance]);
+        data.push_back(uchar(random()));
+    }
+    const Bytes stream = compress(data, 999, 3, true, 8);
+    ASSERT_FALSE(stream.empty());
+    EXPECT_LT(stream.size(), data.size() - copies);
+    const auto back = inflated(stream, data.size());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == data);
 }
 
 // Every length at distances that are each distance code's first and last, every short one, and
