@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -31,14 +32,17 @@ namespace {
 // bands follow from the image's size alone, so the bytes never depend on how many threads share
 // the work; a 4K screen still gives a few dozen bands to share.
 constexpr qsizetype kPixelsPerBand = 256 * 1024;
-// How hard libdeflate searches for matches in a band follows from how far its sample shrinks:
-// the better the rows compress, the less a lazier search costs and the more it gains. The ways
-// of filtering are compared at libdeflate's quickest level: it ranks them much as the deeper
-// searches do, at less than half their cost.
+// The coder of a band and how hard it searches follow from how far the band's sample shrinks.
+// The ways of filtering are compared at libdeflate's quickest level: it ranks them much as the
+// deeper searches do, at less than half their cost.
 constexpr int kTrialLevel = 1;
+// Rows that shrink below kCompactRatio (flat UI) go to our screen coder, with a shorter search
+// than text gets. It made them 3 to 15 % smaller than libdeflate's level 3 did, in three
+// quarters of its time, and its streams need not be walked to be joined. A chain of 16 made a
+// window 2 % smaller than 8 for a tenth more time.
+constexpr int kInterfaceChainDepth = 8;
+// Denser rows go to libdeflate at this level.
 constexpr int kFastLevel = 2;
-// Level 4 made windows and screens 1 to 1.5 % smaller than 3, for a tenth more of their time.
-constexpr int kCompactLevel = 3;
 // Rows that shrink below this are text: our own screen coder compresses them, unfiltered
 // unless that is clearly worse (text on a gradient); there unfiltered text beats per-row
 // filtering even where it loses a little in the trial. Text gains most from a deep search (a
@@ -53,7 +57,7 @@ constexpr double kRepeatShare = 0.6;
 // Unfiltered rows that shrink below this and better than per-row filtering (flat UI, text) are
 // not tried with Sub, which only suits dithered gradients.
 constexpr double kFlatRatio = 0.08;
-// Rows that shrink below this get the compact level, the rest the fast one.
+// Rows that shrink below this go to the screen coder, the rest to libdeflate's fast level.
 constexpr double kCompactRatio = 0.15;
 // Coding runs and byte frequencies alone, as zlib's run-length strategy does, beats matches on
 // rows filtered one by one where few longer repeats exist: photographs, whose sample shrinks
@@ -499,7 +503,8 @@ struct Encoding {
     enum class Coder { matches, runs, screen };
     Filtering filtering = Filtering::adaptive;
     Coder coder = Coder::matches;
-    int level = kFastLevel; // libdeflate's, for Coder::matches
+    // How hard the coder searches: libdeflate's level, or the screen coder's chain depth.
+    int effort = kFastLevel;
 };
 
 // What one thread keeps from band to band.
@@ -511,7 +516,15 @@ struct Scratch {
     Buffer sample{true};     // the sample filtered one way
     Buffer trialOutput;
     RunLengthCoder runs;
-    std::unique_ptr<ScreenDeflater> screen; // made when first needed
+
+    // The screen coder for a chain depth, made when first needed.
+    ScreenDeflater& screen(int chainDepth, qsizetype rowBytes, int bytesPerPixel)
+    {
+        std::unique_ptr<ScreenDeflater>& coder = m_screens[chainDepth];
+        if (!coder)
+            coder = std::make_unique<ScreenDeflater>(rowBytes, bytesPerPixel, chainDepth);
+        return *coder;
+    }
 
     // libdeflate's compressor for a level, made when first needed (each holds about a megabyte);
     // nothing when it cannot be made.
@@ -524,7 +537,8 @@ struct Scratch {
     }
 
 private:
-    std::array<Compressor, kCompactLevel + 1> m_compressors;
+    std::array<Compressor, std::max(kTrialLevel, kFastLevel) + 1> m_compressors;
+    std::map<int, std::unique_ptr<ScreenDeflater>> m_screens;
 };
 
 // One band of rows as a raw deflate stream. Every band but the last ends with a non-final
@@ -602,16 +616,15 @@ private:
     size_t compress(const Encoding& encoding, const uchar* data, size_t size, bool last, Scratch& s) const
     {
         if (encoding.coder == Encoding::Coder::screen) {
-            if (!s.screen)
-                s.screen = std::make_unique<ScreenDeflater>(m_rowBytes + 1, m_bpp);
             const size_t bound = ScreenDeflater::bound(size);
-            return s.screen->compress(data, size, s.compressed.get(bound), bound, last);
+            ScreenDeflater& coder = s.screen(encoding.effort, m_rowBytes + 1, m_bpp);
+            return coder.compress(data, size, s.compressed.get(bound), bound, last);
         }
         if (encoding.coder == Encoding::Coder::runs) {
             const size_t bound = RunLengthCoder::bound(size);
             return s.runs.compress(data, size, s.compressed.get(bound), bound, last);
         }
-        libdeflate_compressor* compressor = s.compressor(encoding.level);
+        libdeflate_compressor* compressor = s.compressor(encoding.effort);
         if (!compressor)
             return 0;
         const size_t bound = libdeflate_deflate_compress_bound(compressor, size);
@@ -647,7 +660,7 @@ private:
     // The encoding under which the band's sample compresses best: unfiltered, Sub or per-row
     // filtering at the trial level; text then goes to the screen coder, and where per-row
     // filtering wins or even the best barely shrinks, the run-length coder is tried too. The
-    // level follows from how far the sample shrank. Text is not tried with Sub: on none of our
+    // coder follows from how far the sample shrank. Text is not tried with Sub: on none of our
     // screens did it win a text band, and the trial is a good part of a terminal's time.
     std::optional<Encoding> chooseEncoding(BandRange rows, Scratch& s) const
     {
@@ -670,7 +683,7 @@ private:
         const bool repetitive = repeatShare(sample, s) >= kRepeatShare;
         const size_t unfilteredTrial = repetitive ? trialSize(Filtering::none) : bound;
         if (below(unfilteredTrial, kTextRatio))
-            return Encoding{Filtering::none, Encoding::Coder::screen, 0};
+            return Encoding{Filtering::none, Encoding::Coder::screen, ScreenDeflater::textChainDepth};
         // Photographs barely shrink even filtered row by row; unfiltered or Sub would not do better.
         const size_t adaptive = trialSize(Filtering::adaptive);
         const bool photographic = !below(adaptive, kSparseRatio);
@@ -683,7 +696,8 @@ private:
 
         if (below(best, kTextRatio)) {
             const bool unfilteredToo = double(unfiltered) <= kTextUnfilteredShare * double(adaptive);
-            return Encoding{unfilteredToo ? Filtering::none : filtering, Encoding::Coder::screen, 0};
+            const Filtering textFiltering = unfilteredToo ? Filtering::none : filtering;
+            return Encoding{textFiltering, Encoding::Coder::screen, ScreenDeflater::textChainDepth};
         }
         const bool sparse = !below(best, kSparseRatio);
         if (sparse || filtering == Filtering::adaptive) {
@@ -692,7 +706,7 @@ private:
                 return Encoding{Filtering::adaptive, Encoding::Coder::runs, 0};
         }
         if (below(best, kCompactRatio))
-            return Encoding{filtering, Encoding::Coder::matches, kCompactLevel};
+            return Encoding{filtering, Encoding::Coder::screen, kInterfaceChainDepth};
         return Encoding{filtering, Encoding::Coder::matches, kFastLevel};
     }
 
