@@ -94,10 +94,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Nothing drawn depends on the focus; QWidget's would redraw the whole canvas (at
-    // 3840x2160 most of a screen, as a new editor takes the keyboard).
-    void focusInEvent(QFocusEvent*) override { }
-    void focusOutEvent(QFocusEvent*) override { }
 
 private:
     CanvasLayout currentLayout() const;

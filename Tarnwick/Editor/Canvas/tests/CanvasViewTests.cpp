@@ -6,7 +6,6 @@
 #include "tests/support/PaintAreas.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QScrollBar>
@@ -278,27 +277,6 @@ TEST_F(CanvasViewTest, CursorsFollowTheToolAndTheHandles)
     EXPECT_EQ(cursorAt({20, 25}, Qt::IBeamCursor), Qt::IBeamCursor);
     f->session->setTool(EditorTool::ellipse);
     EXPECT_EQ(cursorAt({20, 20}, Qt::CrossCursor), Qt::CrossCursor);
-}
-
-TEST_F(CanvasViewTest, TakingOrLosingTheFocusRedrawsNothing)
-{
-    open(gradient({500, 360}), {640, 480});
-    PaintAreas painted;
-    view->viewport()->installEventFilter(&painted);
-    ASSERT_TRUE(runUntil([&] { return view->windowHandle()->isExposed(); }));
-    QApplication::processEvents();
-    painted.areas.clear();
-
-    for (const QEvent::Type type : {QEvent::FocusIn, QEvent::FocusOut}) {
-        QFocusEvent focus(type, Qt::ActiveWindowFocusReason);
-        QApplication::sendEvent(view.get(), &focus);
-    }
-    // A later redraw of our own ends what the focus may have asked for.
-    const QRect mark(3, 3, 1, 1);
-    view->viewport()->update(mark);
-    ASSERT_TRUE(runUntil([&] { return !painted.areas.isEmpty(); }));
-
-    EXPECT_EQ(painted.areas.front(), mark);
 }
 
 TEST_F(CanvasViewTest, AFreehandStrokeRepaintsAroundItsNewEndAndEndsAsAFreshCanvasShowsIt)
