@@ -25,12 +25,17 @@ bool ExposePaintFilter::eventFilter(QObject* watched, QEvent* event)
         if (watched->isWindowType() && watched->inherits("QWidgetWindow")) {
             m_exposed = static_cast<QWindow*>(watched);
             m_drawn = QRegion();
+            m_collecting = true;
         }
     } else if (event->type() == QEvent::Paint && m_exposed) {
         const QRegion region = static_cast<QPaintEvent*>(event)->region();
-        if (watched == m_exposed.data())
+        if (watched == m_exposed.data()) {
+            // What the widgets draw from here on is not the Expose's: a long-lived window
+            // would gather every paint of its life.
+            m_collecting = false;
             return m_exposed->isExposed() && (region - m_drawn).isEmpty();
-        if (watched->isWidgetType()) {
+        }
+        if (m_collecting && watched->isWidgetType()) {
             const auto* widget = static_cast<QWidget*>(watched);
             if (widget->window()->windowHandle() == m_exposed.data())
                 m_drawn += region.translated(widget->mapTo(widget->window(), QPoint()));

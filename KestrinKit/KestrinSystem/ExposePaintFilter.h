@@ -27,8 +27,10 @@ private:
     explicit ExposePaintFilter(QObject* parent);
 
     QPointer<QWindow> m_exposed;
-    // What the window's widgets painted since its Expose, in the window's coordinates.
+    // What the window's widgets painted between its Expose and its first Paint, in the
+    // window's coordinates.
     QRegion m_drawn;
+    bool m_collecting = false;
 };
 
 } // namespace kestrin

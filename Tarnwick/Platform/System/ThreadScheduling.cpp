@@ -182,36 +182,32 @@ namespace {
 
 const QString realtimeKitInterface = QStringLiteral("org.freedesktop.RealtimeKit1");
 
-// What was learnt of each bus and service: found missing, with why, or RealtimeKit's minimum
-// level, which is its configuration. Asking again would cost every raise a round trip or a
-// timeout (a hot key's, every time-critical thread of every recording).
-class Findings {
+// What was learnt of each bus and service (key), for the rest of the process.
+template <typename T>
+class Learnt {
 public:
-    std::optional<QString> absence(const QString& key) const
+    std::optional<T> of(const QString& key) const
     {
         QMutexLocker lock(&m_mutex);
-        return m_absences.contains(key) ? std::optional(m_absences.value(key)) : std::nullopt;
+        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
     }
-    void addAbsence(const QString& key, const QString& reason)
+    void add(const QString& key, const T& value)
     {
         QMutexLocker lock(&m_mutex);
-        m_absences.insert(key, reason);
-    }
-    std::optional<int> minNice(const QString& key) const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_minNice.contains(key) ? std::optional(m_minNice.value(key)) : std::nullopt;
-    }
-    void addMinNice(const QString& key, int level)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_minNice.insert(key, level);
+        m_values.insert(key, value);
     }
 
 private:
     mutable QMutex m_mutex;
-    QHash<QString, QString> m_absences;
-    QHash<QString, int> m_minNice;
+    QHash<QString, T> m_values;
+};
+
+// Asking again would cost every raise a round trip or a timeout (a hot key's, every
+// time-critical thread of every recording): buses and services found missing, with why, and
+// RealtimeKit's minimum level, which is its configuration.
+struct Findings {
+    Learnt<QString> absences;
+    Learnt<int> minNice;
 };
 
 Findings& findings()
@@ -281,14 +277,14 @@ QString failureOf(const QDBusMessage& reply, const QString& key)
     const QDBusError error(reply);
     const QString reason = textOf(error);
     if (meansAbsent(error))
-        findings().addAbsence(key, reason);
+        findings().absences.add(key, reason);
     return reason;
 }
 
 // RealtimeKit's minimum nice level, asked once a bus and service; why not.
 Result<int, QString> minNiceOf(const ThreadPriority::RealtimeKit& realtimeKit, const QString& key)
 {
-    if (const std::optional<int> known = findings().minNice(key))
+    if (const std::optional<int> known = findings().minNice.of(key))
         return *known;
     QDBusMessage get = QDBusMessage::createMethodCall(realtimeKit.service, realtimeKit.path,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -300,7 +296,7 @@ Result<int, QString> minNiceOf(const ThreadPriority::RealtimeKit& realtimeKit, c
     const QVariant level = limit.arguments().value(0).value<QDBusVariant>().variant();
     if (level.metaType().id() != QMetaType::Int)
         return QStringLiteral("MinNiceLevel is no integer but %1").arg(level.typeName());
-    findings().addMinNice(key, level.toInt());
+    findings().minNice.add(key, level.toInt());
     return level.toInt();
 }
 
@@ -314,11 +310,11 @@ PriorityRaise ThreadPriority::askRealtimeKit(pid_t thread, int nice, std::error_
     const auto notRaised = [refusal](const QString& reason) {
         return PriorityRaise{PriorityRaise::Way::notRaised, 0, refusal, reason};
     };
-    if (const std::optional<QString> reason = findings().absence(key))
+    if (const std::optional<QString> reason = findings().absences.of(key))
         return notRaised(*reason);
     if (!realtimeKit.bus.isConnected()) {
         const QString reason = QStringLiteral("no bus (%1)").arg(textOf(realtimeKit.bus.lastError()));
-        findings().addAbsence(key, reason);
+        findings().absences.add(key, reason);
         return notRaised(reason);
     }
     const Result<int, QString> minNice = minNiceOf(realtimeKit, key);
