@@ -1,5 +1,7 @@
-// The settings window as the router opens it, on the test's own display: a shortcut recorded
-// there is grabbed from the desktop at once and its key press starts the capture.
+// The settings window as the router opens it: a shortcut recorded there is grabbed from the
+// desktop at once and its key press starts the capture. The keys are recorded on the shared
+// display, where the settings window is; the hot key is grabbed on a desktop of the test's own,
+// so that no other test's keyboard grab can take its press.
 
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/tests/ShellFakes.h"
@@ -8,7 +10,9 @@
 #include "Tarnwick/Platform/Hotkeys/ShortcutRecorder.h"
 #include "Tarnwick/SettingsUI/SettingsWindowController.h"
 #include "Tarnwick/SharedUI/ShortcutField.h"
+#include "tests/support/PrivateDesktop.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/Xdotool.h"
 
 #include <QMainWindow>
 #include <QProcess>
@@ -43,8 +47,9 @@ ShortcutField* fieldOf(QWidget* window, const ShortcutName& name)
 }
 
 struct SettingsOnDesktop : ::testing::Test {
+    brackwen::testing::PrivateDesktop keyDesktop{{.size = QSize(640, 480), .windowManager = false}};
     FakeServices services;
-    LiveKeyGrabber grabber;
+    LiveKeyGrabber grabber{keyDesktop.name()};
     HotkeyRegistry hotkeys{services.defaults, grabber};
     ActionRouter router{Dependencies{
                             .permissions = services.permissions,
@@ -67,6 +72,7 @@ struct SettingsOnDesktop : ::testing::Test {
 
     void SetUp() override
     {
+        ASSERT_TRUE(keyDesktop.failure().isEmpty()) << keyDesktop.failure().toStdString();
         ASSERT_TRUE(grabber.isConnected()) << "no X display";
         Hotkeys::registerHandler(hotkeys, [this](const AppAction& action) { router.perform(action); });
         services.displays.list = {display(1, GlobalRect{0, 0, 640, 480})};
@@ -98,7 +104,7 @@ TEST_F(SettingsOnDesktop, AShortcutRecordedInTheSettingsWorksAtOnceAndAClashIsSh
     EXPECT_TRUE(area->warning().isEmpty());
 
     // Pressed anywhere on the desktop, the new keys start the area capture: the overlay comes.
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}), 0);
+    ASSERT_EQ(brackwen::testing::xdotool(keyDesktop, {QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}), 0);
     ASSERT_TRUE(runUntil([&] { return router.capture().isBusy() || services.capturer.displayCalls > 0; }, 10000))
         << "the overlay did not come; not grabbed: " << hotkeys.failedNames().join(u',').toStdString();
     EXPECT_GT(services.capturer.displayCalls, 0);
