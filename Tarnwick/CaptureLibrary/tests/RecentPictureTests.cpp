@@ -1,6 +1,8 @@
 #include "Tarnwick/CaptureLibrary/RecentPicture.h"
 #include "Tarnwick/CaptureLibrary/tests/LibraryTestSupport.h"
 
+#include "tests/support/RunUntil.h"
+
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,27 @@ TEST(RecentPicture, KeepsOnePictureOfOneCaptureForAWhile)
     recent.keep(a, picture(8, 6));
     runEvents(300ms);
     EXPECT_FALSE(recent.picture(a)) << "let go after its lifetime";
+}
+
+TEST(RecentPicture, HeldHereAloneItGoesAtALookAndSharedItStays)
+{
+    RecentPicture recent(1h, 1h);
+    const QUuid id = QUuid::createUuid();
+    recent.keep(id, picture(8, 6));
+    std::optional<QImage> editorsCopy = recent.picture(id);
+    recent.trim();
+    EXPECT_TRUE(recent.picture(id)) << "an editor shares it: keeping it costs nothing";
+    editorsCopy.reset();
+    recent.trim();
+    EXPECT_FALSE(recent.picture(id)) << "held here alone";
+}
+
+TEST(RecentPicture, LooksWhetherItIsHeldAloneOnItsOwn)
+{
+    RecentPicture recent(1h, 20ms);
+    const QUuid id = QUuid::createUuid();
+    recent.keep(id, picture(8, 6));
+    EXPECT_TRUE(brackwen::testing::runUntil([&] { return !recent.picture(id); }));
 }
 
 TEST(RecentPicture, KeepsNoLargePicture)
