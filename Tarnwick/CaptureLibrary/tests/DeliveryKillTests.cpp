@@ -195,7 +195,7 @@ TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
     // machine starts few children in the time.
     qint64 delivery = 300;
     // Well inside the test's time-out, even on a busy machine.
-    const QDeadlineTimer enough(200'000);
+    const QDeadlineTimer enough(180'000);
     int kill = 0;
     for (; (kill < 100 || inspection.captures() < 20 || inspection.savedFiles() < 10) && !enough.hasExpired();
          ++kill) {
@@ -211,7 +211,9 @@ TEST(DeliveryKillTest, EveryCaptureIsWholeOrAbsentAfterKills)
                     {QStringLiteral("--gtest_also_run_disabled_tests"),
                      QStringLiteral("--gtest_filter=DeliveryKillTest.DISABLED_ChildDeliversUntilKilled")});
         QByteArray said;
-        const QDeadlineTimer started(20'000);
+        // A child comes up in a second or two; beside a loaded machine's heaviest tests it
+        // took over 20 s. Still well inside the test's time-out after the last kill.
+        const QDeadlineTimer started(60'000);
         while (!said.contains("delivering\n") && !started.hasExpired() && child.state() != QProcess::NotRunning) {
             child.waitForReadyRead(50);
             said += child.readAll();
