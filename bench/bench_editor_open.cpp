@@ -46,6 +46,8 @@
 #include <functional>
 #include <vector>
 
+#include <malloc.h>
+
 using namespace tarnwick;
 
 namespace {
@@ -152,9 +154,12 @@ struct Bench {
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
-    // From the command to the canvas painted, in milliseconds.
+    // From the command to the canvas painted, in milliseconds. The freed heap is given back
+    // first, as the application does once it has been quiet for 5 s: an editor opened after a
+    // pause finds its memory fresh, not warm from the last one.
     double open(const EditorCommand& command)
     {
+        malloc_trim(0);
         EditorWindow* window = nullptr;
         const QMetaObject::Connection opened = QObject::connect(&coordinator, &EditorCoordinator::windowOpened,
                                                                 [&](EditorWindow* shown) { window = shown; });

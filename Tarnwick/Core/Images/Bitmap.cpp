@@ -40,30 +40,70 @@ void unmap(void* info)
     delete mapping;
 }
 
+struct Layout {
+    qint64 bytesPerLine;
+    qint64 bytes;
+};
+
+// Rows as QImage lays them out (32-bit aligned); nothing when the bytes would not fit a qint64.
+std::optional<Layout> layout(QSize size, QImage::Format format)
+{
+    const qint64 bits = qint64(size.width()) * QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 perLine = (bits + 31) / 32 * 4;
+    if (perLine > std::numeric_limits<qint64>::max() / size.height())
+        return std::nullopt;
+    return Layout{perLine, perLine * size.height()};
+}
+
+// Fresh anonymous memory reads as zeros. The advice may be refused.
+std::optional<QImage> mapped(QSize size, QImage::Format format, const Layout& rows)
+{
+    void* address = mmap(nullptr, size_t(rows.bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        return std::nullopt;
+    madvise(address, size_t(rows.bytes), MADV_HUGEPAGE);
+    auto* mapping = new Mapping{address, size_t(rows.bytes)};
+    QImage bitmap(static_cast<uchar*>(address), size.width(), size.height(), rows.bytesPerLine, format, unmap,
+                  mapping);
+    if (bitmap.isNull()) {
+        unmap(mapping);
+        return std::nullopt;
+    }
+    return bitmap;
+}
+
 } // namespace
 
 std::optional<QImage> cleared(int width, int height, const std::optional<QColorSpace>& colorSpace)
 {
     if (width <= 0 || height <= 0)
         return std::nullopt;
-    const qint64 bytesPerLine = qint64(width) * 4;
-    if (bytesPerLine > std::numeric_limits<qint64>::max() / height)
+    const std::optional<Layout> rows = layout(QSize(width, height), standardFormat);
+    if (!rows)
         return std::nullopt;
-    const qint64 bytes = bytesPerLine * height;
-    if (bytes < largeBitmapBytes)
+    if (rows->bytes < largeBitmapBytes)
         return context(width, height, colorSpace);
-    void* address = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED)
+    std::optional<QImage> bitmap = mapped(QSize(width, height), standardFormat, *rows);
+    if (bitmap)
+        bitmap->setColorSpace(colorSpaceFor(colorSpace));
+    return bitmap;
+}
+
+std::optional<QImage> zeroed(QSize size, QImage::Format format)
+{
+    if (size.isEmpty() || format == QImage::Format_Invalid)
         return std::nullopt;
-    // Fresh anonymous memory reads as zeros: transparent already. The advice may be refused.
-    madvise(address, size_t(bytes), MADV_HUGEPAGE);
-    auto* mapping = new Mapping{address, size_t(bytes)};
-    QImage bitmap(static_cast<uchar*>(address), width, height, bytesPerLine, standardFormat, unmap, mapping);
-    if (bitmap.isNull()) {
-        unmap(mapping);
+    const std::optional<Layout> rows = layout(size, format);
+    if (!rows)
         return std::nullopt;
+    if (rows->bytes >= largeLayerBytes) {
+        if (std::optional<QImage> bitmap = mapped(size, format, *rows))
+            return bitmap;
     }
-    bitmap.setColorSpace(colorSpaceFor(colorSpace));
+    QImage bitmap(size, format);
+    if (bitmap.isNull())
+        return std::nullopt;
+    bitmap.fill(0);
     return bitmap;
 }
 

@@ -36,6 +36,15 @@ inline std::optional<QImage> topLeftContext(int width, int height,
 inline constexpr qsizetype largeBitmapBytes = 32 * 1024 * 1024;
 std::optional<QImage> cleared(int width, int height, const std::optional<QColorSpace>& colorSpace = std::nullopt);
 
+// A picture of the size in the format with every byte zero (transparent, in the formats with
+// alpha), to paint a layer on. From largeLayerBytes on its memory is mapped fresh and advised
+// into huge pages: where fresh 4 KB pages are dear (about 10 us each on a virtual machine) a
+// 4K layer's 7,500 page faults take 80-100 ms, its 15 huge pages 6 ms. Smaller layers come
+// from the heap, which often has the memory at hand already. Nothing when the size is empty or
+// the memory cannot be had.
+inline constexpr qsizetype largeLayerBytes = 16 * 1024 * 1024;
+std::optional<QImage> zeroed(QSize size, QImage::Format format);
+
 // Raw bytes (width x 4 per row, standard component order, premultiplied) as an sRGB image;
 // nothing when width or height is 0 or less or there are fewer than width x height x 4 bytes.
 std::optional<QImage> image(int width, int height, const QByteArray& bytes);

@@ -1,6 +1,7 @@
 // The canvas's drawing: the picture and the marks as cached layers, then the decorations.
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
 
+#include "Tarnwick/Core/Images/Bitmap.h"
 #include "Tarnwick/Editor/Canvas/CanvasDecorations.h"
 #include "Tarnwick/Editor/Canvas/MarksDamage.h"
 #include "Tarnwick/Editor/Canvas/PictureInteraction.h"
@@ -22,11 +23,11 @@ namespace {
 constexpr double pictureOpacityOfMarks = 0.3;
 constexpr double shadowRadius = 12;
 
+// Viewport-sized and made again for each new view: a screen-sized one in huge pages.
 QImage transparentImage(QSize size, double ratio)
 {
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image = Bitmap::zeroed(size * ratio, QImage::Format_ARGB32_Premultiplied).value_or(QImage());
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
     return image;
 }
 

@@ -1,6 +1,10 @@
 #include "Tarnwick/Core/Images/Bitmap.h"
+#include "tests/support/ProcessMappings.h"
 
+#include <QFile>
 #include <QPainter>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -75,4 +79,75 @@ TEST(Bitmap, ClearedIsATransparentStandardBitmapAtEverySize)
     EXPECT_FALSE(Bitmap::cleared(0, 10));
     EXPECT_FALSE(Bitmap::cleared(10, -1));
     EXPECT_FALSE(Bitmap::cleared(2'000'000'000, 2'000'000'000)) << "more memory than there is";
+}
+
+namespace {
+
+bool hugePagesOnRequest()
+{
+    QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!setting.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray chosen = setting.readAll();
+    return chosen.contains("[always]") || chosen.contains("[madvise]");
+}
+
+} // namespace
+
+TEST(Bitmap, ZeroedIsAllZeroInItsFormatAtEverySize)
+{
+    struct Case {
+        QSize size;
+        QImage::Format format;
+    };
+    // Below and above the size from which the memory is mapped apart, odd row lengths and
+    // formats of 1, 3 and 4 bytes a pixel.
+    const Case cases[] = {
+        {QSize(1, 1), QImage::Format_ARGB32_Premultiplied},
+        {QSize(301, 200), QImage::Format_Grayscale8},
+        {QSize(3840, 2000), QImage::Format_ARGB32_Premultiplied},
+        {QSize(1001, 2003), QImage::Format_RGB888},
+    };
+    for (const Case& c : cases) {
+        const auto bitmap = Bitmap::zeroed(c.size, c.format);
+        ASSERT_TRUE(bitmap) << c.size.width();
+        const QImage plain(c.size, c.format);
+        EXPECT_EQ(bitmap->size(), c.size);
+        EXPECT_EQ(bitmap->format(), c.format);
+        EXPECT_EQ(bitmap->bytesPerLine(), plain.bytesPerLine()) << c.size.width();
+        for (int y = 0; y < c.size.height(); y += 97) {
+            const uchar* row = bitmap->constScanLine(y);
+            EXPECT_TRUE(std::all_of(row, row + bitmap->bytesPerLine(), [](uchar b) { return b == 0; })) << y;
+        }
+        QImage drawn = *bitmap;
+        QPainter painter(&drawn);
+        painter.fillRect(QRect(QPoint(), c.size), Qt::white);
+        painter.end();
+        EXPECT_EQ(drawn.pixel(c.size.width() - 1, c.size.height() - 1), qRgb(255, 255, 255));
+        EXPECT_EQ(bitmap->constScanLine(c.size.height() - 1)[0], 0) << "copies stay apart";
+    }
+    EXPECT_FALSE(Bitmap::zeroed(QSize(0, 10), QImage::Format_ARGB32));
+    EXPECT_FALSE(Bitmap::zeroed(QSize(10, 10), QImage::Format_Invalid));
+    EXPECT_FALSE(Bitmap::zeroed(QSize(2'000'000'000, 2'000'000'000), QImage::Format_ARGB32))
+        << "more memory than there is";
+}
+
+TEST(Bitmap, AZeroedLayerLiesInHugePagesAndGoesWithItsLastCopy)
+{
+    auto layer = Bitmap::zeroed(QSize(3840, 2000), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(layer);
+    layer->fill(Qt::white);
+    const void* pixels = layer->constBits();
+    const std::optional<brackwen::testing::ProcessMapping> memory = brackwen::testing::mappingAt(pixels);
+    ASSERT_TRUE(memory);
+    EXPECT_LT(memory->sizeKb, 40 * 1024) << "a mapping of its own, not a malloc arena";
+    if (hugePagesOnRequest()) {
+        EXPECT_GT(memory->hugeKb, 0) << "written in 4 KB pages";
+    }
+
+    std::optional<QImage> copy = QImage(*layer);
+    layer.reset();
+    EXPECT_TRUE(brackwen::testing::mappingAt(pixels)) << "a copy still shows it";
+    copy.reset();
+    EXPECT_FALSE(brackwen::testing::mappingAt(pixels)) << "the memory stays mapped";
 }

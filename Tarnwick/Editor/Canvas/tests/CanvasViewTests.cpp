@@ -4,6 +4,7 @@
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "tests/support/HeapMeter.h"
 #include "tests/support/PaintAreas.h"
+#include "tests/support/ProcessMappings.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -242,16 +243,21 @@ TEST_F(CanvasViewTest, RemovingTheLastMarkLetsTheMarksLayerGo)
     const AnnotationDocument unmarked = f->session->document();
     AnnotationDocument marked = unmarked;
     marked.add(rectangleMark({100, 100, 80, 80}, true, RGBA{0, 0, 0, 1}));
+    // A screen-sized layer is mapped apart from the heap, in huge pages.
+    const qint64 mappedBeforeDrawing = brackwen::testing::hugeAdvisedBytes();
     const brackwen::testing::HeapMeter drawing;
     f->session->commit(marked, QStringLiteral("Filled Rectangle"));
     view->viewport()->repaint();
-    ASSERT_GT(drawing.growth(), layer) << "the mark was drawn into a layer of its own";
+    const qint64 mappedWhileMarked = brackwen::testing::hugeAdvisedBytes();
+    ASSERT_GT(drawing.growth() + mappedWhileMarked - mappedBeforeDrawing, layer)
+        << "the mark was drawn into a layer of its own";
 
     const brackwen::testing::HeapMeter meter;
     f->session->undo();
     view->viewport()->repaint();
     EXPECT_EQ(f->session->document().annotations.size(), 0);
-    EXPECT_LT(meter.growth(), -layer * 3 / 4) << "the layer went with the last mark";
+    EXPECT_LT(meter.growth() + brackwen::testing::hugeAdvisedBytes() - mappedWhileMarked, -layer * 3 / 4)
+        << "the layer went with the last mark";
 }
 
 TEST_F(CanvasViewTest, CursorsFollowTheToolAndTheHandles)
