@@ -20,7 +20,8 @@ constexpr double gutterCharacters = 2;
 constexpr int sideRows = 2;
 // ... with at least this many lines of running text on one side.
 constexpr int runningLines = 2;
-// A line of running text holds at least this many words.
+// A line of running text holds at least this many words of letters: the sizes, dates and
+// times of a listing's row are its cells, not prose.
 constexpr qsizetype runningWords = 4;
 // A column ends where its next line would lie further below its last one than this many
 // typical line heights (a status line under a sidebar is not part of it).
@@ -33,7 +34,11 @@ double heightOf(const Rect& box)
 
 bool isRunningText(const RecognizedLine& line)
 {
-    return line.text.split(u' ', Qt::SkipEmptyParts).size() >= runningWords;
+    const QStringList words = line.text.split(u' ', Qt::SkipEmptyParts);
+    return std::count_if(words.begin(), words.end(), [](const QString& word) {
+               return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+           })
+        >= runningWords;
 }
 
 double median(std::vector<double> values)

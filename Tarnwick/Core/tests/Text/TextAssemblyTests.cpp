@@ -206,3 +206,20 @@ TEST(TextAssembly, TablesAndFormsStayRowByRow)
     EXPECT_EQ(u8(TextAssembly::join(lines, true)),
               "Name Size Modified\nbudget.xlsx 48 KB Yesterday\nsummary.pdf 2.1 MB Monday");
 }
+
+TEST(TextAssembly, AListingsRowsStayWholeBesideItsWideGap)
+{
+    // ls -l in a terminal: right of a gap six characters wide, rows of a size, a date and a
+    // name, five words each but only two of them of letters.
+    const QList<RecognizedLine> lines{
+        at("drwxr-xr-x 2 root root", 0, 100, 176), at("4096 May 20 2026 audit", 224, 100, 184),
+        at("drwxr-xr-x 3 root root", 0, 117, 176), at("4096 Sep 22 04:38 bear", 224, 117, 176),
+        at("-rw-r--r-- 1 root root", 0, 134, 176), at("648 Apr 27 2026 crtn.o", 232, 134, 176),
+        at("drwxr-xr-x 2 root root", 0, 151, 176), at("4096 Dec 13 23:39 cryptsetup", 224, 151, 232),
+    };
+    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+              "drwxr-xr-x 2 root root 4096 May 20 2026 audit\n"
+              "drwxr-xr-x 3 root root 4096 Sep 22 04:38 bear\n"
+              "-rw-r--r-- 1 root root 648 Apr 27 2026 crtn.o\n"
+              "drwxr-xr-x 2 root root 4096 Dec 13 23:39 cryptsetup");
+}
