@@ -637,6 +637,8 @@ private:
         const TextPage::BandImage read = TextPage::bandImage(ink, band, scale);
         const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
+        // A band of even lines, a terminal's, is read as one block (TextPage::evenLines).
+        api.SetPageSegMode(TextPage::evenLines(ink, band) ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
         StopCheck check{&job.stop, &m_stopping};
         tesseract::ETEXT_DESC monitor;

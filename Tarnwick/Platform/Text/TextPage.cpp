@@ -849,6 +849,56 @@ int textHeight(const QImage& ink, int top, int bottom, int left, int right)
     return heights[heights.size() / 2];
 }
 
+bool evenLines(const QImage& ink, const Band& band)
+{
+    constexpr size_t fewest = 3;
+    const int top = std::max(0, band.readTop);
+    const int bottom = std::min(ink.height(), band.readBottom);
+    const int left = std::clamp(band.left, 0, ink.width());
+    const int right = std::min(band.right, ink.width());
+    if (bottom <= top || right <= left)
+        return false;
+    // Columns inked through every row are rules (a window's frame), not text.
+    std::vector<bool> rule(size_t(right - left), true);
+    for (int y = top; y < bottom; ++y) {
+        const uchar* row = ink.constScanLine(y);
+        for (int x = left; x < right; ++x)
+            rule[size_t(x - left)] = rule[size_t(x - left)] && row[x] < blankLevel;
+    }
+    std::vector<int> heights;
+    std::vector<int> steps;  // from the top of one run to the next one's
+    int previous = -1;
+    int start = -1;
+    for (int y = top; y <= bottom; ++y) {
+        bool inked = false;
+        if (y < bottom) {
+            const uchar* row = ink.constScanLine(y);
+            for (int x = left; x < right && !inked; ++x)
+                inked = row[x] < blankLevel && !rule[size_t(x - left)];
+        }
+        if (inked && start < 0) {
+            start = y;
+        } else if (!inked && start >= 0) {
+            if (start > top && y < bottom)
+                heights.push_back(y - start);
+            if (previous >= 0)
+                steps.push_back(start - previous);
+            previous = start;
+            start = -1;
+        }
+    }
+    if (heights.size() < fewest)
+        return false;
+    const auto median = [](std::vector<int> values) {
+        std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const int height = median(heights);
+    const int pitch = median(steps);
+    return std::all_of(heights.begin(), heights.end(),
+                       [&](int run) { return run <= pitch && 3 * run >= 2 * height; });
+}
+
 double scaleFor(int textHeight)
 {
     // Lines measuring less (about 16-pixel text: the measure is some three quarters of the

@@ -86,6 +86,16 @@ QList<Band> splitAtGutters(const QImage& ink, QList<Band> bands, int pieces, int
 // there is no text. (The pieces of a band split at a gutter may hold text of other sizes.)
 int textHeight(const QImage& ink, int top, int bottom, int left = 0, int right = std::numeric_limits<int>::max());
 
+// Whether the text of a band stands in lines of one height, as a terminal's does: at least
+// three runs of inked rows (those cut by the band's edges aside; columns inked through all
+// its rows, a window's frame, are no text), none taller than the usual step from one run's
+// top to the next (a terminal's cursor fills its cell) nor shorter than two thirds of their
+// median height. The engine's own layout analysis
+// cuts such a listing into its columns and takes a narrow column (one digit a line) for
+// vertical text, or drops it; read as one block, its lines stay whole. Text of other sizes,
+// icons and pictures beside it join rows into taller runs.
+bool evenLines(const QImage& ink, const Band& band);
+
 // How much a band whose text measures `textHeight` is enlarged before reading: small text,
 // interface text of 9 to 14 pixels, is read markedly better at 1.25 to 2 times its size.
 double scaleFor(int textHeight);

@@ -500,3 +500,32 @@ TEST(TextPage, ThePiecesOfABandSplitAtAGutterAreMeasuredApart)
     EXPECT_GT(TextPage::scaleFor(heightOf(pieces[0])), 1);
     EXPECT_EQ(TextPage::scaleFor(heightOf(pieces[1])), 1);
 }
+
+TEST(TextPage, EvenLinesAreThoseOfOneHeightAFrameAside)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> rows;
+        bool frame;  // a column inked through every row at the left edge
+        bool even;
+    };
+    const Case cases[] = {
+        {"a terminal's lines", {{10, 23}, {27, 40}, {44, 57}, {61, 74}}, false, true},
+        {"lines without descenders among them", {{10, 23}, {27, 37}, {44, 57}, {61, 71}}, false, true},
+        {"a terminal's cursor below them", {{10, 23}, {27, 40}, {44, 57}, {61, 78}}, false, true},
+        {"a line cut by the band's top", {{0, 4}, {10, 23}, {27, 40}, {44, 57}}, false, true},
+        {"in a window's frame", {{10, 23}, {27, 40}, {44, 57}, {61, 74}}, true, true},
+        {"two lines are too few to tell", {{10, 23}, {27, 40}}, false, false},
+        {"a heading above them", {{4, 24}, {27, 40}, {44, 57}, {61, 74}}, false, false},
+        {"a picture beside them", {{10, 23}, {27, 57}, {61, 74}, {78, 91}}, false, false},
+        {"a rule between them", {{10, 23}, {27, 40}, {45, 47}, {52, 65}}, false, false},
+    };
+    for (const Case& c : cases) {
+        QImage ink = stripes(200, 100, c.rows);
+        if (c.frame) {
+            for (int y = 0; y < ink.height(); ++y)
+                ink.scanLine(y)[0] = 90;
+        }
+        EXPECT_EQ(TextPage::evenLines(ink, Band{0, 100, 0, 100}), c.even) << c.what;
+    }
+}
