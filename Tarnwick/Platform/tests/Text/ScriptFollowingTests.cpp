@@ -95,6 +95,9 @@ TEST(ScriptFollowing, ALineOfFewLettersOrOfLookAlikesOnlyFollowsThePage)
           QStringLiteral("Mandatory arguments to long options are mandatory for short options too."),
           QStringLiteral("Сохранить файл")},
          {Script::latin, Script::latin, Script::latin, Script::cyrillic}},
+        // A listing's permissions read in look-alikes (и for u), split off their row.
+        {{QStringLiteral("drwxr-xr-x 2 root root"), QStringLiteral("-ги-г--г--"), QStringLiteral("1 root root")},
+         {Script::latin, Script::latin, Script::latin}},
         // On a Russian page a Latin line keeps its own script.
         {{QStringLiteral("Сохранить изменения"), QStringLiteral("Settings"), QStringLiteral("ОК")},
          {Script::cyrillic, Script::latin, Script::cyrillic}},
@@ -146,6 +149,7 @@ TEST(ScriptFollowing, TheSecondReadingStandsUnlessTheFirstIsARealWordOrTheSecond
         {"-с", 79, "-¢", 46, "-c"},
         {"-с", 88, "", 0, "-c"},
         {"[МЕМВЕВ...]", 88, "(MEMBER...]", 76, "(MEMBER...]"},
+        {"-ги-г--г--", 62, "-TW-r--r--", 0, "-ru-r--r--"},
         // A Russian word of the dictionary stays, and so does one with letters the Latin
         // script has no look-alike for, unless the second is about as confident.
         {"программа", 93, "nporpamma", 79, "программа"},
