@@ -21,7 +21,7 @@ using Lines = QList<RecognizedLine>;
 
 // Screens of real programs, taken under Xvfb and openbox and cropped (fixtures/NAME.png), with
 // their true text (NAME.txt): xterm (DejaVu Sans Mono 11) with a man page and shell
-// commands, Chromium with English, Russian and mixed prose and buttons, GTK dialogs (zenity).
+// commands, xterm (DejaVu Sans Mono 10) with the head of an ls -l listing, Chromium with English, Russian and mixed prose and buttons, GTK dialogs (zenity).
 struct Screen {
     const char* name;
     // The word F1 of `tesseract NAME.png stdout -l eng` (rus for the Russian screen, eng+rus
@@ -34,6 +34,7 @@ struct Screen {
 constexpr Screen screens[] = {
     {"terminal-man-ls", 0.892, true, false},
     {"terminal-shell", 0.926, true, false},
+    {"terminal-listing", 0.767, true, false},
     {"browser-english", 0.987, true, false},
     {"dialog-question", 0.944, true, false},
     {"dialog-info", 0.923, true, false},
@@ -108,6 +109,38 @@ TEST_F(RealScreenTest, ReadsAtLeastAsWellAsTheCommandLineTheSameWithAnyNumberOfE
         }
         if (screen.exact) {
             EXPECT_EQ(comparableWords(text), truth) << qPrintable(text);
+        }
+    }
+}
+
+TEST_F(RealScreenTest, ATerminalListingReadsLineByLineEveryColumnInItsPlace)
+{
+    // The listing's columns stand far apart (its widest size is off screen), its link counts
+    // are one digit, its permissions all look-alikes of Cyrillic letters. The engine's own
+    // reading of such print mistakes r and w at times ("-tw-r--r--"), so the permissions are
+    // held to their length and script; every other column to its text.
+    const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/terminal-listing.png"));
+    const QStringList truth = fixture(QStringLiteral("terminal-listing.txt")).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(truth.size(), 8);
+
+    QFuture<ReaderAnswer<QString>> transcript = readers[0]->transcript(image, CancellationToken());
+    transcript.waitForFinished();
+    const ReaderAnswer<QString> answer = transcript.result();
+    const auto* whole = std::get_if<QString>(&answer);
+    ASSERT_NE(whole, nullptr);
+    const QString texts[] = {read(*readers[0], image), read(*readers[2], image), *whole};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QStringList lines = text.split(u'\n');
+        ASSERT_EQ(lines.size(), truth.size());
+        for (qsizetype i = 0; i < truth.size(); ++i) {
+            const QStringList expected = truth[i].split(u' ', Qt::SkipEmptyParts);
+            const QStringList words = lines[i].split(u' ', Qt::SkipEmptyParts);
+            ASSERT_EQ(words.size(), expected.size()) << qPrintable(lines[i]);
+            EXPECT_EQ(words[0].size(), 10) << qPrintable(lines[i]);
+            EXPECT_EQ(cyrillicLetters(words[0]), 0) << qPrintable(lines[i]);
+            EXPECT_EQ(words.mid(1), expected.mid(1)) << qPrintable(lines[i]);
         }
     }
 }
