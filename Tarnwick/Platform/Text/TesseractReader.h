@@ -24,7 +24,8 @@ namespace tarnwick {
 // count. After a quiet period without readings (or at rest()) the other workers go, every
 // engine is unloaded and their memory goes back to the system. An image is first turned into dark ink on white, each part judged against its own
 // ground, then cut into horizontal bands (TextPage) that the workers read side by side, small
-// text enlarged; that is where the speed and the accuracy come from. The bands are the same
+// text enlarged, a band of even lines (a terminal's) read as one block rather than by the
+// engine's layout analysis; that is where the speed and the accuracy come from. The bands are the same
 // whatever the number of engines, so that a picture reads the same on any machine. Lines are
 // split where their words stand a column apart. Once the whole page is read, words read in
 // the wrong one of two scripts that share letter shapes, and unsure words of Latin lines,
