@@ -12,11 +12,11 @@ namespace tarnwick::ScriptFollowing {
 namespace {
 
 // Letters that look alike in both scripts, or that the engine takes for each other (m and м,
-// n and п, r and г in small sans-serif text, u and и in monospaced print), Latin first.
-constexpr std::array<std::pair<char16_t, char16_t>, 26> lookAlikes{{
+// n and п, r and г in small sans-serif text, g and д, u and и in monospaced print), Latin first.
+constexpr std::array<std::pair<char16_t, char16_t>, 27> lookAlikes{{
     {u'A', u'А'}, {u'B', u'В'}, {u'C', u'С'}, {u'E', u'Е'}, {u'H', u'Н'}, {u'K', u'К'}, {u'M', u'М'},
     {u'O', u'О'}, {u'P', u'Р'}, {u'T', u'Т'}, {u'X', u'Х'}, {u'Y', u'У'}, {u'Ë', u'Ё'},
-    {u'a', u'а'}, {u'c', u'с'}, {u'e', u'е'}, {u'k', u'к'}, {u'm', u'м'}, {u'n', u'п'}, {u'o', u'о'}, {u'p', u'р'},
+    {u'a', u'а'}, {u'c', u'с'}, {u'e', u'е'}, {u'g', u'д'}, {u'k', u'к'}, {u'm', u'м'}, {u'n', u'п'}, {u'o', u'о'}, {u'p', u'р'},
     {u'r', u'г'}, {u'u', u'и'}, {u'x', u'х'}, {u'y', u'у'}, {u'ë', u'ё'},
 }};
 

@@ -95,9 +95,11 @@ TEST(ScriptFollowing, ALineOfFewLettersOrOfLookAlikesOnlyFollowsThePage)
           QStringLiteral("Mandatory arguments to long options are mandatory for short options too."),
           QStringLiteral("Сохранить файл")},
          {Script::latin, Script::latin, Script::latin, Script::cyrillic}},
-        // A listing's permissions read in look-alikes (и for u), split off their row.
-        {{QStringLiteral("drwxr-xr-x 2 root root"), QStringLiteral("-ги-г--г--"), QStringLiteral("1 root root")},
-         {Script::latin, Script::latin, Script::latin}},
+        // A listing's permissions, a date and a name read in look-alikes (и for u, д for g), split
+        // off their rows.
+        {{QStringLiteral("drwxr-xr-x 2 root root"), QStringLiteral("-ги-г--г--"), QStringLiteral("1 root root"),
+          QStringLiteral("12288 Мау 20 2026 дсопу")},
+         {Script::latin, Script::latin, Script::latin, Script::latin}},
         // On a Russian page a Latin line keeps its own script.
         {{QStringLiteral("Сохранить изменения"), QStringLiteral("Settings"), QStringLiteral("ОК")},
          {Script::cyrillic, Script::latin, Script::cyrillic}},
