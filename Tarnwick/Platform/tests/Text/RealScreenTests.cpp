@@ -21,7 +21,8 @@ using Lines = QList<RecognizedLine>;
 
 // Screens of real programs, taken under Xvfb and openbox and cropped (fixtures/NAME.png), with
 // their true text (NAME.txt): xterm (DejaVu Sans Mono 11) with a man page and shell
-// commands, xterm (DejaVu Sans Mono 10) with the head of an ls -l listing, Chromium with English, Russian and mixed prose and buttons, GTK dialogs (zenity).
+// commands, xterm (DejaVu Sans Mono 10) with the head of an ls -l listing, Chromium with
+// English, Russian and mixed prose and buttons, GTK dialogs (zenity).
 struct Screen {
     const char* name;
     // The word F1 of `tesseract NAME.png stdout -l eng` (rus for the Russian screen, eng+rus
