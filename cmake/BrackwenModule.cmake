@@ -47,7 +47,7 @@ function(brackwen_add_module target)
   brackwen_warnings(${target})
 endfunction()
 
-# brackwen_add_feature_plugin(<name> ENTRY <symbol> SOURCES <sources>... USES <modules>...
+# brackwen_add_feature_plugin(<name> ENTRY <symbols>... SOURCES <sources>... USES <modules>...
 #                             LINKS <libraries>...)
 # A family of code whose libraries (LINKS: FFmpeg, Tesseract, libheif ...) cost the launch
 # much, built twice from the same objects:
@@ -56,11 +56,11 @@ endfunction()
 #   LINKS and Qt; the rest of our code it calls is the executable's own (brackwen exports
 #   its symbols), so no singleton of ours is ever doubled.
 # - the static library Brackwen<Name> for tests and benchmarks, which link the family
-#   into themselves: the entry <symbol> is then found in the process itself.
+#   into themselves: the entries are then found in the process itself.
 # USES: our modules that the sources call (linked by the static library only); LINKS also
 # names the shared libraries (Qt, xcb ...) whose headers the sources include.
 function(brackwen_add_feature_plugin name)
-  cmake_parse_arguments(ARG "" "ENTRY" "SOURCES;USES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ENTRY;SOURCES;USES;LINKS" ${ARGN})
   string(SUBSTRING ${name} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${name} 1 -1 rest)
@@ -82,7 +82,9 @@ function(brackwen_add_feature_plugin name)
 
   add_library(${static} STATIC $<TARGET_OBJECTS:${objects}>)
   target_link_libraries(${static} PUBLIC ${ARG_USES} ${ARG_LINKS})
-  target_link_options(${static} INTERFACE LINKER:--undefined=${ARG_ENTRY} LINKER:--export-dynamic-symbol=${ARG_ENTRY})
+  foreach(entry ${ARG_ENTRY})
+    target_link_options(${static} INTERFACE LINKER:--undefined=${entry} LINKER:--export-dynamic-symbol=${entry})
+  endforeach()
 endfunction()
 
 # brackwen_add_module_tests(<label> <module target> [APP Core|Gui|Widgets | OWN_MAIN]

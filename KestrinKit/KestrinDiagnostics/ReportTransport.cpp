@@ -1,11 +1,8 @@
 #include "KestrinKit/KestrinDiagnostics/ReportTransport.h"
 
 #include "KestrinKit/KestrinDiagnostics/Envelope.h"
+#include "KestrinKit/KestrinDiagnostics/ReportNetwork.h"
 #include "KestrinKit/KestrinDiagnostics/ReportQueue.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <functional>
 #include <future>
@@ -16,13 +13,13 @@ namespace kestrin {
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 30000;
+constexpr std::chrono::milliseconds kTransferTimeout{30000};
 
 enum class Outcome { delivered, refused, failed };
 
-Outcome outcomeOf(QNetworkReply& reply)
+// `status` 0: no answer came.
+Outcome outcomeOf(int status)
 {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 200 && status < 300)
         return Outcome::delivered;
     // Too many requests and server faults pass; other client errors never will.
@@ -42,7 +39,6 @@ public:
         , m_auth(dsn.authHeader(clientName))
         , m_userAgent(clientName.toUtf8())
         , m_queue(queue)
-        , m_network(new QNetworkAccessManager(this))
     {
     }
 
@@ -71,15 +67,20 @@ private:
             dropAndGoOn(*item, false);
             return;
         }
-        QNetworkRequest request(m_url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-sentry-envelope"));
-        request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-        request.setRawHeader(QByteArrayLiteral("X-Sentry-Auth"), m_auth);
-        request.setTransferTimeout(kTransferTimeoutMs);
-        QNetworkReply* reply = m_network->post(request, item->envelope);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, item = *item] {
-            reply->deleteLater();
-            switch (outcomeOf(*reply)) {
+        if (!network()) {
+            // The envelope stays for a later round, as when the server cannot be reached.
+            m_roundFailed = true;
+            finishRound();
+            return;
+        }
+        const ReportPost post{m_url,
+                              {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-sentry-envelope")},
+                               {QByteArrayLiteral("User-Agent"), m_userAgent},
+                               {QByteArrayLiteral("X-Sentry-Auth"), m_auth}},
+                              item->envelope,
+                              kTransferTimeout};
+        m_plugin->post(*m_network, post, this, [this, item = *item](int status) {
+            switch (outcomeOf(status)) {
             case Outcome::delivered:
                 dropAndGoOn(item, false);
                 return;
@@ -92,6 +93,19 @@ private:
                 return;
             }
         });
+    }
+
+    // Made at the first send: a process without reports to send never loads QtNetwork.
+    QObject* network()
+    {
+        if (m_network)
+            return m_network;
+        const auto& opened = FeaturePlugin::shared<ReportNetworkPlugin>();
+        if (const auto* plugin = std::get_if<const ReportNetworkPlugin*>(&opened)) {
+            m_plugin = *plugin;
+            m_network = m_plugin->makeManager(this);
+        }
+        return m_network;
     }
 
     // An envelope that cannot be removed would come back as the oldest again and again.
@@ -118,7 +132,8 @@ private:
     const QByteArray m_auth;
     const QByteArray m_userAgent;
     ReportQueue& m_queue;
-    QNetworkAccessManager* m_network;
+    const ReportNetworkPlugin* m_plugin = nullptr;
+    QObject* m_network = nullptr;
     std::vector<Waiter> m_waiters;
     bool m_busy = false;
     bool m_roundFailed = false;

@@ -47,9 +47,9 @@ QString UpdateCheck::packageFileName(const FeedItem& item)
     return QStringLiteral("brackwen-") + item.version + QStringLiteral(".package");
 }
 
-QCoro::Task<UpdateCheck::Outcome> UpdateCheck::run(QNetworkAccessManager& network, Settings settings)
+QCoro::Task<UpdateCheck::Outcome> UpdateCheck::run(Fetch fetch, Settings settings)
 {
-    auto fetching = UpdateTransfer::get(network, settings.feed, settings.feedLimits);
+    auto fetching = fetch(settings.feed, settings.feedLimits);
     const UpdateTransfer::Result feed = co_await fetching;
     if (feed.error)
         co_return Outcome{std::nullopt, feed.error};
@@ -65,7 +65,7 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::run(QNetworkAccessManager& networ
     UpdateTransfer::Limits packageLimits = settings.packageLimits;
     if (newest->length > 0)
         packageLimits.maxBytes = std::min(packageLimits.maxBytes, newest->length);
-    auto downloading = UpdateTransfer::get(network, newest->packageUrl, packageLimits);
+    auto downloading = fetch(newest->packageUrl, packageLimits);
     const UpdateTransfer::Result package = co_await downloading;
     if (package.error)
         co_return Outcome{std::nullopt, package.error};

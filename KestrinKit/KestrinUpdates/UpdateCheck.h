@@ -10,9 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace kestrin {
 
@@ -40,7 +39,10 @@ public:
         std::optional<UpdateError> error;
     };
 
-    static QCoro::Task<Outcome> run(QNetworkAccessManager& network, Settings settings);
+    // One GET with its limits (UpdateTransfer::get()).
+    using Fetch = std::function<QCoro::Task<UpdateTransfer::Result>(QUrl url, UpdateTransfer::Limits limits)>;
+
+    static QCoro::Task<Outcome> run(Fetch fetch, Settings settings);
     // The package's file name: the last part of its address when it is a plain name, else
     // one made of the version.
     static QString packageFileName(const FeedItem& item);

@@ -18,7 +18,8 @@ namespace kestrin {
 // from hanging or flooding the application: HTTPS only (plain HTTP to this machine alone),
 // also after each of a few redirects; at most `maxBytes`; aborted when no byte arrives for
 // `stallTimeout` or the whole transfer takes longer than `totalTimeout`. It runs on the
-// event loop of the calling thread and never blocks it.
+// event loop of the calling thread and never blocks it. The code is in the module
+// brackwen-network (UpdateNetworkPlugin), with QtNetwork.
 class UpdateTransfer {
 public:
     UpdateTransfer() = delete;

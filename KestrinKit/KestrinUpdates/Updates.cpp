@@ -4,11 +4,11 @@
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "KestrinKit/KestrinUpdates/AutomaticCheckSchedule.h"
+#include "KestrinKit/KestrinUpdates/UpdateNetwork.h"
 #include "KestrinKit/KestrinUpdates/UpdatePresenting.h"
 #include "KestrinKit/KestrinUpdates/UpdateSignature.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace kestrin {
@@ -89,11 +89,33 @@ bool Updates::start()
     return true;
 }
 
-QNetworkAccessManager& Updates::network()
+namespace {
+
+// `why`: why there is no plugin.
+QCoro::Task<UpdateTransfer::Result> fetchThrough(const UpdateNetworkPlugin* plugin, QPointer<QObject> manager,
+                                                 QString why, QUrl url, UpdateTransfer::Limits limits)
 {
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return *m_network;
+    if (!plugin)
+        co_return UpdateTransfer::Result{{}, UpdateError{UpdateError::Kind::network, why}};
+    if (!manager)
+        co_return UpdateTransfer::Result{{}, UpdateError{UpdateError::Kind::network, QStringLiteral("stopped")}};
+    auto getting = plugin->get(*manager, std::move(url), limits);
+    co_return co_await getting;
+}
+
+} // namespace
+
+UpdateCheck::Fetch Updates::fetch()
+{
+    const auto& opened = FeaturePlugin::shared<UpdateNetworkPlugin>();
+    const auto* found = std::get_if<const UpdateNetworkPlugin*>(&opened);
+    const UpdateNetworkPlugin* plugin = found ? *found : nullptr;
+    if (plugin && !m_network)
+        m_network = plugin->makeManager(this);
+    const QString why = plugin ? QString() : std::get<PluginError>(opened).description;
+    return [plugin, manager = QPointer<QObject>(m_network), why](QUrl url, UpdateTransfer::Limits limits) {
+        return fetchThrough(plugin, manager, why, std::move(url), limits);
+    };
 }
 
 QUrl Updates::feedURL() const
@@ -132,7 +154,7 @@ QCoro::Task<> Updates::check(bool byUser)
     QPointer<Updates> self(this);
     UpdateCheck::Settings settings{feedURL(), m_key, m_configuration.currentVersion, m_configuration.downloadFolder,
                                    m_configuration.feedLimits, m_configuration.packageLimits};
-    auto running = UpdateCheck::run(network(), std::move(settings));
+    auto running = UpdateCheck::run(fetch(), std::move(settings));
     const UpdateCheck::Outcome outcome = co_await running;
     if (!self)
         co_return;

@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace kestrin {
 
 class UpdatePresenting;
@@ -93,11 +91,11 @@ private:
     UpdatePresenting& m_presenter;
     Hooks m_hooks;
     QByteArray m_key;
-    QNetworkAccessManager& network();
+    // The GETs of a check, through the module brackwen-network, which the first check opens.
+    UpdateCheck::Fetch fetch();
 
-    // Made by the first check, a child of this object: a network manager maps much of QtNetwork
-    // (half a megabyte) that a build or a user without checks never needs.
-    QNetworkAccessManager* m_network = nullptr;
+    // The network access manager, made by the first check, a child of this object.
+    QObject* m_network = nullptr;
     QTimer m_automatic;
     // When the automatic check is due, on the injected clock.
     std::optional<QDateTime> m_automaticDue;

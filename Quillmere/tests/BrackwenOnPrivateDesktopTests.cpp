@@ -433,7 +433,8 @@ const QStringList featureFamilies{
     QStringLiteral("libx265"), QStringLiteral("libdav1d"), QStringLiteral("libaom"),
     QStringLiteral("libtesseract"), QStringLiteral("liblept"), QStringLiteral("libZXing"),
     QStringLiteral("libheif"), QStringLiteral("libavif"), QStringLiteral("libimagequant"),
-    QStringLiteral("libgif"), QStringLiteral("libgio"), QStringLiteral("libmount"), QStringLiteral("brackwen-"),
+    QStringLiteral("libgif"), QStringLiteral("libgio"), QStringLiteral("libmount"), QStringLiteral("libQt6Network"),
+    QStringLiteral("libgssapi_krb5"), QStringLiteral("libproxy"), QStringLiteral("brackwen-"),
 };
 
 // The files of those families that the process has mapped, each once.

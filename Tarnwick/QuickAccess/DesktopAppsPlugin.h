@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KestrinKit/KestrinDiagnostics/PlatformError.h"
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 #include "Tarnwick/QuickAccess/CardDesktop.h"
 
 #include <QList>
@@ -16,7 +16,7 @@ namespace tarnwick {
 // brackwen-apps, opened when the user first asks for them. GIO brings GObject, libmount,
 // libblkid and libselinux with it, a megabyte that an application at rest never uses.
 struct DesktopAppsPlugin {
-    static constexpr PluginName name{"brackwen-apps.so", "brackwen_apps_plugin", 1};
+    static constexpr kestrin::PluginName name{"brackwen-apps.so", "brackwen_apps_plugin", 1};
 
     int version;
     QList<CardDesktop::Application> (*applicationsFor)(const QString& mimeType);

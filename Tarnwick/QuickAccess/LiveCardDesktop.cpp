@@ -16,7 +16,7 @@ namespace {
 
 const DesktopAppsPlugin* desktopApps()
 {
-    const auto* plugin = std::get_if<const DesktopAppsPlugin*>(&FeaturePlugin::shared<DesktopAppsPlugin>());
+    const auto* plugin = std::get_if<const DesktopAppsPlugin*>(&kestrin::FeaturePlugin::shared<DesktopAppsPlugin>());
     return plugin ? *plugin : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,7 +14,7 @@ namespace tarnwick {
 // weigh more than the rest of the application: the module brackwen-heif, opened on the
 // first such picture. Decoded pictures are standard bitmaps, as ImageDecoder gives them.
 struct HeifPlugin {
-    static constexpr PluginName name{"brackwen-heif.so", "brackwen_heif_plugin", 1};
+    static constexpr kestrin::PluginName name{"brackwen-heif.so", "brackwen_heif_plugin", 1};
 
     int version;
     // The primary picture; nothing when it is unreadable or over ImageDecoder's caps.

@@ -7,7 +7,7 @@
 #include "Tarnwick/Core/Images/HeifPlugin.h"
 #include "Tarnwick/Core/Images/JpegErrors.h"
 #include "Tarnwick/Core/Images/PictureFile.h"
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -371,7 +371,7 @@ std::optional<QImage> jpegThumbnail(QByteArrayView data, int maxPixels)
 
 std::optional<Picture> decodeHeif(QByteArrayView data)
 {
-    const auto* plugin = std::get_if<const HeifPlugin*>(&FeaturePlugin::shared<HeifPlugin>());
+    const auto* plugin = std::get_if<const HeifPlugin*>(&kestrin::FeaturePlugin::shared<HeifPlugin>());
     const auto image = plugin ? (*plugin)->decode(data) : std::nullopt;
     if (!image)
         return std::nullopt;
@@ -380,7 +380,7 @@ std::optional<Picture> decodeHeif(QByteArrayView data)
 
 std::optional<QImage> heifThumbnail(QByteArrayView data, int maxPixels)
 {
-    const auto* plugin = std::get_if<const HeifPlugin*>(&FeaturePlugin::shared<HeifPlugin>());
+    const auto* plugin = std::get_if<const HeifPlugin*>(&kestrin::FeaturePlugin::shared<HeifPlugin>());
     return plugin ? (*plugin)->thumbnail(data, maxPixels) : std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 #include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/Core/Images/JpegErrors.h"
 #include "Tarnwick/Core/Images/PngWriter.h"
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 
 #include <QColorSpace>
 
@@ -121,7 +121,7 @@ std::optional<QByteArray> encode(const QImage& image, ImageFormat format, double
     }
     case ImageFormat::heic:
     case ImageFormat::avif: {
-        const auto& opened = FeaturePlugin::shared<HeifPlugin>();
+        const auto& opened = kestrin::FeaturePlugin::shared<HeifPlugin>();
         const auto* plugin = std::get_if<const HeifPlugin*>(&opened);
         if (!plugin)
             return std::nullopt;

@@ -12,8 +12,8 @@ Result<ScreenRecording*, CaptureError> LazyScreenRecorder::recorder()
 {
     if (m_recorder)
         return m_recorder.get();
-    const auto& opened = FeaturePlugin::shared<MediaPlugin>();
-    if (const auto* error = std::get_if<PluginError>(&opened)) {
+    const auto& opened = kestrin::FeaturePlugin::shared<MediaPlugin>();
+    if (const auto* error = std::get_if<kestrin::PluginError>(&opened)) {
         m_log.warn(QStringLiteral("Recording is unavailable: ") + error->description);
         return CaptureError::captureFailed(error->description);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 #include "Tarnwick/Platform/Media/MovieFrames.h"
 #include "Tarnwick/Platform/Media/MovieSound.h"
 #include "Tarnwick/Platform/Media/ScreenRecording.h"
@@ -17,7 +17,7 @@ class XcbConnection;
 // and libimagequant: the module brackwen-media, opened the first time a movie is recorded,
 // read or written. VideoFiles, VideoExporter and LazyScreenRecorder call it.
 struct MediaPlugin {
-    static constexpr PluginName name{"brackwen-media.so", "brackwen_media_plugin", 2};
+    static constexpr kestrin::PluginName name{"brackwen-media.so", "brackwen_media_plugin", 2};
 
     int version;
     // A LiveScreenRecorder.

@@ -8,10 +8,10 @@ namespace {
 
 std::variant<const MediaPlugin*, CaptureError> media()
 {
-    const auto& shared = FeaturePlugin::shared<MediaPlugin>();
+    const auto& shared = kestrin::FeaturePlugin::shared<MediaPlugin>();
     if (const auto* opened = std::get_if<const MediaPlugin*>(&shared))
         return *opened;
-    return CaptureError::captureFailed(std::get<PluginError>(shared).description);
+    return CaptureError::captureFailed(std::get<kestrin::PluginError>(shared).description);
 }
 
 } // namespace

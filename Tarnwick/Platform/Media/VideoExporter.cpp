@@ -33,8 +33,8 @@ std::optional<CaptureError> VideoExporter::exportMovie(const QString& source, co
                                                        const VideoEdit& edit, const VideoEncoding& encoding,
                                                        FileType fileType)
 {
-    const auto& opened = FeaturePlugin::shared<MediaPlugin>();
-    if (const auto* error = std::get_if<PluginError>(&opened))
+    const auto& opened = kestrin::FeaturePlugin::shared<MediaPlugin>();
+    if (const auto* error = std::get_if<kestrin::PluginError>(&opened))
         return CaptureError::captureFailed(error->description);
     return std::get<const MediaPlugin*>(opened)->exportMovie(source, destination, edit, encoding, fileType);
 }

@@ -6,16 +6,16 @@ namespace tarnwick {
 
 namespace {
 
-// The media plugin, or nothing when it cannot be had (FeaturePlugin logs why).
+// The media plugin, or nothing when it cannot be had (kestrin::FeaturePlugin logs why).
 const MediaPlugin* media()
 {
-    const auto* opened = std::get_if<const MediaPlugin*>(&FeaturePlugin::shared<MediaPlugin>());
+    const auto* opened = std::get_if<const MediaPlugin*>(&kestrin::FeaturePlugin::shared<MediaPlugin>());
     return opened ? *opened : nullptr;
 }
 
 CaptureError unavailable()
 {
-    const auto* error = std::get_if<PluginError>(&FeaturePlugin::shared<MediaPlugin>());
+    const auto* error = std::get_if<kestrin::PluginError>(&kestrin::FeaturePlugin::shared<MediaPlugin>());
     return CaptureError::captureFailed(error ? error->description : QString());
 }
 

@@ -19,8 +19,8 @@ public:
     const std::variant<VisionTextRecognizer::Readers, TextRecognitionError>& get()
     {
         std::call_once(m_once, [this] {
-            const auto& opened = FeaturePlugin::shared<TextPlugin>();
-            if (const auto* error = std::get_if<PluginError>(&opened))
+            const auto& opened = kestrin::FeaturePlugin::shared<TextPlugin>();
+            if (const auto* error = std::get_if<kestrin::PluginError>(&opened))
                 m_readers = TextRecognitionError{QStringLiteral("text recognition is unavailable: ") + error->description};
             else
                 m_readers = std::get<const TextPlugin*>(opened)->readers();
@@ -81,7 +81,7 @@ VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
         // event loop lets their engines go after a quiet period.
         [plugin] {
             QThreadPool::globalInstance()->start([plugin] {
-                FeaturePlugin::shared<TextPlugin>();
+                kestrin::FeaturePlugin::shared<TextPlugin>();
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [plugin] { plugin->prepare(); },
                                           Qt::QueuedConnection);
             });

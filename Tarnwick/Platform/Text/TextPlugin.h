@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 
 namespace tarnwick {
@@ -8,7 +8,7 @@ namespace tarnwick {
 // Text and code reading through Tesseract (with leptonica) and zxing-cpp: the module
 // brackwen-text, opened at the first reading. VisionTextRecognizer::Readers::live() calls it.
 struct TextPlugin {
-    static constexpr PluginName name{"brackwen-text.so", "brackwen_text_plugin", 1};
+    static constexpr kestrin::PluginName name{"brackwen-text.so", "brackwen_text_plugin", 1};
 
     int version;
     // Tesseract engines for the lines and the transcript (one set of them), zxing-cpp for

@@ -1,5 +1,5 @@
 #include "Tarnwick/Core/Images/HeifPlugin.h"
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,13 +16,13 @@ namespace {
 
 // A feature whose entry no test executable links.
 struct AbsentPlugin {
-    static constexpr PluginName name{"brackwen-absent.so", "brackwen_absent_plugin", 1};
+    static constexpr kestrin::PluginName name{"brackwen-absent.so", "brackwen_absent_plugin", 1};
     int version;
 };
 
 // The heif plugin as another build would ask for it.
 struct HeifOfAnotherBuild {
-    static constexpr PluginName name{"brackwen-heif.so", "brackwen_heif_plugin", HeifPlugin::name.version + 1};
+    static constexpr kestrin::PluginName name{"brackwen-heif.so", "brackwen_heif_plugin", HeifPlugin::name.version + 1};
     int version;
 };
 
@@ -41,9 +41,9 @@ QString loadedLibrary(const QString& start)
 }
 
 template <typename I>
-QString errorOf(const std::variant<const I*, PluginError>& answer)
+QString errorOf(const std::variant<const I*, kestrin::PluginError>& answer)
 {
-    const auto* error = std::get_if<PluginError>(&answer);
+    const auto* error = std::get_if<kestrin::PluginError>(&answer);
     return error ? error->description : QString();
 }
 
@@ -51,7 +51,7 @@ QString errorOf(const std::variant<const I*, PluginError>& answer)
 
 TEST(FeaturePluginTest, AnEntryLinkedIntoTheProcessIsUsedWithoutAnyFolder)
 {
-    const auto answer = FeaturePlugin::open<HeifPlugin>({});
+    const auto answer = kestrin::FeaturePlugin::open<HeifPlugin>({});
     ASSERT_TRUE(std::holds_alternative<const HeifPlugin*>(answer)) << errorOf(answer).toStdString();
     const HeifPlugin& plugin = *std::get<const HeifPlugin*>(answer);
     EXPECT_EQ(plugin.version, HeifPlugin::name.version);
@@ -61,7 +61,8 @@ TEST(FeaturePluginTest, AnEntryLinkedIntoTheProcessIsUsedWithoutAnyFolder)
 
 TEST(FeaturePluginTest, AnInterfaceOfAnotherBuildIsRefused)
 {
-    EXPECT_EQ(errorOf(FeaturePlugin::open<HeifOfAnotherBuild>({})), QStringLiteral("brackwen-heif.so is of another build"));
+    EXPECT_EQ(errorOf(kestrin::FeaturePlugin::open<HeifOfAnotherBuild>({})),
+              QStringLiteral("brackwen-heif.so is of another build"));
 }
 
 // A module that is missing, unloadable or without the entry is an error that says so, never
@@ -96,14 +97,14 @@ TEST(FeaturePluginTest, AMissingOrBrokenModuleIsAnErrorNamingIt)
         QTemporaryDir folder;
         ASSERT_TRUE(empty.isValid() && folder.isValid());
         c.place(folder.path());
-        const QString error = errorOf(FeaturePlugin::open<AbsentPlugin>({empty.path(), folder.path()}));
+        const QString error = errorOf(kestrin::FeaturePlugin::open<AbsentPlugin>({empty.path(), folder.path()}));
         EXPECT_TRUE(error.contains(c.said)) << error.toStdString();
     }
 }
 
 TEST(FeaturePluginTest, ModulesAreLookedForBesideTheExecutableFirst)
 {
-    const QStringList folders = FeaturePlugin::defaultFolders();
+    const QStringList folders = kestrin::FeaturePlugin::defaultFolders();
     ASSERT_EQ(folders.size(), 2);
     EXPECT_EQ(folders[0], QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     EXPECT_TRUE(folders[1].endsWith(QStringLiteral("/brackwen"))) << folders[1].toStdString();

@@ -1,4 +1,4 @@
-#include "Tarnwick/Core/Plugins/FeaturePlugin.h"
+#include "KestrinKit/KestrinPlugins/FeaturePlugin.h"
 
 #include <QDebug>
 #include <QDir>
@@ -6,7 +6,7 @@
 
 #include <dlfcn.h>
 
-namespace tarnwick {
+namespace kestrin {
 
 namespace {
 
@@ -51,4 +51,4 @@ QStringList FeaturePlugin::defaultFolders()
     return {beside.path(), QDir::cleanPath(beside.filePath(QStringLiteral(BRACKWEN_PLUGIN_INSTALL_FOLDER)))};
 }
 
-} // namespace tarnwick
+} // namespace kestrin

@@ -6,7 +6,7 @@
 #include <memory>
 #include <variant>
 
-namespace tarnwick {
+namespace kestrin {
 
 // Why a feature's plugin could not be had; the feature then reports a failure of its own.
 struct PluginError {
@@ -15,9 +15,10 @@ struct PluginError {
     friend bool operator==(const PluginError&, const PluginError&) = default;
 };
 
-// How a feature's plugin is found: its module's file name, the one extern "C" function it
-// exports, which returns the feature's interface, and the interface's version, which the
-// interface itself repeats so that a module of another build is refused.
+// How a feature's plugin is found: its module's file name, the extern "C" function of the
+// module that returns the feature's interface (a module may serve several), and the
+// interface's version, which the interface itself repeats so that a module of another build
+// is refused.
 struct PluginName {
     const char* fileName;  // "brackwen-media.so"
     const char* entry;     // "brackwen_media_plugin"
@@ -78,4 +79,4 @@ private:
     }
 };
 
-} // namespace tarnwick
+} // namespace kestrin
