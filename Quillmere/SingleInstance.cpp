@@ -5,18 +5,27 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <algorithm>
+#include <optional>
 
 namespace quillmere {
 
 namespace {
 
-constexpr qint64 maxRequest = 1 << 20;
+constexpr qsizetype maxRequest = 1 << 20;
+// Taken at a time: a request fits in the first read, and the running instance does not hold
+// a mebibyte for each of its waiting connections.
+constexpr qsizetype readSize = 64 * 1024;
 const QByteArray answer = QByteArrayLiteral("ok\n");
+// Connections the system queues for the running instance until it takes them.
+constexpr int backlog = 50;
 
 QByteArray request(const QList<QUrl>& documents)
 {
@@ -42,6 +51,54 @@ std::optional<QList<QUrl>> documents(const QByteArray& line)
 
 } // namespace
 
+// One later start's connection until its request line is complete.
+class SingleInstance::Connection {
+public:
+    enum class Progress { incomplete, complete, lost };
+
+    explicit Connection(UnixSocket socket)
+        : m_socket(std::move(socket)),
+          m_readable(m_socket.descriptor(), QSocketNotifier::Read)
+    {
+        m_expiry.setSingleShot(true);
+    }
+
+    QSocketNotifier& readable() { return m_readable; }
+    QTimer& expiry() { return m_expiry; }
+    const UnixSocket& socket() const { return m_socket; }
+
+    // Takes what has arrived. Lost: the peer ended the stream or failed before a whole
+    // line, or sent more than a request may hold without one.
+    Progress read()
+    {
+        while (!line()) {
+            if (m_received.size() >= maxRequest)
+                return Progress::lost;
+            const UnixSocket::Received received = m_socket.receive(std::min(readSize, maxRequest - m_received.size()));
+            if (received.ended || received.error)
+                return Progress::lost;
+            if (received.bytes.isEmpty())
+                return Progress::incomplete;
+            m_received += received.bytes;
+        }
+        return Progress::complete;
+    }
+
+    // The request without its newline, once complete.
+    std::optional<QByteArray> line() const
+    {
+        const qsizetype end = m_received.indexOf('\n');
+        return end < 0 ? std::nullopt : std::optional(m_received.first(end));
+    }
+
+private:
+    UnixSocket m_socket;
+    // Declared after the socket: it stops watching before the descriptor closes.
+    QSocketNotifier m_readable;
+    QTimer m_expiry;
+    QByteArray m_received;
+};
+
 SingleInstance::SingleInstance(QString serverPath, QObject* parent) : SingleInstance(std::move(serverPath), Limits(), parent)
 { }
 
@@ -49,10 +106,7 @@ SingleInstance::SingleInstance(QString serverPath, Limits limits, QObject* paren
     : QObject(parent),
       m_path(std::move(serverPath)),
       m_limits(limits)
-{
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-}
+{ }
 
 SingleInstance::~SingleInstance() = default;
 
@@ -71,6 +125,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& documents, std::c
         return Start::first;
     }
     // Two starts at the same moment: the one that loses the race to listen hands over.
+    std::error_code error;
     for (int attempt = 0; attempt < 2; ++attempt) {
         switch (handOver(documents, timeout)) {
         case HandOver::taken:
@@ -80,84 +135,113 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& documents, std::c
         case HandOver::nobody:
             break;
         }
-        if (m_server.listen(m_path))
+        error = listen();
+        if (!error)
             return Start::first;
-        if (m_server.serverError() != QAbstractSocket::AddressInUseError)
+        if (error != std::errc::address_in_use)
             break;
     }
-    tarnwick::AppLog{}.warn(QStringLiteral("Cannot listen for later starts: ") + m_server.errorString());
+    tarnwick::AppLog{}.warn(QStringLiteral("Cannot listen for later starts: ") + tarnwick::AppLog::describe(error));
     return Start::first;
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& documents, std::chrono::milliseconds timeout) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_path);
-    if (!socket.waitForConnected(int(timeout.count()))) {
+    const SocketResult connection = UnixSocket::connect(QFile::encodeName(m_path), QDeadlineTimer(timeout));
+    if (connection.error) {
         // A socket file that nobody listens on is what a crashed instance left behind.
-        if (socket.error() == QLocalSocket::ConnectionRefusedError)
-            QLocalServer::removeServer(m_path);
-        return socket.error() == QLocalSocket::SocketTimeoutError ? HandOver::noAnswer : HandOver::nobody;
+        if (connection.error == std::errc::connection_refused)
+            QFile::remove(m_path);
+        return connection.error == std::errc::timed_out ? HandOver::noAnswer : HandOver::nobody;
     }
-    socket.write(request(documents));
     const QDeadlineTimer deadline(timeout);
-    while (socket.bytesToWrite() > 0 && !deadline.hasExpired())
-        socket.waitForBytesWritten(int(deadline.remainingTime()));
-    QByteArray reply;
-    while (!reply.contains('\n') && !deadline.hasExpired()) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
-            break;
-        reply += socket.readAll();
-    }
-    return reply == answer ? HandOver::taken : HandOver::noAnswer;
+    if (connection.socket.sendAll(request(documents), deadline))
+        return HandOver::noAnswer;
+    return connection.socket.receiveLine(answer.size(), deadline) == answer ? HandOver::taken : HandOver::noAnswer;
+}
+
+std::error_code SingleInstance::listen()
+{
+    if (const std::error_code error = m_server.listen(QFile::encodeName(m_path), backlog))
+        return error;
+    m_incoming = std::make_unique<QSocketNotifier>(m_server.descriptor(), QSocketNotifier::Read);
+    connect(m_incoming.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
+    return {};
+}
+
+// The server cannot take connections any more (out of descriptors): later starts find no
+// socket file and run beside this one instead of waiting for an answer.
+void SingleInstance::stopListening()
+{
+    m_incoming.reset();
+    m_server.close();
 }
 
 // Whatever connects is held only briefly and only a few at a time: idle connections must
 // neither pile up without end nor keep a real start from being heard.
 void SingleInstance::accept()
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+    // At most a queue's worth at a time, so that a flood of connections cannot hold the loop.
+    for (int taken = 0; taken < backlog; ++taken) {
+        SocketResult accepted = m_server.accept();
+        if (accepted.error) {
+            tarnwick::AppLog{}.warn(QStringLiteral("Stopped listening for later starts: ")
+                                    + tarnwick::AppLog::describe(accepted.error));
+            stopListening();
+            return;
+        }
+        if (!accepted.socket.isValid())
+            return;
         // A start that waits has just connected; the connections before it are the idle ones.
-        while (!m_waiting.isEmpty() && m_waiting.size() >= m_limits.connections)
-            drop(m_waiting.constFirst());
-        m_waiting.append(socket);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_waiting.removeOne(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        QTimer::singleShot(m_limits.request, socket, [this, socket] {
-            if (m_waiting.contains(socket))
-                drop(socket);
-        });
-        read(socket);
+        while (!m_waiting.empty() && qsizetype(m_waiting.size()) >= m_limits.connections)
+            m_waiting.erase(m_waiting.begin());
+        Connection* connection = m_waiting.emplace_back(std::make_unique<Connection>(std::move(accepted.socket))).get();
+        connect(&connection->readable(), &QSocketNotifier::activated, this, [this, connection] { read(connection); });
+        connect(&connection->expiry(), &QTimer::timeout, this, [this, connection] { drop(connection); });
+        connection->expiry().start(m_limits.request);
+        read(connection);
     }
 }
 
-void SingleInstance::read(QLocalSocket* socket)
+void SingleInstance::read(Connection* connection)
 {
-    if (!m_waiting.contains(socket))
+    switch (connection->read()) {
+    case Connection::Progress::incomplete:
         return;
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxRequest)
-            drop(socket);
+    case Connection::Progress::lost:
+        drop(connection);
         return;
+    case Connection::Progress::complete:
+        break;
     }
-    const std::optional<QList<QUrl>> urls = documents(socket->readLine(maxRequest));
+    const std::optional<QList<QUrl>> urls = documents(*connection->line());
     if (!urls) {
         tarnwick::AppLog{}.warn(QStringLiteral("A later start sent a request that cannot be read"));
-        drop(socket);
+        drop(connection);
         return;
     }
-    m_waiting.removeOne(socket);
-    socket->write(answer);
-    socket->disconnectFromServer();
+    // Answered and closed before the request is acted on, so that the later start exits at
+    // once. Never waits: one that does not read must not stall this loop; one that has
+    // stopped waiting for the answer has made its request all the same.
+    [[maybe_unused]] const std::error_code unanswered = take(connection)->socket().sendAll(answer, QDeadlineTimer(0));
     emit requested(*urls);
 }
 
-void SingleInstance::drop(QLocalSocket* socket)
+std::unique_ptr<SingleInstance::Connection> SingleInstance::take(Connection* connection)
 {
-    m_waiting.removeOne(socket);
-    socket->abort();
-    socket->deleteLater();
+    const auto found = std::find_if(m_waiting.begin(), m_waiting.end(), [connection](const auto& waiting) {
+        return waiting.get() == connection;
+    });
+    if (found == m_waiting.end())
+        return nullptr;
+    std::unique_ptr<Connection> taken = std::move(*found);
+    m_waiting.erase(found);
+    return taken;
+}
+
+void SingleInstance::drop(Connection* connection)
+{
+    take(connection);
 }
 
 } // namespace quillmere

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "Quillmere/UnixSocket.h"
+
 #include <QList>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace quillmere {
 
@@ -59,17 +62,23 @@ signals:
 private:
     enum class HandOver { taken, nobody, noAnswer };
 
+    class Connection;
+
     HandOver handOver(const QList<QUrl>& documents, std::chrono::milliseconds timeout) const;
+    std::error_code listen();
+    void stopListening();
     void accept();
-    void read(QLocalSocket* socket);
-    void drop(QLocalSocket* socket);
+    void read(Connection* connection);
+    std::unique_ptr<Connection> take(Connection* connection);
+    void drop(Connection* connection);
 
     QString m_path;
     Limits m_limits;
-    // The connections that have not made their request yet, oldest first. Declared before
-    // the server, whose sockets leave it as they are destroyed.
-    QList<QLocalSocket*> m_waiting;
-    QLocalServer m_server;
+    UnixServer m_server;
+    // Goes before the socket it watches.
+    std::unique_ptr<QSocketNotifier> m_incoming;
+    // The connections that have not made their request yet, oldest first.
+    std::vector<std::unique_ptr<Connection>> m_waiting;
 };
 
 } // namespace quillmere

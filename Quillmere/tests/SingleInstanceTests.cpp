@@ -1,6 +1,7 @@
 #include "Quillmere/SingleInstance.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
