@@ -7,6 +7,7 @@
 #include "Quillmere/QtMessageLog.h"
 #include "Quillmere/SingleInstance.h"
 #include "Tarnwick/Platform/Text/TextReaderService.h"
+#include "Tarnwick/SharedUI/ToolBarIconsStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
     QtMessageLog::install();
     QApplication application(argc, argv);
     kestrin::ExposePaintFilter::install(application);
+    // The application owns its style.
+    QApplication::setStyle(new tarnwick::ToolBarIconsStyle);
     QApplication::setApplicationDisplayName(kestrin::AppInfo::main().bundleName);
     // The settings window's sidebar shows it.
     QApplication::setApplicationVersion(kestrin::AppInfo::main().shortVersion);
