@@ -19,7 +19,7 @@ using namespace quillmere;
 
 namespace {
 
-constexpr int arenaCount = 4;
+constexpr int readerArenaCount = 4;
 
 int answer(const QString& text, FILE* stream, int status)
 {
@@ -39,13 +39,14 @@ QStringList argumentsOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv), QDir::currentPath());
     // glibc gives every thread that allocates an arena of its own, up to eight per core, and
     // keeps what was freed in each: the text readers alone left 20 MB an arena behind. A few
-    // arenas keep the readers and the capture path as quick (bench_text_recognition,
-    // bench_capture_flow). Before any thread starts; MALLOC_ARENA_MAX still has the last word.
+    // arenas keep the readers quick (bench_text_recognition). The application's threads share
+    // the main arena, the only one whose free top malloc_trim gives back: the others kept 2-4 MB
+    // after captures. Before any thread starts; MALLOC_ARENA_MAX still has the last word.
     if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
-        mallopt(M_ARENA_MAX, arenaCount);
-    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv), QDir::currentPath());
+        mallopt(M_ARENA_MAX, commandLine.request == CommandLine::Request::readText ? readerArenaCount : 1);
     switch (commandLine.request) {
     case CommandLine::Request::help:
         return answer(CommandLine::helpText(), stdout, 0);
