@@ -28,12 +28,13 @@ struct ChildRun {
 
 // The child makes an ErrorReporter for "Brackwen" (not from a build tree), configures it
 // with `dsn` and hands `switches` to ReportsTestCommands, then runs its event loop.
-ChildRun runTrial(const QString& dsn, const QStringList& switches)
+ChildRun runTrial(const QString& dsn, const QStringList& switches,
+                  const QString& program = QStringLiteral(KESTRIN_CRASHER_PATH))
 {
     QTemporaryDir workDir;
     QProcess child;
     child.setWorkingDirectory(workDir.path());
-    child.start(QStringLiteral(KESTRIN_CRASHER_PATH), QStringList{QStringLiteral("trial"), dsn} + switches);
+    child.start(program, QStringList{QStringLiteral("trial"), dsn} + switches);
     ChildRun run;
     run.finished = child.waitForFinished(60000);
     run.status = child.exitStatus();
@@ -102,6 +103,29 @@ TEST(ReportsTestCommandsTests, DeliveredTrialReportSaysSentWithTheEnvironment)
     const QJsonObject event = envelopes[0].event();
     EXPECT_EQ(event[QStringLiteral("message")][QStringLiteral("formatted")].toString(), QStringLiteral("Тестовый отчёт из командной строки"));
     EXPECT_EQ(event[QStringLiteral("environment")].toString(), QStringLiteral("production"));
+}
+
+// Without its network module the report cannot go: the trial says so, and the report waits
+// in the queue for a launch that can send it.
+TEST(ReportsTestCommandsTests, WithoutTheNetworkModuleTheReportWaitsForTheNextStart)
+{
+    LoopbackReportServer server;
+    const ChildRun run = runTrial(server.dsn(), {QString::fromLatin1(ReportsTestCommands::sendSwitch)},
+                                  QStringLiteral(KESTRIN_CRASHER_OFFLINE_PATH));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.output.startsWith(QStringLiteral("❌"))) << run.output.toStdString();
+    EXPECT_TRUE(server.requests().empty());
+
+    ErrorReporter nextLaunch(brackwen());
+    nextLaunch.configure(server.dsn());
+    nextLaunch.setEnabled(true);
+    ASSERT_TRUE(nextLaunch.flush(10s));
+    const auto envelopes = server.envelopes();
+    ASSERT_EQ(envelopes.size(), 1u);
+    EXPECT_EQ(envelopes[0].event()[QStringLiteral("message")][QStringLiteral("formatted")].toString(),
+              QStringLiteral("Тестовый отчёт из командной строки"));
 }
 
 TEST(ReportsTestCommandsTests, CrashWinsAndItsRecordIsSentAtTheNextStart)
