@@ -445,6 +445,19 @@ bool ActionRouter::isRecordingActive() const
     return m_recording && m_recording->status().isActive();
 }
 
+void ActionRouter::prepareCapture()
+{
+    capture().prepare();
+    m_freedMemory.workEnded();
+}
+
+void ActionRouter::rest()
+{
+    if (m_capture)
+        m_capture->rest();
+    FreedMemoryRelease::trimMalloc();
+}
+
 void ActionRouter::prepareRecording()
 {
     recording();

@@ -89,6 +89,9 @@ public:
     bool isRecordingActive() const;
     // Readies the recording's set-up, so that the first one comes up as quickly as later ones.
     void prepareRecording();
+    // Readies the selection overlay (CaptureCoordinator::prepare); what of it may go at rest
+    // goes once the launch has been quiet for a while, as after any work.
+    void prepareCapture();
     // The recording's status once there is a recording controller.
     const tarnwick::RecordingStatus* recordingStatus() const;
     tarnwick::HistoryWindowController& history();
@@ -139,6 +142,7 @@ private:
     // The scrolling capture's step; empty where there is no scrolling capture.
     tarnwick::CaptureCoordinator::ScrollingStep scrollingStep() const;
     void capturingChanged(bool busy);
+    void rest();
     // A record action: the target is chosen in the capture overlay, then set up and recorded.
     // While a recording is active it stops it instead.
     void record(tarnwick::RecordMode mode);
@@ -157,9 +161,10 @@ private:
     // every core it otherwise waits its turn at each step (a 4K capture took seconds).
     tarnwick::HeldPriority::Hold m_capturing;
     bool m_toldCapturingPriority = false;
-    // What a capture's delivery freed goes back to the system once captures pause: captures
-    // in quick succession reuse it.
-    tarnwick::FreedMemoryRelease m_freedMemory{std::chrono::seconds(5)};
+    // What a capture's delivery freed goes back to the system once captures pause, with the
+    // memory readied for the next selection (CaptureCoordinator::rest): captures in quick
+    // succession reuse it.
+    tarnwick::FreedMemoryRelease m_freedMemory{std::chrono::seconds(5), [this] { rest(); }};
 
     std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
     std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;

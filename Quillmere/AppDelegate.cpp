@@ -98,7 +98,7 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     // The selection overlay is readied once the launch has settled (the tray icon embedded):
     // the first capture hot key then shows it as quickly as later ones.
     QTimer::singleShot(1s, m_router.get(), [router = m_router.get()] {
-        router->capture().prepare();
+        router->prepareCapture();
         router->prepareRecording();
     });
     // Recordings that an earlier run left in "Recordings in progress" come into the history;

@@ -2,7 +2,9 @@
 // an Xvfb of its own (openbox running), the application resident and warm:
 //   hotKeyToOverlay: a hot key pressed through XTest until the selection overlay has
 //     painted every monitor and the X server has taken the pixels; "firstAfterLaunch" is
-//     the first press once the application is resident and has readied its overlay. Goal:
+//     the first press once the application is resident and has readied its overlay, and
+//     "firstAfterRest" the first after it rested as it does after five quiet seconds (on a
+//     screen small enough, what was readied went and is made again at the press). Goal:
 //     33 ms on one or two 1920 x 1080 monitors, 50 ms at 3840 x 2160, the first one too,
 //     beside `stress-ng --cpu 20`. Another program types Shift before the application
 //     starts, as on a desktop where keys were typed: on a fresh X server the first key event
@@ -72,6 +74,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -369,8 +372,9 @@ void hotKeyToOverlay(benchmark::State& state, bool withPanels)
     app.showPanels(false);
 }
 
-// The first selection of the resident application, the one that makes what later ones reuse.
-void firstOverlayAfterLaunch(benchmark::State& state, std::optional<double> milliseconds)
+// A single selection timed before the benchmarks run: the resident application's first, the
+// one that makes what later ones reuse, or the first after it rested.
+void singleOverlay(benchmark::State& state, std::optional<double> milliseconds)
 {
     if (!milliseconds) {
         state.SkipWithError("the overlay did not come up");
@@ -547,11 +551,20 @@ int child(int argc, char** argv, bool delivers)
     settle(100);
     const std::optional<double> first = resident.openOverlay();
     resident.cancelOverlay();
-    benchmark::RegisterBenchmark("hotKeyToOverlay/firstAfterLaunch",
-                                 [first](benchmark::State& state) { firstOverlayAfterLaunch(state, first); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    settle(100);
+    // As the application rests once work has been over for five seconds.
+    resident.coordinator->rest();
+    malloc_trim(0);
+    settle(100);
+    const std::optional<double> afterRest = resident.openOverlay();
+    resident.cancelOverlay();
+    for (const auto& [name, milliseconds] : {std::pair{"hotKeyToOverlay/firstAfterLaunch", first},
+                                             std::pair{"hotKeyToOverlay/firstAfterRest", afterRest}}) {
+        benchmark::RegisterBenchmark(name, [milliseconds](benchmark::State& state) { singleOverlay(state, milliseconds); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     for (const bool withPanels : {false, true}) {
         benchmark::RegisterBenchmark(withPanels ? "hotKeyToOverlay/withOurPanels" : "hotKeyToOverlay/plain",
                                      [withPanels](benchmark::State& state) { hotKeyToOverlay(state, withPanels); })

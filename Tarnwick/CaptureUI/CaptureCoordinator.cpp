@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
 
@@ -102,6 +103,21 @@ void CaptureCoordinator::prepare()
     }
     // Screens without a snapshot.
     m_overlayPanels->prepare(QGuiApplication::screens());
+}
+
+void CaptureCoordinator::rest()
+{
+    if (m_isBusy)
+        return;
+    qint64 pixels = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSizeF size = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
+        pixels += qint64(size.width()) * qint64(size.height());
+    }
+    if (pixels > restingPixelLimit)
+        return;
+    m_services.capturer().restDisplays();
+    m_overlayPanels->rest();
 }
 
 bool CaptureCoordinator::isPreparing() const

@@ -74,6 +74,16 @@ public:
     // reads their backing stores.
     void prepare();
     bool isPreparing() const;
+    // At rest, gives back the memory of the overlay panels' backing stores (OverlayPanels::rest)
+    // where making it again at the next hot key costs less than a frame: up to
+    // restingPixelLimit pixels on all screens; larger screens keep it. The snapshots' segments
+    // stay: the X server's own faults in a fresh one cost it 10 µs a page on a virtual
+    // machine, 22 ms at 1080p. Nothing while a capture runs.
+    void rest();
+    // A 2560 x 1440 screen: 3,600 pages to make again, some 12 ms where each costs a
+    // hypervisor's fault (3 µs with the kernel's populate); a 4K screen's 50 ms would miss the
+    // overlay's first frame.
+    static constexpr qint64 restingPixelLimit = qint64(2560) * 1440;
     // The area, window or display to record; nothing when the user cancels, another capture
     // runs or screen capture is not permitted.
     QCoro::Task<std::optional<RecordingTarget>> chooseRecordingTarget(RecordMode mode);

@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/CaptureUI/OffscreenShow.h"
+#include "Tarnwick/Core/Images/PageMemory.h"
 
 #include <QAccessible>
 #include <QBackingStore>
@@ -19,6 +20,20 @@ namespace {
 
 constexpr kestrin::PanelBehaviour overlayBehaviour{.focusable = true, .clickable = true, .shadow = false,
                                                    .transient = false, .movable = false, .resizable = false};
+
+// The backing store's pixels where they are an image in memory, as raster stores keep them.
+QImage* storedImage(QWidget& panel)
+{
+    QBackingStore* store = panel.backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+// Read-only access that does not detach: the pages are changed below the image, never its pixels' meaning.
+uchar* storedBytes(QImage& image)
+{
+    return const_cast<uchar*>(image.constBits());
+}
 
 } // namespace
 
@@ -52,6 +67,10 @@ OverlayPanels::Panel OverlayPanels::take(QScreen* screen)
         return make(screen);
     // A selection that comes while the panel is still up off the screen takes it from there.
     kept->offscreen.reset();
+    if (kept->released) {
+        if (QImage* image = storedImage(*kept->panel))
+            pages::populate(storedBytes(*image), size_t(image->sizeInBytes()));
+    }
     Panel panel = std::move(kept->panel);
     m_kept.erase(kept);
     return panel;
@@ -92,6 +111,8 @@ void OverlayPanels::prepare(QScreen* screen, std::unique_ptr<QWidget> content)
         return;
     }
     kestrin::FloatingPanel& panel = *found->panel;
+    // Painted in full up off the screen: its memory is back.
+    found->released = false;
     panel.setContent(content.release());
     found->offscreen = showOffscreen(panel);
     if (!found->offscreen)
@@ -105,6 +126,21 @@ std::unique_ptr<OffscreenShow> OverlayPanels::showOffscreen(kestrin::FloatingPan
     if (offscreen)
         connect(offscreen.get(), &OffscreenShow::finished, &panel, [&panel] { panel.setContent(nullptr); });
     return offscreen;
+}
+
+void OverlayPanels::rest()
+{
+    for (Kept& k : m_kept) {
+        if (k.released || (k.offscreen && !k.offscreen->isFinished()))
+            continue;
+        if (QImage* image = storedImage(*k.panel))
+            k.released = pages::releaseShared(storedBytes(*image), size_t(image->sizeInBytes()));
+    }
+}
+
+qsizetype OverlayPanels::restingCount() const
+{
+    return std::count_if(m_kept.begin(), m_kept.end(), [](const Kept& k) { return k.released; });
 }
 
 bool OverlayPanels::isShowingOffscreen() const

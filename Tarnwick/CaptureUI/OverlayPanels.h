@@ -22,7 +22,9 @@ class OffscreenShow;
 // The selection overlay's full-screen panels, kept hidden between selections. Making a
 // panel costs a window and a screen-sized backing store whose memory must be faulted in
 // on the first paint (about 100 ms for a 4K screen on a loaded machine); a kept panel
-// shows the next selection at once. Any change of the screens drops them. Main thread.
+// shows the next selection at once. Any change of the screens drops them. At rest a kept
+// panel may give its backing store's memory back (rest()), keeping its window: the panel
+// that is taken next gets the memory again at once rather than a fault at a time. Main thread.
 class OverlayPanels final : public QObject {
     Q_OBJECT
 
@@ -49,7 +51,13 @@ public:
     // again. A panel already up off the screen is left as it is, and the content deleted.
     void prepare(QScreen* screen, std::unique_ptr<QWidget> content);
 
+    // Gives the memory of the kept panels' backing stores back to the system, where it is
+    // shared memory (MIT-SHM), but for a panel still up off the screen.
+    void rest();
+
     qsizetype keptCount() const { return qsizetype(m_kept.size()); }
+    // Kept panels whose memory went at rest.
+    qsizetype restingCount() const;
     // Whether a prepared panel is still up off the screen.
     bool isShowingOffscreen() const;
 
@@ -60,6 +68,8 @@ private:
         Panel panel;
         // After the panel: it goes first, and puts the panel back while the panel lives.
         std::unique_ptr<OffscreenShow> offscreen;
+        // Its backing store's memory went (rest()).
+        bool released = false;
     };
 
     std::vector<Kept>::iterator kept(QScreen* screen);

@@ -16,6 +16,7 @@ struct ProcessMapping {
     quintptr from = 0;
     quintptr to = 0;
     qint64 sizeKb = 0;
+    qint64 rssKb = 0;          // resident in this process
     qint64 hugeKb = 0;         // AnonHugePages
     bool adviseHuge = false;   // madvise(MADV_HUGEPAGE): "hg" among its VmFlags
 };
@@ -42,6 +43,8 @@ inline QList<ProcessMapping> processMappings()
             continue;
         } else if (line.startsWith("Size:")) {
             mappings.last().sizeKb = kb(line, 5);
+        } else if (line.startsWith("Rss:")) {
+            mappings.last().rssKb = kb(line, 4);
         } else if (line.startsWith("AnonHugePages:")) {
             mappings.last().hugeKb = kb(line, 14);
         } else if (line.startsWith("VmFlags:")) {

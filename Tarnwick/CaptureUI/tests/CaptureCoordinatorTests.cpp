@@ -92,6 +92,27 @@ TEST_F(CaptureCoordinatorTest, PreparingReadiesEveryDisplayOnlyWhereCapturesMayR
     EXPECT_EQ(capturer.preparedDisplays.size(), 1) << "not while a capture runs";
 }
 
+// At rest the snapshots' readied memory goes on a screen small enough to make it again
+// quickly, never while a capture runs.
+TEST_F(CaptureCoordinatorTest, RestingLetsTheReadiedMemoryGoOnlyBetweenCaptures)
+{
+    qint64 pixels = 0;
+    for (const QScreen* screen : QGuiApplication::screens())
+        pixels += qint64(screen->geometry().width() * screen->devicePixelRatio())
+                  * qint64(screen->geometry().height() * screen->devicePixelRatio());
+    if (pixels > CaptureCoordinator::restingPixelLimit)
+        GTEST_SKIP() << "the test desktop's screens keep their memory at rest";
+    coordinator->prepare();
+    ASSERT_TRUE(runUntil([&] { return !coordinator->isPreparing(); }));
+    coordinator->rest();
+    EXPECT_EQ(capturer.restCalls, 1);
+
+    coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
+    ASSERT_TRUE(waitForOverlay());
+    coordinator->rest();
+    EXPECT_EQ(capturer.restCalls, 1) << "not while a capture runs";
+}
+
 namespace {
 
 // The views our panels show now.

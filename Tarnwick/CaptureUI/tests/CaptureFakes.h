@@ -98,6 +98,7 @@ public:
         return snapshots;
     }
     void readyDisplays(const QList<DisplayInfo>& displays) override { readiedDisplays.append(displays); }
+    void restDisplays() override { ++restCalls; }
 
     // Our panels set aside for real, without waiting for a screen.
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override
@@ -134,6 +135,7 @@ public:
     QList<QList<DisplayInfo>> capturedDisplays;
     QList<QList<DisplayInfo>> preparedDisplays;
     QList<QList<DisplayInfo>> readiedDisplays;
+    int restCalls = 0;
     // Whether readying answers snapshots, as the live capturer does.
     bool snapshotsWhenPreparing = false;
     QList<quint32> windowCalls;

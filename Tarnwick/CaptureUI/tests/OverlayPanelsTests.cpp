@@ -1,9 +1,11 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 #include "Tarnwick/CaptureUI/OverlayPanels.h"
+#include "tests/support/ProcessMappings.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/X11Client.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -99,6 +101,62 @@ TEST(OverlayPanels, APreparedPanelPaintsTheFirstSelectionInMemoryAlreadyTouched)
     const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
     const long pages = long(pixels.width()) * pixels.height() * 4 / 4096;
     EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
+    panels.giveBack(std::move(panel));
+}
+
+namespace {
+
+// The panel's backing store pixels, as the raster store keeps them.
+const QImage* storedImage(QWidget& panel)
+{
+    QPaintDevice* device = panel.backingStore() ? panel.backingStore()->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+} // namespace
+
+// At rest a kept panel gives its backing store's memory back, keeping its window; the next
+// selection takes it with the memory back at once, painted in memory already touched.
+TEST(OverlayPanels, ARestingPanelGivesItsMemoryBackAndTheNextSelectionHasItAtOnce)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    QScreen* screen = QGuiApplication::primaryScreen();
+    OverlayPanels panels;
+    panels.prepare({screen});
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return !panels.isShowingOffscreen(); }));
+    OverlayPanels::Panel panel = panels.take(screen);
+    const QImage* image = storedImage(*panel);
+    if (!image || !brackwen::testing::mappingAt(image->constBits()))
+        GTEST_SKIP() << "the backing store is not in memory of its own";
+    const uchar* memory = image->constBits();
+    const qint64 storeKb = image->sizeInBytes() / 1024;
+    kestrin::FloatingPanel* const identity = panel.get();
+    panels.giveBack(std::move(panel));
+    ASSERT_GE(brackwen::testing::mappingAt(memory)->rssKb, storeKb * 9 / 10);
+
+    panels.rest();
+    panels.rest();
+    EXPECT_EQ(panels.restingCount(), 1);
+    EXPECT_LT(brackwen::testing::mappingAt(memory)->rssKb, storeKb / 10) << "the memory went";
+
+    panel = panels.take(screen);
+    ASSERT_EQ(panel.get(), identity) << "the window stayed";
+    EXPECT_EQ(storedImage(*panel)->constBits(), memory) << "and its backing store";
+    EXPECT_GE(brackwen::testing::mappingAt(memory)->rssKb, storeKb * 9 / 10) << "the memory is back";
+    EXPECT_EQ(panels.restingCount(), 0);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(QPalette(QColor(255, 128, 0)));
+    panel->setContent(content);
+    const long before = pageFaults();
+    panel->orderFront();
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return panel->windowHandle()->isExposed(); }));
+    panel->repaint();
+    EXPECT_LT(pageFaults() - before, storeKb / 4 / 10) << "of " << storeKb / 4 << " pages";
+    const brackwen::testing::X11Client x;
+    EXPECT_TRUE(brackwen::testing::runUntil(
+        [&] { return x.pixel(screen->geometry().topLeft() + QPoint(10, 10)) == qRgb(255, 128, 0); }))
+        << "the X server shows what was painted there";
     panels.giveBack(std::move(panel));
 }
 

@@ -1,6 +1,7 @@
 #include "Tarnwick/Core/Images/PngWriter.h"
 
 #include "Tarnwick/Core/Images/DeflateStream.h"
+#include "Tarnwick/Core/Images/PageMemory.h"
 #include "Tarnwick/Core/Images/ScreenDeflater.h"
 
 #include <QColorSpace>
@@ -8,8 +9,6 @@
 #include <QThread>
 
 #include <libdeflate.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -399,23 +398,6 @@ void filterRow(Filtering filtering, const uchar* cur, const uchar* prev, uchar* 
     applyFilter(filter, cur, prev, out + 1, n, bpp);
 }
 
-// Maps the pages of memory about to be written in full with one call, where the kernel can:
-// faulting them in one by one cost more than the writing (on a virtual machine each fault of
-// a 4K screen's megabytes took some 15 µs). Only a hint: without it the pages fault as usual.
-void populate(void* data, size_t size)
-{
-#ifdef MADV_POPULATE_WRITE
-    static const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + pageSize - 1) & ~(pageSize - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(pageSize - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
-}
-
 // A buffer that only grows and is never cleared: every byte is written before it is read.
 // One that is written in full (`filled`) has its pages mapped at once.
 class Buffer {
@@ -431,7 +413,7 @@ public:
             m_data = std::make_unique_for_overwrite<uchar[]>(size);
             m_size = size;
             if (m_filled)
-                populate(m_data.get(), size);
+                pages::adviseWrite(m_data.get(), size);
         }
         return m_data.get();
     }
@@ -604,7 +586,7 @@ public:
         if (written == 0)
             return band;
         band.data.reserve(qsizetype(written) + 8); // room for the end of a continuable stream
-        populate(band.data.data(), size_t(written));
+        pages::adviseWrite(band.data.data(), size_t(written));
         band.data.append(reinterpret_cast<const char*>(s.compressed.get(0)), qsizetype(written));
         // zlib ends a stream where asked; libdeflate always ends it with a final block.
         band.ok = last || encoding->coder != Encoding::Coder::matches || DeflateStream::makeContinuable(band.data);
@@ -842,7 +824,7 @@ void appendImageData(QByteArray& out, const std::vector<Band>& parts, int thread
         offsets[i] = at;
         at += parts[i].data.size();
     }
-    populate(out.data() + out.size(), size_t(at - out.size()));
+    pages::adviseWrite(out.data() + out.size(), size_t(at - out.size()));
     out.resize(at);
     char* const bytes = out.data();
     std::vector<quint32> crcs(parts.size());

@@ -83,6 +83,9 @@ std::optional<QImage> ImageGrabber::grabIntoPool(xcb_drawable_t drawable, const 
         m_sharingFailed = true;
         return std::nullopt;
     }
+    // At once rather than a fault at a time while the pixels are converted.
+    if (segment->isReleased())
+        segment->populate();
     const auto reply = m_x.reply(xcb_shm_get_image_reply,
                                  xcb_shm_get_image(m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()),
                                                    uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
@@ -124,7 +127,7 @@ void ImageGrabber::readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects
             m_sharingFailed = true;
             break;
         }
-        if (m_pool.madeCount() == count) {
+        if (m_pool.madeCount() == count && !segment->isReleased()) {
             ready.push_back(std::move(segment));
             continue;
         }

@@ -98,6 +98,11 @@ void LiveScreenCapturer::readyDisplays(const QList<DisplayInfo>& displays)
     ready(displays, ImageGrabber::Readying::inBackground);
 }
 
+void LiveScreenCapturer::restDisplays()
+{
+    m_grabber.pool().rest();
+}
+
 void LiveScreenCapturer::ready(const QList<DisplayInfo>& displays, ImageGrabber::Readying when)
 {
     if (displays.isEmpty())

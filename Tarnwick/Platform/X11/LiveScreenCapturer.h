@@ -38,6 +38,8 @@ public:
     // A segment for each display's next snapshot, given its memory by both sides, this one's
     // on a pool thread, unless one waits already (ImageGrabber::readyAhead). Nothing is awaited.
     void readyDisplays(const QList<DisplayInfo>& displays) override;
+    // The idle segments' memory goes (ShmImagePool::rest).
+    void restDisplays() override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // Our panels hidden until the screen below shows again (OwnWindowsAside).
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override;

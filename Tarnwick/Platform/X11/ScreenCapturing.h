@@ -45,6 +45,9 @@ public:
     // picture that stays in use (an editor, a pin) are as quick as any; the memory stays for
     // them. Quick: nothing of it is awaited.
     virtual void readyDisplays(const QList<DisplayInfo>& displays) { Q_UNUSED(displays) }
+    // Gives the memory readied for the next snapshots back to the system, at rest; the next
+    // snapshot makes it again. Quick.
+    virtual void restDisplays() {}
     // Sets aside our own panels that meet any of the areas (global points) and answers once
     // the screen shows what they covered; they come back when the answer is let go. Nothing
     // to let go when the pictures never show our windows.

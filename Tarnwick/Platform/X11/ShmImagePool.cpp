@@ -16,6 +16,8 @@ struct ShmImagePool::Shelf {
     std::vector<std::unique_ptr<ShmSegment>> idle;
     qsizetype kept = 1;
     bool closed = false;
+    // Between rest() and the next take(): a segment that comes back gives its memory back too.
+    bool resting = false;
 
     // Under the lock. The connection outlives an open pool, so a segment may be detached
     // from any thread.
@@ -25,6 +27,8 @@ struct ShmImagePool::Shelf {
             segment->forgetServer();
             return;
         }
+        if (resting)
+            segment->release();
         idle.push_back(std::move(segment));
         trim();
     }
@@ -58,6 +62,7 @@ std::unique_ptr<ShmSegment> ShmImagePool::take(size_t size)
 {
     {
         const std::lock_guard lock(m_shelf->mutex);
+        m_shelf->resting = false;
         auto& idle = m_shelf->idle;
         auto best = idle.end();
         for (auto it = idle.begin(); it != idle.end(); ++it) {
@@ -123,6 +128,14 @@ void ShmImagePool::keep(qsizetype count)
     m_shelf->trim();
 }
 
+void ShmImagePool::rest()
+{
+    const std::lock_guard lock(m_shelf->mutex);
+    m_shelf->resting = true;
+    for (const auto& segment : m_shelf->idle)
+        segment->release();
+}
+
 qsizetype ShmImagePool::idleCount() const
 {
     const std::lock_guard lock(m_shelf->mutex);
@@ -135,6 +148,17 @@ size_t ShmImagePool::idleBytes() const
     size_t bytes = 0;
     for (const auto& segment : m_shelf->idle)
         bytes += segment->size();
+    return bytes;
+}
+
+size_t ShmImagePool::releasedBytes() const
+{
+    const std::lock_guard lock(m_shelf->mutex);
+    size_t bytes = 0;
+    for (const auto& segment : m_shelf->idle) {
+        if (segment->isReleased())
+            bytes += segment->size();
+    }
     return bytes;
 }
 

@@ -15,7 +15,9 @@ class XcbConnection;
 // copy. A picture holds its segment until its last copy goes (on any thread); the segment
 // then waits for the next grab. Memory the process has touched before costs no page faults
 // when it is filled again, and fresh memory costs more than the grab itself (about 40 ms
-// for a 1080p screen on a loaded machine). Idle segments stay mapped: keep() bounds them.
+// for a 1080p screen on a loaded machine). Idle segments stay mapped: keep() bounds them,
+// and rest() gives their memory back while they stay attached: the taker of a released one
+// (ShmSegment::isReleased) populates it.
 // Main thread, except that pictures may be let go anywhere.
 class ShmImagePool {
 public:
@@ -36,6 +38,9 @@ public:
     // as idle; a grab meanwhile makes one of its own. Let go of there if the pool is gone.
     void populateInBackground(std::unique_ptr<ShmSegment> segment);
 
+    // Gives the memory of the idle segments back to the system, and of those that come back
+    // before the next take(); the segments stay, their pages to be populated again.
+    void rest();
     // At most this many idle segments are kept (one a display); the others are dropped.
     void keep(qsizetype count);
     qsizetype idleCount() const;
@@ -43,6 +48,8 @@ public:
     qsizetype madeCount() const { return m_made; }
     // Bytes of the idle segments: what the pool holds at rest.
     size_t idleBytes() const;
+    // Bytes of the idle segments whose memory went (ShmSegment::isReleased).
+    size_t releasedBytes() const;
 
 private:
     struct Shelf;

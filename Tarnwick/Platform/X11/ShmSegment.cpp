@@ -1,24 +1,12 @@
 #include "Tarnwick/Platform/X11/ShmSegment.h"
 
+#include "Tarnwick/Core/Images/PageMemory.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 
-#include <unistd.h>
-
 namespace tarnwick {
-
-namespace {
-
-#ifdef MADV_POPULATE_WRITE
-constexpr int populateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int populateWrite = 23;  // Linux 5.14, newer than some C libraries' headers
-#endif
-
-} // namespace
 
 std::unique_ptr<ShmSegment> ShmSegment::create(const XcbConnection& x, size_t size)
 {
@@ -50,14 +38,16 @@ ShmSegment::ShmSegment(const XcbConnection& x, xcb_shm_seg_t id, unsigned char* 
 
 void ShmSegment::populate()
 {
-    // The kernel gives every page at once where it can; a hypervisor that keeps page tables of
-    // its own (shadow paging) still learns of each page only when this process first writes
-    // it, at the cost of a fault the guest never sees: one write a page, keeping its byte.
-    madvise(m_data, m_size, populateWrite);
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    volatile unsigned char* bytes = m_data;
-    for (size_t offset = 0; offset < m_size; offset += page)
-        bytes[offset] = bytes[offset];
+    pages::populate(m_data, m_size);
+    m_released = false;
+}
+
+bool ShmSegment::release()
+{
+    if (!pages::releaseShared(m_data, m_size))
+        return false;
+    m_released = true;
+    return true;
 }
 
 ShmSegment::~ShmSegment()

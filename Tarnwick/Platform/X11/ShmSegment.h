@@ -26,11 +26,16 @@ public:
     unsigned char* data() { return m_data; }
     size_t size() const { return m_size; }
 
-    // Gives every page of this side its memory now, in one call where the kernel can
-    // (MADV_POPULATE_WRITE), and writes each page once, keeping its contents: a page first
-    // met by a read or a write costs a fault of its own, some 15 µs on a virtual machine,
-    // 8,100 of them for a 4K screen. Any thread, while nothing else writes this side.
+    // Gives every page of this side its memory now, and tells the hypervisor of each
+    // (pages::populate): a page first met by a read or a write costs a fault of its own, some
+    // 15 µs on a virtual machine, 8,100 of them for a 4K screen. Any thread, while nothing
+    // else writes this side.
     void populate();
+    // Gives the memory of both sides back to the system; the segment stays attached, and its
+    // pages come back zeroed. False where the kernel refused: the memory stays.
+    bool release();
+    // Whether the memory went with release() and no populate() has given it back since.
+    bool isReleased() const { return m_released; }
 
     // The connection is gone (or going): only this side lets go; the server's side went
     // with the connection.
@@ -44,6 +49,7 @@ private:
     unsigned char* m_data;
     size_t m_size;
     bool m_attachedToServer = true;
+    bool m_released = false;
 };
 
 } // namespace tarnwick

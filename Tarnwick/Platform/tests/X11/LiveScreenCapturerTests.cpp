@@ -349,6 +349,49 @@ TEST(LiveScreenCapturerTest, OnceAHeldSnapshotGoesOneSegmentAMonitorStaysMapped)
     EXPECT_EQ(mappedSegments() - before, 2);
 }
 
+// Kilobytes of the shared-memory segments resident in this process.
+qint64 residentSegmentKb()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kb = 0;
+    bool segment = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        // A mapping's heading starts with its address; its fields with a capital.
+        if (!line.isEmpty() && QByteArrayView("0123456789abcdef").contains(line.at(0)))
+            segment = line.contains("/SYSV");
+        else if (segment && line.startsWith("Rss:"))
+            kb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return kb;
+}
+
+// At rest the readied segments give their memory back; the next snapshots are taken in them
+// and show the screen as it is.
+TEST(LiveScreenCapturerTest, AfterRestTheSegmentsStayWithoutTheirMemoryAndTheNextSnapshotsShowTheScreen)
+{
+    TwoMonitors screen;
+    ASSERT_EQ(screen.failure(), std::string());
+    XcbConnection& x = *screen.x;
+    LiveScreenCapturer& capturer = *screen.capturer;
+    const QList<DisplayInfo>& displays = screen.displays;
+    const int before = mappedSegments();
+    const qint64 residentBefore = residentSegmentKb();
+    capturer.prepareDisplays(displays);
+    const qint64 readied = residentSegmentKb() - residentBefore;
+    const qint64 screens = 2 * 1920 * 1080 * 4 / 1024;
+    ASSERT_GE(readied, screens * 9 / 10);
+    capturer.restDisplays();
+    EXPECT_EQ(mappedSegments() - before, 2) << "the segments stay";
+    EXPECT_LT(residentSegmentKb() - residentBefore, screens / 10) << "their memory went";
+
+    turnRootGreen(x);
+    const QList<DisplaySnapshot> next = capture(capturer, displays, false);
+    EXPECT_EQ(mappedSegments() - before, 2) << "taken in them";
+    EXPECT_EQ(differencesFromRoot(next, qRgb(0, 255, 0)), std::string());
+}
+
 // X coordinates are 16-bit: a rectangle out of their range must not wrap round to a real place.
 TEST_F(LiveScreenCapturerDesktop, RectanglesBeyondTheProtocolsRangeAreRefused)
 {

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Platform/X11/ShmSegment.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/ProcessMappings.h"
 
 #include <QThreadPool>
 
@@ -143,4 +144,34 @@ TEST_F(ShmImagePoolTest, ASegmentPopulatedInTheBackgroundComesBackIdleWithItsByt
     gone.reset();
     x.reset();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// At rest the idle segments give their memory back, and so does one that a picture lets go
+// until the next take; the taker finds it released and populates it, with the memory back.
+TEST_F(ShmImagePoolTest, AtRestIdleSegmentsGiveTheirMemoryBackUntilTheNextTake)
+{
+    ShmImagePool pool(m_x);
+    pool.keep(2);
+    QImage held = picture(pool, 1024 * kilobytes);
+    picture(pool, 1024 * kilobytes);
+    ASSERT_EQ(pool.idleCount(), 1);
+    ASSERT_EQ(pool.releasedBytes(), 0u);
+
+    pool.rest();
+    EXPECT_EQ(pool.releasedBytes(), pool.idleBytes());
+    const uchar* memory = held.constBits();
+    held = QImage();
+    ASSERT_EQ(pool.idleCount(), 2);
+    EXPECT_EQ(pool.releasedBytes(), pool.idleBytes()) << "a segment coming back while at rest goes too";
+    EXPECT_LE(brackwen::testing::mappingAt(memory).value().rssKb, 8) << "its pages are gone";
+
+    std::unique_ptr<ShmSegment> segment = pool.take(1024 * kilobytes);
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(pool.madeCount(), 2) << "no new segment";
+    ASSERT_TRUE(segment->isReleased());
+    segment->populate();
+    EXPECT_FALSE(segment->isReleased());
+    EXPECT_GE(brackwen::testing::mappingAt(segment->data()).value().rssKb, qint64(1024));
+    pool.giveBack(std::move(segment));
+    EXPECT_EQ(pool.releasedBytes(), 1024 * kilobytes) << "the other still at rest, the taken one not since";
 }
