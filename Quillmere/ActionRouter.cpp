@@ -201,10 +201,10 @@ void ActionRouter::capturingChanged(bool busy)
 {
     if (!busy) {
         m_capturing.reset();
-        m_freedMemory.workEnded();
+        workEnded();
         return;
     }
-    m_freedMemory.workBegan();
+    workBegan();
     if (!m_dependencies.mainThread)
         return;
     m_capturing = m_dependencies.mainThread->hold();
@@ -303,7 +303,7 @@ EditorCoordinator& ActionRouter::editor()
     // malloc would otherwise keep.
     connect(m_editor.get(), &EditorCoordinator::windowClosed, this, [this] {
         if (!m_capture || !m_capture->isBusy())
-            m_freedMemory.workEnded();
+            workEnded();
     });
     return *m_editor;
 }
@@ -448,13 +448,26 @@ bool ActionRouter::isRecordingActive() const
 void ActionRouter::prepareCapture()
 {
     capture().prepare();
+    workEnded();
+}
+
+void ActionRouter::workBegan()
+{
+    m_freedMemory.workBegan();
+    m_readiedMemory.workBegan();
+}
+
+void ActionRouter::workEnded()
+{
     m_freedMemory.workEnded();
+    m_readiedMemory.workEnded();
 }
 
 void ActionRouter::rest()
 {
-    if (m_capture)
-        m_capture->rest();
+    if (!m_capture)
+        return;
+    m_capture->rest();
     FreedMemoryRelease::trimMalloc();
 }
 

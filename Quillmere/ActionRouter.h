@@ -142,6 +142,9 @@ private:
     // The scrolling capture's step; empty where there is no scrolling capture.
     tarnwick::CaptureCoordinator::ScrollingStep scrollingStep() const;
     void capturingChanged(bool busy);
+    // Work that may free or ready memory began or ended (FreedMemoryRelease).
+    void workBegan();
+    void workEnded();
     void rest();
     // A record action: the target is chosen in the capture overlay, then set up and recorded.
     // While a recording is active it stops it instead.
@@ -161,10 +164,12 @@ private:
     // every core it otherwise waits its turn at each step (a 4K capture took seconds).
     tarnwick::HeldPriority::Hold m_capturing;
     bool m_toldCapturingPriority = false;
-    // What a capture's delivery freed goes back to the system once captures pause, with the
-    // memory readied for the next selection (CaptureCoordinator::rest): captures in quick
-    // succession reuse it.
-    tarnwick::FreedMemoryRelease m_freedMemory{std::chrono::seconds(5), [this] { rest(); }};
+    // What a capture's delivery freed goes back to the system once captures pause: captures
+    // in quick succession reuse it.
+    tarnwick::FreedMemoryRelease m_freedMemory{std::chrono::seconds(5)};
+    // The memory readied for the next selection (CaptureCoordinator::rest) goes after a longer
+    // pause: making it again costs the next selection tens of milliseconds.
+    tarnwick::FreedMemoryRelease m_readiedMemory{std::chrono::seconds(20), [this] { rest(); }};
 
     std::unique_ptr<tarnwick::LibraryDelivery> m_delivery;
     std::unique_ptr<tarnwick::CaptureCoordinator> m_capture;
