@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <unistd.h>
 
@@ -51,9 +52,9 @@ void populate(void* data, size_t size)
     if (span.bytes == 0)
         return;
     madvise(span.first, span.bytes, populateWrite);
-    volatile unsigned char* bytes = span.first;
+    // An atomic write of what is there: a store another process makes meanwhile is never lost.
     for (size_t offset = 0; offset < span.bytes; offset += pageSize())
-        bytes[offset] = bytes[offset];
+        std::atomic_ref<unsigned char>(span.first[offset]).fetch_or(0, std::memory_order_relaxed);
 }
 
 bool releaseShared(void* data, size_t size)

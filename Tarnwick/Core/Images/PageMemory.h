@@ -15,7 +15,7 @@ void adviseWrite(void* data, size_t size);
 // Gives every page its memory now (adviseWrite), then writes each one once, keeping its
 // contents: a hypervisor that keeps page tables of its own (shadow paging) learns of a page
 // only when this process first writes it, at the cost of a fault the guest never sees. Any
-// thread, while nothing else writes the pages.
+// thread; another process (the X server filling shared memory) may write the pages meanwhile.
 void populate(void* data, size_t size);
 
 // Gives the pages of a shared mapping (System V or memfd shared memory) back to the system,

@@ -83,14 +83,16 @@ std::optional<QImage> ImageGrabber::grabIntoPool(xcb_drawable_t drawable, const 
         m_sharingFailed = true;
         return std::nullopt;
     }
-    // At once rather than a fault at a time while the pixels are converted.
-    if (segment->isReleased())
+    const xcb_shm_get_image_cookie_t reading
+        = xcb_shm_get_image(m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                            uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
+    if (segment->isReleased()) {
+        // Memory given back at rest: this side's pages come at once, while the server faults
+        // in its own, rather than one fault at a time as the pixels are converted.
+        m_x.flush();
         segment->populate();
-    const auto reply = m_x.reply(xcb_shm_get_image_reply,
-                                 xcb_shm_get_image(m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()),
-                                                   uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
-                                                   XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0),
-                                 &error);
+    }
+    const auto reply = m_x.reply(xcb_shm_get_image_reply, reading, &error);
     if (!reply || reply->depth != format.depth || reply->size < needed) {
         m_pool.giveBack(std::move(segment));
         if (!error)

@@ -29,7 +29,7 @@ public:
     // Gives every page of this side its memory now, and tells the hypervisor of each
     // (pages::populate): a page first met by a read or a write costs a fault of its own, some
     // 15 µs on a virtual machine, 8,100 of them for a 4K screen. Any thread, while nothing
-    // else writes this side.
+    // else in this process writes it; the server may fill it meanwhile.
     void populate();
     // Gives the memory of both sides back to the system; the segment stays attached, and its
     // pages come back zeroed. False where the kernel refused: the memory stays.
