@@ -69,21 +69,21 @@ public:
     void start(CaptureMode mode, CaptureFollowUp followUp);
     // Readies the selection overlay of every display (the snapshots' memory, the panels and
     // their backing stores), so that the first selection after launch comes up as quickly as
-    // later ones. What it makes stays for the selections: about 8 MB a 1080p display twice.
+    // later ones. What it makes stays for the selections (about 8 MB a 1080p display twice)
+    // until rest().
     // The panels are then up off the screen for a moment (isPreparing) while the X server
     // reads their backing stores.
     void prepare();
     bool isPreparing() const;
-    // At rest, gives back the memory of the overlay panels' backing stores (OverlayPanels::rest)
-    // where making it again at the next hot key costs less than a frame: up to
-    // restingPixelLimit pixels on all screens; larger screens keep it. The snapshots' segments
-    // stay: the X server's own faults in a fresh one cost it 10 µs a page on a virtual
-    // machine, 22 ms at 1080p. Nothing while a capture runs.
+    // At rest, gives back the memory readied for the next selection (the snapshots' segments,
+    // the overlay panels' backing stores) where making it again at the next hot key costs the
+    // least: up to restingPixelLimit pixels on all screens; larger screens keep it. Nothing
+    // while a capture runs.
     void rest();
-    // A 2560 x 1440 screen: 3,600 pages to make again, some 12 ms where each costs a
-    // hypervisor's fault (3 µs with the kernel's populate); a 4K screen's 50 ms would miss the
-    // overlay's first frame.
-    static constexpr qint64 restingPixelLimit = qint64(2560) * 1440;
+    // A 1920 x 1200 screen. Each fresh page costs a fault in this process and another in the X
+    // server on a virtual machine: the first selection after rest at 1080p takes some 60 ms
+    // instead of 10; a 4K screen's four times as many pages would take a quarter second.
+    static constexpr qint64 restingPixelLimit = qint64(1920) * 1200;
     // The area, window or display to record; nothing when the user cancels, another capture
     // runs or screen capture is not permitted.
     QCoro::Task<std::optional<RecordingTarget>> chooseRecordingTarget(RecordMode mode);
