@@ -448,7 +448,9 @@ bool ActionRouter::isRecordingActive() const
 void ActionRouter::prepareCapture()
 {
     capture().prepare();
-    workEnded();
+    // A capture begun before the readying ends the work itself.
+    if (!capture().isBusy())
+        workEnded();
 }
 
 void ActionRouter::workBegan()
@@ -465,7 +467,7 @@ void ActionRouter::workEnded()
 
 void ActionRouter::rest()
 {
-    if (!m_capture)
+    if (!m_capture || m_capture->isBusy())
         return;
     m_capture->rest();
     FreedMemoryRelease::trimMalloc();

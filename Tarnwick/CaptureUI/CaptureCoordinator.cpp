@@ -109,15 +109,21 @@ void CaptureCoordinator::rest()
 {
     if (m_isBusy)
         return;
-    qint64 pixels = 0;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QSizeF size = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
-        pixels += qint64(size.width()) * qint64(size.height());
-    }
-    if (pixels > restingPixelLimit)
+    QList<QSize> pixels;
+    for (const QScreen* screen : QGuiApplication::screens())
+        pixels.append((QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
+    if (!restsAt(pixels))
         return;
     m_services.capturer().restDisplays();
     m_overlayPanels->rest();
+}
+
+bool CaptureCoordinator::restsAt(const QList<QSize>& screenPixels)
+{
+    qint64 pixels = 0;
+    for (const QSize& size : screenPixels)
+        pixels += qint64(size.width()) * qint64(size.height());
+    return pixels <= restingPixelLimit;
 }
 
 bool CaptureCoordinator::isPreparing() const

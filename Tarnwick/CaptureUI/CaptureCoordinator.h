@@ -80,6 +80,10 @@ public:
     // least: up to restingPixelLimit pixels on all screens; larger screens keep it. Nothing
     // while a capture runs.
     void rest();
+    // Whether screens of these sizes in pixels give their readied memory back at rest.
+    static bool restsAt(const QList<QSize>& screenPixels);
+    // The overlay's panels, kept between selections.
+    const OverlayPanels& overlayPanels() const { return *m_overlayPanels; }
     // A 1920 x 1200 screen. Each fresh page costs a fault in this process and another in the X
     // server on a virtual machine: the first selection after rest at 1080p takes some 60 ms
     // instead of 10; a 4K screen's four times as many pages would take a quarter second.

@@ -17,6 +17,7 @@ struct ProcessMapping {
     quintptr to = 0;
     qint64 sizeKb = 0;
     qint64 rssKb = 0;          // resident in this process
+    bool shared = false;       // a shared mapping ("s" in its permissions): shared memory, MIT-SHM
     qint64 hugeKb = 0;         // AnonHugePages
     bool adviseHuge = false;   // madvise(MADV_HUGEPAGE): "hg" among its VmFlags
 };
@@ -38,6 +39,7 @@ inline QList<ProcessMapping> processMappings()
             ProcessMapping mapping;
             mapping.from = line.left(dash).toULongLong(nullptr, 16);
             mapping.to = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+            mapping.shared = line.mid(space + 1, 4).endsWith('s');
             mappings.append(mapping);
         } else if (mappings.isEmpty()) {
             continue;

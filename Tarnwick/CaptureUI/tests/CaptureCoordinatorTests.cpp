@@ -1,6 +1,7 @@
 #include "CoordinatorFixture.h"
 
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "Tarnwick/CaptureUI/OverlayPanels.h"
 #include "Tarnwick/CaptureUI/OverlayView.h"
 #include "tests/support/CapturedLog.h"
 
@@ -92,20 +93,30 @@ TEST_F(CaptureCoordinatorTest, PreparingReadiesEveryDisplayOnlyWhereCapturesMayR
     EXPECT_EQ(capturer.preparedDisplays.size(), 1) << "not while a capture runs";
 }
 
-// At rest the snapshots' readied memory goes on a screen small enough to make it again
-// quickly, never while a capture runs.
-TEST_F(CaptureCoordinatorTest, RestingLetsTheReadiedMemoryGoOnlyBetweenCaptures)
+// At rest the readied memory (the snapshots' segments, the panels' backing stores) goes on
+// screens small enough to make it again quickly, never while a capture runs.
+TEST_F(CaptureCoordinatorTest, RestingLetsTheReadiedMemoryGoOnlyBetweenCapturesOnSmallScreens)
 {
-    qint64 pixels = 0;
+    struct Case {
+        QList<QSize> screens;
+        bool rests;
+    };
+    for (const Case& c : {Case{{QSize(1920, 1080)}, true}, Case{{QSize(1920, 1200)}, true},
+                          Case{{QSize(2560, 1440)}, false}, Case{{QSize(3840, 2160)}, false},
+                          Case{{QSize(1920, 1080), QSize(1920, 1080)}, false}, Case{{}, true}})
+        EXPECT_EQ(CaptureCoordinator::restsAt(c.screens), c.rests) << c.screens.size() << " screens";
+
+    QList<QSize> pixels;
     for (const QScreen* screen : QGuiApplication::screens())
-        pixels += qint64(screen->geometry().width() * screen->devicePixelRatio())
-                  * qint64(screen->geometry().height() * screen->devicePixelRatio());
-    if (pixels > CaptureCoordinator::restingPixelLimit)
+        pixels.append((QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
+    if (!CaptureCoordinator::restsAt(pixels))
         GTEST_SKIP() << "the test desktop's screens keep their memory at rest";
     coordinator->prepare();
     ASSERT_TRUE(runUntil([&] { return !coordinator->isPreparing(); }));
     coordinator->rest();
     EXPECT_EQ(capturer.restCalls, 1);
+    EXPECT_EQ(coordinator->overlayPanels().restingCount(), coordinator->overlayPanels().keptCount());
+    EXPECT_GT(coordinator->overlayPanels().keptCount(), 0);
 
     coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
     ASSERT_TRUE(waitForOverlay());

@@ -126,8 +126,9 @@ TEST(OverlayPanels, ARestingPanelGivesItsMemoryBackAndTheNextSelectionHasItAtOnc
     ASSERT_TRUE(brackwen::testing::runUntil([&] { return !panels.isShowingOffscreen(); }));
     OverlayPanels::Panel panel = panels.take(screen);
     const QImage* image = storedImage(*panel);
-    if (!image || !brackwen::testing::mappingAt(image->constBits()))
-        GTEST_SKIP() << "the backing store is not in memory of its own";
+    const auto mapping = image ? brackwen::testing::mappingAt(image->constBits()) : std::nullopt;
+    if (!mapping || !mapping->shared)
+        GTEST_SKIP() << "the backing store is not in shared memory (no MIT-SHM)";
     const uchar* memory = image->constBits();
     const qint64 storeKb = image->sizeInBytes() / 1024;
     kestrin::FloatingPanel* const identity = panel.get();

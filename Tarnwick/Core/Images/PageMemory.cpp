@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cstdint>
 #include <unistd.h>
 
@@ -38,6 +37,19 @@ Span wholePages(void* data, size_t size)
     return {reinterpret_cast<unsigned char*>(first), size_t(end - first)};
 }
 
+// Writes the byte that is there, atomically: a store another process makes meanwhile is never
+// lost. Compilers drop an atomic OR with zero (clang turns it into a read), so it is spelt out.
+void rewrite(unsigned char* byte)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("lock orb $0, %0" : "+m"(*byte) : : "memory");
+#else
+    unsigned char seen = __atomic_load_n(byte, __ATOMIC_RELAXED);
+    while (!__atomic_compare_exchange_n(byte, &seen, seen, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+#endif
+}
+
 } // namespace
 
 void adviseWrite(void* data, size_t size)
@@ -52,9 +64,8 @@ void populate(void* data, size_t size)
     if (span.bytes == 0)
         return;
     madvise(span.first, span.bytes, populateWrite);
-    // An atomic write of what is there: a store another process makes meanwhile is never lost.
     for (size_t offset = 0; offset < span.bytes; offset += pageSize())
-        std::atomic_ref<unsigned char>(span.first[offset]).fetch_or(0, std::memory_order_relaxed);
+        rewrite(span.first + offset);
 }
 
 bool releaseShared(void* data, size_t size)

@@ -392,6 +392,32 @@ TEST(LiveScreenCapturerTest, AfterRestTheSegmentsStayWithoutTheirMemoryAndTheNex
     EXPECT_EQ(differencesFromRoot(next, qRgb(0, 255, 0)), std::string());
 }
 
+// A grab into a segment that rested populates it: the segment goes back to the pool with its
+// memory, and the picture shows the screen.
+TEST(LiveScreenCapturerTest, AGrabIntoARestedSegmentGivesItItsMemoryAgain)
+{
+    PrivateDisplay display({QSize(640, 480)});
+    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+    XcbConnection x(display.name());
+    turnRootGreen(x);
+    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+    ASSERT_TRUE(format);
+    ImageGrabber grabber(x);
+    const QRect all(0, 0, 640, 480);
+    ASSERT_TRUE(grabber.grab(x.root(), all, *format));
+    ASSERT_GT(grabber.pool().idleBytes(), 0u);
+    grabber.pool().rest();
+    ASSERT_EQ(grabber.pool().releasedBytes(), grabber.pool().idleBytes());
+    {
+        const auto again = grabber.grab(x.root(), all, *format);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->pixel(320, 240), qRgb(0, 255, 0));
+        EXPECT_EQ(again->pixel(639, 479), qRgb(0, 255, 0));
+    }
+    EXPECT_EQ(grabber.pool().idleBytes(), size_t(640 * 480 * 4));
+    EXPECT_EQ(grabber.pool().releasedBytes(), 0u) << "it has its memory again";
+}
+
 // X coordinates are 16-bit: a rectangle out of their range must not wrap round to a real place.
 TEST_F(LiveScreenCapturerDesktop, RectanglesBeyondTheProtocolsRangeAreRefused)
 {
