@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 using namespace tarnwick;
@@ -73,6 +74,22 @@ long pageFaults()
     return usage.ru_minflt;
 }
 
+// Shows the panel filled with `colour`, as a selection's view would, and answers the page
+// faults its painting cost; nothing when it was never exposed.
+std::optional<long> faultsShowing(kestrin::FloatingPanel& panel, QColor colour)
+{
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(QPalette(colour));
+    panel.setContent(content);
+    const long before = pageFaults();
+    panel.orderFront();
+    if (!brackwen::testing::runUntil([&] { return panel.windowHandle()->isExposed(); }))
+        return std::nullopt;
+    panel.repaint();
+    return pageFaults() - before;
+}
+
 } // namespace
 
 // The first selection after launch paints a panel made ahead, in memory already touched (a
@@ -89,18 +106,11 @@ TEST(OverlayPanels, APreparedPanelPaintsTheFirstSelectionInMemoryAlreadyTouched)
 
     OverlayPanels::Panel panel = panels.take(screen);
     ASSERT_TRUE(panel);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(true);
-    content->setPalette(QPalette(QColor(0, 128, 255)));
-    panel->setContent(content);
-    const long before = pageFaults();
-    panel->orderFront();
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return panel->windowHandle()->isExposed(); }));
-    panel->repaint();
-    const long faults = pageFaults() - before;
+    const std::optional<long> faults = faultsShowing(*panel, QColor(0, 128, 255));
+    ASSERT_TRUE(faults);
     const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
     const long pages = long(pixels.width()) * pixels.height() * 4 / 4096;
-    EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
+    EXPECT_LT(*faults, pages / 10) << "of " << pages << " pages";
     panels.giveBack(std::move(panel));
 }
 
@@ -145,15 +155,9 @@ TEST(OverlayPanels, ARestingPanelGivesItsMemoryBackAndTheNextSelectionHasItAtOnc
     EXPECT_EQ(storedImage(*panel)->constBits(), memory) << "and its backing store";
     EXPECT_GE(brackwen::testing::mappingAt(memory)->rssKb, storeKb * 9 / 10) << "the memory is back";
     EXPECT_EQ(panels.restingCount(), 0);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(true);
-    content->setPalette(QPalette(QColor(255, 128, 0)));
-    panel->setContent(content);
-    const long before = pageFaults();
-    panel->orderFront();
-    ASSERT_TRUE(brackwen::testing::runUntil([&] { return panel->windowHandle()->isExposed(); }));
-    panel->repaint();
-    EXPECT_LT(pageFaults() - before, storeKb / 4 / 10) << "of " << storeKb / 4 << " pages";
+    const std::optional<long> faults = faultsShowing(*panel, QColor(255, 128, 0));
+    ASSERT_TRUE(faults);
+    EXPECT_LT(*faults, storeKb / 4 / 10) << "of " << storeKb / 4 << " pages";
     const brackwen::testing::X11Client x;
     EXPECT_TRUE(brackwen::testing::runUntil(
         [&] { return x.pixel(screen->geometry().topLeft() + QPoint(10, 10)) == qRgb(255, 128, 0); }))
