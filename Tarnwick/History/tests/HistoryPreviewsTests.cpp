@@ -18,6 +18,7 @@ struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
+    int entered = 0;
     int decoded = 0;
     int largest = 0;
 
@@ -25,6 +26,7 @@ struct Gate {
     {
         return [this](const CaptureItem&, int maxPixels) -> std::optional<QImage> {
             std::unique_lock lock(mutex);
+            ++entered;
             changed.wait(lock, [this] { return open; });
             ++decoded;
             largest = std::max(largest, maxPixels);
@@ -41,6 +43,11 @@ struct Gate {
     {
         std::lock_guard lock(mutex);
         return decoded;
+    }
+    int waiting()
+    {
+        std::lock_guard lock(mutex);
+        return entered;
     }
 };
 
@@ -61,6 +68,8 @@ TEST(HistoryPreviews, DecodesOfTilesScrolledAwayAreDroppedBeforeTheyStart)
     const QList<CaptureItem> items = someItems(40);
     for (const CaptureItem& item : items)
         previews.load(item);
+    // Both threads are inside a decode (the first two items) when the view moves.
+    ASSERT_TRUE(runUntil([&] { return gate.waiting() == 2; }));
     // Only the last four are still on screen.
     previews.keepOnly({items[36].id(), items[37].id(), items[38].id(), items[39].id()});
     gate.release();
@@ -69,12 +78,13 @@ TEST(HistoryPreviews, DecodesOfTilesScrolledAwayAreDroppedBeforeTheyStart)
     }));
     previews.waitForDone();
     // The two already running when the view moved, and the four wanted.
-    EXPECT_LE(gate.count(), 6);
+    EXPECT_EQ(gate.count(), 6);
     EXPECT_EQ(gate.largest, HistoryPreviews::largestSide) << "never above the cap";
-    ASSERT_TRUE(runUntil([&] { return !previews.isLoading(items[0].id()); }));
-    EXPECT_FALSE(previews.preview(items[0].id()));
-    previews.load(items[0]);
-    EXPECT_TRUE(runUntil([&] { return previews.preview(items[0].id()); })) << "asked again, it is decoded";
+    ASSERT_TRUE(runUntil([&] { return !previews.isLoading(items[0].id()) && !previews.isLoading(items[2].id()); }));
+    EXPECT_TRUE(previews.preview(items[0].id())) << "a decode already done is kept";
+    EXPECT_FALSE(previews.preview(items[2].id()));
+    previews.load(items[2]);
+    EXPECT_TRUE(runUntil([&] { return previews.preview(items[2].id()); })) << "asked again, it is decoded";
 }
 
 TEST(HistoryPreviews, TheCacheIsBoundedAndKeepsTheTilesOnScreen)
