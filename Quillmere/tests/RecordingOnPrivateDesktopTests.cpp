@@ -104,7 +104,10 @@ protected:
         const QString large = folder.filePath(QStringLiteral("large.png"));
         tip.scaled(tip.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(large);
         QByteArray text;
-        desktop.run(QStringLiteral("tesseract"), {large, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("7")},
+        // One OpenMP thread: its spinning workers make tesseract take minutes beside a CPU hog.
+        desktop.run(QStringLiteral("env"),
+                    {QStringLiteral("OMP_THREAD_LIMIT=1"), QStringLiteral("tesseract"), large, QStringLiteral("stdout"),
+                     QStringLiteral("--psm"), QStringLiteral("7")},
                     &text);
         return QString::fromUtf8(text).trimmed();
     }
