@@ -289,6 +289,9 @@ QCoro::Task<CaptureResult<OverlayResult>> CaptureCoordinator::pick(OverlayMode m
     QElapsedTimer clock;
     clock.start();
     const ScreenshotSettings settings = m_settings.screenshot();
+    // A panel that gave its memory back at rest gets it again while the server reads the
+    // screen, rather than after.
+    m_services.capturer().whileNextSnapshotsAreRead([this] { m_overlayPanels->wake(); });
     // Every display is frozen before the overlay maps, so the overlay is never in the picture.
     auto capturing = m_services.capturer().captureDisplays(displays, settings.showCursor);
     CaptureResult<QList<DisplaySnapshot>> snapshots = co_await capturing;

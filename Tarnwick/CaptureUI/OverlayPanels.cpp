@@ -67,10 +67,7 @@ OverlayPanels::Panel OverlayPanels::take(QScreen* screen)
         return make(screen);
     // A selection that comes while the panel is still up off the screen takes it from there.
     kept->offscreen.reset();
-    if (kept->released) {
-        if (QImage* image = storedImage(*kept->panel))
-            pages::populate(storedBytes(*image), size_t(image->sizeInBytes()));
-    }
+    wake(*kept);
     Panel panel = std::move(kept->panel);
     m_kept.erase(kept);
     return panel;
@@ -136,6 +133,21 @@ void OverlayPanels::rest()
         if (QImage* image = storedImage(*k.panel))
             k.released = pages::releaseShared(storedBytes(*image), size_t(image->sizeInBytes()));
     }
+}
+
+void OverlayPanels::wake()
+{
+    for (Kept& k : m_kept)
+        wake(k);
+}
+
+void OverlayPanels::wake(Kept& kept)
+{
+    if (!kept.released)
+        return;
+    if (QImage* image = storedImage(*kept.panel))
+        pages::populate(storedBytes(*image), size_t(image->sizeInBytes()));
+    kept.released = false;
 }
 
 qsizetype OverlayPanels::restingCount() const

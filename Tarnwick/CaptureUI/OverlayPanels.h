@@ -54,6 +54,8 @@ public:
     // Gives the memory of the kept panels' backing stores back to the system, where it is
     // shared memory (MIT-SHM), but for a panel still up off the screen.
     void rest();
+    // Gives the kept panels their memory back now (each of them would get it when taken).
+    void wake();
 
     qsizetype keptCount() const { return qsizetype(m_kept.size()); }
     // Kept panels whose memory went at rest.
@@ -73,6 +75,7 @@ private:
     };
 
     std::vector<Kept>::iterator kept(QScreen* screen);
+    static void wake(Kept& kept);
     static Panel make(QScreen* screen);
     static std::unique_ptr<OffscreenShow> showOffscreen(kestrin::FloatingPanel& panel);
     static void prime(kestrin::FloatingPanel& panel);

@@ -118,8 +118,12 @@ TEST_F(CaptureCoordinatorTest, RestingLetsTheReadiedMemoryGoOnlyBetweenCapturesO
     EXPECT_EQ(coordinator->overlayPanels().restingCount(), coordinator->overlayPanels().keptCount());
     EXPECT_GT(coordinator->overlayPanels().keptCount(), 0);
 
+    // The panels have their memory again by the time the screen has been read.
+    std::optional<qsizetype> restingWhenRead;
+    capturer.onCapture = [&] { restingWhenRead = coordinator->overlayPanels().restingCount(); };
     coordinator->start(CaptureMode::area, CaptureFollowUp::standard);
     ASSERT_TRUE(waitForOverlay());
+    EXPECT_EQ(restingWhenRead, 0);
     coordinator->rest();
     EXPECT_EQ(capturer.restCalls, 1) << "not while a capture runs";
 }

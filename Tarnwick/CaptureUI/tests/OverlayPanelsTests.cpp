@@ -163,6 +163,13 @@ TEST(OverlayPanels, ARestingPanelGivesItsMemoryBackAndTheNextSelectionHasItAtOnc
         [&] { return x.pixel(screen->geometry().topLeft() + QPoint(10, 10)) == qRgb(255, 128, 0); }))
         << "the X server shows what was painted there";
     panels.giveBack(std::move(panel));
+
+    // Woken ahead of the selection (while the screen is read), it has its memory before it is taken.
+    panels.rest();
+    ASSERT_EQ(panels.restingCount(), 1);
+    panels.wake();
+    EXPECT_EQ(panels.restingCount(), 0);
+    EXPECT_GE(brackwen::testing::mappingAt(memory)->rssKb, storeKb * 9 / 10) << "woken, the memory is back";
 }
 
 namespace {

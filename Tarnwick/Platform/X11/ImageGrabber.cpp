@@ -9,6 +9,7 @@
 #include <xcb/shm.h>
 
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
@@ -86,11 +87,13 @@ std::optional<QImage> ImageGrabber::grabIntoPool(xcb_drawable_t drawable, const 
     const xcb_shm_get_image_cookie_t reading
         = xcb_shm_get_image(m_x.get(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
                             uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
-    if (segment->isReleased()) {
+    if (segment->isReleased() || m_meanwhile) {
+        m_x.flush();
         // Memory given back at rest: this side's pages come at once, while the server faults
         // in its own, rather than one fault at a time as the pixels are converted.
-        m_x.flush();
-        segment->populate();
+        if (segment->isReleased())
+            segment->populate();
+        runMeanwhile();
     }
     const auto reply = m_x.reply(xcb_shm_get_image_reply, reading, &error);
     if (!reply || reply->depth != format.depth || reply->size < needed) {
@@ -108,6 +111,12 @@ std::optional<QImage> ImageGrabber::grabIntoPool(xcb_drawable_t drawable, const 
     }
     image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
+}
+
+void ImageGrabber::runMeanwhile()
+{
+    if (auto work = std::exchange(m_meanwhile, {}))
+        work();
 }
 
 void ImageGrabber::readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects, const PixelFormat& format,

@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,12 @@ public:
     void readyAhead(xcb_drawable_t drawable, const QList<QRect>& rects, const PixelFormat& format,
                     Readying when = Readying::now);
 
+    // Work done once by the next grab into the pool, right after its request goes out and
+    // this side's memory for it is faulted in, while the server writes the picture; or by
+    // runMeanwhile(), whichever comes first.
+    void setMeanwhile(std::function<void()> work) { m_meanwhile = std::move(work); }
+    void runMeanwhile();
+
     bool usesSharedMemory() const { return m_segment != nullptr || m_pool.madeCount() > 0; }
     // The segments that grab() leaves its bitmaps in.
     ShmImagePool& pool() { return m_pool; }
@@ -69,6 +76,7 @@ private:
     ShmImagePool m_pool;
     std::unique_ptr<ShmSegment> m_segment;
     bool m_sharingFailed = false;
+    std::function<void()> m_meanwhile;
 };
 
 } // namespace tarnwick

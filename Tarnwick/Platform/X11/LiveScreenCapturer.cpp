@@ -77,7 +77,10 @@ LiveScreenCapturer::~LiveScreenCapturer() = default;
 QCoro::Task<CaptureResult<QList<DisplaySnapshot>>> LiveScreenCapturer::captureDisplays(QList<DisplayInfo> displays,
                                                                                        bool showsCursor)
 {
-    co_return snapshots(displays, showsCursor);
+    auto taken = snapshots(displays, showsCursor);
+    // A call that grabbed nothing still does the work it was given.
+    m_grabber.runMeanwhile();
+    co_return taken;
 }
 
 QList<DisplaySnapshot> LiveScreenCapturer::prepareDisplays(const QList<DisplayInfo>& displays)
@@ -101,6 +104,11 @@ void LiveScreenCapturer::readyDisplays(const QList<DisplayInfo>& displays)
 void LiveScreenCapturer::restDisplays()
 {
     m_grabber.pool().rest();
+}
+
+void LiveScreenCapturer::whileNextSnapshotsAreRead(std::function<void()> work)
+{
+    m_grabber.setMeanwhile(std::move(work));
 }
 
 void LiveScreenCapturer::ready(const QList<DisplayInfo>& displays, ImageGrabber::Readying when)

@@ -40,6 +40,8 @@ public:
     void readyDisplays(const QList<DisplayInfo>& displays) override;
     // The idle segments' memory goes (ShmImagePool::rest).
     void restDisplays() override;
+    // Done by the first grab once its request is out (ImageGrabber::setMeanwhile).
+    void whileNextSnapshotsAreRead(std::function<void()> work) override;
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // Our panels hidden until the screen below shows again (OwnWindowsAside).
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override;

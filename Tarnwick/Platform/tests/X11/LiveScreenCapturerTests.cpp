@@ -418,6 +418,53 @@ TEST(LiveScreenCapturerTest, AGrabIntoARestedSegmentGivesItItsMemoryAgain)
     EXPECT_EQ(grabber.pool().releasedBytes(), 0u) << "it has its memory again";
 }
 
+// Work given for the next grab is done once, while the server writes: its request is out and
+// this side's memory for the picture is already in. A call that grabs nothing still does it.
+TEST(LiveScreenCapturerTest, TheWorkWhileTheSnapshotsAreReadIsDoneOnceWithThisSidesMemoryIn)
+{
+    PrivateDisplay display({QSize(640, 480)});
+    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+    XcbConnection x(display.name());
+    turnRootGreen(x);
+    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+    ASSERT_TRUE(format);
+    ImageGrabber grabber(x);
+    const QRect all(0, 0, 640, 480);
+    const qint64 residentBefore = residentSegmentKb();
+    ASSERT_TRUE(grabber.grab(x.root(), all, *format));
+    grabber.pool().rest();
+    ASSERT_GT(grabber.pool().releasedBytes(), 0u);
+
+    int done = 0;
+    qint64 residentMeanwhile = 0;
+    grabber.setMeanwhile([&] {
+        ++done;
+        residentMeanwhile = residentSegmentKb() - residentBefore;
+    });
+    {
+        const auto grabbed = grabber.grab(x.root(), all, *format);
+        ASSERT_TRUE(grabbed);
+        EXPECT_EQ(grabbed->pixel(639, 479), qRgb(0, 255, 0));
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_GE(residentMeanwhile, 640 * 480 * 4 / 1024 * 9 / 10) << "the segment's memory came first";
+    grabber.runMeanwhile();
+    ASSERT_TRUE(grabber.grab(x.root(), all, *format));
+    EXPECT_EQ(done, 1) << "once";
+
+    // No rest, no grab into the pool (the rectangle fails): the capturer's call does it all the same.
+    LiveScreenCapturer capturer(x);
+    int doneByCapturer = 0;
+    capturer.whileNextSnapshotsAreRead([&] { ++doneByCapturer; });
+    const auto missing = awaitTask(capturer.captureDisplays({DisplayInfo{999, GlobalRect(4000, 0, 640, 480), 1, 0}}, false));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(doneByCapturer, 1);
+    capturer.whileNextSnapshotsAreRead([&] { ++doneByCapturer; });
+    const auto taken = awaitTask(capturer.captureDisplays(LiveDisplayProvider(x).displays(), false));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(doneByCapturer, 2);
+}
+
 // X coordinates are 16-bit: a rectangle out of their range must not wrap round to a real place.
 TEST_F(LiveScreenCapturerDesktop, RectanglesBeyondTheProtocolsRangeAreRefused)
 {
