@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinSystem/HomeFolders.h"
 #include "KestrinKit/KestrinSystem/Uninstaller.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
@@ -98,7 +99,12 @@ public:
         };
         operations.reveal = [this](const QString& path) { record(QStringLiteral("reveal ") + path); };
         operations.disableLoginItem = [this] { record(QStringLiteral("disableLoginItem")); };
-        operations.stopLog = [this] { record(QStringLiteral("stopLog")); };
+        operations.stopLog = [this] {
+            record(QStringLiteral("stopLog"));
+            // As the real one, the lines already logged are written before anything is removed:
+            // one written later would make the log file again.
+            kestrin::Log::flush();
+        };
         operations.shutDownReports = [this] { record(QStringLiteral("shutDownReports")); };
         operations.removeDefaults = [this](const QString& file) -> std::error_code {
             record(QStringLiteral("removeDefaults ") + file);
