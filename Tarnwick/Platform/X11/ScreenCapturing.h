@@ -52,7 +52,11 @@ public:
     // Work for this thread while the next captureDisplays waits for the server to read the
     // screen, which after a rest is mostly the server's page faults: done once, before that
     // call answers. Here it is done at once.
-    virtual void whileNextSnapshotsAreRead(std::function<void()> work) { work(); }
+    virtual void whileNextSnapshotsAreRead(std::function<void()> work)
+    {
+        if (work)
+            work();
+    }
     // Sets aside our own panels that meet any of the areas (global points) and answers once
     // the screen shows what they covered; they come back when the answer is let go. Nothing
     // to let go when the pictures never show our windows.
