@@ -392,75 +392,79 @@ TEST(LiveScreenCapturerTest, AfterRestTheSegmentsStayWithoutTheirMemoryAndTheNex
     EXPECT_EQ(differencesFromRoot(next, qRgb(0, 255, 0)), std::string());
 }
 
+// A 640×480 display whose root is green, and a grabber on it.
+class GrabsOfAGreenScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+        x = std::make_unique<XcbConnection>(display.name());
+        turnRootGreen(*x);
+        format = XcbPixels::format(*x, x->screen()->root_visual, x->screen()->root_depth);
+        ASSERT_TRUE(format);
+        grabber = std::make_unique<ImageGrabber>(*x);
+    }
+    Result<QImage, kestrin::PlatformError> grabAll() { return grabber->grab(x->root(), QRect(0, 0, 640, 480), *format); }
+
+    PrivateDisplay display{{QSize(640, 480)}};
+    std::unique_ptr<XcbConnection> x;
+    std::optional<PixelFormat> format;
+    std::unique_ptr<ImageGrabber> grabber;
+};
+
 // A grab into a segment that rested populates it: the segment goes back to the pool with its
 // memory, and the picture shows the screen.
-TEST(LiveScreenCapturerTest, AGrabIntoARestedSegmentGivesItItsMemoryAgain)
+TEST_F(GrabsOfAGreenScreen, AGrabIntoARestedSegmentGivesItItsMemoryAgain)
 {
-    PrivateDisplay display({QSize(640, 480)});
-    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
-    XcbConnection x(display.name());
-    turnRootGreen(x);
-    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
-    ASSERT_TRUE(format);
-    ImageGrabber grabber(x);
-    const QRect all(0, 0, 640, 480);
-    ASSERT_TRUE(grabber.grab(x.root(), all, *format));
-    ASSERT_GT(grabber.pool().idleBytes(), 0u);
-    grabber.pool().rest();
-    ASSERT_EQ(grabber.pool().releasedBytes(), grabber.pool().idleBytes());
+    ASSERT_TRUE(grabAll());
+    ASSERT_GT(grabber->pool().idleBytes(), 0u);
+    grabber->pool().rest();
+    ASSERT_EQ(grabber->pool().releasedBytes(), grabber->pool().idleBytes());
     {
-        const auto again = grabber.grab(x.root(), all, *format);
+        const auto again = grabAll();
         ASSERT_TRUE(again);
         EXPECT_EQ(again->pixel(320, 240), qRgb(0, 255, 0));
         EXPECT_EQ(again->pixel(639, 479), qRgb(0, 255, 0));
     }
-    EXPECT_EQ(grabber.pool().idleBytes(), size_t(640 * 480 * 4));
-    EXPECT_EQ(grabber.pool().releasedBytes(), 0u) << "it has its memory again";
+    EXPECT_EQ(grabber->pool().idleBytes(), size_t(640 * 480 * 4));
+    EXPECT_EQ(grabber->pool().releasedBytes(), 0u) << "it has its memory again";
 }
 
 // Work given for the next grab is done once, while the server writes: its request is out and
 // this side's memory for the picture is already in. A call that grabs nothing still does it.
-TEST(LiveScreenCapturerTest, TheWorkWhileTheSnapshotsAreReadIsDoneOnceWithThisSidesMemoryIn)
+TEST_F(GrabsOfAGreenScreen, TheWorkWhileTheSnapshotsAreReadIsDoneOnceWithThisSidesMemoryIn)
 {
-    PrivateDisplay display({QSize(640, 480)});
-    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
-    XcbConnection x(display.name());
-    turnRootGreen(x);
-    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
-    ASSERT_TRUE(format);
-    ImageGrabber grabber(x);
-    const QRect all(0, 0, 640, 480);
     const qint64 residentBefore = residentSegmentKb();
-    ASSERT_TRUE(grabber.grab(x.root(), all, *format));
-    grabber.pool().rest();
-    ASSERT_GT(grabber.pool().releasedBytes(), 0u);
+    ASSERT_TRUE(grabAll());
+    grabber->pool().rest();
+    ASSERT_GT(grabber->pool().releasedBytes(), 0u);
 
     int done = 0;
     qint64 residentMeanwhile = 0;
-    grabber.setMeanwhile([&] {
+    grabber->setMeanwhile([&] {
         ++done;
         residentMeanwhile = residentSegmentKb() - residentBefore;
     });
     {
-        const auto grabbed = grabber.grab(x.root(), all, *format);
+        const auto grabbed = grabAll();
         ASSERT_TRUE(grabbed);
         EXPECT_EQ(grabbed->pixel(639, 479), qRgb(0, 255, 0));
     }
     EXPECT_EQ(done, 1);
     EXPECT_GE(residentMeanwhile, 640 * 480 * 4 / 1024 * 9 / 10) << "the segment's memory came first";
-    grabber.runMeanwhile();
-    ASSERT_TRUE(grabber.grab(x.root(), all, *format));
+    grabber->runMeanwhile();
+    ASSERT_TRUE(grabAll());
     EXPECT_EQ(done, 1) << "once";
 
     // No rest, no grab into the pool (the rectangle fails): the capturer's call does it all the same.
-    LiveScreenCapturer capturer(x);
+    LiveScreenCapturer capturer(*x);
     int doneByCapturer = 0;
     capturer.whileNextSnapshotsAreRead([&] { ++doneByCapturer; });
     const auto missing = awaitTask(capturer.captureDisplays({DisplayInfo{999, GlobalRect(4000, 0, 640, 480), 1, 0}}, false));
     EXPECT_FALSE(missing);
     EXPECT_EQ(doneByCapturer, 1);
     capturer.whileNextSnapshotsAreRead([&] { ++doneByCapturer; });
-    const auto taken = awaitTask(capturer.captureDisplays(LiveDisplayProvider(x).displays(), false));
+    const auto taken = awaitTask(capturer.captureDisplays(LiveDisplayProvider(*x).displays(), false));
     ASSERT_TRUE(taken);
     EXPECT_EQ(doneByCapturer, 2);
 }
