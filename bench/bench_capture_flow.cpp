@@ -3,7 +3,7 @@
 //   hotKeyToOverlay: a hot key pressed through XTest until the selection overlay has
 //     painted every monitor and the X server has taken the pixels; "firstAfterLaunch" is
 //     the first press once the application is resident and has readied its overlay, and
-//     "firstAfterRest" the first after it rested as it does after five quiet seconds (on a
+//     "firstAfterRest" the first after it rested as it does after 20 quiet seconds (on a
 //     screen small enough, what was readied went and is made again at the press). Goal:
 //     33 ms on one or two 1920 x 1080 monitors, 50 ms at 3840 x 2160, the first one too,
 //     beside `stress-ng --cpu 20`. Another program types Shift before the application
@@ -552,7 +552,7 @@ int child(int argc, char** argv, bool delivers)
     const std::optional<double> first = resident.openOverlay();
     resident.cancelOverlay();
     settle(100);
-    // As the application rests once work has been over for five seconds.
+    // As the application rests once work has been over for 20 seconds.
     resident.coordinator->rest();
     malloc_trim(0);
     settle(100);

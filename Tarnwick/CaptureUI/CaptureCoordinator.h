@@ -85,7 +85,7 @@ public:
     // The overlay's panels, kept between selections.
     const OverlayPanels& overlayPanels() const { return *m_overlayPanels; }
     // A 1920 x 1200 screen. Each fresh page costs a fault in this process and another in the X
-    // server on a virtual machine: the first selection after rest at 1080p takes 60-80 ms
+    // server on a virtual machine: the first selection after rest at 1080p takes 40-60 ms
     // instead of 10; a 4K screen's four times as many pages would take a quarter second.
     static constexpr qint64 restingPixelLimit = qint64(1920) * 1200;
     // The area, window or display to record; nothing when the user cancels, another capture

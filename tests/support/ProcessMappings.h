@@ -17,6 +17,7 @@ struct ProcessMapping {
     quintptr to = 0;
     qint64 sizeKb = 0;
     qint64 rssKb = 0;          // resident in this process
+    QByteArray path;           // the file or name mapped ("/SYSV0000…" for a System V segment), if any
     bool shared = false;       // a shared mapping ("s" in its permissions): shared memory, MIT-SHM
     qint64 hugeKb = 0;         // AnonHugePages
     bool adviseHuge = false;   // madvise(MADV_HUGEPAGE): "hg" among its VmFlags
@@ -40,6 +41,10 @@ inline QList<ProcessMapping> processMappings()
             mapping.from = line.left(dash).toULongLong(nullptr, 16);
             mapping.to = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
             mapping.shared = line.mid(space + 1, 4).endsWith('s');
+            // "from-to perms offset dev inode path": the path is what follows the fifth field.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 5)
+                mapping.path = fields.mid(5).join(' ');
             mappings.append(mapping);
         } else if (mappings.isEmpty()) {
             continue;

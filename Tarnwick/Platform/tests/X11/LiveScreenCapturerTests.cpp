@@ -13,6 +13,7 @@
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/ProcessMappings.h"
 
 #include <QFile>
 #include <QPainter>
@@ -258,22 +259,50 @@ void turnRootGreen(const XcbConnection& x)
     sync(x);
 }
 
+// Shared-memory segments mapped into this process, as its resident memory counts them.
+QList<brackwen::testing::ProcessMapping> segmentMappings()
+{
+    QList<brackwen::testing::ProcessMapping> segments = brackwen::testing::processMappings();
+    segments.removeIf([](const auto& mapping) { return !mapping.path.startsWith("/SYSV"); });
+    return segments;
+}
+
+int mappedSegments()
+{
+    return int(segmentMappings().size());
+}
+
+// Kilobytes of the shared-memory segments resident in this process.
+qint64 residentSegmentKb()
+{
+    qint64 kb = 0;
+    for (const auto& mapping : segmentMappings())
+        kb += mapping.rssKb;
+    return kb;
+}
+
+// Two 1920×1080 monitors side by side showing the pattern, and a capturer of them.
+class TwoMonitorCaptures : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(screen.failure(), std::string()); }
+    XcbConnection& x() { return *screen.x; }
+    LiveScreenCapturer& capturer() { return *screen.capturer; }
+    const QList<DisplayInfo>& displays() const { return screen.displays; }
+
+    TwoMonitors screen;
+};
+
 // Every monitor's snapshot is read into memory that the last ones left (fresh memory costs
 // about 40 ms a 1080p monitor on a loaded machine, more than the grab), and a snapshot still
 // held is never written over by the next.
-TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheLastOnesLeft)
+TEST_F(TwoMonitorCaptures, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheLastOnesLeft)
 {
-    TwoMonitors screen;
-    ASSERT_EQ(screen.failure(), std::string());
-    XcbConnection& x = *screen.x;
-    LiveScreenCapturer& capturer = *screen.capturer;
-    const QList<DisplayInfo>& displays = screen.displays;
 
-    QList<DisplaySnapshot> held = capture(capturer, displays, false);
+    QList<DisplaySnapshot> held = capture(capturer(), displays(), false);
     ASSERT_EQ(held.size(), 2);
     // The root turns green while the first snapshots are held: the next ones need memory of their own.
-    turnRootGreen(x);
-    QList<DisplaySnapshot> next = capture(capturer, displays, false);
+    turnRootGreen(x());
+    QList<DisplaySnapshot> next = capture(capturer(), displays(), false);
     EXPECT_EQ(differencesFromRoot(held, 0), std::string()) << "held snapshots keep their pixels";
     EXPECT_EQ(differencesFromRoot(next, qRgb(0, 255, 0)), std::string());
 
@@ -281,46 +310,33 @@ TEST(LiveScreenCapturerTest, SnapshotsOfEveryMonitorAreTakenAgainInTheMemoryTheL
     next.clear();
     // The heap gives its free pages back, as it does whenever the text reader lets its engines go.
     malloc_trim(0);
-    paintPattern(x, x.root(), QRect(0, 0, 3840, 1080));
+    paintPattern(x(), x().root(), QRect(0, 0, 3840, 1080));
     const long before = pageFaults();
-    const QList<DisplaySnapshot> again = capture(capturer, displays, false);
+    const QList<DisplaySnapshot> again = capture(capturer(), displays(), false);
     const long faults = pageFaults() - before;
     EXPECT_EQ(differencesFromRoot(again, 0), std::string());
     const long pages = 2 * 1920 * 1080 * 4 / 4096;
     EXPECT_LT(faults, pages / 10) << "of " << pages << " pages";
 }
 
-// Shared-memory segments mapped into this process, as its resident memory counts them.
-int mappedSegments()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    return int(maps.readAll().count("/SYSV"));
-}
 
 // A snapshot kept in use (an editor holds it) keeps its memory; the next one's, readied ahead,
 // has its pages from both sides already, and the capture then shows the screen as it is when
 // taken, not as it was when its memory was readied.
-TEST(LiveScreenCapturerTest, MemoryReadiedBesideAHeldSnapshotServesTheNextWithoutPageFaults)
+TEST_F(TwoMonitorCaptures, MemoryReadiedBesideAHeldSnapshotServesTheNextWithoutPageFaults)
 {
-    TwoMonitors screen;
-    ASSERT_EQ(screen.failure(), std::string());
-    XcbConnection& x = *screen.x;
-    LiveScreenCapturer& capturer = *screen.capturer;
-    const QList<DisplayInfo>& displays = screen.displays;
     const int before = mappedSegments();
 
-    const QList<DisplaySnapshot> held = capture(capturer, displays, false);
-    capturer.readyDisplays(displays);
+    const QList<DisplaySnapshot> held = capture(capturer(), displays(), false);
+    capturer().readyDisplays(displays());
     EXPECT_EQ(mappedSegments() - before, 4) << "the held ones and one a monitor readied";
     // This side's pages are given on pool threads.
     QThreadPool::globalInstance()->waitForDone();
-    capturer.readyDisplays(displays);
+    capturer().readyDisplays(displays());
     EXPECT_EQ(mappedSegments() - before, 4) << "one waiting a monitor is enough";
-    turnRootGreen(x);
+    turnRootGreen(x());
     const long faultsBefore = pageFaults();
-    const QList<DisplaySnapshot> next = capture(capturer, displays, false);
+    const QList<DisplaySnapshot> next = capture(capturer(), displays(), false);
     const long faults = pageFaults() - faultsBefore;
     EXPECT_EQ(mappedSegments() - before, 4) << "the readied ones taken";
     EXPECT_EQ(differencesFromRoot(held, 0), std::string());
@@ -331,63 +347,37 @@ TEST(LiveScreenCapturerTest, MemoryReadiedBesideAHeldSnapshotServesTheNextWithou
 
 // A full-screen capture open in the editor holds its snapshot's memory while later selections
 // need their own; once it goes, only one segment a monitor stays, whatever came back first.
-TEST(LiveScreenCapturerTest, OnceAHeldSnapshotGoesOneSegmentAMonitorStaysMapped)
+TEST_F(TwoMonitorCaptures, OnceAHeldSnapshotGoesOneSegmentAMonitorStaysMapped)
 {
-    TwoMonitors screen;
-    ASSERT_EQ(screen.failure(), std::string());
     const int before = mappedSegments();
-    LiveScreenCapturer& capturer = *screen.capturer;
-    const QList<DisplayInfo>& displays = screen.displays;
 
-    capturer.prepareDisplays(displays);
+    capturer().prepareDisplays(displays());
     EXPECT_EQ(mappedSegments() - before, 2) << "readied at launch";
-    QList<DisplaySnapshot> held = capture(capturer, displays, false);
+    QList<DisplaySnapshot> held = capture(capturer(), displays(), false);
     EXPECT_EQ(mappedSegments() - before, 2) << "the readied ones taken";
-    capture(capturer, displays, false);
+    capture(capturer(), displays(), false);
     EXPECT_EQ(mappedSegments() - before, 4) << "the held ones and a new one a monitor waiting";
     held.clear();
     EXPECT_EQ(mappedSegments() - before, 2);
 }
 
-// Kilobytes of the shared-memory segments resident in this process.
-qint64 residentSegmentKb()
-{
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 kb = 0;
-    bool segment = false;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        // A mapping's heading starts with its address; its fields with a capital.
-        if (!line.isEmpty() && QByteArrayView("0123456789abcdef").contains(line.at(0)))
-            segment = line.contains("/SYSV");
-        else if (segment && line.startsWith("Rss:"))
-            kb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
-    }
-    return kb;
-}
 
 // At rest the readied segments give their memory back; the next snapshots are taken in them
 // and show the screen as it is.
-TEST(LiveScreenCapturerTest, AfterRestTheSegmentsStayWithoutTheirMemoryAndTheNextSnapshotsShowTheScreen)
+TEST_F(TwoMonitorCaptures, AfterRestTheSegmentsStayWithoutTheirMemoryAndTheNextSnapshotsShowTheScreen)
 {
-    TwoMonitors screen;
-    ASSERT_EQ(screen.failure(), std::string());
-    XcbConnection& x = *screen.x;
-    LiveScreenCapturer& capturer = *screen.capturer;
-    const QList<DisplayInfo>& displays = screen.displays;
     const int before = mappedSegments();
     const qint64 residentBefore = residentSegmentKb();
-    capturer.prepareDisplays(displays);
+    capturer().prepareDisplays(displays());
     const qint64 readied = residentSegmentKb() - residentBefore;
     const qint64 screens = 2 * 1920 * 1080 * 4 / 1024;
     ASSERT_GE(readied, screens * 9 / 10);
-    capturer.restDisplays();
+    capturer().restDisplays();
     EXPECT_EQ(mappedSegments() - before, 2) << "the segments stay";
     EXPECT_LT(residentSegmentKb() - residentBefore, screens / 10) << "their memory went";
 
-    turnRootGreen(x);
-    const QList<DisplaySnapshot> next = capture(capturer, displays, false);
+    turnRootGreen(x());
+    const QList<DisplaySnapshot> next = capture(capturer(), displays(), false);
     EXPECT_EQ(mappedSegments() - before, 2) << "taken in them";
     EXPECT_EQ(differencesFromRoot(next, qRgb(0, 255, 0)), std::string());
 }
