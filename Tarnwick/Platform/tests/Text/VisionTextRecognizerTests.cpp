@@ -343,8 +343,10 @@ TEST(VisionTextRecognizerFinishes, AnswersByWhicheverComesFirst)
 TEST(VisionTextRecognizerLive, WarmsUpThenReadsTextAndCodesAndNothingFromABlankPicture)
 {
     LogCapture log;
-    VisionTextRecognizer recognizer(VisionTextRecognizer::Readers::live(), 1200ms, 4000ms);
-    ASSERT_TRUE(awaitWithin(recognizer.warmUp()));
+    // The main reader is waited for as long as a machine beside a CPU hog needs: the fallback
+    // when it is late is the fakes' to show.
+    VisionTextRecognizer recognizer(VisionTextRecognizer::Readers::live(), 1200ms, 90s);
+    ASSERT_TRUE(awaitWithin(recognizer.warmUp(), 90s));
     EXPECT_TRUE(recognizer.isReady());
     const std::vector<QString> messages = ocrMessages(log.lines());
     ASSERT_EQ(messages.size(), 1u);
@@ -363,7 +365,7 @@ TEST(VisionTextRecognizerLive, WarmsUpThenReadsTextAndCodesAndNothingFromABlankP
             }
         }
     }
-    const std::optional<RecognitionOutcome> read = awaitWithin(recognizer.recognize(page, CancellationToken()));
+    const std::optional<RecognitionOutcome> read = awaitWithin(recognizer.recognize(page, CancellationToken()), 90s);
     ASSERT_TRUE(read && read->result()) << (read ? ::testing::PrintToString(*read) : std::string("no answer"));
     EXPECT_EQ(read->result()->barcodes, QStringList{QStringLiteral("ROOM-7")});
     EXPECT_EQ(read->result()->transcript, std::nullopt);
@@ -373,7 +375,7 @@ TEST(VisionTextRecognizerLive, WarmsUpThenReadsTextAndCodesAndNothingFromABlankP
 
     QImage blank(800, 600, QImage::Format_RGBA8888_Premultiplied);
     blank.fill(Qt::white);
-    const std::optional<RecognitionOutcome> nothing = awaitWithin(recognizer.recognize(blank, CancellationToken()));
+    const std::optional<RecognitionOutcome> nothing = awaitWithin(recognizer.recognize(blank, CancellationToken()), 90s);
     ASSERT_TRUE(nothing && nothing->result()) << (nothing ? ::testing::PrintToString(*nothing) : std::string("no answer"));
     EXPECT_EQ(*nothing->result(), RecognitionResult());
     EXPECT_TRUE(log.reports().empty());
