@@ -16,13 +16,15 @@ enum class Step { history, save, record };
 
 class DeliveryFailureTest : public LibraryTest {
 protected:
-    // The n-th call of the store's file layer that makes, writes or moves anything fails
-    // with the code; answers the call and its path, or nothing when there were fewer calls.
-    void failCall(int n, int code)
+    // The n-th call of the store's file layer in the step that makes, writes or moves anything
+    // fails with the code; failedCall answers the call and its path, or nothing when there
+    // were fewer calls. Calls are counted apart for each step: the history copy and the
+    // user's file are written at once, so their calls come in any order.
+    void failCall(Step step, int n, int code)
     {
         failedCall.reset();
-        layer->failure = [this, n, code, calls = 0](const QString& call, const QString& path) mutable {
-            if (++calls != n)
+        layer->failure = [this, step, n, code, calls = 0](const QString& call, const QString& path) mutable {
+            if (stepOf({call, path}) != step || ++calls != n)
                 return std::error_code();
             failedCall = std::pair(call, path);
             return posix(code);
@@ -63,74 +65,78 @@ TEST_F(DeliveryFailureTest, EachFileStepCanFailWithoutLosingTheCapture)
     };
     for (const Code& code : {Code{ENOSPC, CaptureError::diskFull()}, Code{EACCES, CaptureError::writeNotPermitted()}}) {
         std::set<Step> seen;
-        int n = 1;
-        for (; n < 40; ++n) {
-            SCOPED_TRACE(::testing::Message() << "errno " << code.code << ", call " << n);
-            clearDisk();
-            failCall(n, code.code);
-            FakePasteboard clipboard;
-            FakeSound shutter;
-            CaptureLibrary fresh(clipboard, store, shutter, settings, library.temporaryRoot());
-            QSignalSpy notices(&fresh, &CaptureLibrary::historyDidChange);
-            CapturedLog log;
+        for (const Step failing : {Step::history, Step::save, Step::record}) {
+            int n = 1;
+            for (; n < 40; ++n) {
+                SCOPED_TRACE(::testing::Message()
+                             << "errno " << code.code << ", step " << int(failing) << ", call " << n);
+                clearDisk();
+                failCall(failing, n, code.code);
+                FakePasteboard clipboard;
+                FakeSound shutter;
+                CaptureLibrary fresh(clipboard, store, shutter, settings, library.temporaryRoot());
+                QSignalSpy notices(&fresh, &CaptureLibrary::historyDidChange);
+                CapturedLog log;
 
-            const auto delivered = await(fresh.deliver(capture(picture(640, 400)), true, true));
+                const auto delivered = await(fresh.deliver(capture(picture(640, 400)), true, true));
 
-            const std::vector<QByteArray> copied = clipboard.pendingBytes();
-            ASSERT_EQ(copied.size(), 1u);
-            EXPECT_TRUE(ImageDecoder::decode(copied[0])) << "the clipboard always gets the picture";
-            EXPECT_TRUE(visibleFiles(saveFolderPath()).size() <= 1);
-            if (!failedCall) {
-                ASSERT_TRUE(delivered);
-                EXPECT_FALSE(delivered->saveError);
-                EXPECT_TRUE(delivered->item.record.savedFile);
-                break;
-            }
-            const Step step = stepOf(*failedCall);
-            seen.insert(step);
-            const QString errorLines = log.lines().filter(QStringLiteral("ERROR")).join(u'\n');
-            if (step == Step::history) {
+                const std::vector<QByteArray> copied = clipboard.pendingBytes();
+                ASSERT_EQ(copied.size(), 1u);
+                EXPECT_TRUE(ImageDecoder::decode(copied[0])) << "the clipboard always gets the picture";
+                EXPECT_TRUE(visibleFiles(saveFolderPath()).size() <= 1);
+                if (!failedCall) {
+                    ASSERT_TRUE(delivered);
+                    EXPECT_FALSE(delivered->saveError);
+                    EXPECT_TRUE(delivered->item.record.savedFile);
+                    break;
+                }
+                const Step step = stepOf(*failedCall);
+                seen.insert(step);
+                const QString errorLines = log.lines().filter(QStringLiteral("ERROR")).join(u'\n');
+                if (step == Step::history) {
+                    ASSERT_TRUE(delivered) << text(failedCall->first) << " " << text(failedCall->second);
+                    EXPECT_EQ(delivered->historyError, code.error);
+                    EXPECT_FALSE(delivered->saveError);
+                    EXPECT_TRUE(delivered->item.historyURL.isEmpty());
+                    EXPECT_TRUE(delivered->thumbnail) << "for the card";
+                    EXPECT_TRUE(store.listHistory().isEmpty());
+                    EXPECT_TRUE(!exists(root())
+                                || treeOf(root()).filter(QRegularExpression(QStringLiteral("/[^.]"))).isEmpty())
+                        << text(treeOf(root()));
+                    ASSERT_TRUE(delivered->item.record.savedFile) << "the user's file does not wait for the history";
+                    EXPECT_TRUE(ImageDecoder::decode(*readFile(*delivered->item.record.savedFile)));
+                    EXPECT_EQ(visibleFiles(saveFolderPath()).size(), 1);
+                    EXPECT_EQ(shutter.played.size(), 1u);
+                    EXPECT_FALSE(fresh.lastItem()) << "not in the history";
+                    EXPECT_EQ(notices.count(), 0);
+                    EXPECT_TRUE(errorLines.isEmpty()) << text(errorLines);
+                    continue;
+                }
                 ASSERT_TRUE(delivered) << text(failedCall->first) << " " << text(failedCall->second);
-                EXPECT_EQ(delivered->historyError, code.error);
-                EXPECT_FALSE(delivered->saveError);
-                EXPECT_TRUE(delivered->item.historyURL.isEmpty());
-                EXPECT_TRUE(delivered->thumbnail) << "for the card";
-                EXPECT_TRUE(store.listHistory().isEmpty());
-                EXPECT_TRUE(!exists(root()) || treeOf(root()).filter(QRegularExpression(QStringLiteral("/[^.]"))).isEmpty())
-                    << text(treeOf(root()));
-                ASSERT_TRUE(delivered->item.record.savedFile) << "the user's file does not wait for the history";
-                EXPECT_TRUE(ImageDecoder::decode(*readFile(*delivered->item.record.savedFile)));
-                EXPECT_EQ(visibleFiles(saveFolderPath()).size(), 1);
+                const CaptureItem& item = delivered->item;
+                EXPECT_EQ(readFile(item.historyURL.toLocalFile()), copied[0]);
                 EXPECT_EQ(shutter.played.size(), 1u);
-                EXPECT_FALSE(fresh.lastItem()) << "not in the history";
-                EXPECT_EQ(notices.count(), 0);
-                EXPECT_TRUE(errorLines.isEmpty()) << text(errorLines);
-                continue;
+                EXPECT_EQ(fresh.lastItem(), item);
+                if (step == Step::save) {
+                    EXPECT_EQ(delivered->saveError, code.error);
+                    EXPECT_FALSE(item.record.savedFile);
+                    EXPECT_EQ(recordOnDisk(item.historyURL), item.record);
+                    EXPECT_TRUE(visibleFiles(saveFolderPath()).isEmpty()) << text(visibleFiles(saveFolderPath()));
+                    EXPECT_EQ(notices.count(), 1);
+                    EXPECT_TRUE(errorLines.isEmpty()) << text(errorLines);
+                } else {
+                    EXPECT_FALSE(delivered->saveError);
+                    ASSERT_TRUE(item.record.savedFile);
+                    EXPECT_TRUE(ImageDecoder::decode(*readFile(*item.record.savedFile)));
+                    ASSERT_TRUE(recordOnDisk(item.historyURL));
+                    EXPECT_FALSE(recordOnDisk(item.historyURL)->savedFile) << "the stored record keeps its old state";
+                    EXPECT_EQ(notices.count(), 2);
+                    EXPECT_EQ(errorLines, QStringLiteral("ERROR [capture] Updating the record failed: CaptureError.")
+                                              + code.error.caseName());
+                }
             }
-            ASSERT_TRUE(delivered) << text(failedCall->first) << " " << text(failedCall->second);
-            const CaptureItem& item = delivered->item;
-            EXPECT_EQ(readFile(item.historyURL.toLocalFile()), copied[0]);
-            EXPECT_EQ(shutter.played.size(), 1u);
-            EXPECT_EQ(fresh.lastItem(), item);
-            if (step == Step::save) {
-                EXPECT_EQ(delivered->saveError, code.error);
-                EXPECT_FALSE(item.record.savedFile);
-                EXPECT_EQ(recordOnDisk(item.historyURL), item.record);
-                EXPECT_TRUE(visibleFiles(saveFolderPath()).isEmpty()) << text(visibleFiles(saveFolderPath()));
-                EXPECT_EQ(notices.count(), 1);
-                EXPECT_TRUE(errorLines.isEmpty()) << text(errorLines);
-            } else {
-                EXPECT_FALSE(delivered->saveError);
-                ASSERT_TRUE(item.record.savedFile);
-                EXPECT_TRUE(ImageDecoder::decode(*readFile(*item.record.savedFile)));
-                ASSERT_TRUE(recordOnDisk(item.historyURL));
-                EXPECT_FALSE(recordOnDisk(item.historyURL)->savedFile) << "the stored record keeps its old state";
-                EXPECT_EQ(notices.count(), 2);
-                EXPECT_EQ(errorLines, QStringLiteral("ERROR [capture] Updating the record failed: CaptureError.")
-                                          + code.error.caseName());
-            }
+            EXPECT_LT(n, 40);
         }
-        EXPECT_LT(n, 40);
         EXPECT_EQ(seen, (std::set<Step>{Step::history, Step::save, Step::record})) << code.code;
     }
 }
