@@ -168,6 +168,18 @@ protected:
         return up;
     }
 
+    static qsizetype overlaysShown() { return logText().count(QStringLiteral("[perf] Overlay up")); }
+
+    // The overlay on screen, after `before` others since launch: its line in the log, and its
+    // panel mapped over the whole screen. The line comes as the panel is asked to map; a press
+    // sent before the server has mapped it falls on the desktop and is lost.
+    bool overlayUp(qsizetype before = 0)
+    {
+        const bool up = waitUntil([&] { return overlaysShown() > before && windowOfSize(screenSize); });
+        EXPECT_TRUE(up) << logText().toStdString();
+        return up;
+    }
+
     // Whether brackwen has put its settings window on screen (it logs each time it does).
     bool settingsWindowShown() { return logText().contains(QStringLiteral("[settings] Settings window shown: ")); }
 
@@ -208,7 +220,8 @@ protected:
         return QImage::fromData(png, "PNG");
     }
 
-    PrivateDesktop desktop{{.size = QSize(1280, 800)}};
+    static constexpr QSize screenSize{1280, 800};
+    PrivateDesktop desktop{{.size = screenSize}};
     // Starts brackwen as on its very first launch, welcome tour included.
     bool firstLaunch = false;
     std::unique_ptr<QProcess> tray;

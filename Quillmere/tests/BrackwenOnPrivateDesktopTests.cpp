@@ -40,7 +40,7 @@ TEST_F(BrackwenOnPrivateDesktop, TheAreaHotKeyDeliversToTheHistoryTheClipboardAn
 
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString() << app.readAllStandardError().toStdString();
+    ASSERT_TRUE(overlayUp()) << app.readAllStandardError().toStdString();
     drag({200, 150}, {500, 350});
 
     const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
@@ -80,7 +80,7 @@ TEST_F(BrackwenOnPrivateDesktop, TheScrollingHotKeyStitchesTheAreaIntoTheHistory
     ASSERT_TRUE(launched(app));
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+s")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_TRUE(overlayUp());
     drag({300, 200}, {700, 500});
     // The session's panels are up around the area; Return finishes with what was stitched.
     QTest::qWait(1000);
@@ -108,7 +108,7 @@ TEST_F(BrackwenOnPrivateDesktop, ALeftClickOpensTheMenuWhoseFirstEntryCaptures)
     // The menu is a window of brackwen's own below the icon.
     ASSERT_TRUE(waitUntil([&] { return visibleWindows() >= 2; })) << "no menu appeared";
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_TRUE(overlayUp());
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(BrackwenOnPrivateDesktop, SigtermQuitsThroughTheQuitStep)
     QProcess& app = start();
     ASSERT_TRUE(launched(app));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString() << app.readAllStandardError().toStdString();
+    ASSERT_TRUE(overlayUp()) << app.readAllStandardError().toStdString();
     const QSize desktopSize(1280, 800);
     ASSERT_TRUE(waitUntil([&] { return windowOfSize(desktopSize); })) << "no overlay over the screen";
     // The selection is kept as the previous area; the defaults write it a moment later,
@@ -236,7 +236,7 @@ TEST_F(BrackwenOnPrivateDesktop, QuittingWhileACaptureIsStoredEndsCleanly)
         QProcess& app = start();
         ASSERT_TRUE(launched(app));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
-        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); }));
+        ASSERT_TRUE(overlayUp());
         drag({100, 100}, {700, 500});
         ::kill(pid_t(app.processId()), SIGTERM);
         ASSERT_TRUE(app.waitForFinished(10000));
@@ -290,10 +290,10 @@ protected:
         app = &start();
         ASSERT_TRUE(launched(*app));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
-        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+        ASSERT_TRUE(overlayUp());
         // Near the card's corner (bottom left), so that one area can hold both.
         drag({60, 420}, {360, 620});
-        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(220, 146)).has_value(); })) << "no card";
+        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(220, 146)).has_value(); })) << "no card" << logText().toStdString();
         ASSERT_EQ(desktop.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#00ff00")}), 0);
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+p")}), 0);
         ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(300, 200)).has_value(); })) << "no pin" << logText().toStdString();
@@ -346,7 +346,7 @@ TEST_F(OwnWindowsInCaptures, AScrollingCaptureHasNoPixelOfOurCardOrPin)
     // Short of the screen's edges, where the pointer would take the selection elsewhere.
     const QRect area = pin.united(card).adjusted(-10, -10, 10, 10).intersected(QRect(4, 4, 1270, 790));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+s")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().count(QStringLiteral("[perf] Overlay up")) == 2; })) << logText().toStdString();
+    ASSERT_TRUE(overlayUp(1));
     drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
     // The session is up once its four corner handles are (the tray icon is as small).
     ASSERT_TRUE(waitUntil([&] {
@@ -493,9 +493,9 @@ protected:
     void captureTextOfTheTerminal(QProcess& app)
     {
         ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+        const qsizetype overlays = overlaysShown();
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+2")}), 0);
-        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); }))
-            << logText().toStdString() << app.readAllStandardError().toStdString();
+        ASSERT_TRUE(overlayUp(overlays)) << app.readAllStandardError().toStdString();
         drag({2, 62}, {600, 110});
     }
 
@@ -532,7 +532,7 @@ TEST_F(FeaturePluginsOnDesktop, TheTextReaderWaitsForTheTextHotKey)
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"), QStringLiteral("key"),
                        QStringLiteral("alt+shift+2")}),
               0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_TRUE(overlayUp());
     const auto readerMapsText = [&] {
         const std::optional<qint64> reader = textReaderOf(app);
         return reader && mapsOneOf(mappedFamilies(*reader), QStringLiteral("brackwen-text"));
@@ -551,7 +551,7 @@ TEST_F(FeaturePluginsOnDesktop, AHeicSaveLoadsTheHeifPluginAlone)
     ASSERT_TRUE(launched(app));
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+d")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_TRUE(overlayUp());
     drag({200, 150}, {500, 350});
 
     const QString saveFolder = home("HOME", QStringLiteral("Pictures/Screenshots"));

@@ -115,9 +115,9 @@ protected:
     void captureArea(QProcess& app)
     {
         ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
+        const qsizetype overlays = overlaysShown();
         key(QStringLiteral("alt+shift+d"));
-        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); }))
-            << logText().toStdString() << app.readAllStandardError().toStdString();
+        ASSERT_TRUE(overlayUp(overlays)) << app.readAllStandardError().toStdString();
         drag({200, 150}, {500, 350});
     }
 

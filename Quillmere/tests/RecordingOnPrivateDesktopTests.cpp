@@ -46,10 +46,9 @@ protected:
     void chooseArea()
     {
         ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
-        const qsizetype overlays = logText().count(QStringLiteral("[perf] Overlay up"));
+        const qsizetype overlays = overlaysShown();
         ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
-        ASSERT_TRUE(waitUntil([&] { return logText().count(QStringLiteral("[perf] Overlay up")) > overlays; }))
-            << logText().toStdString();
+        ASSERT_TRUE(overlayUp(overlays));
         drag({200, 150}, {600, 450});
         ASSERT_TRUE(waitUntil([&] {
             const QList<QRect> rects = windowRects();

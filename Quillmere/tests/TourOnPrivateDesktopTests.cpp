@@ -116,7 +116,7 @@ TEST_F(TourOnPrivateDesktop, AFirstLaunchLeadsThroughTheTourToAFirstScreenshot)
 
     // First Screenshot: Return is "Capture Area".
     pressReturnIn(window);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[perf] Overlay up")); })) << logText().toStdString();
+    ASSERT_TRUE(overlayUp());
     drag({100, 100}, {400, 300});
     const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
     ASSERT_TRUE(waitUntil([&] { return filesUnder(history).size() == 2; })) << logText().toStdString();
