@@ -24,9 +24,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 
 using brackwen::testing::PrivateDesktop;
@@ -264,14 +266,19 @@ namespace {
 constexpr QRgb pinColour = 0xffff00ff;  // the picture the pin and the card show
 constexpr QRgb screenColour = 0xff00ff00;
 
-int pixelsOf(const QImage& image, QRgb colour)
+int pixelsWhere(const QImage& image, const std::function<bool(QRgb)>& test)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) | 0xff000000) == colour;
+            count += test(image.pixel(x, y));
     }
     return count;
+}
+
+int pixelsOf(const QImage& image, QRgb colour)
+{
+    return pixelsWhere(image, [&](QRgb pixel) { return (pixel | 0xff000000) == colour; });
 }
 
 // A card and a pin of a magenta capture on a green screen.
@@ -470,18 +477,36 @@ bool mapsOneOf(const QStringList& mapped, const QString& family)
     return std::any_of(mapped.begin(), mapped.end(), [&](const QString& name) { return name.startsWith(family); });
 }
 
-// A terminal at the top left showing one line of large text.
-std::unique_ptr<QProcess> terminalShowing(PrivateDesktop& desktop, const QString& text)
+// Where terminalShowing()'s line of large text is drawn, and what a text capture takes.
+const QRect terminalLine(QPoint(2, 62), QPoint(600, 110));
+
+int darkPixels(const QImage& image)
 {
-    return desktop.start(QStringLiteral("xterm"),
-                         {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
-                          QStringLiteral("-fs"), QStringLiteral("24"), QStringLiteral("-geometry"), QStringLiteral("30x3+0+60"),
-                          QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("stty -echo; printf '\\033[?25l%1'; sleep 1000").arg(text)});
+    return pixelsWhere(image, [](QRgb pixel) { return qGray(pixel) < 96; });
 }
 
 class FeaturePluginsOnDesktop : public BrackwenOnPrivateDesktop {
 protected:
+    // A terminal at the top left showing one line of large text, once it is on screen: a
+    // loaded machine draws it well after the application is up.
+    std::unique_ptr<QProcess> terminalShowing(const QString& text)
+    {
+        auto terminal = desktop.start(
+            QStringLiteral("xterm"),
+            {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+             QStringLiteral("-fs"), QStringLiteral("24"), QStringLiteral("-geometry"), QStringLiteral("30x3+0+60"),
+             QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("stty -echo; printf '\\033[?25l%1'; sleep 1000").arg(text)});
+        const brackwen::testing::X11Client x(desktop.name());
+        int before = -1;
+        // Drawn whole once two looks in a row find as much text.
+        EXPECT_TRUE(waitUntil([&] {
+            const int dark = darkPixels(x.image(terminalLine));
+            return std::exchange(before, dark) == dark && dark > 0;
+        })) << "the terminal's line";
+        return terminal;
+    }
+
     QString clipboardText()
     {
         QByteArray text;
@@ -496,7 +521,7 @@ protected:
         const qsizetype overlays = overlaysShown();
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+2")}), 0);
         ASSERT_TRUE(overlayUp(overlays)) << app.readAllStandardError().toStdString();
-        drag({2, 62}, {600, 110});
+        drag(terminalLine.topLeft(), terminalLine.bottomRight());
     }
 
     void writeDefaults(const QJsonObject& values)
@@ -573,7 +598,7 @@ TEST_F(FeaturePluginsOnDesktop, AHeicSaveLoadsTheHeifPluginAlone)
 // has the text plugin and Tesseract mapped; the application has neither.
 TEST_F(FeaturePluginsOnDesktop, ATextCaptureReadsInTheTextReaderProcess)
 {
-    const auto terminal = terminalShowing(desktop, QStringLiteral("PLUGIN LOADED"));
+    const auto terminal = terminalShowing(QStringLiteral("PLUGIN LOADED"));
     QProcess& app = start();
     ASSERT_TRUE(launched(app));
     captureTextOfTheTerminal(app);
@@ -599,7 +624,7 @@ TEST_F(FeaturePluginsOnDesktop, WithoutItsPluginATextCaptureFailsAndTheApplicati
     ASSERT_TRUE(alone.isValid());
     const QString program = QDir(alone.path()).filePath(QStringLiteral("brackwen"));
     ASSERT_TRUE(QFile::copy(brackwenProgram, program));
-    const auto terminal = terminalShowing(desktop, QStringLiteral("NO PLUGIN"));
+    const auto terminal = terminalShowing(QStringLiteral("NO PLUGIN"));
     apps.push_back(desktop.start(program, {}));
     QProcess& app = *apps.back();
     ASSERT_TRUE(launched(app));
