@@ -159,6 +159,24 @@ protected:
         return rects;
     }
 
+    // Every window of brackwen's, shown or not, with its place: for a failure's message.
+    std::string windowsShown()
+    {
+        QByteArray tree;
+        desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, &tree);
+        QByteArrayList ours{"brackwen's windows:"};
+        for (const QByteArray& line : tree.split('\n')) {
+            if (!line.contains("\"brackwen\""))
+                continue;
+            QByteArray state;
+            desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromLatin1(line.trimmed().split(' ').first())},
+                        &state);
+            const qsizetype at = state.indexOf("Map State: ");
+            ours.append(line.trimmed() + "  " + (at < 0 ? QByteArray("?") : state.mid(at + 11).split('\n').first()));
+        }
+        return ours.join('\n').toStdString() + '\n';
+    }
+
     // Started, its icon in the tray and its hot keys taken (the launch line comes after them).
     bool launched(QProcess& app)
     {
@@ -176,7 +194,7 @@ protected:
     bool overlayUp(qsizetype before = 0)
     {
         const bool up = waitUntil([&] { return overlaysShown() > before && windowOfSize(screenSize); });
-        EXPECT_TRUE(up) << logText().toStdString();
+        EXPECT_TRUE(up) << windowsShown() << logText().toStdString();
         return up;
     }
 
