@@ -160,7 +160,7 @@ protected:
     }
 
     // Every window of brackwen's, shown or not, with its place: for a failure's message.
-    std::string windowsShown()
+    std::string ourWindows()
     {
         QByteArray tree;
         desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, &tree);
@@ -194,7 +194,7 @@ protected:
     bool overlayUp(qsizetype before = 0)
     {
         const bool up = waitUntil([&] { return overlaysShown() > before && windowOfSize(screenSize); });
-        EXPECT_TRUE(up) << windowsShown() << logText().toStdString();
+        EXPECT_TRUE(up) << ourWindows() << logText().toStdString();
         return up;
     }
 

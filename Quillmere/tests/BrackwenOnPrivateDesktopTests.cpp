@@ -300,10 +300,10 @@ protected:
         ASSERT_TRUE(overlayUp());
         // Near the card's corner (bottom left), so that one area can hold both.
         drag({60, 420}, {360, 620});
-        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(220, 146)).has_value(); })) << "no card; " << windowsShown() << logText().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(220, 146)).has_value(); })) << "no card; " << ourWindows() << logText().toStdString();
         ASSERT_EQ(desktop.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#00ff00")}), 0);
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+p")}), 0);
-        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(300, 200)).has_value(); })) << "no pin; " << windowsShown() << logText().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return windowWithSize(QSize(300, 200)).has_value(); })) << "no pin; " << ourWindows() << logText().toStdString();
         card = *windowWithSize(QSize(220, 146));
         pin = *windowWithSize(QSize(300, 200));
         ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}), 0);
