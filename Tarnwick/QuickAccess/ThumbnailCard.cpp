@@ -33,8 +33,10 @@ GlobalRect shifted(const GlobalRect& frame, double dx)
 void run(QWidget* panel, const QRect& to, double alpha, int milliseconds, QEasingCurve curve)
 {
     auto* group = new QParallelAnimationGroup(panel);
-    auto* move = new QPropertyAnimation(panel, "geometry", group);
-    move->setEndValue(to);
+    // The position alone: a rectangle's steps round its two edges apart, and a window left a
+    // pixel narrower by one could stay so on the server after the slide.
+    auto* move = new QPropertyAnimation(panel, "pos", group);
+    move->setEndValue(to.topLeft());
     move->setDuration(milliseconds);
     move->setEasingCurve(curve);
     auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);

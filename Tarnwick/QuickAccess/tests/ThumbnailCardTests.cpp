@@ -4,14 +4,18 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "tests/support/ManualSleeper.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -24,6 +28,21 @@ CaptureItem picture()
     item.record.id = QUuid::createUuid();
     return item;
 }
+
+// Every size the widget takes, as its resize events report them.
+class SizeLog : public QObject {
+public:
+    explicit SizeLog(QWidget* widget) { widget->installEventFilter(this); }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes.append(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+};
 
 class CardTest : public ::testing::Test {
 protected:
@@ -53,6 +72,7 @@ TEST_F(CardTest, ACardSlidesIntoEachCornerFromItsSide)
     for (const Case& c : {Case{QuickAccessSettings::Corner::bottomLeft, 16, -260},
                           Case{QuickAccessSettings::Corner::bottomRight, screen.width() - 16.0 - 220, 260}}) {
         auto card = make();
+        const SizeLog resized(card->panel());
         const GlobalRect target(c.x, screen.height() - 16 - 146, 220, 146);
         card->present(target, c.corner);
         EXPECT_TRUE(card->panel()->isVisible());
@@ -67,6 +87,10 @@ TEST_F(CardTest, ACardSlidesIntoEachCornerFromItsSide)
         EXPECT_EQ(card->panel()->geometry(), placed);
         EXPECT_DOUBLE_EQ(card->panel()->windowOpacity(), 1.0);
         EXPECT_EQ(card->frame(), target);
+        // A slide moves the card and never resizes it: a step that left the window a pixel
+        // narrower could stay so on the server once the slide ended.
+        EXPECT_TRUE(std::all_of(resized.sizes.begin(), resized.sizes.end(), [](QSize size) { return size == QSize(220, 146); }))
+            << QDebug::toString(resized.sizes).toStdString();
     }
 }
 
