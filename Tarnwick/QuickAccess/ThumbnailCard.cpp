@@ -37,6 +37,9 @@ void run(QWidget* panel, const QRect& to, double alpha, int milliseconds, QEasin
     // pixel narrower by one could stay so on the server after the slide.
     auto* move = new QPropertyAnimation(panel, "pos", group);
     move->setEndValue(to.topLeft());
+    // Moved without a resize, the shaped window kept stale pixels where no compositor runs:
+    // trails of its outline. Each step paints it anew.
+    QObject::connect(move, &QVariantAnimation::valueChanged, panel, [panel] { panel->repaint(); });
     move->setDuration(milliseconds);
     move->setEasingCurve(curve);
     auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
