@@ -3,9 +3,10 @@
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -28,13 +29,25 @@ public:
     DeliveryThreads(const DeliveryThreads&) = delete;
     DeliveryThreads& operator=(const DeliveryThreads&) = delete;
 
+    // The future is a promise's, not QtConcurrent's: a thread that waits on QtConcurrent's
+    // future of work not yet started takes that work from the pool and runs it itself, and
+    // would then be raised too (a waiting main thread among them).
     template <typename Work>
     auto run(Work work) -> QFuture<std::invoke_result_t<Work>>
     {
-        return QtConcurrent::run(&m_pool, [this, work = std::move(work)]() mutable {
+        using Result = std::invoke_result_t<Work>;
+        auto promise = std::make_shared<QPromise<Result>>();
+        QFuture<Result> future = promise->future();
+        promise->start();
+        m_pool.start([this, promise, work = std::make_shared<Work>(std::move(work))] {
             raiseCurrentThread();
-            return work();
+            if constexpr (std::is_void_v<Result>)
+                (*work)();
+            else
+                promise->addResult((*work)());
+            promise->finish();
         });
+        return future;
     }
 
     // How the first thread's raise went, once one was made; the others go the same way.

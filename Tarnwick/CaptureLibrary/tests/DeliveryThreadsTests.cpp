@@ -15,7 +15,7 @@ using namespace tarnwick;
 namespace {
 
 // Each thread is raised to the time-critical level once, before the first work it runs; the
-// work itself runs there.
+// work itself runs there, also when the caller waits on results of work not yet started.
 TEST(DeliveryThreads, RunTheirWorkOnThreadsRaisedOnceBeforeTheirFirstTask)
 {
     std::mutex mutex;
@@ -43,6 +43,9 @@ TEST(DeliveryThreads, RunTheirWorkOnThreadsRaisedOnceBeforeTheirFirstTask)
     for (QFuture<pid_t>& work : works)
         workers.insert(work.result());
 
+    // Waiting on a result never hands the work to the waiting thread.
+    EXPECT_FALSE(workers.contains(ProcessThreads::current()));
+    EXPECT_FALSE(raises.contains(ProcessThreads::current()));
     EXPECT_LE(workers.size(), size_t(DeliveryThreads::maxThreads));
     EXPECT_EQ(raisedBeforeWork, workers);
     for (const auto& [thread, levels] : raises)
