@@ -1,5 +1,6 @@
 #include "KestrinKit/KestrinChangelog/WhatsNew.h"
 
+#include "KestrinKit/KestrinChangelog/ChangelogText.h"
 #include "KestrinKit/KestrinChangelog/WhatsNewView.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,6 @@
 namespace kestrin {
 
 namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinChangelog", key);
-}
 
 void presentByDefault(QWidget* window)
 {
@@ -35,7 +31,7 @@ WhatsNew::~WhatsNew() = default;
 
 QString WhatsNew::menuTitle()
 {
-    return localized("What's New…");
+    return changelogText("What's New…");
 }
 
 void WhatsNew::rememberIfFresh(const WhatsNewTracker& tracker) const
@@ -49,7 +45,7 @@ void WhatsNew::showIfUpdated(const std::optional<Changelog>& changelog, const Wh
     if (changelog) {
         const QList<ChangelogRelease> pending = tracker.pending(*changelog, m_currentVersion);
         if (!pending.isEmpty())
-            show(pending, localized("What's New"));
+            show(pending, changelogText("What's New"));
     }
     tracker.markSeen(m_currentVersion);
 }
@@ -61,14 +57,14 @@ bool WhatsNew::hasUpdate(const std::optional<Changelog>& changelog, const WhatsN
 
 void WhatsNew::showHistory(const std::optional<Changelog>& changelog)
 {
-    show(changelog ? changelog->released() : QList<ChangelogRelease>(), localized("Change History"));
+    show(changelog ? changelog->released() : QList<ChangelogRelease>(), changelogText("Change History"));
 }
 
 void WhatsNew::show(const QList<ChangelogRelease>& releases, const QString& title)
 {
     if (m_window)
         m_window->close();
-    const QString heading = m_bundleName.isEmpty() ? title : localized("%1 in %2").arg(title, m_bundleName);
+    const QString heading = m_bundleName.isEmpty() ? title : changelogText("%1 in %2").arg(title, m_bundleName);
     auto window = std::make_unique<QDialog>();
     window->setWindowTitle(title);
     // Titled, closable and resizable, without a minimise button.

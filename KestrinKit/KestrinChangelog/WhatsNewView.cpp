@@ -1,5 +1,6 @@
 #include "KestrinKit/KestrinChangelog/WhatsNewView.h"
 
+#include "KestrinKit/KestrinChangelog/ChangelogText.h"
 #include "KestrinKit/KestrinChangelog/InlineMarkdown.h"
 #include "KestrinKit/KestrinChangelog/OfflineTextBrowser.h"
 
@@ -14,11 +15,6 @@ namespace kestrin {
 
 namespace {
 
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinChangelog", key);
-}
-
 QString escaped(const QString& text)
 {
     return text.toHtmlEscaped();
@@ -30,13 +26,13 @@ QString WhatsNewView::html(const QList<ChangelogRelease>& releases, const QPalet
 {
     const QString secondary = palette.color(QPalette::PlaceholderText).name();
     if (releases.isEmpty())
-        return QStringLiteral("<p style=\"color:%1\">").arg(secondary) + escaped(localized("Nothing here yet.")) + QStringLiteral("</p>");
+        return QStringLiteral("<p style=\"color:%1\">").arg(secondary) + escaped(changelogText("Nothing here yet.")) + QStringLiteral("</p>");
     QString html;
     for (qsizetype r = 0; r < releases.size(); ++r) {
         const ChangelogRelease& release = releases[r];
         html += QStringLiteral("<p style=\"margin-top:%1px;margin-bottom:0\">").arg(r == 0 ? 0 : 18);
         html += QStringLiteral("<span style=\"font-size:14pt;font-weight:600\">")
-            + escaped(localized("Version %1").arg(release.version.value_or(QStringLiteral("—")))) + QStringLiteral("</span>");
+            + escaped(changelogText("Version %1").arg(release.version.value_or(QStringLiteral("—")))) + QStringLiteral("</span>");
         if (release.date)
             html += QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:12pt;color:%1\">").arg(secondary)
                 + escaped(*release.date) + QStringLiteral("</span>");
@@ -61,7 +57,7 @@ QString WhatsNewView::html(const QList<ChangelogRelease>& releases, const QPalet
 WhatsNewView::WhatsNewView(const QString& title, const QList<ChangelogRelease>& releases, std::function<void()> onClose,
                            QWidget* parent)
     : QWidget(parent), m_heading(new QLabel(title, this)), m_browser(new OfflineTextBrowser(this)),
-      m_close(new QPushButton(localized("Got It"), this))
+      m_close(new QPushButton(changelogText("Got It"), this))
 {
     setMinimumSize(380, 300);
     QFont headingFont = m_heading->font();

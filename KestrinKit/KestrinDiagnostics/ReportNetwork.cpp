@@ -8,7 +8,7 @@ namespace kestrin {
 
 namespace {
 
-QObject* makeManager(QObject* parent)
+QObject* makeReportManager(QObject* parent)
 {
     return new QNetworkAccessManager(parent);
 }
@@ -32,7 +32,7 @@ void post(QObject& manager, const ReportPost& post, QObject* context, std::funct
 
 extern "C" __attribute__((visibility("default"))) const void* brackwen_report_network()
 {
-    static const kestrin::ReportNetworkPlugin plugin{kestrin::ReportNetworkPlugin::name.version, kestrin::makeManager,
+    static const kestrin::ReportNetworkPlugin plugin{kestrin::ReportNetworkPlugin::name.version, kestrin::makeReportManager,
                                                      kestrin::post};
     return &plugin;
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int inset = 9;
 constexpr int symbolSize = 10;
-constexpr int gap = 4;
+constexpr int chipGap = 4;
 
 } // namespace
 
@@ -56,7 +56,7 @@ QColor Chip::borderColor() const
 
 int Chip::titleX() const
 {
-    return m_symbol.isNull() ? inset : inset + symbolSize + gap;
+    return m_symbol.isNull() ? inset : inset + symbolSize + chipGap;
 }
 
 QSize Chip::sizeHint() const

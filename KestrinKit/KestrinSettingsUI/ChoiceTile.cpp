@@ -10,7 +10,7 @@ namespace kestrin {
 
 namespace {
 
-constexpr int gap = 8;
+constexpr int tileGap = 8;
 constexpr QMargins captionInsets{10, 3, 10, 3};
 
 QFont captionFont(bool selected)
@@ -53,7 +53,7 @@ QRect ChoiceTile::captionRect() const
     const QFontMetrics metrics(captionFont(true));
     const int w = std::min(width(), metrics.horizontalAdvance(text()) + captionInsets.left() + captionInsets.right());
     const int h = metrics.height() + captionInsets.top() + captionInsets.bottom();
-    return {(width() - w) / 2, previewHeight + gap, w, h};
+    return {(width() - w) / 2, previewHeight + tileGap, w, h};
 }
 
 QColor ChoiceTile::borderColor() const
@@ -65,7 +65,7 @@ QSize ChoiceTile::sizeHint() const
 {
     const QFontMetrics metrics(captionFont(true));
     return {std::max(120, metrics.horizontalAdvance(text()) + 20),
-            previewHeight + gap + metrics.height() + captionInsets.top() + captionInsets.bottom()};
+            previewHeight + tileGap + metrics.height() + captionInsets.top() + captionInsets.bottom()};
 }
 
 QSize ChoiceTile::minimumSizeHint() const

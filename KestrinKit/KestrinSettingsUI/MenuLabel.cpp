@@ -11,7 +11,7 @@ namespace kestrin {
 namespace {
 
 constexpr int inset = 8;
-constexpr int gap = 5;
+constexpr int labelGap = 5;
 constexpr int chevron = 9;
 
 } // namespace
@@ -35,7 +35,7 @@ void MenuLabel::setText(const QString& text)
 
 QSize MenuLabel::sizeHint() const
 {
-    return {inset + QFontMetrics(font()).horizontalAdvance(m_text) + gap + chevron + inset, 26};
+    return {inset + QFontMetrics(font()).horizontalAdvance(m_text) + labelGap + chevron + inset, 26};
 }
 
 void MenuLabel::paintEvent(QPaintEvent*)
@@ -45,7 +45,7 @@ void MenuLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(SettingsStyle::primary(palette()));
     painter.drawText(QRect(inset, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-    Chevron::paint(painter, QRectF(inset + textWidth + gap, (height() - chevron) / 2.0, chevron, chevron),
+    Chevron::paint(painter, QRectF(inset + textWidth + labelGap, (height() - chevron) / 2.0, chevron, chevron),
                    Chevron::Direction::down, SettingsStyle::secondary(palette()), 1.5);
 }
 

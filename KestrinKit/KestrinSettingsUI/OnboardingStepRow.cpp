@@ -10,7 +10,7 @@ namespace kestrin {
 
 namespace {
 
-constexpr int tileSize = 22;
+constexpr int stepTileSize = 22;
 constexpr int spacing = 10;
 constexpr QMargins padding{8, 5, 8, 5};
 const QColor checkGreen(0x34, 0xc7, 0x59);
@@ -54,8 +54,8 @@ QColor OnboardingStepRow::titleColor() const
 QSize OnboardingStepRow::sizeHint() const
 {
     const int text = fontMetrics().horizontalAdvance(m_step.title);
-    return {padding.left() + tileSize + spacing + text + spacing + 11 + padding.right(),
-            padding.top() + std::max(tileSize, fontMetrics().height()) + padding.bottom()};
+    return {padding.left() + stepTileSize + spacing + text + spacing + 11 + padding.right(),
+            padding.top() + std::max(stepTileSize, fontMetrics().height()) + padding.bottom()};
 }
 
 void OnboardingStepRow::paintEvent(QPaintEvent*)
@@ -68,7 +68,7 @@ void OnboardingStepRow::paintEvent(QPaintEvent*)
         painter.fillPath(fill, SettingsStyle::primary(palette(), 0.09));
     }
     const QRect inner = rect().marginsRemoved(padding);
-    const QRectF tile(inner.left(), inner.center().y() - tileSize / 2.0 + 0.5, tileSize, tileSize);
+    const QRectF tile(inner.left(), inner.center().y() - stepTileSize / 2.0 + 0.5, stepTileSize, stepTileSize);
     IconTile::paint(painter, tile, m_step.symbol, tileColor());
 
     const int checkWidth = m_done ? 11 + spacing : 0;

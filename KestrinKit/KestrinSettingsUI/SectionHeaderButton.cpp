@@ -11,8 +11,8 @@ namespace kestrin {
 
 namespace {
 
-constexpr int tileSize = 20;
-constexpr int gap = 8;
+constexpr int headerTileSize = 20;
+constexpr int headerGap = 8;
 constexpr int chevronSize = 10;
 
 } // namespace
@@ -30,7 +30,7 @@ SectionHeaderButton::SectionHeaderButton(const SettingsSectionInfo& section, QWi
 QSize SectionHeaderButton::sizeHint() const
 {
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
-    return {tileSize + gap + textWidth + gap + chevronSize, std::max(tileSize, QFontMetrics(font()).height())};
+    return {headerTileSize + headerGap + textWidth + headerGap + chevronSize, std::max(headerTileSize, QFontMetrics(font()).height())};
 }
 
 bool SectionHeaderButton::hitButton(const QPoint& pos) const
@@ -44,12 +44,12 @@ void SectionHeaderButton::paintEvent(QPaintEvent*)
     if (isDown())
         painter.setOpacity(0.7);
     const int middle = height() / 2;
-    IconTile::paint(painter, QRectF(0, middle - tileSize / 2.0, tileSize, tileSize), m_section.symbol, m_section.tint);
+    IconTile::paint(painter, QRectF(0, middle - headerTileSize / 2.0, headerTileSize, headerTileSize), m_section.symbol, m_section.tint);
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
     painter.setFont(font());
     painter.setPen(SettingsStyle::primary(palette()));
-    painter.drawText(QRect(tileSize + gap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    Chevron::paint(painter, QRectF(tileSize + gap + textWidth + gap, middle - chevronSize / 2.0, chevronSize, chevronSize),
+    painter.drawText(QRect(headerTileSize + headerGap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    Chevron::paint(painter, QRectF(headerTileSize + headerGap + textWidth + headerGap, middle - chevronSize / 2.0, chevronSize, chevronSize),
                    Chevron::Direction::right, SettingsStyle::secondary(palette()), 1.6);
 }
 

@@ -1,5 +1,7 @@
 #include "KestrinKit/KestrinSystem/UninstallConfirmation.h"
 
+#include "KestrinKit/KestrinSystem/SystemText.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -13,11 +15,6 @@
 namespace kestrin {
 
 namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinSystem", key);
-}
 
 QLabel* wrappingLabel(const QString& text, QWidget* parent)
 {
@@ -43,7 +40,7 @@ UninstallConfirmation::UninstallConfirmation(const QString& message, const QStri
     bold.setBold(true);
     title->setFont(bold);
 
-    m_keepData = new QCheckBox(localized("Keep my data and settings"), this);
+    m_keepData = new QCheckBox(systemText("Keep my data and settings"), this);
     auto* note = wrappingLabel(keepNote, this);
     QFont small = note->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -52,8 +49,8 @@ UninstallConfirmation::UninstallConfirmation(const QString& message, const QStri
     note->setMaximumWidth(260);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_uninstall = buttons->addButton(localized("Uninstall"), QDialogButtonBox::DestructiveRole);
-    m_cancel = buttons->addButton(localized("Cancel"), QDialogButtonBox::RejectRole);
+    m_uninstall = buttons->addButton(systemText("Uninstall"), QDialogButtonBox::DestructiveRole);
+    m_cancel = buttons->addButton(systemText("Cancel"), QDialogButtonBox::RejectRole);
     m_uninstall->setAutoDefault(false);
     m_cancel->setDefault(true);
     m_cancel->setFocus();

@@ -4,6 +4,7 @@
 #include "KestrinKit/KestrinDiagnostics/ErrorReporter.h"
 #include "KestrinKit/KestrinDiagnostics/Log.h"
 #include "KestrinKit/KestrinSystem/AppWindows.h"
+#include "KestrinKit/KestrinSystem/SystemText.h"
 #include "KestrinKit/KestrinSystem/UninstallConfirmation.h"
 
 #include <QCoreApplication>
@@ -23,11 +24,6 @@
 namespace kestrin {
 
 namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinSystem", key);
-}
 
 struct FlowState {
     std::optional<Uninstaller::Configuration> configuration;
@@ -94,7 +90,7 @@ Uninstaller::Dialogs Uninstaller::Dialogs::live()
 {
     Dialogs dialogs;
     dialogs.busy = [](const QString& appName, const QString& reason) {
-        showMessage(QMessageBox::Information, confirmationMessage(appName), reason, localized("Got it"));
+        showMessage(QMessageBox::Information, confirmationMessage(appName), reason, systemText("Got it"));
     };
     dialogs.confirm = [](const Configuration& configuration, qint64 dataSize) {
         UninstallConfirmation question(confirmationMessage(configuration.appName),
@@ -102,7 +98,7 @@ Uninstaller::Dialogs Uninstaller::Dialogs::live()
         return question.ask();
     };
     dialogs.farewell = [](const QString& message, const QString& text) {
-        showMessage(QMessageBox::Information, message, text, localized("OK"));
+        showMessage(QMessageBox::Information, message, text, systemText("OK"));
     };
     return dialogs;
 }
@@ -152,7 +148,7 @@ const std::optional<Uninstaller::Configuration>& Uninstaller::configuration()
 
 QString Uninstaller::menuTitle()
 {
-    return localized("Uninstall %1…").arg(currentAppName());
+    return systemText("Uninstall %1…").arg(currentAppName());
 }
 
 void Uninstaller::start()
@@ -332,15 +328,15 @@ UninstallOutcome Uninstaller::finish(const UninstallPlan& plan, UninstallOutcome
 
 QString Uninstaller::confirmationMessage(const QString& appName)
 {
-    return localized("Remove %1 from this computer?").arg(appName);
+    return systemText("Remove %1 from this computer?").arg(appName);
 }
 
 QString Uninstaller::confirmationText(const Configuration& configuration, qint64 dataSize)
 {
-    QString data = configuration.dataDescription.value_or(localized("its data"));
+    QString data = configuration.dataDescription.value_or(systemText("its data"));
     if (dataSize >= 1)
         data += QStringLiteral(" (") + formatted(dataSize) + u')';
-    QString text = localized("This removes the app, its settings, %1 and its login item.").arg(data);
+    QString text = systemText("This removes the app, its settings, %1 and its login item.").arg(data);
     if (configuration.keepsNote)
         text += QStringLiteral("\n\n") + *configuration.keepsNote;
     return text;
@@ -348,16 +344,16 @@ QString Uninstaller::confirmationText(const Configuration& configuration, qint64
 
 QString Uninstaller::keepDataNote(const QString& appName)
 {
-    return localized("Then only the app and its login item go. Install %1 again and everything is back.").arg(appName);
+    return systemText("Then only the app and its login item go. Install %1 again and everything is back.").arg(appName);
 }
 
 QString Uninstaller::formatted(qint64 bytes)
 {
     const QLocale locale(QStringLiteral("en"));
     if (bytes == 0)
-        return localized("Zero KB");
+        return systemText("Zero KB");
     if (bytes < 1000)
-        return bytes == 1 ? localized("1 byte") : localized("%1 bytes").arg(locale.toString(bytes));
+        return bytes == 1 ? systemText("1 byte") : systemText("%1 bytes").arg(locale.toString(bytes));
     static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     double value = double(bytes) / 1000.0;
     int unit = 0;
@@ -386,28 +382,28 @@ QStringList Uninstaller::farewellSteps(const Configuration& configuration, const
     if (!outcome.appTrashed) {
         switch (plan.appLocation) {
         case UninstallPlan::AppLocation::installed:
-            steps << localized("Drag %1 to the Trash — the app is already selected in the file manager window.").arg(name);
+            steps << systemText("Drag %1 to the Trash — the app is already selected in the file manager window.").arg(name);
             break;
         case UninstallPlan::AppLocation::buildTree:
-            steps << localized("%1 runs from its build folder. Delete the folder %2 by hand once you no longer need it.")
+            steps << systemText("%1 runs from its build folder. Delete the folder %2 by hand once you no longer need it.")
                          .arg(name, plan.appOwner);
             break;
         case UninstallPlan::AppLocation::systemPackage:
-            steps << localized("%1 came with the package %2. Remove it with “sudo apt remove %2”.").arg(name, plan.appOwner);
+            steps << systemText("%1 came with the package %2. Remove it with “sudo apt remove %2”.").arg(name, plan.appOwner);
             break;
         case UninstallPlan::AppLocation::readOnlyVolume:
-            steps << localized("%1 runs from a read-only file system. Delete its file %2 by hand where it came from.")
+            steps << systemText("%1 runs from a read-only file system. Delete its file %2 by hand where it came from.")
                          .arg(name, plan.appBundle);
             break;
         case UninstallPlan::AppLocation::protectedFolder:
-            steps << localized("%1 lies in a folder you may not change. Delete its file %2 as that folder’s owner (for "
+            steps << systemText("%1 lies in a folder you may not change. Delete its file %2 as that folder’s owner (for "
                         "example with sudo).")
                          .arg(name, plan.appBundle);
             break;
         }
     }
     if (!outcome.failedPaths.isEmpty())
-        steps << localized("These could not be removed — delete them by hand:") + u'\n'
+        steps << systemText("These could not be removed — delete them by hand:") + u'\n'
                 + outcome.failedPaths.join(u'\n');
     return steps;
 }
@@ -417,8 +413,8 @@ Uninstaller::FarewellTexts Uninstaller::farewell(const Configuration& configurat
 {
     const QStringList steps = farewellSteps(configuration, plan, outcome);
     if (steps.isEmpty())
-        return {localized("Done — %1 is no longer on this computer").arg(configuration.appName), localized("Thanks for trusting us!")};
-    return {localized("Almost done"), steps.join(QStringLiteral("\n\n"))};
+        return {systemText("Done — %1 is no longer on this computer").arg(configuration.appName), systemText("Thanks for trusting us!")};
+    return {systemText("Almost done"), steps.join(QStringLiteral("\n\n"))};
 }
 
 } // namespace kestrin

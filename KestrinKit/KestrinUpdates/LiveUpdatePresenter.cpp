@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinUpdates/UpdateDialog.h"
+#include "KestrinKit/KestrinUpdates/UpdatesText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -10,15 +11,6 @@
 #include <QUrl>
 
 namespace kestrin {
-
-namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinUpdates", key);
-}
-
-} // namespace
 
 LiveUpdatePresenter::LiveUpdatePresenter(std::function<void(const QString& path)> reveal)
     : m_reveal(std::move(reveal))
@@ -40,17 +32,17 @@ void LiveUpdatePresenter::present(QWidget* window)
 
 void LiveUpdatePresenter::showUpToDate(const QString& currentVersion)
 {
-    auto* box = new QMessageBox(QMessageBox::Information, localized("Software Update"),
-                                localized("You're up to date!"), QMessageBox::Ok);
-    box->setInformativeText(localized("Version %1 is the newest version available.").arg(currentVersion));
+    auto* box = new QMessageBox(QMessageBox::Information, updatesText("Software Update"),
+                                updatesText("You're up to date!"), QMessageBox::Ok);
+    box->setInformativeText(updatesText("Version %1 is the newest version available.").arg(currentVersion));
     box->setModal(false);
     present(box);
 }
 
 void LiveUpdatePresenter::showFailure(const UpdateError& error)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, localized("Software Update"),
-                                localized("The check for updates failed."), QMessageBox::Ok);
+    auto* box = new QMessageBox(QMessageBox::Warning, updatesText("Software Update"),
+                                updatesText("The check for updates failed."), QMessageBox::Ok);
     box->setInformativeText(error.message());
     box->setModal(false);
     present(box);

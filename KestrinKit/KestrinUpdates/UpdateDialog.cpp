@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinUpdates/UpdateDialog.h"
 
 #include "KestrinKit/KestrinChangelog/OfflineTextBrowser.h"
+#include "KestrinKit/KestrinUpdates/UpdatesText.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -10,21 +11,12 @@
 
 namespace kestrin {
 
-namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinUpdates", key);
-}
-
-} // namespace
-
 UpdateDialog::UpdateDialog(const UpdateOffer& offer, const QString& currentVersion, Actions actions, QWidget* parent)
     : QDialog(parent), m_headline(new QLabel(this)), m_notes(new OfflineTextBrowser(this)),
-      m_later(new QPushButton(localized("Not Now"), this)), m_reveal(new QPushButton(localized("Show in Folder"), this)),
-      m_install(new QPushButton(localized("Install…"), this))
+      m_later(new QPushButton(updatesText("Not Now"), this)), m_reveal(new QPushButton(updatesText("Show in Folder"), this)),
+      m_install(new QPushButton(updatesText("Install…"), this))
 {
-    setWindowTitle(localized("Software Update"));
+    setWindowTitle(updatesText("Software Update"));
     setMinimumSize(420, 320);
     resize(520, 420);
 
@@ -34,8 +26,8 @@ UpdateDialog::UpdateDialog(const UpdateOffer& offer, const QString& currentVersi
     m_headline->setFont(bold);
     m_headline->setTextFormat(Qt::PlainText);
     m_headline->setWordWrap(true);
-    m_headline->setText(localized("Version %1 is available").arg(offer.item.version));
-    auto* detail = new QLabel(localized("You have version %1. The download is verified; installing opens it in your "
+    m_headline->setText(updatesText("Version %1 is available").arg(offer.item.version));
+    auto* detail = new QLabel(updatesText("You have version %1. The download is verified; installing opens it in your "
                                         "software installer.")
                                   .arg(currentVersion),
                               this);

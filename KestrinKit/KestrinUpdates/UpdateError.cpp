@@ -1,15 +1,12 @@
 #include "KestrinKit/KestrinUpdates/UpdateError.h"
 
+#include "KestrinKit/KestrinUpdates/UpdatesText.h"
+
 #include <QCoreApplication>
 
 namespace kestrin {
 
 namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinUpdates", key);
-}
 
 QString kindName(UpdateError::Kind kind)
 {
@@ -42,23 +39,23 @@ QString UpdateError::message() const
 {
     switch (kind) {
     case Kind::insecureAddress:
-        return localized("The update server is not reached over a secure connection (HTTPS), so nothing was downloaded.");
+        return updatesText("The update server is not reached over a secure connection (HTTPS), so nothing was downloaded.");
     case Kind::tooManyRedirects:
-        return localized("The update server sent the request on too many times.");
+        return updatesText("The update server sent the request on too many times.");
     case Kind::network:
-        return localized("The update server could not be reached. Check the network connection and try again later.");
+        return updatesText("The update server could not be reached. Check the network connection and try again later.");
     case Kind::timedOut:
-        return localized("The update server did not answer in time. Try again later.");
+        return updatesText("The update server did not answer in time. Try again later.");
     case Kind::tooLarge:
-        return localized("The update server sent more data than an update can be, so it was not accepted.");
+        return updatesText("The update server sent more data than an update can be, so it was not accepted.");
     case Kind::unreadableFeed:
-        return localized("The list of updates could not be read.");
+        return updatesText("The list of updates could not be read.");
     case Kind::missingSignature:
-        return localized("The update is not signed, so it was not accepted.");
+        return updatesText("The update is not signed, so it was not accepted.");
     case Kind::badSignature:
-        return localized("The downloaded update does not carry a valid signature, so it was discarded.");
+        return updatesText("The downloaded update does not carry a valid signature, so it was discarded.");
     case Kind::notSaved:
-        return localized("The downloaded update could not be saved.");
+        return updatesText("The downloaded update could not be saved.");
     }
     return {};
 }

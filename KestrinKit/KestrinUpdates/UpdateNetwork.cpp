@@ -6,7 +6,7 @@ namespace kestrin {
 
 namespace {
 
-QObject* makeManager(QObject* parent)
+QObject* makeUpdateManager(QObject* parent)
 {
     return new QNetworkAccessManager(parent);
 }
@@ -22,7 +22,7 @@ QCoro::Task<UpdateTransfer::Result> get(QObject& manager, QUrl url, UpdateTransf
 
 extern "C" __attribute__((visibility("default"))) const void* brackwen_update_network()
 {
-    static const kestrin::UpdateNetworkPlugin plugin{kestrin::UpdateNetworkPlugin::name.version, kestrin::makeManager,
+    static const kestrin::UpdateNetworkPlugin plugin{kestrin::UpdateNetworkPlugin::name.version, kestrin::makeUpdateManager,
                                                      kestrin::get};
     return &plugin;
 }

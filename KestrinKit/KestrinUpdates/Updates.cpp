@@ -7,20 +7,12 @@
 #include "KestrinKit/KestrinUpdates/UpdateNetwork.h"
 #include "KestrinKit/KestrinUpdates/UpdatePresenting.h"
 #include "KestrinKit/KestrinUpdates/UpdateSignature.h"
+#include "KestrinKit/KestrinUpdates/UpdatesText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 namespace kestrin {
-
-namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("KestrinKit_KestrinUpdates", key);
-}
-
-} // namespace
 
 Updates::Updates(UpdatesConfiguration configuration, UserDefaults& defaults, UpdatePresenting& presenter, Hooks hooks,
                  QObject* parent)
@@ -54,17 +46,17 @@ Updates::~Updates() = default;
 
 QString Updates::menuTitle()
 {
-    return localized("Check for Updates…");
+    return updatesText("Check for Updates…");
 }
 
 QString Updates::settingsTitle()
 {
-    return localized("Check for updates automatically");
+    return updatesText("Check for updates automatically");
 }
 
 QString Updates::settingsHint()
 {
-    return localized("Once a day. A new version is shown with its news; when you agree, its verified package opens in "
+    return updatesText("Once a day. A new version is shown with its news; when you agree, its verified package opens in "
                      "your software installer.");
 }
 

@@ -1,5 +1,6 @@
 // brackwen started on a desktop of the test's own after an earlier run was cut off in the
 // middle of a recording: the launch brings what the recording holds into the history.
+#include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/RunUntil.h"
 
@@ -22,12 +23,6 @@ namespace {
 QString applicationData()
 {
     return QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("quillmere"));
-}
-
-QString logText()
-{
-    QFile file(QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath(QStringLiteral("Brackwen/brackwen.log")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // The record of the one capture in the history, once there is one.

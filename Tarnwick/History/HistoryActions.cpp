@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/History/HistoryLibrary.h"
+#include "Tarnwick/History/HistoryText.h"
 #include "Tarnwick/QuickAccess/CardDesktop.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
@@ -12,11 +13,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString text(const char* source)
-{
-    return QCoreApplication::translate("History", source);
-}
 
 void toast(const QString& title, const QString& symbol)
 {
@@ -63,14 +59,14 @@ QCoro::Task<> HistoryActions::exportGIF(CaptureItem item) const
     const std::optional<QUrl> location = co_await asking;
     if (!location)
         co_return;
-    toast(text("Making the GIF…"), QStringLiteral("hourglass"));
+    toast(historyText("Making the GIF…"), QStringLiteral("hourglass"));
     auto exporting = library.exportGIF(std::move(item), *location);
     const MaybeError failure = co_await exporting;
     if (failure) {
-        Feedback::failed(QStringLiteral("History GIF"), *failure, log, text("Could not make the GIF"));
+        Feedback::failed(QStringLiteral("History GIF"), *failure, log, historyText("Could not make the GIF"));
         co_return;
     }
-    toast(text("GIF saved"), doneSymbol);
+    toast(historyText("GIF saved"), doneSymbol);
 }
 
 QCoro::Task<> HistoryActions::copy(CaptureItem item) const
@@ -82,7 +78,7 @@ QCoro::Task<> HistoryActions::copy(CaptureItem item) const
         Feedback::failed(QStringLiteral("History copy"), *failure, log);
         co_return;
     }
-    toast(text("Copied"), doneSymbol);
+    toast(historyText("Copied"), doneSymbol);
 }
 
 QCoro::Task<> HistoryActions::showInFolder(CaptureItem item) const
@@ -97,7 +93,7 @@ QCoro::Task<> HistoryActions::showInFolder(CaptureItem item) const
     auto saving = m_library.save(std::move(item));
     const CaptureResult<CaptureItem> result = co_await saving;
     if (!result) {
-        Feedback::failed(QStringLiteral("History save"), result.error(), log, text("Could not save the screenshot"));
+        Feedback::failed(QStringLiteral("History save"), result.error(), log, historyText("Could not save the screenshot"));
         co_return;
     }
     if (const std::optional<QUrl> saved = result->savedURL())
@@ -115,7 +111,7 @@ QCoro::Task<> HistoryActions::saveAs(CaptureItem item) const
     auto saving = library.save(std::move(item), *location);
     const CaptureResult<CaptureItem> result = co_await saving;
     if (!result)
-        Feedback::failed(QStringLiteral("History save as"), result.error(), log, text("Could not save the screenshot"));
+        Feedback::failed(QStringLiteral("History save as"), result.error(), log, historyText("Could not save the screenshot"));
 }
 
 QCoro::Task<> HistoryActions::remove(QList<CaptureItem> items) const
@@ -127,7 +123,7 @@ QCoro::Task<> HistoryActions::remove(QList<CaptureItem> items) const
         const MaybeError failure = co_await removing;
         if (failure) {
             Feedback::failed(QStringLiteral("History remove"), *failure, log,
-                             text("Could not move the screenshot to the Trash"));
+                             historyText("Could not move the screenshot to the Trash"));
             co_return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/History/HistoryActions.h"
 #include "Tarnwick/History/HistoryModel.h"
+#include "Tarnwick/History/HistoryText.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -10,11 +11,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString text(const char* source)
-{
-    return QCoreApplication::translate("History", source);
-}
 
 struct Entry {
     QString title;
@@ -30,26 +26,26 @@ QList<Entry> entries(const CaptureItem& item, const HistoryModel* model, const H
     QList<Entry> list;
     if (item.isRecording()) {
         list = {
-            {text("Edit Video"), perform(AppAction::editor(EditorCommand::open(item)))},
-            {text("Play"), [actions, item] { actions->play(item); }},
-            {text("Copy"), [actions, item] { actions->copy(item); }},
-            {text("Show Thumbnail"), perform(AppAction::quickAccess(QuickAccessCommand::show(item)))},
-            {text("Export as GIF…"), [actions, item] { actions->exportGIF(item); }},
+            {historyText("Edit Video"), perform(AppAction::editor(EditorCommand::open(item)))},
+            {historyText("Play"), [actions, item] { actions->play(item); }},
+            {historyText("Copy"), [actions, item] { actions->copy(item); }},
+            {historyText("Show Thumbnail"), perform(AppAction::quickAccess(QuickAccessCommand::show(item)))},
+            {historyText("Export as GIF…"), [actions, item] { actions->exportGIF(item); }},
         };
     } else {
         list = {
-            {text("Annotate"), perform(AppAction::editor(EditorCommand::open(item)))},
-            {text("Copy"), [actions, item] { actions->copy(item); }},
-            {text("Pin"), perform(AppAction::pin(PinCommand::pin(item)))},
-            {text("Show Thumbnail"), perform(AppAction::quickAccess(QuickAccessCommand::show(item)))},
-            {text("Recognize Text"), perform(AppAction::recognizeText(item))},
+            {historyText("Annotate"), perform(AppAction::editor(EditorCommand::open(item)))},
+            {historyText("Copy"), [actions, item] { actions->copy(item); }},
+            {historyText("Pin"), perform(AppAction::pin(PinCommand::pin(item)))},
+            {historyText("Show Thumbnail"), perform(AppAction::quickAccess(QuickAccessCommand::show(item)))},
+            {historyText("Recognize Text"), perform(AppAction::recognizeText(item))},
         };
     }
     list.append({QString(), {}});
-    list.append({item.isSaved() ? text("Show in Folder") : text("Save"), [actions, item] { actions->showInFolder(item); }});
-    list.append({text("Save As…"), [actions, item] { actions->saveAs(item); }});
+    list.append({item.isSaved() ? historyText("Show in Folder") : historyText("Save"), [actions, item] { actions->showInFolder(item); }});
+    list.append({historyText("Save As…"), [actions, item] { actions->saveAs(item); }});
     list.append({QString(), {}});
-    list.append({text("Remove from History"),
+    list.append({historyText("Remove from History"),
                  [actions, model, item] { actions->remove(HistoryMenu::removal(item, *model)); }, true});
     return list;
 }

@@ -4,6 +4,7 @@
 #include "Tarnwick/History/HistoryGrid.h"
 #include "Tarnwick/History/HistoryMenu.h"
 #include "Tarnwick/History/HistoryModel.h"
+#include "Tarnwick/History/HistoryText.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
 #include <QButtonGroup>
@@ -19,27 +20,18 @@
 
 namespace tarnwick {
 
-namespace {
-
-QString text(const char* source)
-{
-    return QCoreApplication::translate("History", source);
-}
-
-} // namespace
-
 QString HistoryView::emptyTitle(bool searching, int filter)
 {
     if (searching)
-        return text("Nothing found");
+        return historyText("Nothing found");
     switch (HistoryFilter(filter)) {
     case HistoryFilter::all:
     case HistoryFilter::screenshots:
-        return text("No screenshots yet");
+        return historyText("No screenshots yet");
     case HistoryFilter::recordings:
-        return text("No recordings yet");
+        return historyText("No recordings yet");
     case HistoryFilter::opened:
-        return text("No opened images yet");
+        return historyText("No opened images yet");
     }
     return {};
 }
@@ -68,7 +60,7 @@ HistoryView::HistoryView(HistoryModel& model, const HistoryActions& actions, QWi
     }
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("historySearch"));
-    m_search->setPlaceholderText(text("App or window"));
+    m_search->setPlaceholderText(historyText("App or window"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(240);
     bar->addStretch(1);

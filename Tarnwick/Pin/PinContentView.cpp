@@ -1,6 +1,7 @@
 #include "Tarnwick/Pin/PinContentView.h"
 
 #include "Tarnwick/Pin/PinContentDelegate.h"
+#include "Tarnwick/Pin/PinText.h"
 #include "Tarnwick/Pin/TextSelectionOverlay.h"
 #include "Tarnwick/SharedUI/RoundButton.h"
 
@@ -16,21 +17,12 @@
 
 namespace tarnwick {
 
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_Pin", text);
-}
-
-} // namespace
-
 PinContentView::PinContentView(QImage image, QWidget* parent)
     : QWidget(parent)
     , m_image(std::move(image))
     , m_overlay(new TextSelectionOverlay(this))
-    , m_closeButton(new RoundButton(QStringLiteral("xmark"), localized("Close"), this))
-    , m_editButton(new RoundButton(QStringLiteral("pencil"), localized("Annotate"), this))
+    , m_closeButton(new RoundButton(QStringLiteral("xmark"), pinText("Close"), this))
+    , m_editButton(new RoundButton(QStringLiteral("pencil"), pinText("Annotate"), this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);

@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/MenuBackground.h"
 #include "Tarnwick/Pin/PinController.h"
+#include "Tarnwick/Pin/PinText.h"
 #include "Tarnwick/Pin/PinWindow.h"
 #include "Tarnwick/SharedUI/ClosureMenuItem.h"
 
@@ -11,15 +12,6 @@
 #include <cmath>
 
 namespace tarnwick::PinMenu {
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_Pin", text);
-}
-
-} // namespace
 
 std::unique_ptr<QMenu> make(PinWindow& window)
 {
@@ -39,12 +31,12 @@ std::unique_ptr<QMenu> make(PinWindow& window)
         return item;
     };
 
-    add(tr("Copy"), [pin] { pin->copy(); });
-    add(tr("Save As…"), [pin] { pin->saveAs(); });
-    add(tr("Annotate"), [&owner, pin] { owner.edit(*pin); })->setEnabled(owner.canEdit(window.item()));
+    add(pinText("Copy"), [pin] { pin->copy(); });
+    add(pinText("Save As…"), [pin] { pin->saveAs(); });
+    add(pinText("Annotate"), [&owner, pin] { owner.edit(*pin); })->setEnabled(owner.canEdit(window.item()));
     menu->addSeparator();
 
-    QMenu* opacity = menu->addMenu(tr("Opacity"));
+    QMenu* opacity = menu->addMenu(pinText("Opacity"));
     for (const double value : {1.0, 0.75, 0.5, 0.25}) {
         QAction* item = ClosureMenuItem::make(QStringLiteral("%1 %").arg(int(std::lround(value * 100))),
                                               [alive, pin, value] {
@@ -56,17 +48,17 @@ std::unique_ptr<QMenu> make(PinWindow& window)
         item->setChecked(std::abs(window.panel().windowOpacity() - value) < 0.01);
         opacity->addAction(item);
     }
-    QAction* selectText = add(tr("Select Text"), [pin] { pin->toggleTextSelection(); });
+    QAction* selectText = add(pinText("Select Text"), [pin] { pin->toggleTextSelection(); });
     selectText->setCheckable(true);
     selectText->setChecked(window.isSelectingText());
     if (window.isSelectingText()) {
-        QAction* copyText = add(tr("Copy Text"), [pin] { pin->pinCopySelection(); });
+        QAction* copyText = add(pinText("Copy Text"), [pin] { pin->pinCopySelection(); });
         copyText->setEnabled(window.hasSelectedText());
     }
-    add(tr("Click Through (Lock)"), [pin] { pin->setLocked(true); });
+    add(pinText("Click Through (Lock)"), [pin] { pin->setLocked(true); });
     menu->addSeparator();
-    add(tr("Close"), [&owner, pin] { owner.close(*pin); });
-    add(tr("Close All Pins"), [&owner] { owner.perform(PinCommand::closeAll()); });
+    add(pinText("Close"), [&owner, pin] { owner.close(*pin); });
+    add(pinText("Close All Pins"), [&owner] { owner.perform(PinCommand::closeAll()); });
     return menu;
 }
 

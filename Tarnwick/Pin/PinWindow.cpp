@@ -7,6 +7,7 @@
 #include "Tarnwick/Pin/PinController.h"
 #include "Tarnwick/Pin/PinFrames.h"
 #include "Tarnwick/Pin/PinMenu.h"
+#include "Tarnwick/Pin/PinText.h"
 #include "Tarnwick/Pin/TextSelectionOverlay.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/Platform/System/Pasteboarding.h"
@@ -27,11 +28,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_Pin", text);
-}
 
 QSizeF sizeInPoints(const QImage& image, double scale)
 {
@@ -130,8 +126,8 @@ void PinWindow::setLocked(bool locked)
     m_panel->setClickable(!locked);
     if (locked) {
         const bool tray = m_owner.settings().general().showMenuBarIcon;
-        m_owner.showToast(tr("Pin is click-through"),
-                          tray ? tr("Unlock it from the tray icon") : tr("Open the app again to unlock it"),
+        m_owner.showToast(pinText("Pin is click-through"),
+                          tray ? pinText("Unlock it from the tray icon") : pinText("Open the app again to unlock it"),
                           QStringLiteral("checkmark.circle.fill"));
     }
     emit m_owner.pinsChanged();
@@ -226,7 +222,7 @@ QCoro::Task<> PinWindow::saveImage()
     auto writing = owner.library().exportTo(image, scale, QUrl::fromLocalFile(*path));
     const MaybeError error = co_await writing;
     if (error)
-        Feedback::failed(QStringLiteral("Pin save"), *error, log, tr("Could not save the image"));
+        Feedback::failed(QStringLiteral("Pin save"), *error, log, pinText("Could not save the image"));
 }
 
 void PinWindow::pinClose()

@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/MenuBackground.h"
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
+#include "Tarnwick/QuickAccess/QuickAccessText.h"
 #include "Tarnwick/SharedUI/ClosureMenuItem.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,6 @@ namespace tarnwick {
 namespace {
 
 constexpr qsizetype maxApplications = 12;
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_QuickAccess", key);
-}
 
 // Runs the call only while the controller is there; the call itself skips a closed card.
 QAction* item(QMenu& menu, const QString& title, QuickAccessController& controller,
@@ -48,40 +44,40 @@ std::unique_ptr<QMenu> CardMenu::make(const QUuid& id, QuickAccessController& co
     // A card whose capture the history could not take works on its saved file only. A menu
     // without a card is built as for a capture in the history.
     const bool stored = !controller.card(id) || controller.isInHistory(id);
-    item(m, recording ? text("Edit Video") : text("Annotate"), controller, [id](auto& c) { c.edit(id); },
+    item(m, recording ? quickAccessText("Edit Video") : quickAccessText("Annotate"), controller, [id](auto& c) { c.edit(id); },
          controller.canEdit(id));
     if (recording)
-        item(m, text("Open"), controller, [id](auto& c) { c.open(id); });
+        item(m, quickAccessText("Open"), controller, [id](auto& c) { c.open(id); });
     if (!recording) {
-        item(m, text("Pin"), controller, [id](auto& c) { c.pin(id); }, stored);
-        item(m, text("Recognize Text"), controller, [id](auto& c) { c.recognizeText(id); }, stored);
+        item(m, quickAccessText("Pin"), controller, [id](auto& c) { c.pin(id); }, stored);
+        item(m, quickAccessText("Recognize Text"), controller, [id](auto& c) { c.recognizeText(id); }, stored);
     }
-    item(m, text("Copy"), controller, [id](auto& c) { c.copy(id, false); }, stored);
+    item(m, quickAccessText("Copy"), controller, [id](auto& c) { c.copy(id, false); }, stored);
     // Alt-click on Copy is often the window manager's; the menu offers the same.
-    item(m, text("Copy and Keep Open"), controller, [id](auto& c) { c.copy(id, true); }, stored);
-    item(m, text("Save"), controller, [id](auto& c) { c.save(id); }, !saved && stored);
-    item(m, text("Save As…"), controller, [id](auto& c) { c.saveAs(id); }, stored);
+    item(m, quickAccessText("Copy and Keep Open"), controller, [id](auto& c) { c.copy(id, true); }, stored);
+    item(m, quickAccessText("Save"), controller, [id](auto& c) { c.save(id); }, !saved && stored);
+    item(m, quickAccessText("Save As…"), controller, [id](auto& c) { c.saveAs(id); }, stored);
     if (recording)
-        item(m, text("Export as GIF…"), controller, [id](auto& c) { c.exportGIF(id); }, stored);
+        item(m, quickAccessText("Export as GIF…"), controller, [id](auto& c) { c.exportGIF(id); }, stored);
     if (!recording) {
         const auto card = controller.card(id);
         const bool scaled = card && card->item().record.scale > 1;
-        item(m, text("Scale to 1x"), controller,
+        item(m, quickAccessText("Scale to 1x"), controller,
              [id](auto& c) { c.transform(id, QuickAccessController::Transform::scaleTo1x); }, scaled && stored);
-        item(m, text("Flip Horizontally"), controller,
+        item(m, quickAccessText("Flip Horizontally"), controller,
              [id](auto& c) { c.transform(id, QuickAccessController::Transform::flip); }, stored);
     }
     m.addAction(openWithItem(id, controller, m));
-    item(m, text("Show in Folder"), controller, [id](auto& c) { c.saveOrReveal(id); }, saved);
+    item(m, quickAccessText("Show in Folder"), controller, [id](auto& c) { c.saveOrReveal(id); }, saved);
     m.addSeparator();
-    item(m, text("Move to Trash"), controller, [id](auto& c) { c.trash(id); }, stored);
-    item(m, text("Close"), controller, [id](auto& c) { c.close(id); });
+    item(m, quickAccessText("Move to Trash"), controller, [id](auto& c) { c.trash(id); }, stored);
+    item(m, quickAccessText("Close"), controller, [id](auto& c) { c.close(id); });
     return menu;
 }
 
 QAction* CardMenu::openWithItem(const QUuid& id, QuickAccessController& controller, QMenu& menu)
 {
-    auto* submenu = new QMenu(text("Open With"), &menu);
+    auto* submenu = new QMenu(quickAccessText("Open With"), &menu);
     const QList<CardDesktop::Application> applications =
         controller.desktop().applications(controller.dragFile(id), controller.isRecording(id));
     for (const CardDesktop::Application& application : applications.mid(0, maxApplications)) {

@@ -5,6 +5,7 @@
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/QuickAccess/CardBridge.h"
 #include "Tarnwick/QuickAccess/CardLibrary.h"
+#include "Tarnwick/QuickAccess/QuickAccessText.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 
 #include <QCoreApplication>
@@ -15,15 +16,6 @@
 #include <QCoro/QCoroFuture>
 
 namespace tarnwick {
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_QuickAccess", text);
-}
-
-} // namespace
 
 QuickAccessController::QuickAccessController(CardLibrary& library, CardDesktop& desktop,
                                              const SettingsStore& settings, CardFactory makeCard,
@@ -186,7 +178,7 @@ QCoro::Task<> QuickAccessController::save(QUuid id)
     auto saving = m_library.save(card->item());
     const CaptureResult<CaptureItem> saved = co_await saving;
     if (!saved) {
-        Feedback::failed(QStringLiteral("Save"), saved.error(), log, localized("Could not save the screenshot"));
+        Feedback::failed(QStringLiteral("Save"), saved.error(), log, quickAccessText("Could not save the screenshot"));
         co_return;
     }
     card->update(saved.value());

@@ -1,5 +1,6 @@
 // The actions of one card: buttons, gestures and its menu.
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
+#include "Tarnwick/QuickAccess/QuickAccessText.h"
 
 #include "Tarnwick/QuickAccess/CardLibrary.h"
 #include "Tarnwick/QuickAccess/CardMenu.h"
@@ -9,15 +10,6 @@
 #include <QFileInfo>
 
 namespace tarnwick {
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_QuickAccess", text);
-}
-
-} // namespace
 
 void QuickAccessController::handOver(const AppAction& action) const
 {
@@ -35,7 +27,7 @@ QCoro::Task<> QuickAccessController::copy(QUuid id, bool keepOpen)
     auto copying = m_library.copy(card->item());
     const MaybeError failure = co_await copying;
     if (failure) {
-        Feedback::failed(QStringLiteral("Copy"), *failure, log, localized("Could not copy the screenshot"));
+        Feedback::failed(QStringLiteral("Copy"), *failure, log, quickAccessText("Could not copy the screenshot"));
         co_return;
     }
     if (!keepOpen && self)
@@ -55,8 +47,8 @@ void QuickAccessController::saveOrReveal(const QUuid& id)
     if (const auto failure = m_desktop.reveal(*saved)) {
         const QString folder = QFileInfo(saved->toLocalFile()).path();
         Feedback::failed(QStringLiteral("Show in Folder"), *failure, m_log,
-                         localized("Could not show the screenshot in its folder"),
-                         localized("No file manager answered. The file is in %1.").arg(folder));
+                         quickAccessText("Could not show the screenshot in its folder"),
+                         quickAccessText("No file manager answered. The file is in %1.").arg(folder));
     }
 }
 
@@ -74,7 +66,7 @@ QCoro::Task<> QuickAccessController::saveAs(QUuid id)
     auto exporting = library.exportTo(card->item(), *file);
     const MaybeError failure = co_await exporting;
     if (failure)
-        Feedback::failed(QStringLiteral("Save As"), *failure, log, localized("Could not save the screenshot"));
+        Feedback::failed(QStringLiteral("Save As"), *failure, log, quickAccessText("Could not save the screenshot"));
 }
 
 QCoro::Task<> QuickAccessController::trash(QUuid id)
@@ -88,7 +80,7 @@ QCoro::Task<> QuickAccessController::trash(QUuid id)
     const MaybeError failure = co_await trashing;
     if (failure) {
         Feedback::failed(QStringLiteral("Trash"), *failure, log,
-                         localized("Could not move the screenshot to the Trash"));
+                         quickAccessText("Could not move the screenshot to the Trash"));
         co_return;
     }
     if (!self)
@@ -171,7 +163,7 @@ QCoro::Task<> QuickAccessController::open(QUuid id, std::optional<CardDesktop::A
         auto making = m_library.shareableFile(card->item());
         const CaptureResult<QUrl> made = co_await making;
         if (!made) {
-            Feedback::failed(QStringLiteral("Open"), made.error(), log, localized("Could not open the screenshot"));
+            Feedback::failed(QStringLiteral("Open"), made.error(), log, quickAccessText("Could not open the screenshot"));
             co_return;
         }
         file = made.value();
@@ -182,7 +174,7 @@ QCoro::Task<> QuickAccessController::open(QUuid id, std::optional<CardDesktop::A
         auto opening = desktop.open(*file, *application);
         const std::optional<kestrin::PlatformError> failure = co_await opening;
         if (failure) {
-            Feedback::failed(QStringLiteral("Open"), *failure, log, localized("Could not open the screenshot"));
+            Feedback::failed(QStringLiteral("Open"), *failure, log, quickAccessText("Could not open the screenshot"));
             co_return;
         }
     }

@@ -1,5 +1,6 @@
 // Quick changes of a card's picture and the GIF export of a recording card.
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
+#include "Tarnwick/QuickAccess/QuickAccessText.h"
 
 #include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/EditorModel/Rendering/PictureTransform.h"
@@ -17,11 +18,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_QuickAccess", text);
-}
 
 struct Transformed {
     PictureTransform::Result change;
@@ -47,11 +43,11 @@ void tellWhatDidNotFollow(const PictureTransform::Result& change)
 {
     const QString symbol = QStringLiteral("info.circle.fill");
     if (change.editsLeftBehind) {
-        kestrin::Toast::show(localized("Some edits could not follow the change"),
-                             localized("They were set aside. Redactions that could be read stay in the picture."),
+        kestrin::Toast::show(quickAccessText("Some edits could not follow the change"),
+                             quickAccessText("They were set aside. Redactions that could be read stay in the picture."),
                              symbol, SymbolIcon::icon(symbol, Qt::black));
     } else if (change.pixelEditsDrawnIn) {
-        kestrin::Toast::show(localized("The pixel edits are now part of the picture"), {}, symbol,
+        kestrin::Toast::show(quickAccessText("The pixel edits are now part of the picture"), {}, symbol,
                              SymbolIcon::icon(symbol, Qt::black));
     }
 }
@@ -96,7 +92,7 @@ QCoro::Task<> QuickAccessController::runTransforms(QUuid id)
         if (picture && !edits) {
             // Without its edit data a redaction could not follow: the picture stays as it was.
             Feedback::failed(QStringLiteral("Transform"), edits.error(), log,
-                             localized("Could not change the screenshot"));
+                             quickAccessText("Could not change the screenshot"));
         } else if (!result) {
             QApplication::beep();
         } else {
@@ -104,7 +100,7 @@ QCoro::Task<> QuickAccessController::runTransforms(QUuid id)
             const CaptureResult<CaptureItem> stored = co_await storing;
             if (!stored) {
                 Feedback::failed(QStringLiteral("Transform"), stored.error(), log,
-                                 localized("Could not change the screenshot"));
+                                 quickAccessText("Could not change the screenshot"));
             } else {
                 tellWhatDidNotFollow(result->change);
                 card->replace(stored.value(), result->thumbnail);
@@ -137,13 +133,13 @@ QCoro::Task<> QuickAccessController::exportGIF(QUuid id)
     const std::optional<QUrl> file = co_await choosing;
     if (!file)
         co_return;
-    kestrin::Toast::show(localized("Making the GIF…"), {}, QStringLiteral("hourglass"));
+    kestrin::Toast::show(quickAccessText("Making the GIF…"), {}, QStringLiteral("hourglass"));
     auto exporting = library.exportGIF(item, *file);
     const MaybeError failure = co_await exporting;
     if (failure)
-        Feedback::failed(QStringLiteral("GIF"), *failure, log, localized("Could not make the GIF"));
+        Feedback::failed(QStringLiteral("GIF"), *failure, log, quickAccessText("Could not make the GIF"));
     else
-        kestrin::Toast::show(localized("GIF saved"), {}, QStringLiteral("checkmark.circle.fill"));
+        kestrin::Toast::show(quickAccessText("GIF saved"), {}, QStringLiteral("checkmark.circle.fill"));
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "Tarnwick/QuickAccess/ThumbnailControls.h"
 
+#include "Tarnwick/QuickAccess/QuickAccessText.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,6 @@ namespace {
 constexpr int inset = 6;
 constexpr int pillWidth = 120;
 constexpr int pillSpacing = 8;
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_QuickAccess", key);
-}
 
 const QString pillStyle = QStringLiteral(
     "QPushButton { color: white; background: rgba(255,255,255,46); border: 1px solid rgba(255,255,255,60);"
@@ -74,15 +70,15 @@ void ThumbnailControls::configure(bool isSaved, bool isVideo, bool inHistory)
     m_copy->setEnabled(inHistory);
     m_trash->setEnabled(inHistory);
     m_pin->setEnabled(inHistory);
-    m_copy->setText(text("Copy"));
-    m_save->setText(isSaved ? text("Show in Folder") : text("Save"));
+    m_copy->setText(quickAccessText("Copy"));
+    m_save->setText(isSaved ? quickAccessText("Show in Folder") : quickAccessText("Save"));
     m_copy->setAccessibleName(m_copy->text());
     m_save->setAccessibleName(m_save->text());
     m_editSymbol = isVideo ? QStringLiteral("scissors") : QStringLiteral("pencil.tip.crop.circle");
-    setIcon(m_close, QStringLiteral("xmark"), text("Close"));
-    setIcon(m_trash, QStringLiteral("trash"), text("Move to Trash"));
-    setIcon(m_edit, m_editSymbol, isVideo ? text("Edit Video") : text("Annotate"));
-    setIcon(m_pin, QStringLiteral("pin"), text("Pin"));
+    setIcon(m_close, QStringLiteral("xmark"), quickAccessText("Close"));
+    setIcon(m_trash, QStringLiteral("trash"), quickAccessText("Move to Trash"));
+    setIcon(m_edit, m_editSymbol, isVideo ? quickAccessText("Edit Video") : quickAccessText("Annotate"));
+    setIcon(m_pin, QStringLiteral("pin"), quickAccessText("Pin"));
     m_pin->setHidden(isVideo);
     place();
 }

@@ -1,5 +1,6 @@
 #include "Tarnwick/QuickAccess/ThumbnailView.h"
 
+#include "Tarnwick/QuickAccess/QuickAccessText.h"
 #include "Tarnwick/QuickAccess/ThumbnailControls.h"
 #include "Tarnwick/SharedUI/FileDragging.h"
 
@@ -27,11 +28,6 @@ constexpr int imageInset = 6;
 constexpr int badgeInset = 10;
 constexpr int quietMilliseconds = 200;
 
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_QuickAccess", key);
-}
-
 // The card as one group with the actions a screen reader offers.
 class ThumbnailAccessible final : public QAccessibleWidget {
 public:
@@ -40,7 +36,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name)
-            return view()->isRecording() ? tarnwick::text("Recording") : tarnwick::text("Screenshot");
+            return view()->isRecording() ? quickAccessText("Recording") : quickAccessText("Screenshot");
         return QAccessibleWidget::text(kind);
     }
     QStringList actionNames() const override { return view()->accessibleActions(); }
@@ -144,7 +140,7 @@ void ThumbnailView::configure(bool isSaved, std::optional<double> duration, bool
         m_badge->adjustSize();
         m_badge->move(badgeInset, height() - badgeInset - m_badge->height());
     }
-    setAccessibleName(m_isVideo ? text("Recording") : text("Screenshot"));
+    setAccessibleName(m_isVideo ? quickAccessText("Recording") : quickAccessText("Screenshot"));
 }
 
 void ThumbnailView::showImage(const std::optional<QImage>& image)
@@ -155,8 +151,8 @@ void ThumbnailView::showImage(const std::optional<QImage>& image)
 
 QStringList ThumbnailView::accessibleActions() const
 {
-    return {text("Copy"), m_isSaved ? text("Show in Folder") : text("Save"),
-            m_isVideo ? text("Edit Video") : text("Annotate"), text("Close")};
+    return {quickAccessText("Copy"), m_isSaved ? quickAccessText("Show in Folder") : quickAccessText("Save"),
+            m_isVideo ? quickAccessText("Edit Video") : quickAccessText("Annotate"), quickAccessText("Close")};
 }
 
 void ThumbnailView::runAccessibleAction(const QString& name)

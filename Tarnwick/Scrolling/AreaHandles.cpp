@@ -17,15 +17,15 @@ namespace tarnwick {
 
 namespace {
 
-QPoint primaryOrigin()
+QPoint primaryScreenOrigin()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? primary->geometry().topLeft() : QPoint();
 }
 
-QRect qtRect(const GlobalRect& r)
+QRect roundedQtRect(const GlobalRect& r)
 {
-    const QPoint origin = primaryOrigin();
+    const QPoint origin = primaryScreenOrigin();
     return QRect(int(std::lround(r.minX())) + origin.x(), int(std::lround(r.minY())) + origin.y(),
                  int(std::lround(r.width())), int(std::lround(r.height())));
 }
@@ -67,7 +67,7 @@ protected:
     {
         if (!(event->buttons() & Qt::LeftButton))
             return;
-        const QPointF at = event->globalPosition() - QPointF(primaryOrigin());
+        const QPointF at = event->globalPosition() - QPointF(primaryScreenOrigin());
         m_owner.drag(m_corner, GlobalPoint{at.x(), at.y()});
     }
     void mouseReleaseEvent(QMouseEvent*) override { m_owner.release(); }
@@ -117,7 +117,7 @@ GlobalRect AreaHandles::dragged(const GlobalRect& area, Corner corner, GlobalPoi
 void AreaHandles::place()
 {
     for (Corner corner : {Corner::topLeft, Corner::topRight, Corner::bottomLeft, Corner::bottomRight})
-        m_panels[size_t(corner)]->setGeometry(qtRect(handleRect(m_area, corner)));
+        m_panels[size_t(corner)]->setGeometry(roundedQtRect(handleRect(m_area, corner)));
 }
 
 void AreaHandles::setArea(const GlobalRect& area)

@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/Platform/X11/ScrollPosting.h"
+#include "Tarnwick/Scrolling/ScrollingText.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
@@ -20,11 +21,6 @@ namespace tarnwick {
 namespace {
 
 using namespace std::chrono_literals;
-
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_Scrolling", text);
-}
 
 template <typename Case>
 bool is(const Stitcher::Outcome& outcome)
@@ -111,8 +107,8 @@ void ScrollingSession::toggleAutoScroll()
         start();
     } else {
         m_scroller.askForPermission();
-        kestrin::Toast::show(translated("Allow Accessibility to scroll automatically"),
-                             translated("This X server has no XTEST extension: scroll the page by hand."),
+        kestrin::Toast::show(scrollingText("Allow Accessibility to scroll automatically"),
+                             scrollingText("This X server has no XTEST extension: scroll the page by hand."),
                              QStringLiteral("hand.raised.fill"),
                              SymbolIcon::icon(QStringLiteral("hand.raised.fill"), QPalette().color(QPalette::Text)));
     }
@@ -194,8 +190,8 @@ QCoro::Task<> ScrollingSession::missed(Counts& counts, const CaptureError& error
         const bool keeps = m_stitcher.height() > 0;
         Feedback::failed(QStringLiteral("Scrolling capture"),
                          CaptureError::captureFailed(QStringLiteral("No frames: ") + logDescription(error)), m_log,
-                         translated("The area cannot be captured anymore"),
-                         keeps ? translated("The image ends where the capture stopped.") : QString());
+                         scrollingText("The area cannot be captured anymore"),
+                         keeps ? scrollingText("The image ends where the capture stopped.") : QString());
         // What was stitched is the user's work: it is delivered, not dropped.
         if (m_phase == Phase::running)
             set(m_phase, keeps ? Phase::done : Phase::cancelled);
@@ -234,7 +230,7 @@ void ScrollingSession::handle(const Stitcher::Outcome& outcome, Counts& counts)
         if (m_lostTrack && m_isAutoScrolling)
             set(m_isAutoScrolling, false);
     } else if (is<Stitcher::Outcome::Full>(outcome)) {
-        kestrin::Toast::show(translated("The image is as long as it can be"), QString(), QStringLiteral("ruler"),
+        kestrin::Toast::show(scrollingText("The image is as long as it can be"), QString(), QStringLiteral("ruler"),
                              SymbolIcon::icon(QStringLiteral("ruler"), QPalette().color(QPalette::Text)));
         finish();
     }
@@ -296,8 +292,8 @@ QCoro::Task<> ScrollingSession::takeBack(Counts& counts)
     if (clicks == 1) {
         m_log.info(QStringLiteral("Scrolling capture: one wheel click moves the page past the area; auto-scroll stopped"));
         set(m_isAutoScrolling, false);
-        kestrin::Toast::show(translated("Scroll this page by hand"),
-                             translated("One wheel step moves it further than the area shows."),
+        kestrin::Toast::show(scrollingText("Scroll this page by hand"),
+                             scrollingText("One wheel step moves it further than the area shows."),
                              Feedback::warningSymbol, Feedback::warningIcon());
     } else {
         m_log.info(QStringLiteral("Scrolling capture: %1 clicks went past the area; taken back").arg(clicks));
@@ -383,8 +379,8 @@ QCoro::Task<std::optional<QImage>> ScrollingSession::finalImage(const Counts& co
     if (counts.lostFrames > 0) {
         set(m_stoppedAtJump, true);
         m_log.info(QStringLiteral("Scrolling capture: finished before the page was found again after a jump"));
-        kestrin::Toast::show(translated("The capture stopped at the jump"),
-                             translated("The page jumped and was not found again; the image ends at the last part that fits."),
+        kestrin::Toast::show(scrollingText("The capture stopped at the jump"),
+                             scrollingText("The page jumped and was not found again; the image ends at the last part that fits."),
                              Feedback::warningSymbol, Feedback::warningIcon());
     }
     QFuture<std::optional<QImage>> drawing = QtConcurrent::run([stitcher = m_stitcher] { return stitcher.image(); });

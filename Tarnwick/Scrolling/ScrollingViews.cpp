@@ -1,6 +1,7 @@
 #include "Tarnwick/Scrolling/ScrollingViews.h"
 
 #include "Tarnwick/Scrolling/ScrollingSession.h"
+#include "Tarnwick/Scrolling/ScrollingText.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_Scrolling", text);
-}
 
 const QColor orange(255, 149, 0);
 const QColor secondary(0, 0, 0, 140);
@@ -61,18 +57,18 @@ ScrollingBar::ScrollingBar(ScrollingSession& session, int margin, QWidget* paren
     column->setLayout(texts);
     column->setMinimumWidth(110);
 
-    m_autoScroll = new QPushButton(translated("Auto-scroll"), this);
+    m_autoScroll = new QPushButton(scrollingText("Auto-scroll"), this);
     m_autoScroll->setObjectName(QStringLiteral("scrollingAutoScroll"));
-    m_autoScroll->setToolTip(translated("Scrolls the page by itself until it ends"));
+    m_autoScroll->setToolTip(scrollingText("Scrolls the page by itself until it ends"));
     m_autoScroll->setFocusPolicy(Qt::NoFocus);
-    m_cancel = new QPushButton(translated("Cancel"), this);
+    m_cancel = new QPushButton(scrollingText("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("scrollingCancel"));
-    m_cancel->setToolTip(translated("Esc"));
+    m_cancel->setToolTip(scrollingText("Esc"));
     m_cancel->setFocusPolicy(Qt::NoFocus);
     m_cancel->setStyleSheet(capsule(Qt::transparent, secondary, 2));
-    m_done = new QPushButton(translated("Done"), this);
+    m_done = new QPushButton(scrollingText("Done"), this);
     m_done->setObjectName(QStringLiteral("scrollingDone"));
-    m_done->setToolTip(translated("Finish (Return) \u00b7 copy and finish: Ctrl+C"));
+    m_done->setToolTip(scrollingText("Finish (Return) \u00b7 copy and finish: Ctrl+C"));
     m_done->setFocusPolicy(Qt::NoFocus);
     m_done->setStyleSheet(capsule(QColor::fromRgbF(0.16f, 0.16f, 0.16f), Qt::white, 14));
     QFont medium = m_done->font();
@@ -96,18 +92,18 @@ ScrollingBar::ScrollingBar(ScrollingSession& session, int margin, QWidget* paren
 
 QString ScrollingBar::heightText(int height)
 {
-    return translated("%1 px").arg(height);
+    return scrollingText("%1 px").arg(height);
 }
 
 std::pair<QString, bool> ScrollingBar::status(const ScrollingSession& session)
 {
     if (session.isRecovering())
-        return {translated("Finding where it stopped\u2026"), true};
+        return {scrollingText("Finding where it stopped\u2026"), true};
     if (session.lostTrack())
-        return {translated("Scroll back a little"), true};
+        return {scrollingText("Scroll back a little"), true};
     if (session.isAutoScrolling())
-        return {translated("Scrolling\u2026"), false};
-    return {translated("Scroll the page"), false};
+        return {scrollingText("Scrolling\u2026"), false};
+    return {scrollingText("Scroll the page"), false};
 }
 
 void ScrollingBar::refresh()
@@ -118,7 +114,7 @@ void ScrollingBar::refresh()
     const bool veryLong = height > longImage;
     m_height->setText(heightText(height));
     m_height->setStyleSheet(veryLong ? QStringLiteral("color: %1;").arg(orange.name()) : QString());
-    m_height->setToolTip(veryLong ? translated("A very long image") : QString());
+    m_height->setToolTip(veryLong ? scrollingText("A very long image") : QString());
     const auto [text, warns] = status(*m_session);
     m_status->setText(text);
     m_status->setStyleSheet(QStringLiteral("color: %1;").arg((warns ? orange : secondary).name(QColor::HexArgb)));
@@ -126,7 +122,7 @@ void ScrollingBar::refresh()
     m_autoScroll->setIcon(SymbolIcon::icon(on ? QStringLiteral("pause.fill") : QStringLiteral("arrow.down.to.line"),
                                            Qt::black));
     m_autoScroll->setStyleSheet(capsule(QColor(0, 0, 0, on ? 31 : 15), Qt::black, 11));
-    m_autoScroll->setAccessibleDescription(on ? translated("On") : translated("Off"));
+    m_autoScroll->setAccessibleDescription(on ? scrollingText("On") : scrollingText("Off"));
 }
 
 void ScrollingBar::paintEvent(QPaintEvent*)

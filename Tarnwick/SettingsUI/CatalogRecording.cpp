@@ -20,12 +20,6 @@ QList<T> listOf(const auto& choices)
     return QList<T>(choices.begin(), choices.end());
 }
 
-template <class T>
-std::function<QString(const T&)> titled(std::function<QString(const T&)> title)
-{
-    return title;
-}
-
 struct MicrophoneEntry {
     std::optional<QString> id;
     QString title;
@@ -45,7 +39,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           [&store] {
                               return new kestrin::SegmentedPicker(
                                   StoreBinding::recording(store, &R::format), QList<R::FileFormat>{R::FileFormat::mp4, R::FileFormat::mov},
-                                  titled<R::FileFormat>([](const R::FileFormat& f) {
+                                  RowControls::titled<R::FileFormat>([](const R::FileFormat& f) {
                                       return f == R::FileFormat::mp4 ? QStringLiteral("MP4") : QStringLiteral("MOV");
                                   }));
                           }),
@@ -53,7 +47,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           [&store] {
                               return new kestrin::SegmentedPicker(
                                   StoreBinding::recording(store, &R::codec), QList<R::Codec>{R::Codec::h264, R::Codec::hevc},
-                                  titled<R::Codec>([](const R::Codec& c) {
+                                  RowControls::titled<R::Codec>([](const R::Codec& c) {
                                       return c == R::Codec::h264 ? QStringLiteral("H.264") : QStringLiteral("HEVC");
                                   }));
                           }),
@@ -61,14 +55,14 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           [&store] {
                               return new kestrin::MenuPicker(StoreBinding::recording(store, &R::framesPerSecond),
                                                              listOf<qint64>(R::frameRateChoices),
-                                                             titled<qint64>([](const qint64& n) { return frameRateLabel(n); }));
+                                                             RowControls::titled<qint64>([](const qint64& n) { return frameRateLabel(n); }));
                           }),
         SettingsRow::make(settingsText("Quality"), std::nullopt, {},
                           [&store] {
                               return new kestrin::MenuPicker(
                                   StoreBinding::recording(store, &R::quality),
                                   QList<R::Quality>{R::Quality::standard, R::Quality::high, R::Quality::maximum},
-                                  titled<R::Quality>([](const R::Quality& q) {
+                                  RowControls::titled<R::Quality>([](const R::Quality& q) {
                                       switch (q) {
                                       case R::Quality::standard:
                                           return settingsText("Standard");
@@ -85,7 +79,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           [&store] {
                               return new kestrin::MenuPicker(StoreBinding::recording(store, &R::maxHeight),
                                                              listOf<qint64>(R::maxHeightChoices),
-                                                             titled<qint64>([](const qint64& h) { return heightLabel(h); }));
+                                                             RowControls::titled<qint64>([](const qint64& h) { return heightLabel(h); }));
                           }),
     };
 
@@ -125,7 +119,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           [&store, microphone, microphones] {
                               auto* picker = new kestrin::MenuPicker(
                                   microphone, microphones,
-                                  titled<MicrophoneEntry>([](const MicrophoneEntry& e) { return e.title; }));
+                                  RowControls::titled<MicrophoneEntry>([](const MicrophoneEntry& e) { return e.title; }));
                               RowControls::enableWhile(picker, store, [&store] { return store.recording().recordsMicrophone; });
                               return picker;
                           }),
@@ -139,7 +133,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           [&store] {
                               return new kestrin::MenuPicker(StoreBinding::recording(store, &R::countdownSeconds),
                                                              listOf<qint64>(R::countdownChoices),
-                                                             titled<qint64>([](const qint64& s) { return countdownLabel(s); }));
+                                                             RowControls::titled<qint64>([](const qint64& s) { return countdownLabel(s); }));
                           }),
         SettingsRow::make(settingsText("Show cursor"), std::nullopt, {},
                           [&store] { return RowControls::toggle(StoreBinding::recording(store, &R::showsCursor)); }),
@@ -158,7 +152,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                               return new kestrin::MenuPicker(
                                   StoreBinding::recording(store, &R::afterRecording),
                                   QList<After>{After::openEditor, After::showThumbnail, After::nothing},
-                                  titled<After>([](const After& a) {
+                                  RowControls::titled<After>([](const After& a) {
                                       switch (a) {
                                       case After::openEditor:
                                           return settingsText("Open the video editor");
@@ -179,7 +173,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           [&store] {
                               return new kestrin::SegmentedPicker(
                                   StoreBinding::recording(store, &R::gifQuality), QList<Gif>{Gif::low, Gif::medium, Gif::high},
-                                  titled<Gif>([](const Gif& g) {
+                                  RowControls::titled<Gif>([](const Gif& g) {
                                       switch (g) {
                                       case Gif::low:
                                           return settingsText("Small");

@@ -21,12 +21,6 @@ namespace tarnwick {
 
 namespace {
 
-template <class T>
-std::function<QString(const T&)> titled(std::function<QString(const T&)> title)
-{
-    return title;
-}
-
 // The slider works in hundredths: 50 ... 100 for 0.5 ... 1.0.
 QWidget* qualitySlider(SettingsStore& store)
 {
@@ -92,7 +86,7 @@ QList<SettingsGroup> SettingsCatalog::screenshots() const
                               return new kestrin::SegmentedPicker(
                                   StoreBinding::screenshot(store, &ScreenshotSettings::afterCapture),
                                   QList<After>{After::showThumbnail, After::openEditor, After::nothing},
-                                  titled<After>([](const After& a) {
+                                  RowControls::titled<After>([](const After& a) {
                                       switch (a) {
                                       case After::showThumbnail:
                                           return settingsText("Thumbnail");
@@ -112,7 +106,7 @@ QList<SettingsGroup> SettingsCatalog::screenshots() const
                               return new kestrin::SegmentedPicker(
                                   StoreBinding::screenshot(store, &ScreenshotSettings::drawingStyle),
                                   QList<DrawingStyle>{DrawingStyle::classic, DrawingStyle::pencil},
-                                  titled<DrawingStyle>([](const DrawingStyle& d) {
+                                  RowControls::titled<DrawingStyle>([](const DrawingStyle& d) {
                                       return d == DrawingStyle::classic ? settingsText("Classic") : settingsText("Pencil");
                                   }));
                           }),
@@ -154,7 +148,7 @@ QList<SettingsGroup> SettingsCatalog::screenshots() const
                               return new kestrin::MenuPicker(
                                   StoreBinding::screenshot(store, &ScreenshotSettings::format),
                                   QList<ImageFormat>{ImageFormat::png, ImageFormat::jpeg, ImageFormat::heic, ImageFormat::avif},
-                                  titled<ImageFormat>([](const ImageFormat& f) { return rawValue(f).toUpper(); }));
+                                  RowControls::titled<ImageFormat>([](const ImageFormat& f) { return rawValue(f).toUpper(); }));
                           }),
         SettingsRow::make(settingsText("Quality"), settingsText("For JPG, HEIC and AVIF"), {},
                           [&store] { return qualitySlider(store); }),
@@ -196,7 +190,7 @@ QList<SettingsGroup> SettingsCatalog::capture() const
         SettingsRow::make(settingsText("Self-timer"), std::nullopt, {QStringLiteral("timer"), QStringLiteral("таймер")},
                           [&store, timers] {
                               return new kestrin::MenuPicker(StoreBinding::screenshot(store, &ScreenshotSettings::timerSeconds),
-                                                             timers, titled<qint64>([](const qint64& s) { return timerLabel(s); }));
+                                                             timers, RowControls::titled<qint64>([](const qint64& s) { return timerLabel(s); }));
                           }),
     };
     return {area, image};

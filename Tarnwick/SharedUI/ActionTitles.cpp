@@ -2,17 +2,13 @@
 
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Core/Overloaded.h"
+#include "Tarnwick/SharedUI/SharedUIText.h"
 
 #include <QCoreApplication>
 
 namespace tarnwick::ActionTitles {
 
 namespace {
-
-QString tr(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_SharedUI", key);
-}
 
 // The release notes' own menu title, translated where the release notes are.
 QString whatsNewTitle()
@@ -27,29 +23,29 @@ QString captureTitle(const AppAction::Capture& capture)
     case CaptureFollowUp::standard:
         break;
     case CaptureFollowUp::pin:
-        return tr("Capture Area & Pin");
+        return sharedUIText("Capture Area & Pin");
     case CaptureFollowUp::recognizeText:
-        return tr("Capture Text");
+        return sharedUIText("Capture Text");
     case CaptureFollowUp::copy:
-        return tr("Capture Area & Copy");
+        return sharedUIText("Capture Area & Copy");
     case CaptureFollowUp::save:
-        return tr("Capture Area & Save");
+        return sharedUIText("Capture Area & Save");
     case CaptureFollowUp::annotate:
-        return tr("Capture Area & Annotate");
+        return sharedUIText("Capture Area & Annotate");
     }
     switch (capture.mode) {
     case CaptureMode::fullscreen:
-        return tr("Capture Fullscreen");
+        return sharedUIText("Capture Fullscreen");
     case CaptureMode::area:
-        return tr("Capture Area");
+        return sharedUIText("Capture Area");
     case CaptureMode::window:
-        return tr("Capture Window");
+        return sharedUIText("Capture Window");
     case CaptureMode::previousArea:
-        return tr("Capture Previous Area");
+        return sharedUIText("Capture Previous Area");
     case CaptureMode::timedArea:
-        return tr("Self-Timer");
+        return sharedUIText("Self-Timer");
     case CaptureMode::scrolling:
-        return tr("Scrolling Capture");
+        return sharedUIText("Scrolling Capture");
     }
     return {};
 }
@@ -58,11 +54,11 @@ QString recordTitle(RecordMode mode)
 {
     switch (mode) {
     case RecordMode::area:
-        return tr("Record Area");
+        return sharedUIText("Record Area");
     case RecordMode::window:
-        return tr("Record Window");
+        return sharedUIText("Record Window");
     case RecordMode::fullscreen:
-        return tr("Record Screen");
+        return sharedUIText("Record Screen");
     }
     return {};
 }
@@ -71,13 +67,13 @@ QString recordingTitle(RecordingCommand command)
 {
     switch (command) {
     case RecordingCommand::stop:
-        return tr("Stop Recording");
+        return sharedUIText("Stop Recording");
     case RecordingCommand::pauseOrResume:
-        return tr("Pause or Resume Recording");
+        return sharedUIText("Pause or Resume Recording");
     case RecordingCommand::restart:
-        return tr("Restart Recording");
+        return sharedUIText("Restart Recording");
     case RecordingCommand::cancel:
-        return tr("Cancel Recording");
+        return sharedUIText("Cancel Recording");
     }
     return {};
 }
@@ -87,11 +83,11 @@ QString pinTitle(const PinCommand& command)
     switch (command.kind()) {
     case PinCommand::Kind::pin:
     case PinCommand::Kind::pinLast:
-        return tr("Pin Last Capture");
+        return sharedUIText("Pin Last Capture");
     case PinCommand::Kind::closeAll:
-        return tr("Close All Pins");
+        return sharedUIText("Close All Pins");
     case PinCommand::Kind::unlockAll:
-        return tr("Unlock Pins");
+        return sharedUIText("Unlock Pins");
     }
     return {};
 }
@@ -100,15 +96,15 @@ QString quickAccessTitle(const QuickAccessCommand& command)
 {
     switch (command.kind()) {
     case QuickAccessCommand::Kind::show:
-        return tr("Show Thumbnail");
+        return sharedUIText("Show Thumbnail");
     case QuickAccessCommand::Kind::closeAll:
-        return tr("Close All Thumbnails");
+        return sharedUIText("Close All Thumbnails");
     case QuickAccessCommand::Kind::saveAll:
-        return tr("Save All Thumbnails");
+        return sharedUIText("Save All Thumbnails");
     case QuickAccessCommand::Kind::restoreLast:
-        return tr("Restore Recently Closed");
+        return sharedUIText("Restore Recently Closed");
     case QuickAccessCommand::Kind::toggleVisibility:
-        return tr("Hide or Show Thumbnails");
+        return sharedUIText("Hide or Show Thumbnails");
     }
     return {};
 }
@@ -118,11 +114,11 @@ QString editorTitle(const EditorCommand& command)
     switch (command.kind()) {
     case EditorCommand::Kind::open:
     case EditorCommand::Kind::openLast:
-        return tr("Annotate Last Capture");
+        return sharedUIText("Annotate Last Capture");
     case EditorCommand::Kind::openFile:
-        return tr("Open Image…");
+        return sharedUIText("Open Image…");
     case EditorCommand::Kind::openClipboard:
-        return tr("Open from Clipboard");
+        return sharedUIText("Open from Clipboard");
     }
     return {};
 }
@@ -137,26 +133,26 @@ QString title(const AppAction& action)
             [](const AppAction::Record& record) { return recordTitle(record.mode); },
             [](const AppAction::Recording& recording) { return recordingTitle(recording.command); },
             [](const AppAction::Pin& pin) { return pinTitle(pin.command); },
-            [](const AppAction::RecognizeTextFromFile&) { return tr("Recognize Text in Image…"); },
-            [](const AppAction::RecognizeText&) { return tr("Capture Text"); },
+            [](const AppAction::RecognizeTextFromFile&) { return sharedUIText("Recognize Text in Image…"); },
+            [](const AppAction::RecognizeText&) { return sharedUIText("Capture Text"); },
             [](const AppAction::QuickAccess& quickAccess) { return quickAccessTitle(quickAccess.command); },
             [](const AppAction::Editor& editor) { return editorTitle(editor.command); },
-            [](const AppAction::OpenSettings&) { return tr("Settings…"); },
-            [](const AppAction::OpenHistory&) { return tr("History…"); },
-            [](const AppAction::ToggleDesktopIcons&) { return tr("Hide or Show Desktop Icons"); },
-            [](const AppAction::ShowOnboarding&) { return tr("Grant Screen Recording…"); },
-            [](const AppAction::RestartOnboarding&) { return tr("Take the Tour Again…"); },
+            [](const AppAction::OpenSettings&) { return sharedUIText("Settings…"); },
+            [](const AppAction::OpenHistory&) { return sharedUIText("History…"); },
+            [](const AppAction::ToggleDesktopIcons&) { return sharedUIText("Hide or Show Desktop Icons"); },
+            [](const AppAction::ShowOnboarding&) { return sharedUIText("Grant Screen Recording…"); },
+            [](const AppAction::RestartOnboarding&) { return sharedUIText("Take the Tour Again…"); },
             [](const AppAction::ShowWhatsNew&) { return whatsNewTitle(); },
-            [](const AppAction::CheckForUpdates&) { return tr("Check for Updates…"); },
-            [](const AppAction::Relaunch&) { return tr("Relaunch"); },
-            [](const AppAction::Quit&) { return tr("Quit"); },
+            [](const AppAction::CheckForUpdates&) { return sharedUIText("Check for Updates…"); },
+            [](const AppAction::Relaunch&) { return sharedUIText("Relaunch"); },
+            [](const AppAction::Quit&) { return sharedUIText("Quit"); },
         },
         action.payload());
 }
 
 QString moreMenu()
 {
-    return tr("More");
+    return sharedUIText("More");
 }
 
 } // namespace tarnwick::ActionTitles

@@ -1,30 +1,23 @@
 #include "Tarnwick/SharedUI/FileType.h"
 
+#include "Tarnwick/SharedUI/SharedUIText.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
 namespace tarnwick {
 
-namespace {
-
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_SharedUI", text);
-}
-
-} // namespace
-
 FileType FileType::image(ImageFormat format)
 {
     switch (format) {
     case ImageFormat::png:
-        return {typeIdentifier(format), translated("PNG image"), {QStringLiteral("png")}};
+        return {typeIdentifier(format), sharedUIText("PNG image"), {QStringLiteral("png")}};
     case ImageFormat::jpeg:
-        return {typeIdentifier(format), translated("JPEG image"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}};
+        return {typeIdentifier(format), sharedUIText("JPEG image"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}};
     case ImageFormat::heic:
-        return {typeIdentifier(format), translated("HEIC image"), {QStringLiteral("heic"), QStringLiteral("heif")}};
+        return {typeIdentifier(format), sharedUIText("HEIC image"), {QStringLiteral("heic"), QStringLiteral("heif")}};
     case ImageFormat::avif:
-        return {typeIdentifier(format), translated("AVIF image"), {QStringLiteral("avif")}};
+        return {typeIdentifier(format), sharedUIText("AVIF image"), {QStringLiteral("avif")}};
     }
     return {};
 }

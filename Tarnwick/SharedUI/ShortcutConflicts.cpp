@@ -3,19 +3,11 @@
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
+#include "Tarnwick/SharedUI/SharedUIText.h"
 
 #include <QCoreApplication>
 
 namespace tarnwick {
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_SharedUI", text);
-}
-
-} // namespace
 
 QList<ShortcutConflicts::Named> ShortcutConflicts::names()
 {
@@ -66,10 +58,10 @@ std::optional<QString> ShortcutConflicts::describe(HotkeyRegistry& registry, con
         QStringList quoted;
         for (const QString& other : others)
             quoted.append(QStringLiteral("“") + other + QStringLiteral("”"));
-        lines.append(localized("Also the shortcut of %1: one press runs both.").arg(quoted.join(QStringLiteral(", "))));
+        lines.append(sharedUIText("Also the shortcut of %1: one press runs both.").arg(quoted.join(QStringLiteral(", "))));
     }
     if (heldElsewhere(registry, name))
-        lines.append(localized("Another program holds %1, so it does nothing here. Choose other keys.")
+        lines.append(sharedUIText("Another program holds %1, so it does nothing here. Choose other keys.")
                          .arg(shortcut->displayText()));
     if (lines.isEmpty())
         return std::nullopt;

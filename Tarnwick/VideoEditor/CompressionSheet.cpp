@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/Settings/RecordingSettings.h"
 #include "Tarnwick/VideoEditor/SaveSettingsTexts.h"
+#include "Tarnwick/VideoEditor/VideoEditorText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -15,11 +16,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_VideoEditor", key);
-}
 
 QString appText(const char* key)
 {
@@ -40,17 +36,17 @@ void select(QComboBox* box, const T& value)
 CompressionSheet::CompressionSheet(const VideoSaveSettings& options, QSize pixelSize, double length, QWidget* parent)
     : QDialog(parent), m_options(options), m_pixelSize(pixelSize), m_length(length), m_codec(new QButtonGroup(this)),
       m_resolution(new QComboBox(this)), m_quality(new QComboBox(this)), m_format(new QComboBox(this)),
-      m_estimate(new QLabel(this)), m_cancel(new QPushButton(text("Cancel"), this)),
-      m_done(new QPushButton(text("Done"), this))
+      m_estimate(new QLabel(this)), m_cancel(new QPushButton(videoEditorText("Cancel"), this)),
+      m_done(new QPushButton(videoEditorText("Done"), this))
 {
     setObjectName(QStringLiteral("compressionSheet"));
-    setWindowTitle(text("Compression"));
+    setWindowTitle(videoEditorText("Compression"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(400);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(16);
-    auto* title = new QLabel(text("Compression"), this);
+    auto* title = new QLabel(videoEditorText("Compression"), this);
     QFont heading = title->font();
     heading.setPointSizeF(heading.pointSizeF() * 1.4);
     heading.setWeight(QFont::DemiBold);
@@ -68,21 +64,21 @@ CompressionSheet::CompressionSheet(const VideoSaveSettings& options, QSize pixel
         codecs->addWidget(button);
     }
     codecs->addStretch();
-    form->addRow(text("Codec"), codecs);
+    form->addRow(videoEditorText("Codec"), codecs);
     for (const qint64 height : RecordingSettings::maxHeightChoices)
         m_resolution->addItem(SaveSettingsTexts::heightLabel(height), QVariant::fromValue(height));
     select(m_resolution, m_options.maxHeight);
-    form->addRow(text("Resolution"), m_resolution);
-    m_quality->addItem(text("Standard"), QVariant::fromValue(int(RecordingQuality::standard)));
-    m_quality->addItem(text("High"), QVariant::fromValue(int(RecordingQuality::high)));
-    m_quality->addItem(text("Maximum"), QVariant::fromValue(int(RecordingQuality::maximum)));
+    form->addRow(videoEditorText("Resolution"), m_resolution);
+    m_quality->addItem(videoEditorText("Standard"), QVariant::fromValue(int(RecordingQuality::standard)));
+    m_quality->addItem(videoEditorText("High"), QVariant::fromValue(int(RecordingQuality::high)));
+    m_quality->addItem(videoEditorText("Maximum"), QVariant::fromValue(int(RecordingQuality::maximum)));
     select(m_quality, int(m_options.quality));
-    form->addRow(text("Quality"), m_quality);
-    m_format->addItem(text("Like the recording"), QVariant::fromValue(-1));
+    form->addRow(videoEditorText("Quality"), m_quality);
+    m_format->addItem(videoEditorText("Like the recording"), QVariant::fromValue(-1));
     m_format->addItem(appText("MP4"), QVariant::fromValue(int(RecordingFileFormat::mp4)));
     m_format->addItem(appText("MOV"), QVariant::fromValue(int(RecordingFileFormat::mov)));
     select(m_format, m_options.format ? int(*m_options.format) : -1);
-    form->addRow(text("New file format"), m_format);
+    form->addRow(videoEditorText("New file format"), m_format);
     stack->addLayout(form);
 
     m_estimate->setObjectName(QStringLiteral("sizeEstimate"));

@@ -3,6 +3,7 @@
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 #include "Tarnwick/VideoEditor/SaveSettingsTexts.h"
+#include "Tarnwick/VideoEditor/VideoEditorText.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -10,32 +11,23 @@
 
 namespace tarnwick {
 
-namespace {
-
-QString phrase(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_VideoEditor", key);
-}
-
-} // namespace
-
 SaveModeMenu::SaveModeMenu(SettingsStore& settings, std::function<void()> setUpCompression, QWidget* parent)
     : QToolButton(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("saveModeMenu"));
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setToolTip(phrase("How Save saves; remembered for next time"));
+    setToolTip(videoEditorText("How Save saves; remembered for next time"));
     auto* menu = new QMenu(this);
-    menu->addSection(phrase("Where"));
+    menu->addSection(videoEditorText("Where"));
     auto* where = new QActionGroup(menu);
-    m_replace = menu->addAction(phrase("Replace the current video"));
-    m_newFile = menu->addAction(phrase("Save as a separate file"));
-    menu->addSection(phrase("How"));
+    m_replace = menu->addAction(videoEditorText("Replace the current video"));
+    m_newFile = menu->addAction(videoEditorText("Save as a separate file"));
+    menu->addSection(videoEditorText("How"));
     auto* how = new QActionGroup(menu);
-    m_uncompressed = menu->addAction(phrase("No compression"));
+    m_uncompressed = menu->addAction(videoEditorText("No compression"));
     m_compressed = menu->addAction(QString());
-    m_setUp = menu->addAction(phrase("Set Up Compression…"));
+    m_setUp = menu->addAction(videoEditorText("Set Up Compression…"));
     for (QAction* choice : {m_replace, m_newFile})
         where->addAction(choice)->setCheckable(true);
     for (QAction* choice : {m_uncompressed, m_compressed})

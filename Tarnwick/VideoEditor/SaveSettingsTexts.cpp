@@ -1,6 +1,7 @@
 #include "Tarnwick/VideoEditor/SaveSettingsTexts.h"
 
 #include "Tarnwick/Core/Geometry/RecordingGeometry.h"
+#include "Tarnwick/VideoEditor/VideoEditorText.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -11,11 +12,6 @@
 namespace tarnwick::SaveSettingsTexts {
 
 namespace {
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_VideoEditor", key);
-}
 
 QString namedHeight(qint64 maxHeight)
 {
@@ -28,38 +24,38 @@ QString namedHeight(qint64 maxHeight)
 
 QString heightLabel(qint64 maxHeight)
 {
-    return maxHeight == 0 ? text("Like the recording") : namedHeight(maxHeight);
+    return maxHeight == 0 ? videoEditorText("Like the recording") : namedHeight(maxHeight);
 }
 
 QString compressionLabel(const VideoSaveSettings& settings)
 {
-    return settings.maxHeight == 0 ? text("at full size") : namedHeight(settings.maxHeight);
+    return settings.maxHeight == 0 ? videoEditorText("at full size") : namedHeight(settings.maxHeight);
 }
 
 QString summary(const VideoSaveSettings& settings)
 {
-    const QString head = settings.replaces ? text("Replace") : text("New file");
+    const QString head = settings.replaces ? videoEditorText("Replace") : videoEditorText("New file");
     if (settings.compresses)
-        return text("%1, compressed %2").arg(head, compressionLabel(settings));
-    return text("%1, no compression").arg(head);
+        return videoEditorText("%1, compressed %2").arg(head, compressionLabel(settings));
+    return videoEditorText("%1, no compression").arg(head);
 }
 
 QString qualityName(const VideoSaveSettings& settings)
 {
     switch (settings.quality) {
     case RecordingQuality::standard:
-        return text("standard quality");
+        return videoEditorText("standard quality");
     case RecordingQuality::high:
-        return text("high quality");
+        return videoEditorText("high quality");
     case RecordingQuality::maximum:
-        return text("maximum quality");
+        return videoEditorText("maximum quality");
     }
     return {};
 }
 
 QString compressedChoice(const VideoSaveSettings& settings)
 {
-    return text("Compressed — %1, %2").arg(compressionLabel(settings), qualityName(settings));
+    return videoEditorText("Compressed — %1, %2").arg(compressionLabel(settings), qualityName(settings));
 }
 
 qint64 estimatedBytes(const VideoSaveSettings& settings, QSize pixelSize, double seconds)
@@ -74,7 +70,7 @@ qint64 estimatedBytes(const VideoSaveSettings& settings, QSize pixelSize, double
 QString estimate(const VideoSaveSettings& settings, QSize pixelSize, double seconds)
 {
     const qint64 bytes = estimatedBytes(settings, pixelSize, seconds);
-    return text("About %1").arg(QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+    return videoEditorText("About %1").arg(QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
 }
 
 } // namespace tarnwick::SaveSettingsTexts

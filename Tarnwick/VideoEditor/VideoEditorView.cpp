@@ -7,6 +7,7 @@
 #include "Tarnwick/VideoEditor/SaveModeMenu.h"
 #include "Tarnwick/VideoEditor/SaveSettingsTexts.h"
 #include "Tarnwick/VideoEditor/VideoEditorModel.h"
+#include "Tarnwick/VideoEditor/VideoEditorText.h"
 #include "Tarnwick/VideoEditor/VideoTimeline.h"
 #include "Tarnwick/VideoEditor/VolumeControl.h"
 
@@ -25,11 +26,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_VideoEditor", key);
-}
 
 QFont monospacedDigits(QFont font)
 {
@@ -82,7 +78,7 @@ VideoEditorView::VideoEditorView(VideoEditorModel& model, SettingsStore& setting
     }, m_content);
     tools->addWidget(m_saveMode);
     tools->addSpacing(12);
-    m_save = new QPushButton(text("Save"), m_content);
+    m_save = new QPushButton(videoEditorText("Save"), m_content);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: rgb(56,56,56); color: white; border-radius: 6px;"
                                          " padding: 4px 14px; } QPushButton:disabled { color: #999; }"));
@@ -136,7 +132,7 @@ VideoEditorView::VideoEditorView(VideoEditorModel& model, SettingsStore& setting
     auto* spinner = new QProgressBar(m_busy);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    auto* saving = new QLabel(text("Saving the video…"), m_busy);
+    auto* saving = new QLabel(videoEditorText("Saving the video…"), m_busy);
     QFont headline = saving->font();
     headline.setWeight(QFont::DemiBold);
     saving->setFont(headline);
@@ -179,7 +175,7 @@ void VideoEditorView::syncPlay()
     const bool playing = m_model.isPlaying();
     m_play->setIcon(SymbolIcon::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                                      palette().color(QPalette::ButtonText), SymbolIcon::Weight::medium));
-    const QString help = playing ? text("Pause") : text("Play");
+    const QString help = playing ? videoEditorText("Pause") : videoEditorText("Play");
     m_play->setToolTip(help);
     m_play->setAccessibleName(help);
 }

@@ -8,6 +8,7 @@
 #include "Tarnwick/VideoEditor/MoviePlaying.h"
 #include "Tarnwick/VideoEditor/VideoEditing.h"
 #include "Tarnwick/VideoEditor/VideoEditorModel.h"
+#include "Tarnwick/VideoEditor/VideoEditorText.h"
 #include "Tarnwick/VideoEditor/VideoEditorView.h"
 #include "Tarnwick/VideoEditor/VideoEditorWindow.h"
 
@@ -25,11 +26,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_VideoEditor", key);
-}
 
 // Room for the tool row and the control bar above the movie.
 constexpr double chromeHeight = 130;
@@ -75,7 +71,7 @@ VideoEditorWindow* VideoEditorWindowController::makeWindow()
     const QString subtitle = record.windowTitle.value_or(record.appName.value_or(record.sourceName.value_or(QString())));
     m_window = std::make_unique<VideoEditorWindow>();
     m_window->setObjectName(QStringLiteral("videoEditorWindow"));
-    const QString title = text("Video Editor");
+    const QString title = videoEditorText("Video Editor");
     m_window->setWindowTitle(subtitle.isEmpty() ? title : title + QStringLiteral(" — ") + subtitle);
     QPointer<VideoEditorWindowController> self(this);
     VideoEditorActions actions;
@@ -151,10 +147,10 @@ QCoro::Task<bool> VideoEditorWindowController::save(VideoEncoding encoding, Vide
         co_return saved;
     const QString symbol = QStringLiteral("film.fill");
     if (const auto* file = destination.asNewFile())
-        kestrin::Toast::show(text("Video saved"), QFileInfo(file->url.toLocalFile()).fileName(), symbol,
+        kestrin::Toast::show(videoEditorText("Video saved"), QFileInfo(file->url.toLocalFile()).fileName(), symbol,
                              SymbolIcon::icon(symbol, Qt::black));
     else
-        kestrin::Toast::show(text("Recording replaced"), QString(), symbol, SymbolIcon::icon(symbol, Qt::black));
+        kestrin::Toast::show(videoEditorText("Recording replaced"), QString(), symbol, SymbolIcon::icon(symbol, Qt::black));
     co_return true;
 }
 
@@ -181,7 +177,7 @@ std::pair<QString, FileType> VideoEditorWindowController::offeredFile(std::optio
     const bool mpeg4 = extension.toLower() == QLatin1String("mp4");
     FileType type;
     type.identifier = mpeg4 ? QStringLiteral("public.mpeg-4") : QStringLiteral("com.apple.quicktime-movie");
-    type.description = mpeg4 ? text("MPEG-4 movie") : text("QuickTime movie");
+    type.description = mpeg4 ? videoEditorText("MPEG-4 movie") : videoEditorText("QuickTime movie");
     type.extensions = QStringList{extension.toLower()};
     return {name, type};
 }
@@ -211,13 +207,13 @@ bool VideoEditorWindowController::shouldClose()
         return true;
     if (m_closeQuestion)
         return false;
-    auto* question = new QMessageBox(QMessageBox::Warning, text("Save the changes to this video?"),
-                                     text("Save the changes to this video?"), QMessageBox::NoButton, m_window.get());
+    auto* question = new QMessageBox(QMessageBox::Warning, videoEditorText("Save the changes to this video?"),
+                                     videoEditorText("Save the changes to this video?"), QMessageBox::NoButton, m_window.get());
     question->setObjectName(QStringLiteral("closeQuestion"));
-    question->setInformativeText(text("The trimmed part and the volume are lost otherwise."));
-    QPushButton* save = question->addButton(text("Save"), QMessageBox::AcceptRole);
-    question->addButton(text("Cancel"), QMessageBox::RejectRole);
-    QPushButton* discard = question->addButton(text("Don't Save"), QMessageBox::DestructiveRole);
+    question->setInformativeText(videoEditorText("The trimmed part and the volume are lost otherwise."));
+    QPushButton* save = question->addButton(videoEditorText("Save"), QMessageBox::AcceptRole);
+    question->addButton(videoEditorText("Cancel"), QMessageBox::RejectRole);
+    QPushButton* discard = question->addButton(videoEditorText("Don't Save"), QMessageBox::DestructiveRole);
     question->setDefaultButton(save);
     connect(question, &QDialog::finished, question, &QObject::deleteLater);
     question->setWindowModality(Qt::WindowModal);

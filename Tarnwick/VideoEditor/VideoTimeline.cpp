@@ -1,6 +1,7 @@
 #include "Tarnwick/VideoEditor/VideoTimeline.h"
 
 #include "Tarnwick/VideoEditor/VideoEditorModel.h"
+#include "Tarnwick/VideoEditor/VideoEditorText.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -12,11 +13,6 @@
 namespace tarnwick {
 
 namespace {
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_VideoEditor", key);
-}
 
 // A rectangle rounded only on its leading (left) or trailing side, drawn as one outline
 // (no path arithmetic on the thin slivers a range near the ends gives).
@@ -51,7 +47,7 @@ QPainterPath sideRounded(const QRectF& rect, bool leading, double radius)
 VideoTimeline::VideoTimeline(VideoEditorModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("videoTimeline"));
-    setAccessibleName(text("Timeline"));
+    setAccessibleName(videoEditorText("Timeline"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const auto redraw = [this] { update(); };

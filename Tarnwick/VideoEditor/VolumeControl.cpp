@@ -3,6 +3,7 @@
 #include "Tarnwick/Platform/Media/VideoEdit.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 #include "Tarnwick/VideoEditor/VideoEditorModel.h"
+#include "Tarnwick/VideoEditor/VideoEditorText.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -15,15 +16,6 @@
 #include <cmath>
 
 namespace tarnwick {
-
-namespace {
-
-QString text(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_VideoEditor", key);
-}
-
-} // namespace
 
 VolumeControl::VolumeControl(VideoEditorModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_switch(new QToolButton(this)), m_slider(new QSlider(Qt::Horizontal, this)),
@@ -76,7 +68,7 @@ void VolumeControl::sync()
     const bool kept = m_model.includesAudio();
     m_switch->setIcon(SymbolIcon::icon(kept ? QStringLiteral("speaker.wave.2") : QStringLiteral("speaker.slash"),
                                        palette().color(QPalette::PlaceholderText)));
-    const QString switchHelp = kept ? text("Remove the sound") : text("Keep the sound");
+    const QString switchHelp = kept ? videoEditorText("Remove the sound") : videoEditorText("Keep the sound");
     m_switch->setToolTip(switchHelp);
     m_switch->setAccessibleName(switchHelp);
     {
@@ -87,8 +79,8 @@ void VolumeControl::sync()
     m_percent->setText(QString::number(std::lround(m_model.gain() * 100)) + QStringLiteral(" %"));
     setEnabled(sound);
     static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(sound ? 1.0 : 0.4);
-    setToolTip(sound ? text("Above 100 % is heard in the saved video; the preview plays at most 100 %")
-                     : text("This recording has no sound"));
+    setToolTip(sound ? videoEditorText("Above 100 % is heard in the saved video; the preview plays at most 100 %")
+                     : videoEditorText("This recording has no sound"));
 }
 
 } // namespace tarnwick

@@ -21,7 +21,7 @@ using namespace kestrin;
 
 namespace {
 
-using Breadcrumb = CapturedSinks::Breadcrumb;
+using SinkBreadcrumb = CapturedSinks::Breadcrumb;
 using Report = CapturedSinks::Report;
 
 QString unique(const char* text)
@@ -52,7 +52,7 @@ TEST(LogTest, EveryLineBecomesABreadcrumbWithItsLevel)
     Log::info(QStringLiteral("i"));
     Log::warn(QStringLiteral("w"));
     Log::error(QStringLiteral("e"), ReportPolicy::never);
-    EXPECT_EQ(sinks.breadcrumbs, (std::vector<Breadcrumb>{{QStringLiteral("INFO"), QStringLiteral("i")},
+    EXPECT_EQ(sinks.breadcrumbs, (std::vector<SinkBreadcrumb>{{QStringLiteral("INFO"), QStringLiteral("i")},
                                                           {QStringLiteral("WARN"), QStringLiteral("w")},
                                                           {QStringLiteral("ERROR"), QStringLiteral("e")}}));
     EXPECT_TRUE(sinks.reports.empty());
@@ -110,7 +110,7 @@ TEST(LogTest, WarnOnceWarnsOncePerText)
     Log::warnOnce(second);
     Log::warnOnce(first);
     EXPECT_EQ(sinks.breadcrumbs,
-              (std::vector<Breadcrumb>{{QStringLiteral("WARN"), first}, {QStringLiteral("WARN"), second}}));
+              (std::vector<SinkBreadcrumb>{{QStringLiteral("WARN"), first}, {QStringLiteral("WARN"), second}}));
 }
 
 TEST(LogTest, DescribesErrors)

@@ -31,13 +31,13 @@ bool waitShown(QWidget* widget)
 }
 
 // A shell over the test catalogue, in a window of its own.
-struct ShellFixture {
+struct SettingsShellFixture {
     TestSettings settings;
     SettingsNavigation navigation{QStringLiteral("general")};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     SettingsShell* shell;
 
-    explicit ShellFixture(std::optional<QString> subtitle = QStringLiteral("Test build"))
+    explicit SettingsShellFixture(std::optional<QString> subtitle = QStringLiteral("Test build"))
     {
         shell = new SettingsShell(
             &navigation, testBlocks(), std::move(subtitle), [this] { return testSearchItems(settings); },
@@ -87,7 +87,7 @@ class SearchCases : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(SearchCases, FindsRowsGroupedBySection)
 {
     const SearchCase& c = GetParam();
-    ShellFixture f;
+    SettingsShellFixture f;
     f.navigation.setQuery(QString::fromUtf8(c.query));
     EXPECT_EQ(f.shell->sidebar()->shownSections(), c.sidebar);
     ASSERT_NE(f.shell->results(), nullptr);
@@ -115,7 +115,7 @@ TEST(SettingsShell, TrimsOnlySpacesAndTabs)
     EXPECT_EQ(SettingsShell::trimmedQuery(QStringLiteral("   ")), QString());
 
     // A line break is part of the query: nothing holds it.
-    ShellFixture f;
+    SettingsShellFixture f;
     f.navigation.setQuery(QStringLiteral("timer\n"));
     ASSERT_NE(f.shell->results(), nullptr);
     EXPECT_TRUE(f.shell->results()->showsPlaceholder());
@@ -123,7 +123,7 @@ TEST(SettingsShell, TrimsOnlySpacesAndTabs)
 
 TEST(SettingsShell, TypingSearchesAndTheTitleReadsSearch)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     ASSERT_TRUE(brackwen::testing::runUntil([&] { return f.window->windowTitle() == QStringLiteral("General"); }));
     f.type(QStringLiteral("sound"));
@@ -136,7 +136,7 @@ TEST(SettingsShell, TypingSearchesAndTheTitleReadsSearch)
 
 TEST(SettingsShell, BlanksAreNoSearch)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     f.navigation.setQuery(QStringLiteral("  \t "));
     EXPECT_EQ(f.shell->results(), nullptr);
@@ -149,7 +149,7 @@ TEST(SettingsShell, BlanksAreNoSearch)
 
 TEST(SettingsShell, NothingFoundNamesTheTrimmedQuery)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.navigation.setQuery(QStringLiteral("  zebra  "));
     ASSERT_NE(f.shell->results(), nullptr);
     EXPECT_TRUE(f.shell->results()->showsPlaceholder());
@@ -159,7 +159,7 @@ TEST(SettingsShell, NothingFoundNamesTheTrimmedQuery)
 
 TEST(SettingsShell, ASectionFoundByTitleAloneShowsItsHeaderWithoutCard)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     f.navigation.setQuery(QStringLiteral("record"));
     ASSERT_NE(f.shell->results(), nullptr);
@@ -174,7 +174,7 @@ TEST(SettingsShell, ASectionFoundByTitleAloneShowsItsHeaderWithoutCard)
 
 TEST(SettingsShell, ALiveControlInTheResultsChangesTheSameSetting)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     f.navigation.goTo(QStringLiteral("screenshots"));
     auto* pageSwitch = f.shell->shownDetail()->findChild<SwitchControl*>();
@@ -201,7 +201,7 @@ TEST(SettingsShell, ALiveControlInTheResultsChangesTheSameSetting)
 
 TEST(SettingsShell, APickerInTheResultsWritesTheSetting)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.navigation.setQuery(QStringLiteral("timer"));
     const auto rows = f.shell->results()->shownRows(QStringLiteral("screenshots"));
     ASSERT_EQ(rows.size(), 1);
@@ -215,7 +215,7 @@ TEST(SettingsShell, APickerInTheResultsWritesTheSetting)
 
 TEST(SettingsShell, ShowAndSectionHeadersEndTheSearchThere)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     f.navigation.setQuery(QStringLiteral("fps"));
     const auto rows = f.shell->results()->shownRows(QStringLiteral("recording"));
@@ -243,7 +243,7 @@ TEST(SettingsShell, ShowAndSectionHeadersEndTheSearchThere)
 
 TEST(SettingsShell, ClickingASidebarRowEndsTheSearch)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     f.navigation.setQuery(QStringLiteral("timer"));
     QListWidget* list = f.shell->sidebar()->list();
@@ -281,7 +281,7 @@ class BackForwardKeys : public ::testing::TestWithParam<KeyWalk> {};
 TEST_P(BackForwardKeys, MoveThroughTheHistory)
 {
     const KeyWalk& walk = GetParam();
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
     f.window->activateWindow();
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SettingsShell, ForwardWithNothingAheadKeepsTheSearch)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
     f.navigation.setQuery(QStringLiteral("timer"));
@@ -329,12 +329,12 @@ TEST(SettingsShell, TheHeaderReadsTheVersionWhenNoSubtitleIsGiven)
     const QString before = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion(QString());
     {
-        ShellFixture f(std::nullopt);
+        SettingsShellFixture f(std::nullopt);
         EXPECT_EQ(f.shell->sidebar()->header()->subtitleLabel()->text(), QStringLiteral("Version —"));
     }
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));
     {
-        ShellFixture f(std::nullopt);
+        SettingsShellFixture f(std::nullopt);
         EXPECT_EQ(f.shell->sidebar()->header()->subtitleLabel()->text(), QStringLiteral("Version 1.4"));
     }
     QCoreApplication::setApplicationVersion(before);
@@ -342,7 +342,7 @@ TEST(SettingsShell, TheHeaderReadsTheVersionWhenNoSubtitleIsGiven)
 
 TEST(SettingsShell, SearchItemsAreAskedOncePerQueryAndNeverWhileBrowsing)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.navigation.goTo(QStringLiteral("screenshots"));
     EXPECT_EQ(f.shell->searchItemsCalls(), 0);
     f.navigation.setQuery(QStringLiteral("t"));
@@ -352,7 +352,7 @@ TEST(SettingsShell, SearchItemsAreAskedOncePerQueryAndNeverWhileBrowsing)
 
 TEST(SettingsShell, ResultRowsFollowTheOrderOfTheItemsWhateverWasFoundFirst)
 {
-    ShellFixture f;
+    SettingsShellFixture f;
     f.navigation.setQuery(QStringLiteral("delay"));
     EXPECT_EQ(f.resultTitles(QStringLiteral("screenshots")), QStringList{QStringLiteral("Self-Timer")});
     f.navigation.setQuery(QStringLiteral("capture"));

@@ -1,4 +1,5 @@
 #include "KestrinKit/KestrinSystem/PermissionsMonitor.h"
+#include "tests/support/RunUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using brackwen::testing::runUntil;
 using Statuses = QMap<SystemPermission, PermissionStatus>;
 using Change = std::pair<SystemPermission, PermissionStatus>;
 
@@ -50,18 +52,9 @@ PermissionsMonitor::Source sourceOf(FakeDesktop& desktop)
     };
 }
 
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limit.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 void runFor(std::chrono::milliseconds length)
 {
-    runUntil([] { return false; }, length);
+    runUntil([] { return false; }, int(length.count()));
 }
 
 class PermissionsMonitorTest : public ::testing::Test {

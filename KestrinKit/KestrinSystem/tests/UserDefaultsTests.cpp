@@ -32,9 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // The settings lines of the log, as "LEVEL message".
-class CapturedLog {
+class CapturedDefaultsLog {
 public:
-    CapturedLog()
+    CapturedDefaultsLog()
     {
         m_breadcrumbs = Log::setBreadcrumbSink([this](const QString& level, const QString& message) {
             if (message.startsWith(QStringLiteral("Настройки")))
@@ -42,7 +42,7 @@ public:
         });
         m_reports = Log::setReportSink([](const QString&, const QString&, ReportPolicy) { });
     }
-    ~CapturedLog()
+    ~CapturedDefaultsLog()
     {
         Log::setBreadcrumbSink(std::move(m_breadcrumbs));
         Log::setReportSink(std::move(m_reports));
@@ -127,7 +127,7 @@ QJsonObject storedObject(const QString& path)
     return QJsonDocument::fromJson(contents(path)).object();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeDefaultsFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -239,8 +239,8 @@ TEST(UserDefaultsTest, UnreadableFileIsMovedAsideAndDefaultsAreUsed)
     for (const auto& [label, bytes] : cases) {
         SCOPED_TRACE(label);
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
-        writeFile(path, bytes);
-        CapturedLog log;
+        writeDefaultsFile(path, bytes);
+        CapturedDefaultsLog log;
 
         UserDefaults defaults;
         EXPECT_FALSE(defaults.contains(u"generalSettings"));
@@ -275,7 +275,7 @@ TEST(UserDefaultsTest, WhatIsNoRegularFileIsSetAsideWithoutWaiting)
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         ASSERT_TRUE(make());
-        CapturedLog log;
+        CapturedDefaultsLog log;
         // Should the pipe be opened after all, a writer turns the hang into a failure.
         std::atomic<bool> built = false;
         std::thread unblocker([&] {
@@ -308,10 +308,10 @@ TEST(UserDefaultsTest, SetAsideNeverReplacesAnEarlierOne)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QStringList occupied{setAsideStamp(now), setAsideStamp(now.addSecs(1))};
     for (const QString& name : occupied)
-        writeFile(folder.filePath(name), "occupied " + name.toUtf8());
+        writeDefaultsFile(folder.filePath(name), "occupied " + name.toUtf8());
 
     for (const QByteArray& bytes : {QByteArray("bad one"), QByteArray("bad two"), QByteArray("bad three")}) {
-        writeFile(path, bytes);
+        writeDefaultsFile(path, bytes);
         const UserDefaults defaults;
         EXPECT_FALSE(QFile::exists(path));
     }
@@ -329,8 +329,8 @@ TEST(UserDefaultsTest, SetAsideNeverReplacesAnEarlierOne)
 TEST(UserDefaultsTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten)
 {
     const QString path = UserDefaults::standardFilePath();
-    writeFile(path, "{broken");
-    CapturedLog log;
+    writeDefaultsFile(path, "{broken");
+    CapturedDefaultsLog log;
     {
         UserDefaults defaults(path, &refusingRename);
         defaults.setValue(u"k", 1);
@@ -351,9 +351,9 @@ TEST(UserDefaultsTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten)
 TEST(UserDefaultsTest, AReadOnlyFileIsNeverReplaced)
 {
     const QString path = UserDefaults::standardFilePath();
-    writeFile(path, R"({"fileCounter": 1})");
+    writeDefaultsFile(path, R"({"fileCounter": 1})");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    CapturedLog log;
+    CapturedDefaultsLog log;
 
     UserDefaults defaults;
     QStringList told;
@@ -379,8 +379,8 @@ TEST(UserDefaultsTest, WriteFailureKeepsTheValuesAndIsLoggedOnce)
     const QString path = UserDefaults::standardFilePath();
     const QString folder = QFileInfo(path).absolutePath();
     // A plain file where the folder belongs stops even root from writing.
-    writeFile(folder, "in the way");
-    CapturedLog log;
+    writeDefaultsFile(folder, "in the way");
+    CapturedDefaultsLog log;
 
     UserDefaults defaults;
     defaults.setValue(u"fileCounter", 3);

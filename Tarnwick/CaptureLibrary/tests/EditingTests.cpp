@@ -40,12 +40,12 @@ protected:
     }
 };
 
-bool isJpeg(const std::optional<QByteArray>& bytes)
+bool isJpegData(const std::optional<QByteArray>& bytes)
 {
     return bytes && bytes->startsWith("\xFF\xD8");
 }
 
-bool isPng(const std::optional<QByteArray>& bytes)
+bool isPngData(const std::optional<QByteArray>& bytes)
 {
     return bytes && bytes->startsWith("\x89PNG");
 }
@@ -159,7 +159,7 @@ TEST_F(EditingTest, SaveEditedWritesOverTheSavedCopyInItsOwnFormat)
     const auto result = await(library.saveEdited(savedAs(item, jpeg), picture(30, 20, Qt::red)));
     ASSERT_TRUE(result);
     EXPECT_EQ(result.value(), savedAs(item, jpeg));
-    EXPECT_TRUE(isJpeg(readFile(jpeg))) << "whatever the format setting says";
+    EXPECT_TRUE(isJpegData(readFile(jpeg))) << "whatever the format setting says";
     EXPECT_EQ(decoded(jpeg)->image.size(), QSize(30, 20));
     EXPECT_EQ(visibleFiles(saveFolderPath()), QStringList{QStringLiteral("Before.jpg")});
 }
@@ -172,7 +172,7 @@ TEST_F(EditingTest, SaveEditedSavesANewFileWhenTheSavedCopyIsGone)
     ASSERT_TRUE(result->record.savedFile);
     EXPECT_NE(*result->record.savedFile, *item.record.savedFile);
     EXPECT_EQ(QFileInfo(*result->record.savedFile).path(), saveFolderPath());
-    EXPECT_TRUE(isPng(readFile(*result->record.savedFile)));
+    EXPECT_TRUE(isPngData(readFile(*result->record.savedFile)));
     EXPECT_EQ(recordOnDisk(item.historyURL)->savedFile, result->record.savedFile);
 }
 
@@ -252,9 +252,9 @@ TEST_F(EditingTest, ReplaceImageRewritesOnlyTheUsersPictureFile)
     };
     const QByteArray old = "the user's own bytes";
     const Case cases[] = {
-        {QStringLiteral("Shot.png"), false, isPng},
-        {QStringLiteral("Shot.JPG"), false, isJpeg},
-        {QStringLiteral("Shot.jpeg"), false, isJpeg},
+        {QStringLiteral("Shot.png"), false, isPngData},
+        {QStringLiteral("Shot.JPG"), false, isJpegData},
+        {QStringLiteral("Shot.jpeg"), false, isJpegData},
         // Not a picture file this capture was saved as: left alone.
         {QStringLiteral("notes.txt"), false, [old](const auto& bytes) { return bytes == old; }},
         {QStringLiteral("Shot.tiff"), false, [old](const auto& bytes) { return bytes == old; }},
@@ -311,7 +311,7 @@ TEST_F(EditingTest, ExportOfAnEditedPictureTakesTheFormatOfTheExtension)
     EXPECT_EQ(readFile(heic)->mid(4, 8), QByteArray("ftypheic"));
     const QString tiff = home() + QStringLiteral("/Edited.tiff");
     ASSERT_FALSE(await(library.exportTo(picture(32, 32), 1, QUrl::fromLocalFile(tiff))));
-    EXPECT_TRUE(isPng(readFile(tiff)));
+    EXPECT_TRUE(isPngData(readFile(tiff)));
     EXPECT_TRUE(await(library.exportTo(QImage(), 1, QUrl::fromLocalFile(tiff)))) << "nothing to encode";
 }
 
@@ -328,7 +328,7 @@ TEST_F(EditingTest, CopyAndBytes)
 
     const auto png = await(library.pngData(picture(5, 5), 1));
     ASSERT_TRUE(png);
-    EXPECT_TRUE(isPng(png.value()));
+    EXPECT_TRUE(isPngData(png.value()));
 
     const QUrl file = QUrl::fromLocalFile(home() + QStringLiteral("/Project.shot"));
     ASSERT_FALSE(await(library.writeFile("{\"version\":2}", file)));

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 
+#include <cmath>
 #include <functional>
 
 namespace tarnwick {
@@ -21,6 +22,11 @@ struct Point {
     friend Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
     friend Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 };
+
+inline double distance(Point a, Point b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
 inline size_t qHash(const Point& p, size_t seed = 0)
 {

@@ -13,7 +13,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int cells = FrameRows::cellsPerRow;
+constexpr int rowCells = FrameRows::cellsPerRow;
 constexpr quint64 fnvOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr quint64 fnvPrime = 0x100000001b3ULL;
 constexpr int detailRange = 23;
@@ -95,8 +95,8 @@ std::vector<std::uint8_t> averagedGrayReduction(const QImage& image, Channels ch
 
 // The columns of each cell, and every byte of a row in the order the cells visit them.
 struct CellBounds {
-    std::array<int, cells> from;
-    std::array<int, cells> to;
+    std::array<int, rowCells> from;
+    std::array<int, rowCells> to;
     std::vector<int> visits;
 
     int firstColumn() const { return from[0]; }
@@ -108,9 +108,9 @@ CellBounds cellBounds(int width, FrameRows::Columns columns)
     const bool central = columns == FrameRows::Columns::central;
     const int left = central ? int(width * 0.1) : 0;
     const int right = central ? int(width * 0.86) : width;
-    const float step = float(right - left) / cells;
+    const float step = float(right - left) / rowCells;
     CellBounds bounds;
-    for (int j = 0; j < cells; ++j) {
+    for (int j = 0; j < rowCells; ++j) {
         bounds.from[j] = left + int(step * float(j));
         bounds.to[j] = std::max(bounds.from[j] + 1, left + int(step * float(j + 1)));
         for (int x = bounds.from[j]; x < bounds.to[j]; ++x)
@@ -274,13 +274,13 @@ FrameRows FrameRows::fromPixels(std::span<const std::uint8_t> pixels, int width,
     for (; i < height; ++i)
         rows.hashes[i] = hashRow(pixels.data() + size_t(i) * stride, bounds.visits);
 
-    std::vector<float> raw(size_t(height) * cells);
+    std::vector<float> raw(size_t(height) * rowCells);
     for (int i = 0; i < height; ++i) {
         const std::uint8_t* line = pixels.data() + size_t(i) * stride;
-        float* rawRow = raw.data() + size_t(i) * cells;
+        float* rawRow = raw.data() + size_t(i) * rowCells;
         int lowest = 255;
         int highest = 0;
-        for (int j = 0; j < cells; ++j) {
+        for (int j = 0; j < rowCells; ++j) {
             quint32 sum = 0;
             for (int x = bounds.from[j]; x < bounds.to[j]; ++x) {
                 const std::uint8_t byte = line[x];
@@ -297,12 +297,12 @@ FrameRows FrameRows::fromPixels(std::span<const std::uint8_t> pixels, int width,
     rows.profile.resize(raw.size());
     rows.means.resize(height);
     for (int i = 0; i < height; ++i) {
-        const float* up = raw.data() + size_t(std::max(i - 1, 0)) * cells;
-        const float* mid = raw.data() + size_t(i) * cells;
-        const float* down = raw.data() + size_t(std::min(i + 1, height - 1)) * cells;
-        float* out = rows.profile.data() + size_t(i) * cells;
+        const float* up = raw.data() + size_t(std::max(i - 1, 0)) * rowCells;
+        const float* mid = raw.data() + size_t(i) * rowCells;
+        const float* down = raw.data() + size_t(std::min(i + 1, height - 1)) * rowCells;
+        float* out = rows.profile.data() + size_t(i) * rowCells;
         float sum = 0;
-        for (int j = 0; j < cells; ++j) {
+        for (int j = 0; j < rowCells; ++j) {
             out[j] = (up[j] + 2 * mid[j] + down[j]) * 0.25f;
             sum += out[j];
         }

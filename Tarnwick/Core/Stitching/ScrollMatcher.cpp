@@ -16,7 +16,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int cells = FrameRows::cellsPerRow;
+constexpr int matcherCells = FrameRows::cellsPerRow;
 constexpr float infinity = std::numeric_limits<float>::infinity();
 // Fewer compared rows than this say nothing about a shift.
 constexpr int minimumRows = 24;
@@ -68,7 +68,7 @@ bool differMaterially(const FrameRows& a, int i, const FrameRows& b, int k)
     const float* pa = a.profileRow(i);
     const float* pb = b.profileRow(k);
     int changed = 0;
-    for (int j = 0; j < cells; ++j)
+    for (int j = 0; j < matcherCells; ++j)
         changed += std::fabs(pa[j] - pb[j]) > 12 ? 1 : 0;
     return changed > 3;
 }
@@ -126,7 +126,7 @@ std::array<Cost, N> fineCosts(const FrameRows& a, const FrameRows& b, const Band
             const float w = weights[f];
             Float4 low{};
             Float4 high{};
-            for (int j = 0; j < cells; j += 8) {
+            for (int j = 0; j < matcherCells; j += 8) {
                 const Float4 from0 = load4(p0 + j);
                 const Float4 from1 = load4(p0 + j + 4);
                 low += abs4(load4(pb + j) - (from0 + w * (load4(p1 + j) - from0)));
@@ -224,7 +224,7 @@ float rowCost(const FrameRows& a, const FrameRows& b, int k, int shift, float fr
     const float* p0 = a.profileRow(k + shift);
     const float* p1 = a.profileRow(k + shift + 1);
     float sum = 0.0f;
-    for (int j = 0; j < cells; ++j)
+    for (int j = 0; j < matcherCells; ++j)
         sum += std::min(std::fabs(pb[j] - (p0[j] + fraction * (p1[j] - p0[j]))), cellDifferenceCap);
     return sum * 0.015625f;
 }

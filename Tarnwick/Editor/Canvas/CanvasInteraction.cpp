@@ -25,11 +25,6 @@ constexpr double moveThreshold = 3;
 constexpr double minimumMarkSize = 4;
 constexpr double strokeSpacing = 1.5;
 
-double distance(Point a, Point b)
-{
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
-
 bool insideEllipse(const Rect& box, Point p)
 {
     const Rect r = box.standardized();

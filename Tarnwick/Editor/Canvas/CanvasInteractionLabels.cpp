@@ -28,11 +28,6 @@ constexpr double lensOffsetY = 1.4;
 // The label's box begins this many font sizes above the press, so the press is on its text.
 constexpr double textRaise = 0.7;
 
-double distance(Point a, Point b)
-{
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
-
 } // namespace
 
 Annotation CanvasInteraction::newTextLabel(Point s) const

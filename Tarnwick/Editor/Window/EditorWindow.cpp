@@ -36,8 +36,6 @@ namespace tarnwick {
 
 namespace {
 
-const QString doneSymbol = QStringLiteral("checkmark.circle.fill");
-
 QRectF qRect(const Rect& rect)
 {
     const Rect r = rect.standardized();

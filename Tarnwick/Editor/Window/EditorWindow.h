@@ -55,6 +55,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds floatingTime{3000};
+    // The symbol of the "Copied" and "Saved" notices.
+    static inline const QString doneSymbol = QStringLiteral("checkmark.circle.fill");
 
     // Called once the window closed, after its edit data were written.
     using OnClose = std::function<void(EditorWindow&)>;

@@ -15,12 +15,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-const QString doneSymbol = QStringLiteral("checkmark.circle.fill");
-
-} // namespace
-
 std::optional<QImage> EditorWindow::render()
 {
     if (m_session->endTextEditing)
@@ -57,7 +51,7 @@ QCoro::Task<> EditorWindow::saveTask(QPointer<EditorWindow> self, CaptureItem it
         co_return;
     if (saved) {
         self->m_session->setItem(saved.value());
-        self->toast(editorText("Saved"), doneSymbol);
+        self->toast(editorText("Saved"), EditorWindow::doneSymbol);
     } else {
         Feedback::failed(QStringLiteral("Save"), saved.error(), self->m_log, editorText("Could not save the image"));
     }
@@ -93,7 +87,7 @@ QCoro::Task<> EditorWindow::saveAsTask(QPointer<EditorWindow> self, QImage image
     if (failure)
         Feedback::failed(QStringLiteral("Save As"), *failure, self->m_log, editorText("Could not save the image"));
     else
-        self->toast(editorText("Saved"), doneSymbol);
+        self->toast(editorText("Saved"), EditorWindow::doneSymbol);
     emit self->commandEnded();
 }
 
@@ -117,7 +111,7 @@ QCoro::Task<> EditorWindow::copyTask(QPointer<EditorWindow> self, QImage image, 
     } else if (thenClose) {
         self->close();
     } else {
-        self->toast(editorText("Copied"), doneSymbol);
+        self->toast(editorText("Copied"), EditorWindow::doneSymbol);
     }
     emit self->commandEnded();
 }
@@ -193,7 +187,7 @@ QCoro::Task<> EditorWindow::exportTask(QPointer<EditorWindow> self, AnnotationDo
         Feedback::failed(QStringLiteral("Export project"), *failure, self->m_log,
                          editorText("Could not save the project"));
     else
-        self->toast(editorText("Saved"), doneSymbol);
+        self->toast(editorText("Saved"), EditorWindow::doneSymbol);
     emit self->commandEnded();
 }
 

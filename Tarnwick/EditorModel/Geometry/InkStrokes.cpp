@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tarnwick {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr double strokeTremble = 0.4;
 constexpr double spacing = 3;
 
@@ -102,7 +102,7 @@ std::vector<PencilPaths::Sample> InkStrokes::hand(const std::vector<Point>& poin
     const double frequency = random.in(1.2, 2.2);
     const double wave = 0.06 * width + std::min(3 * c * 0.003, 1.0);
     for (std::size_t k = 0; k < result.size(); ++k) {
-        const double alpha = double(k) / c * pi;
+        const double alpha = double(k) / c * std::numbers::pi;
         const double offset = bow * std::sin(alpha) + wave * std::sin(phase + frequency * 2 * alpha);
         PencilPaths::Sample& s = result[k];
         s.point = {s.point.x + s.normal.x * offset, s.point.y + s.normal.y * offset};

@@ -9,11 +9,6 @@ namespace tarnwick {
 
 namespace {
 
-double distance(Point a, Point b)
-{
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
-
 // From p to the nearest point of the segment; to a when the segment has no length. This runs
 // for every point of a stroke on every hit test, so the plain square root rather than hypot().
 double segmentDistance(Point p, Point a, Point b)

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tarnwick {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
 constexpr double epsilon = 0x1.0p-52;
-
-double distance(Point a, Point b)
-{
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
 
 // The direction made unit; a vector too short to divide is scaled up instead.
 Point unit(Point v)
@@ -34,7 +29,7 @@ Point along(Point p, Point direction, double amount)
 void addCap(std::vector<Point>& polygon, Point center, double radius, Point normal, Point direction, bool atEnd)
 {
     for (int k = 1; k <= 7; ++k) {
-        const double phi = k * pi / 8;
+        const double phi = k * std::numbers::pi / 8;
         const double c = std::cos(phi);
         const double s = std::sin(phi);
         const Point offset = atEnd ? Point{normal.x * c + direction.x * s, normal.y * c + direction.y * s}
@@ -142,15 +137,15 @@ std::vector<PencilPaths::Sample> PencilPaths::perimeter(const Rect& rect, const 
     };
     std::vector<Sample> samples;
     for (int i = 0; i < 4; ++i) {
-        const double beta = i * pi / 2 - pi / 2;
-        const int m = std::max(4, int(std::trunc(r[i] * pi * 0.5 / 3)));
+        const double beta = i * std::numbers::pi / 2 - std::numbers::pi / 2;
+        const int m = std::max(4, int(std::trunc(r[i] * std::numbers::pi * 0.5 / 3)));
         for (int j = 0; j <= m; ++j) {
-            const double angle = beta + (double(j) / m) * (pi / 2);
+            const double angle = beta + (double(j) / m) * (std::numbers::pi / 2);
             const Point d{std::cos(angle), std::sin(angle)};
             samples.push_back({along(centers[i], d, r[i]), d});
         }
         const int next = (i + 1) % 4;
-        const double sideAngle = beta + pi / 2;
+        const double sideAngle = beta + std::numbers::pi / 2;
         const Point e{std::cos(sideAngle), std::sin(sideAngle)};
         const Point start = along(centers[i], e, r[i]);
         const Point end = along(centers[next], e, r[next]);
@@ -180,7 +175,7 @@ std::vector<PencilPaths::Sample> PencilPaths::ellipseLine(const Rect& rect, doub
 {
     const Rect box = rect.standardized();
     const double start = -2.5132741228718345 + random.in(-0.1, 0.1);
-    const int n = std::max(48, int(std::trunc((box.width + box.height) * pi * 0.5 / 3)));
+    const int n = std::max(48, int(std::trunc((box.width + box.height) * std::numbers::pi * 0.5 / 3)));
     std::vector<Sample> samples;
     samples.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -208,7 +203,7 @@ std::vector<PencilPaths::Sample> PencilPaths::drawn(const std::vector<Sample>& s
     std::vector<Sample> moved;
     moved.reserve(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double t = double(i) / m * pi;
+        const double t = double(i) / m * std::numbers::pi;
         const double offset = amplitude * (0.85 * std::sin(a + f * 2 * t) + 0.15 * std::sin(b + (f + 1) * 2 * t));
         moved.push_back({along(samples[i].point, samples[i].normal, offset), samples[i].normal});
     }

@@ -41,11 +41,6 @@ std::optional<Pointer> pointerOf(const QJsonObject& object)
     return Pointer{*tip, kind.value_or(PointerKind::arrow)};
 }
 
-bool isFinite(const RGBA& c)
-{
-    return std::isfinite(c.red) && std::isfinite(c.green) && std::isfinite(c.blue) && std::isfinite(c.alpha);
-}
-
 } // namespace
 
 VectorPath Annotation::strokePath(const QList<Point>& points) const

@@ -23,11 +23,6 @@ constexpr std::array<QLatin1StringView, std::variant_size_v<PixelEdit::Kind>> ca
 
 const L unlabelled("_0");
 
-bool isFinite(const RGBA& c)
-{
-    return std::isfinite(c.red) && std::isfinite(c.green) && std::isfinite(c.blue) && std::isfinite(c.alpha);
-}
-
 // The inner object of a case; nothing when a number in it is not finite.
 ModelResult<QJsonObject> payload(const PixelEdit::Kind& kind)
 {

@@ -32,11 +32,6 @@ ModelResult<E> exactCase(const QJsonObject& object, QLatin1StringView key)
     return ModelJson::missing(key, L("one of its known texts"));
 }
 
-bool isFinite(const RGBA& c)
-{
-    return std::isfinite(c.red) && std::isfinite(c.green) && std::isfinite(c.blue) && std::isfinite(c.alpha);
-}
-
 } // namespace
 
 PixelText::PixelText(Point origin, QString string, double fontSize, double scale, Weight weight, RGBA color,

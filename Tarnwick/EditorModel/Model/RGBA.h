@@ -8,6 +8,7 @@
 #include <QJsonValue>
 
 #include <array>
+#include <cmath>
 
 namespace tarnwick {
 
@@ -36,6 +37,11 @@ struct RGBA {
 };
 
 size_t qHash(const RGBA& color, size_t seed = 0);
+
+inline bool isFinite(const RGBA& c)
+{
+    return std::isfinite(c.red) && std::isfinite(c.green) && std::isfinite(c.blue) && std::isfinite(c.alpha);
+}
 
 // The named colours of RGBA and the editor's palette (digit keys 1 to 8, in this order).
 namespace rgba {

@@ -25,11 +25,6 @@ bool plateDrawsTail(const Annotation& mark)
     return mark.pointer && mark.pointer->kind == PointerKind::tail && text && hasPlate(text->style);
 }
 
-double distance(Point a, Point b)
-{
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
-
 Point along(Point from, Point to, double t)
 {
     return {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};

@@ -10,7 +10,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr AppLog kLog{LogCategory::app};
+constexpr AppLog kRegistryLog{LogCategory::app};
 
 QString failureReason(KeyGrabbing::GrabResult why)
 {
@@ -166,7 +166,7 @@ void HotkeyRegistry::tryGrab(const Shortcut& shortcut)
 
 void HotkeyRegistry::reportFailure(const Shortcut& shortcut, KeyGrabbing::GrabResult why) const
 {
-    kLog.warn(QStringLiteral("Hot key %1 (%2) does not work: %3")
+    kRegistryLog.warn(QStringLiteral("Hot key %1 (%2) does not work: %3")
                   .arg(shortcut.portableText(), namesUsing(shortcut).join(QStringLiteral(", ")), failureReason(why)));
 }
 

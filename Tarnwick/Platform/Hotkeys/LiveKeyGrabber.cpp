@@ -16,7 +16,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr AppLog kLog{LogCategory::app};
+constexpr AppLog kGrabberLog{LogCategory::app};
 constexpr quint8 kBadAccess = 10;
 constexpr int kKeysymColumns = 4;
 
@@ -49,14 +49,14 @@ LiveKeyGrabber::LiveKeyGrabber(const QByteArray& displayName, QObject* parent) :
     std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection(
         xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber));
     if (xcb_connection_has_error(connection.get())) {
-        kLog.warn(QStringLiteral("Global hot keys are off: the X display cannot be opened"));
+        kGrabberLog.warn(QStringLiteral("Global hot keys are off: the X display cannot be opened"));
         return;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
     if (screens.rem <= 0) {
-        kLog.warn(QStringLiteral("Global hot keys are off: the X display has no screen %1").arg(screenNumber));
+        kGrabberLog.warn(QStringLiteral("Global hot keys are off: the X display has no screen %1").arg(screenNumber));
         return;
     }
     m_root = screens.data->root;
@@ -218,7 +218,7 @@ void LiveKeyGrabber::readEvents()
         // A closed socket stays readable: stop listening rather than spin.
         m_notifier->setEnabled(false);
         m_arrivalWatch.reset();
-        kLog.warn(QStringLiteral("Global hot keys stopped: the connection to the X display was lost"));
+        kGrabberLog.warn(QStringLiteral("Global hot keys stopped: the connection to the X display was lost"));
     }
 }
 

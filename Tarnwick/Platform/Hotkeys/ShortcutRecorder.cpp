@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Hotkeys/ShortcutRecorder.h"
 
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
+#include "Tarnwick/Platform/PlatformText.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -9,15 +10,6 @@
 #include <QToolButton>
 
 namespace tarnwick {
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Tarnwick_Platform", text);
-}
-
-} // namespace
 
 ShortcutRecorder::ShortcutRecorder(HotkeyRegistry& registry, const ShortcutName& name, QWidget* parent)
     : QWidget(parent), m_registry(registry), m_name(name), m_field(new QPushButton(this)), m_clear(new QToolButton(this))
@@ -31,7 +23,7 @@ ShortcutRecorder::ShortcutRecorder(HotkeyRegistry& registry, const ShortcutName&
     m_field->setMinimumWidth(140);
     m_clear->setIcon(QIcon::fromTheme(QStringLiteral("edit-clear")));
     m_clear->setText(QStringLiteral("×"));
-    m_clear->setToolTip(localized("Clear Shortcut"));
+    m_clear->setToolTip(platformText("Clear Shortcut"));
     m_clear->setAutoRaise(true);
 
     connect(m_field, &QPushButton::clicked, this, &ShortcutRecorder::startRecording);
@@ -137,10 +129,10 @@ void ShortcutRecorder::refresh()
 {
     const std::optional<Shortcut> shortcut = m_registry.shortcut(m_name);
     if (m_recording)
-        m_field->setText(localized("Type Shortcut"));
+        m_field->setText(platformText("Type Shortcut"));
     else
         m_field->setText(shortcut             ? shortcut->displayText()
-                         : m_emptyText.isEmpty() ? localized("Record Shortcut")
+                         : m_emptyText.isEmpty() ? platformText("Record Shortcut")
                                                  : m_emptyText);
     m_field->setDown(m_recording);
     m_clear->setVisible(shortcut.has_value() && !m_recording);

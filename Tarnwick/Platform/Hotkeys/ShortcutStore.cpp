@@ -10,7 +10,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr AppLog kLog{LogCategory::app};
+constexpr AppLog kStoreLog{LogCategory::app};
 
 // No entry, or the empty text of a cleared shortcut.
 bool isUnset(const QJsonValue& stored)
@@ -76,7 +76,7 @@ void ShortcutStore::logRefused(const ShortcutName& name, const QJsonValue& store
         return;
     m_logged.insert(seen);
     const bool readable = stored.isString() && Shortcut::fromPortableText(stored.toString());
-    kLog.warn(QStringLiteral("Hot key %1: the stored shortcut %2 is not used: %3")
+    kStoreLog.warn(QStringLiteral("Hot key %1: the stored shortcut %2 is not used: %3")
                   .arg(QString(name.key), text,
                        readable ? QStringLiteral("a hot key needs Ctrl, Alt or Meta and a key that can be grabbed")
                                 : QStringLiteral("it cannot be read")));

@@ -112,4 +112,9 @@ bool PulseConnection::waitFor(const std::function<bool()>& condition, std::chron
     return waitUntil(m_mainloop, HostClock::now() + timeout.count() * 1000, condition);
 }
 
+QString pulseFailure(pa_context* context, const char* what)
+{
+    return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(pa_context_errno(context)));
+}
+
 } // namespace tarnwick

@@ -57,6 +57,9 @@ private:
     pa_context* m_context = nullptr;
 };
 
+// "<what>: <the server's last error on the context>".
+QString pulseFailure(pa_context* context, const char* what);
+
 struct PulseConnection::Opened {
     std::unique_ptr<PulseConnection> connection;
     QString error;  // when there is no connection

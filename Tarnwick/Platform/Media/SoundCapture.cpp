@@ -28,11 +28,6 @@ qint64 median(std::deque<qint64> values)
     return *middle;
 }
 
-QString failure(pa_context* context, const char* what)
-{
-    return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(pa_context_errno(context)));
-}
-
 } // namespace
 
 SoundCapture::Opened SoundCapture::open(const QByteArray& source, int channels, Receiver receiver)
@@ -49,7 +44,7 @@ SoundCapture::Opened SoundCapture::open(const QByteArray& source, int channels, 
     pa_channel_map_init_auto(&map, uint8_t(channels), PA_CHANNEL_MAP_DEFAULT);
     capture->m_stream = pa_stream_new(context, "Screen recording", &spec, &map);
     if (!capture->m_stream)
-        return {nullptr, failure(context, "The sound stream could not be made")};
+        return {nullptr, pulseFailure(context, "The sound stream could not be made")};
     pa_stream_set_read_callback(capture->m_stream, readable, capture.get());
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
@@ -60,14 +55,14 @@ SoundCapture::Opened SoundCapture::open(const QByteArray& source, int channels, 
     if (pa_stream_connect_record(capture->m_stream, source.isEmpty() ? nullptr : source.constData(), &attributes,
                                  flags)
         < 0)
-        return {nullptr, failure(context, "The sound source could not be opened")};
+        return {nullptr, pulseFailure(context, "The sound source could not be opened")};
     pa_stream* stream = capture->m_stream;
     const bool settled = connection.waitFor([stream] {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY)
-        return {nullptr, failure(context, "The sound source could not be opened")};
+        return {nullptr, pulseFailure(context, "The sound source could not be opened")};
     return {std::move(capture), {}};
 }
 

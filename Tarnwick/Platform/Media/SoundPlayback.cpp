@@ -15,11 +15,6 @@ namespace {
 
 constexpr pa_usec_t queuedMicroseconds = 60'000;
 
-QString failure(pa_context* context, const char* what)
-{
-    return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(pa_context_errno(context)));
-}
-
 } // namespace
 
 SoundPlayback::SoundPlayback(std::unique_ptr<PulseConnection> connection) : m_connection(std::move(connection)) { }
@@ -36,7 +31,7 @@ SoundPlayback::Opened SoundPlayback::open(const QByteArray& clientName)
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), uint8_t(channels)};
     playback->m_stream = pa_stream_new(context, "Movie", &spec, nullptr);
     if (!playback->m_stream)
-        return {nullptr, failure(context, "The sound stream could not be made")};
+        return {nullptr, pulseFailure(context, "The sound stream could not be made")};
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(pa_usec_to_bytes(queuedMicroseconds, &spec));
@@ -46,14 +41,14 @@ SoundPlayback::Opened SoundPlayback::open(const QByteArray& clientName)
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
                                          | PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(playback->m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
-        return {nullptr, failure(context, "The speakers could not be opened")};
+        return {nullptr, pulseFailure(context, "The speakers could not be opened")};
     pa_stream* stream = playback->m_stream;
     const bool settled = connection.waitFor([stream] {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY)
-        return {nullptr, failure(context, "The speakers could not be opened")};
+        return {nullptr, pulseFailure(context, "The speakers could not be opened")};
     return {std::move(playback), {}};
 }
 

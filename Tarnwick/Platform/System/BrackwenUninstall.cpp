@@ -1,17 +1,10 @@
 #include "Tarnwick/Platform/System/BrackwenUninstall.h"
 
+#include "Tarnwick/Platform/PlatformText.h"
+
 #include <QCoreApplication>
 
 namespace tarnwick {
-
-namespace {
-
-QString localized(const char* key)
-{
-    return QCoreApplication::translate("Tarnwick_Platform", key);
-}
-
-} // namespace
 
 void BrackwenUninstall::configure(Sources sources)
 {
@@ -38,8 +31,8 @@ kestrin::Uninstaller::Configuration BrackwenUninstall::configuration(Sources sou
         info.bundleIdentifier.isEmpty() ? QStringLiteral("com.fenwold.quillmere") : info.bundleIdentifier;
     // The history's parent: "Recordings in progress" lies beside the history in it.
     configuration.dataFolders = {folders.applicationFolder()};
-    configuration.dataDescription = localized("your capture history and editor projects");
-    configuration.keepsNote = localized("Screenshots and recordings you saved to your folders stay.");
+    configuration.dataDescription = platformText("your capture history and editor projects");
+    configuration.keepsNote = platformText("Screenshots and recordings you saved to your folders stay.");
     configuration.prepare = [save = std::move(sources.saveEditors)](bool) {
         if (save)
             save();
@@ -57,7 +50,7 @@ kestrin::Uninstaller::Configuration BrackwenUninstall::configuration(Sources sou
 
 QString BrackwenUninstall::busyText()
 {
-    return localized("A screen recording is running. Stop it — then Brackwen can be uninstalled.");
+    return platformText("A screen recording is running. Stop it — then Brackwen can be uninstalled.");
 }
 
 } // namespace tarnwick

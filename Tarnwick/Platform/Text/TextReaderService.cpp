@@ -13,14 +13,6 @@ namespace {
 
 using Wire = TextReadingWire;
 
-template <typename T>
-ReaderAnswer<T> answerOf(const QFuture<ReaderAnswer<T>>& reading)
-{
-    if (reading.isCanceled() || reading.resultCount() == 0)
-        return TextRecognitionError{QStringLiteral("the reader gave no answer")};
-    return reading.result();
-}
-
 } // namespace
 
 TextReaderService::TextReaderService(VisionTextRecognizer::Readers readers, int input, int output,

@@ -4,6 +4,7 @@
 #include "Tarnwick/Core/CancellationToken.h"
 #include "Tarnwick/Core/Text/RecognitionResult.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QString>
 
@@ -28,6 +29,15 @@ inline QString logDescription(const TextRecognitionError& error)
 // What a reader answers: its value or why it has none.
 template <typename T>
 using ReaderAnswer = std::variant<T, TextRecognitionError>;
+
+// The answer of a finished reading job; an error when it gave none (cancelled, or gone).
+template <typename T>
+ReaderAnswer<T> answerOf(const QFuture<ReaderAnswer<T>>& job)
+{
+    if (job.isCanceled() || job.resultCount() == 0)
+        return TextRecognitionError{QStringLiteral("the reader gave no answer")};
+    return job.result();
+}
 
 // What a recognition answers: the result, the failure that ended it, or that its caller
 // cancelled it. A cancellation is never a failure: nothing is logged or reported for it.

@@ -16,14 +16,6 @@ namespace {
 
 using Lines = QList<RecognizedLine>;
 
-template <typename T>
-ReaderAnswer<T> answerOf(const QFuture<ReaderAnswer<T>>& job)
-{
-    if (job.isCanceled() || job.resultCount() == 0)
-        return TextRecognitionError{QStringLiteral("the reader gave no answer")};
-    return job.result();
-}
-
 // Coroutine calls are made first and awaited afterwards, never inside one expression: g++ 12
 // mishandles temporaries whose life spans a suspension (arguments, braced initialisers).
 

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace tarnwick::testing {
 namespace {
 
-CaptureItem picture()
+CaptureItem capturedPicture()
 {
     CaptureItem item;
     item.record.id = QUuid::createUuid();
@@ -46,7 +46,7 @@ protected:
 
 class CardTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ThumbnailCard> make(const CaptureItem& item = picture())
+    std::unique_ptr<ThumbnailCard> make(const CaptureItem& item = capturedPicture())
     {
         return std::make_unique<ThumbnailCard>(item, std::nullopt, Size{220, 146}, clock);
     }
@@ -174,7 +174,7 @@ TEST_F(CardTest, ACardKeepsItsPictureAtTheSizeItShowsIt)
         QImage given(c.given, QImage::Format_ARGB32_Premultiplied);
         given.fill(Qt::darkCyan);
         const QSize expected = c.kept == c.given ? c.given : c.kept * ratio;
-        const auto made = std::make_unique<ThumbnailCard>(picture(), given, Size{220, 146}, clock);
+        const auto made = std::make_unique<ThumbnailCard>(capturedPicture(), given, Size{220, 146}, clock);
         ASSERT_TRUE(made->thumbnail());
         EXPECT_EQ(made->thumbnail()->size(), expected) << c.given.width() << "x" << c.given.height();
         EXPECT_EQ(made->view()->image().size(), expected);
@@ -207,7 +207,7 @@ TEST_F(CardTest, UpdateKeepsAShareFileAndReplaceDropsIt)
     EXPECT_EQ(card->shareFile(), changed.savedURL());
     EXPECT_TRUE(card->view()->isSaved());
 
-    CaptureItem recording = picture();
+    CaptureItem recording = capturedPicture();
     recording.record.mode = CaptureRecord::recordingMode;
     auto movie = make(recording);
     EXPECT_TRUE(movie->view()->isRecording());

@@ -38,7 +38,7 @@ std::string firstDifference(const QImage& expected, const std::optional<QImage>&
     return {};
 }
 
-QString toastTitle()
+QString sessionToastTitle()
 {
     const auto toast = kestrin::Toast::current();
     const auto* label = toast ? toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle")) : nullptr;
@@ -201,7 +201,7 @@ TEST(ScrollingSessionTest, AClickThatMovesPastTheAreaStopsAutoScrollAndSaysSo)
     EXPECT_EQ(r.area.scrolls, (std::vector{1, -1})) << "the click is taken back";
     EXPECT_FALSE(r.session->isAutoScrolling());
     EXPECT_FALSE(r.session->lostTrack()) << "back on the stitched part";
-    EXPECT_EQ(toastTitle(), QStringLiteral("Scroll this page by hand"));
+    EXPECT_EQ(sessionToastTitle(), QStringLiteral("Scroll this page by hand"));
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, areaHeight), image), "");
 }
 
@@ -273,7 +273,7 @@ TEST(ScrollingSessionTest, TwentyFailedFramesFinishWithWhatWasStitched)
     EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "")
         << "the stitched part is delivered, not dropped";
-    EXPECT_EQ(toastTitle(), QStringLiteral("The area cannot be captured anymore"));
+    EXPECT_EQ(sessionToastTitle(), QStringLiteral("The area cannot be captured anymore"));
 }
 
 TEST(ScrollingSessionTest, TwentyFailedFramesWithNothingStitchedEndWithNothing)
@@ -358,7 +358,7 @@ TEST(ScrollingSessionTest, RecoveryGivesUpAfterFortyStepsAndTheImageEndsAtTheJum
     EXPECT_FALSE(r.session->isRecovering());
     EXPECT_EQ(r.session->phase(), ScrollingSession::Phase::done);
     EXPECT_TRUE(r.session->stoppedAtJump());
-    EXPECT_EQ(toastTitle(), QStringLiteral("The capture stopped at the jump"));
+    EXPECT_EQ(sessionToastTitle(), QStringLiteral("The capture stopped at the jump"));
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "")
         << "the image ends at the last stitched row";
 }
@@ -377,7 +377,7 @@ TEST(ScrollingSessionTest, FinishingAfterAJumpWithoutSyntheticScrollingEndsAtThe
     });
     EXPECT_TRUE(r.area.scrolls.empty());
     EXPECT_TRUE(r.session->stoppedAtJump());
-    EXPECT_EQ(toastTitle(), QStringLiteral("The capture stopped at the jump"));
+    EXPECT_EQ(sessionToastTitle(), QStringLiteral("The capture stopped at the jump"));
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "");
 }
 
@@ -397,7 +397,7 @@ TEST(ScrollingSessionTest, AnImageAsLongAsItCanBeEndsTheCaptureWithWhatFits)
     };
     const auto image = awaitTask(session.run());
     EXPECT_EQ(session.phase(), ScrollingSession::Phase::done);
-    EXPECT_EQ(toastTitle(), QStringLiteral("The image is as long as it can be"));
+    EXPECT_EQ(sessionToastTitle(), QStringLiteral("The image is as long as it can be"));
     ASSERT_TRUE(image);
     EXPECT_LE(image->height(), ScrollingSession::maxHeight);
     EXPECT_GT(image->height(), ScrollingSession::maxHeight - 300);
@@ -444,5 +444,5 @@ TEST(ScrollingSessionTest, WithoutSyntheticInputAutoScrollStaysOffAndSaysWhy)
     EXPECT_FALSE(r.session->isAutoScrolling());
     EXPECT_FALSE(r.session->hasStarted());
     EXPECT_EQ(r.area.permissionAsked, 1);
-    EXPECT_EQ(toastTitle(), QStringLiteral("Allow Accessibility to scroll automatically"));
+    EXPECT_EQ(sessionToastTitle(), QStringLiteral("Allow Accessibility to scroll automatically"));
 }

@@ -12,7 +12,7 @@ using namespace tarnwick;
 
 namespace {
 
-const QRectF bounds(0, 0, 800, 600);
+const QRectF layerBounds(0, 0, 800, 600);
 constexpr int cell = MagnifierLayer::cellSide;
 
 // Every pixel a colour of its own, so that any blending between neighbours shows.
@@ -36,7 +36,7 @@ QImage filled(int width, int height, const QColor& color)
 
 QImage painted(const MagnifierLayer& magnifier, qreal ratio = 1)
 {
-    QImage canvas((bounds.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas((layerBounds.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(ratio);
     canvas.fill(QColor(128, 128, 128));
     QPainter painter(&canvas);
@@ -100,7 +100,7 @@ TEST(MagnifierLayerTest, ShowsTheFifteenPixelsAroundThePointerEnlargedWithoutSmo
     const QImage image = noise(64, 48);
     MagnifierLayer magnifier;
     EXPECT_FALSE(magnifier.isVisible());
-    magnifier.show(QPointF(100, 80), QPoint(30, 20), image, bounds, false);
+    magnifier.show(QPointF(100, 80), QPoint(30, 20), image, layerBounds, false);
     ASSERT_TRUE(magnifier.isVisible());
     EXPECT_EQ(magnifier.patch().size(), QSize(15, 15));
     EXPECT_EQ(magnifier.frame(), QRectF(120, 100, 135, 135));
@@ -111,7 +111,7 @@ TEST(MagnifierLayerTest, CellsStaySharpOnADoubleDensityScreen)
 {
     const QImage image = noise(64, 48, 11);
     MagnifierLayer magnifier;
-    magnifier.show(QPointF(100, 80), QPoint(30, 20), image, bounds, false);
+    magnifier.show(QPointF(100, 80), QPoint(30, 20), image, layerBounds, false);
     expectCellsMatch(painted(magnifier, 2), magnifier.frame(), image, QPoint(30, 20), 2);
 }
 
@@ -119,7 +119,7 @@ TEST(MagnifierLayerTest, BeyondTheImageIsBlackAndTheReadOutKeepsTheCentre)
 {
     const QImage image = noise(64, 48, 3);
     MagnifierLayer magnifier;
-    magnifier.show(QPointF(100, 80), QPoint(0, 47), image, bounds, false);
+    magnifier.show(QPointF(100, 80), QPoint(0, 47), image, layerBounds, false);
     expectCellsMatch(painted(magnifier), magnifier.frame(), image, QPoint(0, 47), 1);
     const QColor centre = image.pixelColor(0, 47);
     EXPECT_EQ(magnifier.label().text(), centre.name(QColor::HexRgb).toUpper());
@@ -129,7 +129,7 @@ TEST(MagnifierLayerTest, BeyondTheImageIsBlackAndTheReadOutKeepsTheCentre)
 TEST(MagnifierLayerTest, PaintsGridFrameAndBorder)
 {
     MagnifierLayer magnifier;
-    magnifier.show(QPointF(100, 80), QPoint(30, 20), filled(64, 48, QColor(0, 0, 0)), bounds, false);
+    magnifier.show(QPointF(100, 80), QPoint(30, 20), filled(64, 48, QColor(0, 0, 0)), layerBounds, false);
     const QImage canvas = painted(magnifier);
     const QPoint origin = magnifier.frame().topLeft().toPoint();
     // Border: white along the edge, and the grey host outside the rounded corner.
@@ -163,11 +163,11 @@ TEST(MagnifierLayerTest, SitsBesideThePointerAndFlipsAtTheEdges)
     };
     for (const auto& c : cases) {
         MagnifierLayer magnifier;
-        magnifier.show(c.point, QPoint(10, 10), image, bounds, false);
+        magnifier.show(c.point, QPoint(10, 10), image, layerBounds, false);
         EXPECT_EQ(magnifier.frame(), QRectF(c.expected, QSizeF(135, 135))) << c.what;
         // The read-out 6 points under the loupe, or inside its bottom edge.
         EXPECT_DOUBLE_EQ(magnifier.label().frame().top(), c.labelTop) << c.what;
-        EXPECT_TRUE(bounds.contains(magnifier.label().frame())) << c.what;
+        EXPECT_TRUE(layerBounds.contains(magnifier.label().frame())) << c.what;
     }
 }
 
@@ -175,15 +175,15 @@ TEST(MagnifierLayerTest, ReadOutWithCoordinatesOrWithASwatch)
 {
     const QImage image = filled(1024, 768, QColor(0x1E, 0x1E, 0x1E));
     MagnifierLayer magnifier;
-    magnifier.show(QPointF(512.7, 300.9), QPoint(1025, 601), image, bounds, true);
+    magnifier.show(QPointF(512.7, 300.9), QPoint(1025, 601), image, layerBounds, true);
     EXPECT_EQ(magnifier.label().text(), QStringLiteral("512, 300  #000000")) << "pixel off the image: black";
 
-    magnifier.show(QPointF(512.7, 300.9), QPoint(1023, 601), image, bounds, true);
+    magnifier.show(QPointF(512.7, 300.9), QPoint(1023, 601), image, layerBounds, true);
     EXPECT_EQ(magnifier.label().text(), QStringLiteral("512, 300  #1E1E1E"));
     EXPECT_EQ(magnifier.label().color(), std::nullopt);
     EXPECT_EQ(magnifier.label().swatchFrame().width(), 0);
 
-    magnifier.show(QPointF(512.7, 300.9), QPoint(1023, 601), image, bounds, false);
+    magnifier.show(QPointF(512.7, 300.9), QPoint(1023, 601), image, layerBounds, false);
     EXPECT_EQ(magnifier.label().text(), QStringLiteral("#1E1E1E"));
     EXPECT_EQ(magnifier.label().color(), QColor(0x1E, 0x1E, 0x1E));
     EXPECT_FALSE(magnifier.label().isHidden());
@@ -192,15 +192,15 @@ TEST(MagnifierLayerTest, ReadOutWithCoordinatesOrWithASwatch)
 TEST(MagnifierLayerTest, NoImageHidesLoupeAndReadOut)
 {
     MagnifierLayer magnifier;
-    magnifier.show(QPointF(100, 80), QPoint(3, 3), filled(64, 48, Qt::red), bounds, false);
+    magnifier.show(QPointF(100, 80), QPoint(3, 3), filled(64, 48, Qt::red), layerBounds, false);
     ASSERT_TRUE(magnifier.isVisible());
-    magnifier.show(QPointF(100, 80), QPoint(3, 3), QImage(), bounds, false);
+    magnifier.show(QPointF(100, 80), QPoint(3, 3), QImage(), layerBounds, false);
     EXPECT_FALSE(magnifier.isVisible());
     EXPECT_TRUE(magnifier.label().isHidden());
     EXPECT_TRUE(magnifier.area().isEmpty());
     EXPECT_EQ(painted(magnifier).pixelColor(150, 150), QColor(128, 128, 128));
 
-    magnifier.show(QPointF(100, 80), QPoint(3, 3), filled(64, 48, Qt::red), bounds, false);
+    magnifier.show(QPointF(100, 80), QPoint(3, 3), filled(64, 48, Qt::red), layerBounds, false);
     magnifier.hide();
     EXPECT_FALSE(magnifier.isVisible());
     EXPECT_TRUE(magnifier.label().isHidden());

@@ -12,7 +12,7 @@ namespace {
 using S = ScreenshotSettings;
 constexpr qint64 maxInt = std::numeric_limits<qint64>::max();
 
-ScreenshotSettings everyFieldChanged()
+ScreenshotSettings everyScreenshotFieldChanged()
 {
     S s;
     s.saveFolderPath = QStringLiteral("/home/ann/Pictures/Shots");
@@ -178,13 +178,13 @@ TEST(ScreenshotSettings, WritingEmitsEveryFieldButEmptyOptionalsAndNoLegacyKey)
                                          "drawingStyle"});
     ASSERT_EQ(fields.size(), 22);
     EXPECT_EQ(keySet(S().toJson()), fields);
-    EXPECT_EQ(keySet(everyFieldChanged().toJson()), fields + keySet({"saveFolderPath", "saveFolderBookmark"}));
+    EXPECT_EQ(keySet(everyScreenshotFieldChanged().toJson()), fields + keySet({"saveFolderPath", "saveFolderBookmark"}));
 
     const auto legacy = S::fromJson(QJsonObject{{"openEditorAfterCapture", false}});
     ASSERT_TRUE(legacy);
     EXPECT_EQ(keySet(legacy->toJson()), fields) << "the legacy key is read but never written";
 
-    const QJsonObject written = everyFieldChanged().toJson();
+    const QJsonObject written = everyScreenshotFieldChanged().toJson();
     EXPECT_EQ(written.value(u"format"), QJsonValue("avif"));
     EXPECT_EQ(written.value(u"shutterSound"), QJsonValue("bottle"));
     EXPECT_EQ(written.value(u"afterCapture"), QJsonValue("nothing"));
@@ -195,8 +195,8 @@ TEST(ScreenshotSettings, WritingEmitsEveryFieldButEmptyOptionalsAndNoLegacyKey)
 TEST(ScreenshotSettings, RoundTrips)
 {
     expectRoundTrip(S());
-    expectRoundTrip(everyFieldChanged());
-    EXPECT_NE(everyFieldChanged(), S());
+    expectRoundTrip(everyScreenshotFieldChanged());
+    EXPECT_NE(everyScreenshotFieldChanged(), S());
     S large;
     large.fileCounter = maxInt;
     expectRoundTrip(large);
@@ -221,8 +221,8 @@ TEST(ScreenshotSettings, BookmarkTravelsAsBase64ByteForByte)
 
 TEST(ScreenshotSettings, EqualRecordsHashAlike)
 {
-    S a = everyFieldChanged();
-    S b = everyFieldChanged();
+    S a = everyScreenshotFieldChanged();
+    S b = everyScreenshotFieldChanged();
     EXPECT_EQ(qHash(a), qHash(b));
     b.saveFolderBookmark.reset();
     EXPECT_NE(a, b);

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/Stitching/ScrollMatcher.h"
 #include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
+#include "Tarnwick/Core/tests/Stitching/StitchOutcomes.h"
 #include "Tarnwick/Core/tests/Stitching/StitchPrinters.h"
 
 #include <QPainter>
@@ -12,21 +13,9 @@
 #include <vector>
 
 using namespace tarnwick;
-using tarnwick::testing::ScrollPage;
-
+using namespace tarnwick::testing;
 
 namespace {
-
-using Outcome = Stitcher::Outcome;
-const Outcome first{Outcome::First{}};
-const Outcome unchanged{Outcome::Unchanged{}};
-const Outcome revisited{Outcome::Revisited{}};
-const Outcome lost{Outcome::Lost{}};
-const Outcome full{Outcome::Full{}};
-Outcome added(int rows)
-{
-    return {Outcome::Added{rows}};
-}
 
 // A page with a fixed header and footer, seen through a screen area of frameHeight rows.
 struct Site {
@@ -65,13 +54,6 @@ void run(Stitcher& stitcher, const std::vector<Step>& steps)
     for (size_t i = 0; i < steps.size(); ++i)
         EXPECT_EQ(stitcher.add(steps[i].frame), steps[i].expected)
             << "step " << i << ": " << qPrintable(steps[i].label);
-}
-
-void expectImage(const std::optional<QImage>& actual, const QImage& expected)
-{
-    ASSERT_TRUE(actual);
-    ASSERT_EQ(actual->size(), expected.size());
-    EXPECT_EQ(ScrollPage::firstDifferentRow(*actual, expected), std::nullopt);
 }
 
 std::vector<int> sliceRows(const Stitcher& stitcher)

@@ -1,6 +1,7 @@
 #include "Tarnwick/Core/Stitching/TwoWayStitcher.h"
 
 #include "Tarnwick/Core/tests/Stitching/ScrollPage.h"
+#include "Tarnwick/Core/tests/Stitching/StitchOutcomes.h"
 #include "Tarnwick/Core/tests/Stitching/StitchPrinters.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,13 @@
 #include <vector>
 
 using namespace tarnwick;
-using tarnwick::testing::ScrollPage;
-
+using namespace tarnwick::testing;
 
 namespace {
 
-using Outcome = Stitcher::Outcome;
 using Direction = TwoWayStitcher::Direction;
-const Outcome first{Outcome::First{}};
-const Outcome unchanged{Outcome::Unchanged{}};
-const Outcome revisited{Outcome::Revisited{}};
-const Outcome lost{Outcome::Lost{}};
-Outcome added(int rows)
-{
-    return {Outcome::Added{rows}};
-}
 
-struct Site {
+struct TwoWaySite {
     QImage page = ScrollPage::page(480, 4000, 61);
     QImage header = ScrollPage::bar(480, 36, 62);
     QImage footer = ScrollPage::bar(480, 24, 63);
@@ -35,17 +26,10 @@ struct Site {
     QImage covering(int from, int to) const { return ScrollPage::tall(page, from, to + viewport, header, footer); }
 };
 
-const Site& site()
+const TwoWaySite& site()
 {
-    static const Site shared;
+    static const TwoWaySite shared;
     return shared;
-}
-
-void expectImage(const std::optional<QImage>& actual, const QImage& expected)
-{
-    ASSERT_TRUE(actual);
-    ASSERT_EQ(actual->size(), expected.size());
-    EXPECT_EQ(ScrollPage::firstDifferentRow(*actual, expected), std::nullopt);
 }
 
 void run(TwoWayStitcher& stitcher, const std::vector<std::pair<int, Outcome>>& steps)
@@ -145,7 +129,7 @@ TEST(TwoWayStitcherTests, tornFrameSettlesNothing)
     const QImage torn = ScrollPage::torn(site().at(1060), site().at(1000), 300);
     EXPECT_FALSE(std::holds_alternative<Outcome::Added>(stitcher.add(torn).value));
     EXPECT_EQ(stitcher.direction(), std::nullopt);
-    EXPECT_EQ(stitcher.height(), Site::frameHeight);
+    EXPECT_EQ(stitcher.height(), TwoWaySite::frameHeight);
     run(stitcher, {{1060, added(60)}});
     expectImage(stitcher.image(), site().covering(1000, 1060));
 }

@@ -64,18 +64,18 @@ QString lone(char16_t surrogate, int times = 1)
 const QString fffd(QChar::ReplacementCharacter);
 
 // A name the file system takes as one file of its own, written exactly as it reads.
-testing::AssertionResult isPlainName(const QString& name, qsizetype maxBytes)
+::testing::AssertionResult isPlainName(const QString& name, qsizetype maxBytes)
 {
     const QByteArray onDisk = QFile::encodeName(name);
     if (name.isEmpty() || name == u"." || name == u"..")
-        return testing::AssertionFailure() << "names no file of its own: \"" << onDisk.toStdString() << '"';
+        return ::testing::AssertionFailure() << "names no file of its own: \"" << onDisk.toStdString() << '"';
     if (onDisk.contains('/') || onDisk.contains('\0'))
-        return testing::AssertionFailure() << "not one path component: " << onDisk.toStdString();
+        return ::testing::AssertionFailure() << "not one path component: " << onDisk.toStdString();
     if (onDisk.size() > maxBytes)
-        return testing::AssertionFailure() << onDisk.size() << " bytes on disk, more than " << maxBytes;
+        return ::testing::AssertionFailure() << onDisk.size() << " bytes on disk, more than " << maxBytes;
     if (QString::fromUtf8(onDisk) != name)
-        return testing::AssertionFailure() << "written otherwise than it reads: " << onDisk.toStdString();
-    return testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "written otherwise than it reads: " << onDisk.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 // Inputs that have broken names before: paths, dots, lone surrogates, huge characters, controls.

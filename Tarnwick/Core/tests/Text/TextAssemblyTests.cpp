@@ -26,7 +26,7 @@ QList<RecognizedLine> stacked(std::initializer_list<const char*> texts)
     return lines;
 }
 
-std::string u8(const QString& text)
+std::string utf8(const QString& text)
 {
     return text.toStdString();
 }
@@ -45,8 +45,8 @@ TEST(TextAssembly, RowsRunTopToBottomAndLeftToRight)
     const QList<TextAssembly::Row> rows = TextAssembly::rows(lines);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], (TextAssembly::Row{"left right", 500.0 / 1024, 522.0 / 1024}));
-    EXPECT_EQ(u8(rows[1].text), "lower");
-    EXPECT_EQ(u8(rows[2].text), "  ") << "a text of spaces is not empty";
+    EXPECT_EQ(utf8(rows[1].text), "lower");
+    EXPECT_EQ(utf8(rows[2].text), "  ") << "a text of spaces is not empty";
 }
 
 TEST(TextAssembly, RowMembershipNeedsMiddlesCloserThanHalfTheSmallerHeight)
@@ -71,13 +71,13 @@ TEST(TextAssembly, ARowIsComparedWithItsMostRecentLine)
                                       line("b", 200, 491, 50, 10)};
     const QList<TextAssembly::Row> rows = TextAssembly::rows(lines);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(u8(rows[0].text), "a b c");
+    EXPECT_EQ(utf8(rows[0].text), "a b c");
 }
 
 TEST(TextAssembly, EqualPositionsKeepTheRecognisersOrder)
 {
     const QList<RecognizedLine> lines{line("first", 10, 500, 100, 20), line("second", 10, 500, 100, 20)};
-    EXPECT_EQ(u8(TextAssembly::join(lines, true)), "first second");
+    EXPECT_EQ(utf8(TextAssembly::join(lines, true)), "first second");
 }
 
 TEST(TextAssembly, NothingToJoinGivesEmptyText)
@@ -90,7 +90,7 @@ TEST(TextAssembly, KeepingLineBreaksGivesOneLinePerRow)
 {
     const QList<RecognizedLine> lines{line("three", 10, 100, 100, 20), line("one", 10, 900, 100, 20),
                                       line("two", 10, 500, 100, 20)};
-    EXPECT_EQ(u8(TextAssembly::join(lines, true)), "one\ntwo\nthree");
+    EXPECT_EQ(utf8(TextAssembly::join(lines, true)), "one\ntwo\nthree");
 }
 
 TEST(TextAssembly, JoiningRowsRejoinsWordsBrokenAtAHyphen)
@@ -117,12 +117,12 @@ TEST(TextAssembly, JoiningRowsRejoinsWordsBrokenAtAHyphen)
         {"a-\u0301", "b", "a-\u0301 b"}, // a hyphen with a mark is another character
     };
     for (const Case& c : cases)
-        EXPECT_EQ(u8(TextAssembly::join(stacked({c.previous, c.next}), false)), c.expected) << c.previous;
+        EXPECT_EQ(utf8(TextAssembly::join(stacked({c.previous, c.next}), false)), c.expected) << c.previous;
 }
 
 TEST(TextAssembly, AWordBrokenOverSeveralRowsIsRejoinedThroughout)
 {
-    EXPECT_EQ(u8(TextAssembly::join(stacked({"ab-", "cd-", "ef gh-", "ij"}), false)), "abcdef ghij");
+    EXPECT_EQ(utf8(TextAssembly::join(stacked({"ab-", "cd-", "ef gh-", "ij"}), false)), "abcdef ghij");
 }
 
 TEST(TextAssembly, AGapOfMoreThanNineTenthsOfTheTypicalHeightStartsANewLine)
@@ -134,7 +134,7 @@ TEST(TextAssembly, AGapOfMoreThanNineTenthsOfTheTypicalHeightStartsANewLine)
     const Case cases[] = {{9, "above below"}, {9.5, "above\nbelow"}, {0, "above below"}, {-3, "above below"}};
     for (const Case& c : cases) {
         const QList<RecognizedLine> lines{line("above", 10, 500, 100, 10), line("below", 10, 490 - c.gap, 100, 10)};
-        EXPECT_EQ(u8(TextAssembly::join(lines, false)), c.expected) << c.gap;
+        EXPECT_EQ(utf8(TextAssembly::join(lines, false)), c.expected) << c.gap;
     }
 }
 
@@ -144,7 +144,7 @@ TEST(TextAssembly, TheTypicalHeightIsTheUpperMedian)
     // 2.7, where the lower median (2) or the middle of the two (2.5) would start a new line.
     const QList<RecognizedLine> lines{line("a", 10, 900, 100, 10), line("b", 10, 700, 100, 3),
                                       line("c", 10, 695.5, 100, 2), line("d", 10, 500, 100, 1)};
-    EXPECT_EQ(u8(TextAssembly::join(lines, false)), "a\nb c\nd");
+    EXPECT_EQ(utf8(TextAssembly::join(lines, false)), "a\nb c\nd");
 }
 
 namespace {
@@ -167,11 +167,11 @@ TEST(TextAssembly, ColumnsOfRunningTextAreReadOneAfterTheOther)
         at("this quarter and searching is", 100, 120, 370), at("снимков в этом квартале, поиск", 520, 120, 370),
         at("twice as fast.", 100, 140, 160), at("стал вдвое быстрее.", 520, 140, 220),
     };
-    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+    EXPECT_EQ(utf8(TextAssembly::join(lines, true)),
               "Quarterly report\n"
               "The team shipped the new history\nthis quarter and searching is\ntwice as fast.\n"
               "Команда выпустила новую историю\nснимков в этом квартале, поиск\nстал вдвое быстрее.");
-    EXPECT_EQ(u8(TextAssembly::join(lines, false)),
+    EXPECT_EQ(utf8(TextAssembly::join(lines, false)),
               "Quarterly report\n"
               "The team shipped the new history this quarter and searching is twice as fast.\n"
               "Команда выпустила новую историю снимков в этом квартале, поиск стал вдвое быстрее.");
@@ -188,7 +188,7 @@ TEST(TextAssembly, ASidebarBesideAPageIsReadBeforeIt)
         at("Archive", 20, 160, 70), at("until the third line closes it off.", 240, 140, 600),
         at("Ready, 3 selected", 20, 400, 160),
     };
-    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+    EXPECT_EQ(utf8(TextAssembly::join(lines, true)),
               "Brackwen File Edit View Window Help\n"
               "Inbox\nDrafts\nArchive\n"
               "The first line of the page goes on\nand the second line of it as well\nuntil the third line closes it off.\n"
@@ -203,7 +203,7 @@ TEST(TextAssembly, TablesAndFormsStayRowByRow)
         at("budget.xlsx", 100, 126, 90), at("48 KB", 400, 126, 40), at("Yesterday", 600, 126, 70),
         at("summary.pdf", 100, 152, 90), at("2.1 MB", 400, 152, 45), at("Monday", 600, 152, 55),
     };
-    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+    EXPECT_EQ(utf8(TextAssembly::join(lines, true)),
               "Name Size Modified\nbudget.xlsx 48 KB Yesterday\nsummary.pdf 2.1 MB Monday");
 }
 
@@ -217,7 +217,7 @@ TEST(TextAssembly, AListingsRowsStayWholeBesideItsWideGap)
         at("-rw-r--r-- 1 root root", 0, 134, 176), at("648 Apr 27 2026 crtn.o", 232, 134, 176),
         at("drwxr-xr-x 2 root root", 0, 151, 176), at("4096 Dec 13 23:39 cryptsetup", 224, 151, 232),
     };
-    EXPECT_EQ(u8(TextAssembly::join(lines, true)),
+    EXPECT_EQ(utf8(TextAssembly::join(lines, true)),
               "drwxr-xr-x 2 root root 4096 May 20 2026 audit\n"
               "drwxr-xr-x 3 root root 4096 Sep 22 04:38 bear\n"
               "-rw-r--r-- 1 root root 648 Apr 27 2026 crtn.o\n"

@@ -2,17 +2,13 @@
 
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
+#include "tests/support/GeometryPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace tarnwick {
-
-inline void PrintTo(const Rect& r, std::ostream* os)
-{
-    *os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Tarnwick/Editor/Canvas/TextEditing.h"
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "Tarnwick/EditorModel/Rendering/PixelTextLayout.h"
+#include "tests/support/GeometryPrinters.h"
 
 #include <QPixmap>
 
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace tarnwick {
-
-inline void PrintTo(const Rect& r, std::ostream* os)
-{
-    *os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
-inline void PrintTo(const Point& p, std::ostream* os)
-{
-    *os << "(" << p.x << ", " << p.y << ")";
-}
 
 namespace {
 

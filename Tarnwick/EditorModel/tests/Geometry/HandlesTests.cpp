@@ -10,7 +10,7 @@ using namespace tarnwick;
 
 namespace {
 
-Annotation mark(Shape shape, double width = 2)
+Annotation shapeMark(Shape shape, double width = 2)
 {
     return {QUuid::createUuid(), std::move(shape), rgba::red, width};
 }
@@ -57,11 +57,11 @@ TEST(Handles, ResizeKeepsTheOppositeCornerOrMovesOneEdge)
 TEST(Handles, ListsTheHandlesOfEachKind)
 {
     using P = Handles::Placed;
-    EXPECT_EQ(Handles::handles(mark(Shape::Line{{1, 2}, {3, 4}})),
+    EXPECT_EQ(Handles::handles(shapeMark(Shape::Line{{1, 2}, {3, 4}})),
               (QList<P>{{Handle::start, {1, 2}}, {Handle::end, {3, 4}}}));
-    EXPECT_EQ(Handles::handles(mark(Shape::Arrow{{0, 0}, {10, 0}, std::nullopt})),
+    EXPECT_EQ(Handles::handles(shapeMark(Shape::Arrow{{0, 0}, {10, 0}, std::nullopt})),
               (QList<P>{{Handle::start, {0, 0}}, {Handle::end, {10, 0}}, {Handle::control, {5, 0}}}));
-    EXPECT_EQ(Handles::handles(mark(Shape::Rectangle{{10, 20, -10, -20}, false})),
+    EXPECT_EQ(Handles::handles(shapeMark(Shape::Rectangle{{10, 20, -10, -20}, false})),
               (QList<P>{{Handle::topLeft, {0, 0}},
                         {Handle::top, {5, 0}},
                         {Handle::topRight, {10, 0}},
@@ -70,15 +70,15 @@ TEST(Handles, ListsTheHandlesOfEachKind)
                         {Handle::bottom, {5, 20}},
                         {Handle::bottomLeft, {0, 20}},
                         {Handle::left, {0, 10}}}));
-    EXPECT_TRUE(Handles::handles(mark(Shape::Pencil{{{0, 0}, {4, 4}}})).isEmpty());
-    EXPECT_TRUE(Handles::handles(mark(Shape::Highlighter{})).isEmpty());
-    EXPECT_EQ(Handles::handles(mark(Shape::Magnifier{{0, 0, 20, 20}, {50, 0, 40, 40}})),
+    EXPECT_TRUE(Handles::handles(shapeMark(Shape::Pencil{{{0, 0}, {4, 4}}})).isEmpty());
+    EXPECT_TRUE(Handles::handles(shapeMark(Shape::Highlighter{})).isEmpty());
+    EXPECT_EQ(Handles::handles(shapeMark(Shape::Magnifier{{0, 0, 20, 20}, {50, 0, 40, 40}})),
               (QList<P>{{Handle::topLeft, {0, 0}},
                         {Handle::topRight, {20, 0}},
                         {Handle::bottomRight, {20, 20}},
                         {Handle::bottomLeft, {0, 20}},
                         {Handle::right, {90, 20}}}));
-    Annotation counter = mark(Shape::Counter{{100, 100}, 1}, 2);
+    Annotation counter = shapeMark(Shape::Counter{{100, 100}, 1}, 2);
     const double d = 21 * 0.7071067811865476;
     EXPECT_EQ(Handles::handles(counter), (QList<P>{{Handle::end, {100 + d, 100 + d}}}));
     counter.pointer = Pointer{{7, 8}, PointerKind::line};
@@ -87,7 +87,7 @@ TEST(Handles, ListsTheHandlesOfEachKind)
 
 TEST(Handles, DraggingTheControlHandlePutsTheCurveThroughThePoint)
 {
-    Annotation arrow = mark(Shape::Arrow{{0, 0}, {100, 0}, std::nullopt});
+    Annotation arrow = shapeMark(Shape::Arrow{{0, 0}, {100, 0}, std::nullopt});
     arrow = Handles::apply(Handle::control, {40, 30}, arrow, false);
     EXPECT_EQ(arrow.shape.as<Shape::Arrow>()->control, Point(30, 60));
     EXPECT_EQ(Handles::handles(arrow)[2], (Handles::Placed{Handle::control, {40, 30}}));
@@ -99,7 +99,7 @@ TEST(Handles, DraggingTheControlHandlePutsTheCurveThroughThePoint)
 
 TEST(Handles, SquareSnapsEndsToFortyFiveDegreesAtTheSameDistance)
 {
-    const Annotation line = mark(Shape::Line{{0, 0}, {10, 0}});
+    const Annotation line = shapeMark(Shape::Line{{0, 0}, {10, 0}});
     const auto dragged = [&line](Handle handle, Point p, bool square) {
         return *Handles::apply(handle, p, line, square).shape.as<Shape::Line>();
     };
@@ -116,14 +116,14 @@ TEST(Handles, SquareSnapsEndsToFortyFiveDegreesAtTheSameDistance)
 
 TEST(Handles, LabelsGetAPointerAndMagnifiersKeepTheirLimits)
 {
-    Annotation text = mark(Shape::Text{{0, 0}, QStringLiteral("x"), 12, TextStyle::plain});
+    Annotation text = shapeMark(Shape::Text{{0, 0}, QStringLiteral("x"), 12, TextStyle::plain});
     text = Handles::apply(Handle::end, {50, 60}, text, false);
     EXPECT_EQ(text.pointer, Pointer({50, 60}, PointerKind::arrow));
     text.pointer->kind = PointerKind::tail;
     EXPECT_EQ(Handles::apply(Handle::end, {5, 6}, text, false).pointer, Pointer({5, 6}, PointerKind::tail));
     EXPECT_EQ(Handles::apply(Handle::start, {5, 6}, text, false), text);
 
-    const Annotation magnifier = mark(Shape::Magnifier{{0, 0, 40, 40}, {100, 100, 80, 80}});
+    const Annotation magnifier = shapeMark(Shape::Magnifier{{0, 0, 40, 40}, {100, 100, 80, 80}});
     const auto lens = [](const Annotation& m) { return m.shape.as<Shape::Magnifier>()->lens; };
     const auto source = [](const Annotation& m) { return m.shape.as<Shape::Magnifier>()->source; };
     EXPECT_EQ(lens(Handles::apply(Handle::right, {141, 140}, magnifier, false)), Rect(120, 120, 40, 40));
@@ -131,16 +131,16 @@ TEST(Handles, LabelsGetAPointerAndMagnifiersKeepTheirLimits)
     EXPECT_EQ(source(Handles::apply(Handle::topLeft, {21, 19}, magnifier, false)), Rect(16, 16, 8, 8));
     EXPECT_EQ(source(Handles::apply(Handle::bottomRight, {50, 25}, magnifier, false)), Rect(-10, -10, 60, 60));
     EXPECT_EQ(lens(Handles::apply(Handle::bottomRight, {50, 25}, magnifier, false)), Rect(100, 100, 80, 80));
-    EXPECT_EQ(Handles::apply(Handle::top, {0, 0}, mark(Shape::Pencil{{{1, 1}}}), false).shape,
+    EXPECT_EQ(Handles::apply(Handle::top, {0, 0}, shapeMark(Shape::Pencil{{{1, 1}}}), false).shape,
               Shape(Shape::Pencil{{{1, 1}}}));
 }
 
 TEST(Handles, BoxesResizeThroughTheirHandlesAndKeepTheirPayload)
 {
-    const Annotation redact = mark(Shape::Redact{{0, 0, 10, 10}, RedactMode::blackout});
+    const Annotation redact = shapeMark(Shape::Redact{{0, 0, 10, 10}, RedactMode::blackout});
     EXPECT_EQ(Handles::apply(Handle::top, {3, 15}, redact, false).shape,
               Shape(Shape::Redact{{0, 10, 10, 5}, RedactMode::blackout}));
-    const Annotation box = mark(Shape::Rectangle{{0, 0, 10, 10}, true});
+    const Annotation box = shapeMark(Shape::Rectangle{{0, 0, 10, 10}, true});
     EXPECT_EQ(Handles::apply(Handle::topLeft, {4, -2}, box, true).shape,
               Shape(Shape::Rectangle{{-2, -2, 12, 12}, true}));
 }

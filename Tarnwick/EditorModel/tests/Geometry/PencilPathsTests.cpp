@@ -8,7 +8,7 @@ using namespace tarnwick;
 
 namespace {
 
-const QUuid seed = QUuid::fromString(QLatin1StringView("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+const QUuid pencilSeed = QUuid::fromString(QLatin1StringView("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
 
 } // namespace
 
@@ -34,8 +34,8 @@ TEST(PencilPaths, PerimeterRunsClockwiseFromTheTopRightWithArcPointsPerCorner)
 TEST(PencilPaths, RectangleLineStartsAQuarterAlongTheTopWithIrregularCorners)
 {
     const Rect rect(0, 0, 100, 50);
-    SeededRandom random(seed);
-    SeededRandom replay(seed);
+    SeededRandom random(pencilSeed);
+    SeededRandom replay(pencilSeed);
     const auto samples = PencilPaths::rectangleLine(rect, 2, random);
     std::array<double, 4> radii{};
     for (double& r : radii) {
@@ -51,15 +51,15 @@ TEST(PencilPaths, RectangleLineStartsAQuarterAlongTheTopWithIrregularCorners)
 
 TEST(PencilPaths, EllipseLineHasOneSamplePerThreePixelsAndAtLeast48)
 {
-    SeededRandom random(seed);
+    SeededRandom random(pencilSeed);
     EXPECT_EQ(PencilPaths::ellipseLine({0, 0, 20, 10}, 2, random).size(), 48u);
     EXPECT_EQ(PencilPaths::ellipseLine({0, 0, 400, 300}, 2, random).size(), 366u);
 }
 
 TEST(PencilPaths, DrawnAlwaysTakesThreeDraws)
 {
-    SeededRandom random(seed);
-    SeededRandom expected(seed);
+    SeededRandom random(pencilSeed);
+    SeededRandom expected(pencilSeed);
     for (int i = 0; i < 3; ++i)
         expected.next();
     EXPECT_TRUE(PencilPaths::drawn({}, 10, 2, random).empty());
@@ -68,7 +68,7 @@ TEST(PencilPaths, DrawnAlwaysTakesThreeDraws)
 
 TEST(PencilPaths, FitMakesEveryPeriodRunAWholeNumberOfTimesRoundTheLoop)
 {
-    SeededRandom random(seed);
+    SeededRandom random(pencilSeed);
     PencilPaths::InkWidth width(2, 1, random);
     width.periods = {120, 44.4, 0, 300};
     const auto fitted = width.fit(300);
@@ -81,7 +81,7 @@ TEST(PencilPaths, FitMakesEveryPeriodRunAWholeNumberOfTimesRoundTheLoop)
 
 TEST(PencilPaths, ClosedInkIsARingThatLeavesTheMiddleOpen)
 {
-    SeededRandom random(seed);
+    SeededRandom random(pencilSeed);
     const auto ring = PencilPaths::closedInk(PencilPaths::ellipseLine({0, 0, 200, 100}, 4, random), 4, random);
     ASSERT_TRUE(ring);
     EXPECT_EQ(std::count(ring->verbs().begin(), ring->verbs().end(), VectorPath::Verb::close), 2);
@@ -89,15 +89,15 @@ TEST(PencilPaths, ClosedInkIsARingThatLeavesTheMiddleOpen)
     EXPECT_TRUE(ring->contains({0, 50}, Qt::WindingFill));
     EXPECT_TRUE(ring->contains({100, 100}, Qt::WindingFill));
     EXPECT_FALSE(ring->contains({-10, 50}, Qt::WindingFill));
-    SeededRandom small(seed);
+    SeededRandom small(pencilSeed);
     EXPECT_FALSE(PencilPaths::closedInk({{{0, 0}, {1, 0}}, {{1, 0}, {0, 1}}}, 2, small));
-    EXPECT_EQ(small.state(), SeededRandom(seed).state());
+    EXPECT_EQ(small.state(), SeededRandom(pencilSeed).state());
 }
 
 TEST(PencilPaths, RectangleRingIsBitExactForItsSeed)
 {
     // Pinned against an independent implementation of the same rules.
-    SeededRandom random(seed);
+    SeededRandom random(pencilSeed);
     const auto ring = PencilPaths::closedInk(PencilPaths::rectangleLine({30, 40, 100, 50}, 2, random), 2, random);
     ASSERT_TRUE(ring);
     ASSERT_EQ(ring->points().size(), 220u);

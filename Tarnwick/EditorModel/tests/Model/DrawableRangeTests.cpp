@@ -41,12 +41,12 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-const char* const id = "8D5C3E2A-1B4F-4C6D-9E8F-0A1B2C3D4E5F";
+const char* const markId = "8D5C3E2A-1B4F-4C6D-9E8F-0A1B2C3D4E5F";
 
 QJsonObject markWith(const QJsonObject& shape, double lineWidth, const QJsonValue& pointer = QJsonValue())
 {
     QJsonObject mark{
-        {QLatin1StringView("id"), QLatin1StringView(id)},
+        {QLatin1StringView("id"), QLatin1StringView(markId)},
         {QLatin1StringView("shape"), shape},
         {QLatin1StringView("color"), rgba::red.toJson()},
         {QLatin1StringView("lineWidth"), lineWidth},
@@ -82,7 +82,7 @@ TEST(DrawableRange, ReadingClampsWhatCannotBeDrawnAndLogsIt)
     ASSERT_EQ(messages.lines().size(), 1);
     const QString line = messages.lines().front();
     EXPECT_TRUE(line.startsWith(QLatin1StringView("tarnwick.editormodel "))) << qPrintable(line);
-    EXPECT_TRUE(line.contains(QLatin1StringView(id))) << qPrintable(line);
+    EXPECT_TRUE(line.contains(QLatin1StringView(markId))) << qPrintable(line);
     for (const char* field : {"lineWidth", "origin", "fontSize", "pointer"})
         EXPECT_TRUE(line.contains(QLatin1StringView(field))) << field << " in " << qPrintable(line);
 }

@@ -13,10 +13,10 @@ using namespace tarnwick;
 
 namespace {
 
-const QString keysError = QStringLiteral("Invalid number of keys found, expected one.");
+const QString editKeysError = QStringLiteral("Invalid number of keys found, expected one.");
 const QUuid someId = QUuid::fromString(QStringLiteral("0E3C1B2A-7F4D-4B8E-9C11-2A3B4C5D6E7F"));
 
-QJsonObject object(const char* json)
+QJsonObject editObject(const char* json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
@@ -89,11 +89,11 @@ TEST(PixelEdit, KindHoldsExactlyOneCase)
 
     const auto both = PixelEdit::fromJson(editJson({{QStringLiteral("fill"), fill}, {QStringLiteral("brush"), brush}}));
     ASSERT_FALSE(both);
-    EXPECT_EQ(both.error().description, keysError);
+    EXPECT_EQ(both.error().description, editKeysError);
 
     const auto none = PixelEdit::fromJson(editJson({{QStringLiteral("smudge"), fill}}));
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().description, keysError);
+    EXPECT_EQ(none.error().description, editKeysError);
 
     const auto extra = PixelEdit::fromJson(editJson({{QStringLiteral("fill"), fill}, {QStringLiteral("note"), 1}}));
     ASSERT_TRUE(extra);
@@ -107,12 +107,12 @@ TEST(PixelEdit, PieceWithoutCutFill)
     const QJsonObject inner = copied.toJson()->value(QStringLiteral("kind")).toObject().value(QStringLiteral("piece")).toObject();
     EXPECT_FALSE(inner.contains(QStringLiteral("cutFill")));
 
-    const auto read = PixelEdit::fromJson(editJson(object(
+    const auto read = PixelEdit::fromJson(editJson(editObject(
         R"({"piece": {"source": [[0, 0], [5, 5]], "origin": [1, 1], "cutFill": null}})")));
     ASSERT_TRUE(read);
     EXPECT_EQ(std::get<PixelEdit::Piece>(read->kind).cutFill, std::nullopt);
 
-    const auto badColor = PixelEdit::fromJson(editJson(object(
+    const auto badColor = PixelEdit::fromJson(editJson(editObject(
         R"({"piece": {"source": [[0, 0], [5, 5]], "origin": [1, 1], "cutFill": "white"}})")));
     EXPECT_FALSE(badColor);
 }
@@ -200,12 +200,12 @@ TEST(PixelEdit, RequiredValuesOfEachCase)
         R"({"fill": 3})",
     };
     for (const char* kind : unreadable)
-        EXPECT_FALSE(PixelEdit::fromJson(editJson(object(kind)))) << kind;
-    EXPECT_FALSE(PixelEdit::fromJson(object(R"({"kind": {"fill": {}}})")));
+        EXPECT_FALSE(PixelEdit::fromJson(editJson(editObject(kind)))) << kind;
+    EXPECT_FALSE(PixelEdit::fromJson(editObject(R"({"kind": {"fill": {}}})")));
     EXPECT_FALSE(PixelEdit::fromJson(QJsonValue(3)));
 
     // The bytes of an image are not examined here.
-    const auto notPng = PixelEdit::fromJson(editJson(object(R"({"image": {"png": "aGVsbG8=", "rect": [[0, 0], [1, 1]]}})")));
+    const auto notPng = PixelEdit::fromJson(editJson(editObject(R"({"image": {"png": "aGVsbG8=", "rect": [[0, 0], [1, 1]]}})")));
     ASSERT_TRUE(notPng);
     EXPECT_EQ(std::get<PixelEdit::Image>(notPng->kind).png, QByteArray("hello"));
 }
@@ -284,7 +284,7 @@ TEST(PixelEdit, WritingFailsOnNumbersThatAreNotFinite)
 
 TEST(PixelEdit, ReadingClampsValuesBeyondTheDrawableRange)
 {
-    const auto read = PixelEdit::fromJson(editJson(object(
+    const auto read = PixelEdit::fromJson(editJson(editObject(
         R"({"brush": {"points": [[1e300, -1e300]], "width": 1e200, "color": {"red": 1, "green": 0, "blue": 0, "alpha": 1}}})")));
     ASSERT_TRUE(read);
     const auto& brush = std::get<PixelEdit::Brush>(read->kind);

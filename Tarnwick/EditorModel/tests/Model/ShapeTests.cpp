@@ -9,31 +9,31 @@ using namespace tarnwick;
 
 namespace {
 
-QJsonValue json(const char* text)
+QJsonValue shapeJson(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
 }
 
-const QString keysError = QStringLiteral("Invalid number of keys found, expected one.");
+const QString shapeKeysError = QStringLiteral("Invalid number of keys found, expected one.");
 
 } // namespace
 
 TEST(Shape, WritesOneKeyHoldingThePayload)
 {
     const QJsonObject counter = Shape(Shape::Counter{{120, 48}, 3}).toJson().value();
-    EXPECT_EQ(counter, json(R"({"counter":{"center":[120,48],"number":3}})").toObject());
+    EXPECT_EQ(counter, shapeJson(R"({"counter":{"center":[120,48],"number":3}})").toObject());
 
     const QJsonObject box = Shape(Shape::Rectangle{{10, 20, 30, -40}, true}).toJson().value();
-    EXPECT_EQ(box, json(R"({"rectangle":{"_0":[[10,20],[30,-40]],"filled":true}})").toObject());
+    EXPECT_EQ(box, shapeJson(R"({"rectangle":{"_0":[[10,20],[30,-40]],"filled":true}})").toObject());
 
     const QJsonObject arrow = Shape(Shape::Arrow{{1, 2}, {3, 4}, std::nullopt}).toJson().value();
-    EXPECT_EQ(arrow, json(R"({"arrow":{"from":[1,2],"to":[3,4]}})").toObject());
+    EXPECT_EQ(arrow, shapeJson(R"({"arrow":{"from":[1,2],"to":[3,4]}})").toObject());
 
     const QJsonObject text = Shape(Shape::Text{{5, 6}, QStringLiteral("Hi"), 24, TextStyle::pill}).toJson().value();
-    EXPECT_EQ(text, json(R"({"text":{"origin":[5,6],"string":"Hi","fontSize":24,"style":"pill"}})").toObject());
+    EXPECT_EQ(text, shapeJson(R"({"text":{"origin":[5,6],"string":"Hi","fontSize":24,"style":"pill"}})").toObject());
 
     const QJsonObject pencil = Shape(Shape::Pencil{}).toJson().value();
-    EXPECT_EQ(pencil, json(R"({"pencil":{"_0":[]}})").toObject());
+    EXPECT_EQ(pencil, shapeJson(R"({"pencil":{"_0":[]}})").toObject());
 }
 
 TEST(Shape, ReadingNeedsExactlyOneCaseName)
@@ -44,20 +44,20 @@ TEST(Shape, ReadingNeedsExactlyOneCaseName)
         R"({"hexagon":{"_0":[[0,0],[1,1]]}})",
     };
     for (const char* text : failing) {
-        const auto read = Shape::fromJson(json(text));
+        const auto read = Shape::fromJson(shapeJson(text));
         ASSERT_FALSE(read) << text;
-        EXPECT_EQ(read.error().description, keysError) << text;
+        EXPECT_EQ(read.error().description, shapeKeysError) << text;
     }
-    const auto withExtras = Shape::fromJson(json(R"({"ellipse":{"_0":[[0,0],[4,2]]},"hexagon":1,"note":"x"})"));
+    const auto withExtras = Shape::fromJson(shapeJson(R"({"ellipse":{"_0":[[0,0],[4,2]]},"hexagon":1,"note":"x"})"));
     ASSERT_TRUE(withExtras);
     EXPECT_EQ(withExtras.value(), Shape(Shape::Ellipse{{0, 0, 4, 2}}));
-    EXPECT_FALSE(Shape::fromJson(json(R"([{"line":{}}])")));
+    EXPECT_FALSE(Shape::fromJson(shapeJson(R"([{"line":{}}])")));
 }
 
 TEST(Shape, ReadsPayloadsStrictlyAndStylesLeniently)
 {
     struct Case {
-        const char* json;
+        const char* shapeJson;
         std::optional<Shape> shape;
     };
     const Case cases[] = {
@@ -88,10 +88,10 @@ TEST(Shape, ReadsPayloadsStrictlyAndStylesLeniently)
         {R"({"line":"from"})", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto read = Shape::fromJson(json(c.json));
-        ASSERT_EQ(read.hasValue(), c.shape.has_value()) << c.json;
+        const auto read = Shape::fromJson(shapeJson(c.shapeJson));
+        ASSERT_EQ(read.hasValue(), c.shape.has_value()) << c.shapeJson;
         if (c.shape) {
-            EXPECT_EQ(read.value(), *c.shape) << c.json;
+            EXPECT_EQ(read.value(), *c.shape) << c.shapeJson;
         }
     }
 }
@@ -103,7 +103,7 @@ TEST(Shape, RectanglesCompareByTheAreaTheyCover)
     EXPECT_EQ(flipped, plain);
     EXPECT_EQ(qHash(flipped), qHash(plain));
     const QJsonObject written = flipped.toJson().value();
-    EXPECT_EQ(written, json(R"({"ellipse":{"_0":[[10,0],[-10,5]]}})").toObject());
+    EXPECT_EQ(written, shapeJson(R"({"ellipse":{"_0":[[10,0],[-10,5]]}})").toObject());
     const Shape back = Shape::fromJson(written).value();
     EXPECT_EQ(back.as<Shape::Ellipse>()->rect.width, -10);
     EXPECT_EQ(back, plain);

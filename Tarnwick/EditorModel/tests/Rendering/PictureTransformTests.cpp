@@ -23,7 +23,6 @@ using scenes::mark;
 namespace {
 
 using redacted::hidden;
-using redacted::picture;
 using redacted::showsSecret;
 
 AnnotationDocument marked(RedactMode mode)
@@ -84,7 +83,7 @@ TEST(PictureTransform, FlipAndScaleTakeTheMarksAlongAndKeepRedactionsIn)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(mode)));
             const AnnotationDocument before = marked(mode);
-            const auto result = c.apply(picture(), before.projectData().value());
+            const auto result = c.apply(redacted::picture(), before.projectData().value());
             ASSERT_TRUE(result);
             EXPECT_EQ(result->picture.size(), c.size);
             EXPECT_FALSE(result->pixelEditsDrawnIn);
@@ -125,7 +124,7 @@ TEST(PictureTransform, WhatCannotFollowIsDrawnInOrLeftBehind)
 {
     AnnotationDocument filled = marked(RedactMode::blackout);
     filled.pixelEdits.append({scenes::id(9), PixelEdit::Fill{{0, 0, 20, 120}, rgba::white}});
-    const auto drawnIn = PictureTransform::mirrored(picture(), filled.projectData().value(), 1, fixedNoise());
+    const auto drawnIn = PictureTransform::mirrored(redacted::picture(), filled.projectData().value(), 1, fixedNoise());
     ASSERT_TRUE(drawnIn);
     EXPECT_TRUE(drawnIn->pixelEditsDrawnIn);
     EXPECT_FALSE(drawnIn->editsLeftBehind);
@@ -154,7 +153,7 @@ TEST(PictureTransform, WhatCannotFollowIsDrawnInOrLeftBehind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = PictureTransform::mirrored(picture(), c.data, 2, fixedNoise());
+        const auto result = PictureTransform::mirrored(redacted::picture(), c.data, 2, fixedNoise());
         ASSERT_TRUE(result);
         EXPECT_EQ(result->picture.size(), QSize(200, 120));
         EXPECT_FALSE(result->projectData);

@@ -3,6 +3,7 @@
 #include "FakeKeyGrabber.h"
 #include "HotkeyTestSupport.h"
 #include "tests/support/CapturedLog.h"
+#include "Tarnwick/Platform/tests/Hotkeys/HotkeyTestKeys.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -17,7 +18,6 @@ using tarnwick::testing::FakeKeyGrabber;
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kAltShift = Qt::AltModifier | Qt::ShiftModifier;
 const Shortcut kAltShiftD{Qt::Key_D, kAltShift};
 const Shortcut kCtrlAltK{Qt::Key_K, Qt::ControlModifier | Qt::AltModifier};
 constexpr ShortcutName kArea{"area", Shortcut{Qt::Key_D, kAltShift}};

@@ -4,6 +4,7 @@
 
 #include "FakeKeyGrabber.h"
 #include "HotkeyTestSupport.h"
+#include "Tarnwick/Platform/tests/Hotkeys/HotkeyTestKeys.h"
 
 #include <QAction>
 
@@ -17,7 +18,6 @@ using tarnwick::testing::FakeKeyGrabber;
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kAltShift = Qt::AltModifier | Qt::ShiftModifier;
 
 AppAction captureAction(CaptureMode mode, CaptureFollowUp then = CaptureFollowUp::standard)
 {

@@ -4,6 +4,7 @@
 
 #include "FakeKeyGrabber.h"
 #include "HotkeyTestSupport.h"
+#include "Tarnwick/Platform/tests/Hotkeys/HotkeyTestKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,7 +20,6 @@ using tarnwick::testing::FakeKeyGrabber;
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kAltShift = Qt::AltModifier | Qt::ShiftModifier;
 constexpr ShortcutName kArea{"area", Shortcut{Qt::Key_D, kAltShift}};
 
 class ShortcutRecorderTest : public ::testing::Test {

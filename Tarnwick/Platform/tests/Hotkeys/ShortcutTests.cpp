@@ -2,6 +2,7 @@
 #include "Tarnwick/Platform/Hotkeys/ShortcutStore.h"
 
 #include "HotkeyTestSupport.h"
+#include "Tarnwick/Platform/tests/Hotkeys/HotkeyTestKeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,7 +13,6 @@ using namespace tarnwick;
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kAltShift = Qt::AltModifier | Qt::ShiftModifier;
 
 } // namespace
 

@@ -15,7 +15,7 @@ using namespace tarnwick::testing;
 
 namespace {
 
-QString home()
+QString homeFolder()
 {
     return qEnvironmentVariable("HOME");
 }
@@ -24,13 +24,13 @@ QString home()
 
 TEST(FileLayerTest, RemoveTreeNeverFollowsALink)
 {
-    const QString outside = home() + QStringLiteral("/outside");
+    const QString outside = homeFolder() + QStringLiteral("/outside");
     writeFile(outside + QStringLiteral("/keep.txt"), "keep");
-    const QString folder = home() + QStringLiteral("/capture");
+    const QString folder = homeFolder() + QStringLiteral("/capture");
     writeFile(folder + QStringLiteral("/sub/inner.txt"), "inner");
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/sub/folder-link")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), folder + QStringLiteral("/file-link")));
-    const QString linkedFolder = home() + QStringLiteral("/linked-capture");
+    const QString linkedFolder = homeFolder() + QStringLiteral("/linked-capture");
     ASSERT_TRUE(QFile::link(outside, linkedFolder));
     const FileLayer files;
 
@@ -45,9 +45,9 @@ TEST(FileLayerTest, RemoveTreeNeverFollowsALink)
 // A parent swapped for a link after the folder was found leads outside: nothing there goes.
 TEST(FileLayerTest, RemoveTreeRefusesAFolderBelowALinkedParent)
 {
-    const QString outside = home() + QStringLiteral("/outside");
+    const QString outside = homeFolder() + QStringLiteral("/outside");
     writeFile(outside + QStringLiteral("/capture/keep.txt"), "keep");
-    const QString month = home() + QStringLiteral("/month");
+    const QString month = homeFolder() + QStringLiteral("/month");
     ASSERT_TRUE(QFile::link(outside, month));
     const FileLayer files;
 
@@ -57,23 +57,23 @@ TEST(FileLayerTest, RemoveTreeRefusesAFolderBelowALinkedParent)
 
 TEST(FileLayerTest, RenameNoReplaceKeepsAnExistingFile)
 {
-    writeFile(home() + QStringLiteral("/a"), "a");
-    writeFile(home() + QStringLiteral("/b"), "b");
+    writeFile(homeFolder() + QStringLiteral("/a"), "a");
+    writeFile(homeFolder() + QStringLiteral("/b"), "b");
     const FileLayer files;
 
-    EXPECT_EQ(files.renameNoReplace(home() + QStringLiteral("/a"), home() + QStringLiteral("/b")), posix(EEXIST));
-    EXPECT_EQ(readFile(home() + QStringLiteral("/a")), QByteArray("a"));
-    EXPECT_EQ(readFile(home() + QStringLiteral("/b")), QByteArray("b"));
-    EXPECT_EQ(files.renameNoReplace(home() + QStringLiteral("/a"), home() + QStringLiteral("/c")), std::error_code());
-    EXPECT_EQ(readFile(home() + QStringLiteral("/c")), QByteArray("a"));
+    EXPECT_EQ(files.renameNoReplace(homeFolder() + QStringLiteral("/a"), homeFolder() + QStringLiteral("/b")), posix(EEXIST));
+    EXPECT_EQ(readFile(homeFolder() + QStringLiteral("/a")), QByteArray("a"));
+    EXPECT_EQ(readFile(homeFolder() + QStringLiteral("/b")), QByteArray("b"));
+    EXPECT_EQ(files.renameNoReplace(homeFolder() + QStringLiteral("/a"), homeFolder() + QStringLiteral("/c")), std::error_code());
+    EXPECT_EQ(readFile(homeFolder() + QStringLiteral("/c")), QByteArray("a"));
 }
 
 TEST(FileLayerTest, ReadStartTakesTheFirstBytesOfARegularFileOnly)
 {
-    const QString big = home() + QStringLiteral("/big"), small = home() + QStringLiteral("/small");
+    const QString big = homeFolder() + QStringLiteral("/big"), small = homeFolder() + QStringLiteral("/small");
     writeFile(big, QByteArray(1 << 20, 'x').prepend("\x89PNG"));
     writeFile(small, "ab");
-    const QString link = home() + QStringLiteral("/link"), fifo = home() + QStringLiteral("/fifo");
+    const QString link = homeFolder() + QStringLiteral("/link"), fifo = homeFolder() + QStringLiteral("/fifo");
     ASSERT_EQ(::symlink(QFile::encodeName(big).constData(), QFile::encodeName(link).constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const FileLayer files;
@@ -86,12 +86,12 @@ TEST(FileLayerTest, ReadStartTakesTheFirstBytesOfARegularFileOnly)
     EXPECT_TRUE(files.readStart(link, bytes, 6)) << "never through a link";
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_TRUE(files.readStart(fifo, bytes, 6)) << "a FIFO neither blocks nor reads";
-    EXPECT_TRUE(files.readStart(home() + QStringLiteral("/missing"), bytes, 6));
+    EXPECT_TRUE(files.readStart(homeFolder() + QStringLiteral("/missing"), bytes, 6));
 }
 
 TEST(FileLayerTest, FailedAtomicWriteLeavesNoTemporaryFile)
 {
-    const QString folder = home() + QStringLiteral("/folder");
+    const QString folder = homeFolder() + QStringLiteral("/folder");
     QDir().mkpath(folder + QStringLiteral("/target"));
     const FileLayer files;
 
@@ -110,7 +110,7 @@ TEST(FileLayerTest, RemoveTreeTakesAllOrNothing)
     } cases[] = {{31, true}, {32, false}, {40, false}};
     const FileLayer files;
     for (const auto& c : cases) {
-        const QString folder = home() + QStringLiteral("/capture-") + QString::number(c.levels);
+        const QString folder = homeFolder() + QStringLiteral("/capture-") + QString::number(c.levels);
         writeFile(folder + QStringLiteral("/meta.json"), "{}");
         writeFile(folder + QStringLiteral("/capture.png"), "png");
         QString nested = folder;
@@ -143,7 +143,7 @@ TEST(FileLayerTest, RemoveTreeRefusesATreeItCannotTakeWhole)
     } cases[] = {{"/sub/unwritable", 0555}, {"/sub/unreadable", 0333}, {"", 0555}};
     const FileLayer files;
     for (const auto& c : cases) {
-        const QString parent = home() + QStringLiteral("/month");
+        const QString parent = homeFolder() + QStringLiteral("/month");
         const QString folder = parent + QStringLiteral("/capture");
         for (const char* name : {"/meta.json", "/capture.png", "/document.json", "/sub/a", "/sub/unwritable/b",
                                  "/sub/unreadable/c", "/sub/z"})
@@ -164,8 +164,8 @@ TEST(FileLayerTest, RemoveTreeRefusesATreeItCannotTakeWhole)
 TEST(FileLayerTest, WhatIsMadeInThePrivateFolderIsTheUsersAlone)
 {
     const ScopedUmask umask(022);
-    const FileLayer files(home() + QStringLiteral("/data"));
-    const QString source = home() + QStringLiteral("/source.png");
+    const FileLayer files(homeFolder() + QStringLiteral("/data"));
+    const QString source = homeFolder() + QStringLiteral("/source.png");
     ASSERT_TRUE(writeFile(source, "picture"));
     ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
     const struct {
@@ -175,8 +175,8 @@ TEST(FileLayerTest, WhatIsMadeInThePrivateFolderIsTheUsersAlone)
     } places[] = {{"data", "600", "700"}, {"shared", "644", "755"}};
     for (const auto& place : places) {
         SCOPED_TRACE(place.folder);
-        const QString folder = home() + u'/' + QLatin1String(place.folder);
-        const QString moving = home() + QStringLiteral("/moving");
+        const QString folder = homeFolder() + u'/' + QLatin1String(place.folder);
+        const QString moving = homeFolder() + QStringLiteral("/moving");
         ASSERT_EQ(files.makePath(folder + QStringLiteral("/month/capture")), std::error_code());
         ASSERT_EQ(files.writeNew(folder + QStringLiteral("/new"), "x"), std::error_code());
         ASSERT_EQ(files.writeAtomically(folder + QStringLiteral("/atomic"), "x"), std::error_code());
@@ -196,24 +196,24 @@ TEST(FileLayerTest, WhatIsMadeInThePrivateFolderIsTheUsersAlone)
         EXPECT_EQ(permissionsBelow(folder), expected);
     }
     // Out of the private folder, a copy is a file of the user's like any other.
-    ASSERT_EQ(files.copyNew(home() + QStringLiteral("/data/new"), home() + QStringLiteral("/shared/out")), std::error_code());
-    EXPECT_EQ(permissionsOf(home() + QStringLiteral("/shared/out")), 0644u);
+    ASSERT_EQ(files.copyNew(homeFolder() + QStringLiteral("/data/new"), homeFolder() + QStringLiteral("/shared/out")), std::error_code());
+    EXPECT_EQ(permissionsOf(homeFolder() + QStringLiteral("/shared/out")), 0644u);
 }
 
 // An older version left the folder open: the next folder made in it narrows it again. A link
 // moved in is moved as it is, never what it points to.
 TEST(FileLayerTest, APrivateFolderLeftOpenIsNarrowedButNotWhatALinkPointsTo)
 {
-    const QString data = home() + QStringLiteral("/data");
+    const QString data = homeFolder() + QStringLiteral("/data");
     ASSERT_TRUE(QDir().mkpath(data));
     ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
-    const QString outside = home() + QStringLiteral("/outside.png");
+    const QString outside = homeFolder() + QStringLiteral("/outside.png");
     ASSERT_TRUE(writeFile(outside, "x"));
     ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
-    ASSERT_TRUE(QFile::link(outside, home() + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(outside, homeFolder() + QStringLiteral("/link")));
     const FileLayer files(data);
 
-    ASSERT_EQ(files.renameNoReplace(home() + QStringLiteral("/link"), data + QStringLiteral("/link")), std::error_code());
+    ASSERT_EQ(files.renameNoReplace(homeFolder() + QStringLiteral("/link"), data + QStringLiteral("/link")), std::error_code());
     EXPECT_EQ(permissionsOf(outside), 0644u);
     ASSERT_EQ(files.makePath(data + QStringLiteral("/History")), std::error_code());
     EXPECT_EQ(permissionsOf(data), 0700u);

@@ -23,7 +23,7 @@ QImage picture(int width, int height)
 }
 
 template <typename T>
-std::optional<ReaderAnswer<T>> answerOf(QFuture<ReaderAnswer<T>> future, int limitMs = 20000)
+std::optional<ReaderAnswer<T>> finishedAnswer(QFuture<ReaderAnswer<T>> future, int limitMs = 20000)
 {
     if (!runUntil([&] { return future.isFinished(); }, limitMs) || future.resultCount() == 0)
         return std::nullopt;
@@ -68,16 +68,16 @@ TEST_F(TextReaderProcessTest, ReadsThroughTheHelper)
 {
     const auto process = reader("serve");
     const QImage image = picture(640, 480);
-    const auto lines = answerOf(process->lines(image, never));
-    const auto transcript = answerOf(process->transcript(image, never));
-    const auto codes = answerOf(process->codes(image, never));
+    const auto lines = finishedAnswer(process->lines(image, never));
+    const auto transcript = finishedAnswer(process->transcript(image, never));
+    const auto codes = finishedAnswer(process->codes(image, never));
     ASSERT_TRUE(lines && transcript && codes);
     EXPECT_EQ(*lines, (ReaderAnswer<QList<RecognizedLine>>(QList<RecognizedLine>{
                           {QStringLiteral("640x480 #1"), Rect(0.25, 0.5, 0.5, 0.125),
                            {{QStringLiteral("640x480 #1"), Rect(0, 0, 1, 1)}}}})));
     EXPECT_EQ(*transcript, ReaderAnswer<QString>(QStringLiteral("same")));
     EXPECT_EQ(*codes, ReaderAnswer<QStringList>(QStringList()));
-    EXPECT_EQ(*answerOf(process->transcript(picture(640, 480), never)), ReaderAnswer<QString>(QStringLiteral("other")));
+    EXPECT_EQ(*finishedAnswer(process->transcript(picture(640, 480), never)), ReaderAnswer<QString>(QStringLiteral("other")));
 }
 
 // Whatever goes wrong with the helper, the readings under way answer an error that says
@@ -98,7 +98,7 @@ TEST_F(TextReaderProcessTest, ABrokenHelperFailsTheReadingWithAClearError)
     for (const auto& c : cases) {
         TextReaderProcess process(c.program, {QString::fromLatin1(c.mode)},
                                   TextReaderProcess::Options{.quietPeriod = 1min, .answerLimit = 1min, .sleeper = &sleeper});
-        const auto answer = answerOf(process.lines(picture(20, 20), never));
+        const auto answer = finishedAnswer(process.lines(picture(20, 20), never));
         EXPECT_TRUE(errorOf(answer).startsWith(c.error)) << c.mode << ": " << errorOf(answer).toStdString();
         EXPECT_EQ(process.processId(), 0) << c.mode;
     }
@@ -114,7 +114,7 @@ TEST_F(TextReaderProcessTest, AHelperThatHangsIsKilledAtTheAnswerLimit)
     EXPECT_FALSE(runUntil([&] { return reading.isFinished(); }, 200));
 
     sleeper.wake();
-    const auto answer = answerOf(reading);
+    const auto answer = finishedAnswer(reading);
     ASSERT_TRUE(answer);
     const auto* error = std::get_if<TextRecognitionError>(&*answer);
     ASSERT_TRUE(error);
@@ -126,9 +126,9 @@ TEST_F(TextReaderProcessTest, AHelperThatHangsIsKilledAtTheAnswerLimit)
 TEST_F(TextReaderProcessTest, TheReadingAfterACrashStartsANewHelper)
 {
     const auto process = reader("serve");
-    EXPECT_EQ(firstLine(answerOf(process->lines(picture(640, 480), never))), QStringLiteral("640x480 #1"));
-    EXPECT_EQ(errorOf(answerOf(process->lines(picture(13, 13), never))), QStringLiteral("the text reader crashed"));
-    EXPECT_EQ(firstLine(answerOf(process->lines(picture(640, 480), never))), QStringLiteral("640x480 #1"));
+    EXPECT_EQ(firstLine(finishedAnswer(process->lines(picture(640, 480), never))), QStringLiteral("640x480 #1"));
+    EXPECT_EQ(errorOf(finishedAnswer(process->lines(picture(13, 13), never))), QStringLiteral("the text reader crashed"));
+    EXPECT_EQ(firstLine(finishedAnswer(process->lines(picture(640, 480), never))), QStringLiteral("640x480 #1"));
 }
 
 // A stopped reading is stopped in the helper, which answers at once.
@@ -139,7 +139,7 @@ TEST_F(TextReaderProcessTest, StoppingAReadingStopsItInTheHelper)
     auto reading = process->lines(picture(7, 7), stop);
     EXPECT_FALSE(runUntil([&] { return reading.isFinished(); }, 300));
     stop.cancel();
-    EXPECT_EQ(errorOf(answerOf(reading, 5000)), QStringLiteral("stopped"));
+    EXPECT_EQ(errorOf(finishedAnswer(reading, 5000)), QStringLiteral("stopped"));
     EXPECT_GT(process->processId(), 0);
 }
 
@@ -148,7 +148,7 @@ TEST_F(TextReaderProcessTest, StoppingAReadingStopsItInTheHelper)
 TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuietOrAtRest)
 {
     const auto process = reader("serve");
-    ASSERT_TRUE(answerOf(process->codes(picture(20, 20), never)));
+    ASSERT_TRUE(finishedAnswer(process->codes(picture(20, 20), never)));
     const qint64 first = process->processId();
     ASSERT_GT(first, 0);
     EXPECT_FALSE(runUntil([&] { return isGone(first); }, 200));
@@ -156,7 +156,7 @@ TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuietOrAtRest)
     EXPECT_TRUE(runUntil([&] { return isGone(first); }));
     EXPECT_EQ(process->processId(), 0);
 
-    ASSERT_TRUE(answerOf(process->codes(picture(20, 20), never)));
+    ASSERT_TRUE(finishedAnswer(process->codes(picture(20, 20), never)));
     const qint64 second = process->processId();
     ASSERT_GT(second, 0);
     process->rest();
