@@ -2,6 +2,11 @@
 
 function(brackwen_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BRACKWEN_WERROR}>:-Werror>)
+  # In a batch the sources are included files, where g++ takes a file-local type held by a
+  # class of the source itself for a header's fault.
+  if(CMAKE_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # The .cpp and .h files of <dir> and of its family sub-folders <dir>/<family>.
@@ -117,6 +122,8 @@ function(brackwen_add_module_tests label module)
   target_link_libraries(${exe} PRIVATE ${module} ${test_main} GTest::gtest GTest::gmock ${ARG_LINKS}
                         BrackwenLinkedFeatures)
   brackwen_warnings(${exe})
+  # The code under test keeps its optimisation; the tests' own code needs little.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   # SERIAL: the tests place real windows and click them on the shared test display, where
   # windows of tests running beside them would cover them or take their clicks.
   set(serial FALSE)
