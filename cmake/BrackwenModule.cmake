@@ -4,7 +4,7 @@ function(brackwen_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BRACKWEN_WERROR}>:-Werror>)
   # In a batch the sources are included files, where g++ takes a file-local type held by a
   # class of the source itself for a header's fault.
-  if(CMAKE_UNITY_BUILD)
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
