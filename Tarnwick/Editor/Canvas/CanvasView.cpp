@@ -10,6 +10,7 @@
 #include "Tarnwick/Editor/Canvas/PointerInput.h"
 #include "Tarnwick/Editor/Canvas/SessionTextEditing.h"
 #include "Tarnwick/Editor/Session/EditorSession.h"
+#include "Tarnwick/EditorModel/Rendering/PixelSampling.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -446,8 +447,19 @@ void CanvasView::updateLoupe(QPointF viewportPoint)
         return;
     }
     const Point pixel = pixelAt(viewportPoint);
+    // Off the picture (the centring margins, the paper of a grown canvas) a click picks
+    // nothing, so there is nothing to show.
+    if (!PixelSampling::color(m_session.picture(), pixel)) {
+        m_loupe.hide();
+        return;
+    }
     m_loupe.show(viewportPoint, QPoint(int(std::floor(pixel.x)), int(std::floor(pixel.y))), m_session.picture(),
                  QRectF(viewport()->rect()), false);
+}
+
+void CanvasView::hideLoupe()
+{
+    m_loupe.hide();
 }
 
 } // namespace tarnwick

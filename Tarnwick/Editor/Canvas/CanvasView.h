@@ -82,6 +82,8 @@ public:
     // Follows the pointer over the canvas (the eyedropper's loupe); nothing when it left.
     std::function<void(std::optional<QPointF>)> pointerMoved;
     const MagnifierLayer& loupe() const { return m_loupe; }
+    // Until the pointer next moves over the picture.
+    void hideLoupe();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

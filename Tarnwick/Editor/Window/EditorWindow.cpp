@@ -232,6 +232,9 @@ void EditorWindow::pictureStateChanged()
     }
     if (m_pictureToolbarController && mode == EditorMode::picture)
         m_pictureToolbarController->sync();
+    // Another tool or mode takes the loupe away at once, not at the next move of the pointer.
+    if (mode != EditorMode::picture || m_session->pictureTool() != PictureTool::eyedropper)
+        m_canvas->hideLoupe();
     positionPictureBar();
 }
 

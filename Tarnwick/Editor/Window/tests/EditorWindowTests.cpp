@@ -3,10 +3,16 @@
 #include "Tarnwick/Editor/Window/WindowFitting.h"
 #include "Tarnwick/Editor/Window/tests/WindowTestSupport.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -155,6 +161,60 @@ TEST_F(Window, DraggingTwiceWithoutAnEditHandsTheSameFile)
     const std::optional<QString> edited = window->dragFile();
     ASSERT_TRUE(edited);
     EXPECT_EQ(QImage(*edited).pixelColor(20, 40).red(), 255) << "the new file shows the edit";
+}
+
+// The eyedropper's loupe shows only where a click would pick a colour, and goes with the tool.
+TEST_F(Window, TheLoupeShowsOnlyOverThePictureWithTheEyedropper)
+{
+    struct Case {
+        const char* name;
+        // Where the pointer rests, in viewport points.
+        std::function<QPointF(CanvasView&)> pointer;
+        std::function<void(EditorWindow&)> then;
+        bool shown;
+    };
+    const auto at = [](Point pixel) { return [pixel](CanvasView& canvas) { return canvas.viewportPoint(pixel); }; };
+    const auto nothing = [](EditorWindow&) {};
+    const std::vector<Case> cases{
+        {"on the picture", at({150, 100}), nothing, true},
+        {"in the margin", [](CanvasView&) { return QPointF(3, 3); }, nothing, false},
+        {"over the paper", at({-60, 100}), nothing, false},
+        {"after m", at({150, 100}),
+         [](EditorWindow& window) {
+             QTest::keyClick(&window.canvas(), Qt::Key_M);
+             EXPECT_EQ(window.session().pictureTool(), PictureTool::select);
+         },
+         false},
+        {"after leaving picture mode", at({150, 100}),
+         [](EditorWindow& window) { window.session().finishPicture(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorWindow* window = open(storedPicture(300, 200));
+        ASSERT_TRUE(window);
+        // A mark left of the picture lays paper there.
+        addMark(*window, {-150, 20, 60, 40});
+        window->session().enterPicture();
+        window->session().setPictureTool(PictureTool::eyedropper);
+        ASSERT_TRUE(brackwen::testing::runPosted());
+        CanvasView& canvas = window->canvas();
+        ASSERT_TRUE(canvas.laidOut());
+        ASSERT_LT(canvas.laidOut()->rect.x, -100) << "the canvas has grown over the mark";
+        const QPointF point = c.pointer(canvas);
+        QMouseEvent move(QEvent::MouseMove, point, canvas.viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas.viewport(), &move);
+        c.then(*window);
+        ASSERT_TRUE(brackwen::testing::runPosted());
+        EXPECT_EQ(canvas.loupe().isVisible(), c.shown);
+        EXPECT_EQ(!canvas.loupe().label().isHidden(), c.shown);
+        if (c.shown) {
+            const QColor under = window->session().picture().pixelColor(150, 100);
+            EXPECT_EQ(canvas.loupe().label().text(), under.name(QColor::HexRgb).toUpper());
+        }
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Above other windows until it gains or loses the focus, or the time runs out.
