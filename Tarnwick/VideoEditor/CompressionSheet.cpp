@@ -59,6 +59,8 @@ CompressionSheet::CompressionSheet(const VideoSaveSettings& options, QSize pixel
     for (const auto& [name, codec] : {std::pair{"H.264", RecordingCodec::h264}, std::pair{"HEVC", RecordingCodec::hevc}}) {
         auto* button = new QPushButton(appText(name), this);
         button->setCheckable(true);
+        // Clicked, an auto-default button would take Return from "Done".
+        button->setAutoDefault(false);
         button->setChecked(m_options.codec == codec);
         m_codec->addButton(button, int(codec));
         codecs->addWidget(button);

@@ -9,6 +9,7 @@
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "tests/support/RunUntil.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -218,4 +219,24 @@ TEST_F(WidgetTest, CompressionSheetDoneTurnsCompressionOnAndCancelHandsNothingBa
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     EXPECT_EQ(cancelled.resolution()->itemText(0), QStringLiteral("Like the recording"));
     EXPECT_EQ(cancelled.resolution()->itemText(1), QStringLiteral("4K (2160p)"));
+}
+
+// A codec chosen with the mouse takes the focus; Return still means "Done".
+TEST_F(WidgetTest, ReturnAfterClickingACodecIsDone)
+{
+    for (const RecordingCodec codec : {RecordingCodec::h264, RecordingCodec::hevc}) {
+        SCOPED_TRACE(int(codec));
+        CompressionSheet sheet(VideoSaveSettings{}, QSize(1920, 1080), 10);
+        QSignalSpy chosen(&sheet, &CompressionSheet::chosen);
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(runUntil([&] { return sheet.isActiveWindow(); }));
+        QAbstractButton* button = sheet.codec()->button(int(codec));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), button) << "a click gives the button the focus";
+        QTest::keyClick(sheet.windowHandle(), Qt::Key_Return);
+        ASSERT_EQ(chosen.count(), 1);
+        EXPECT_EQ(chosen.at(0).at(0).value<VideoSaveSettings>().codec, codec);
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    }
 }
