@@ -96,7 +96,9 @@ bool CanvasKeys::keyPress(const QKeyEvent& event)
         return true;
     }
     if (isArrow(key)) {
-        nudge(Qt::Key(key), arrowStep(event));
+        // Swallowed during a drag, so the view does not scroll under it either.
+        if (isIdle())
+            nudge(Qt::Key(key), arrowStep(event));
         return true;
     }
     // No tool changes in the middle of a drag.
@@ -114,7 +116,8 @@ bool CanvasKeys::pictureKeyPress(const QKeyEvent& event, bool plain)
         return true;
     }
     if (isDelete(key)) {
-        m_session.erasePicture(editorText(QT_TRANSLATE_NOOP("Tarnwick_Editor", "Erase")));
+        if (isIdle())
+            m_session.erasePicture(editorText(QT_TRANSLATE_NOOP("Tarnwick_Editor", "Erase")));
         return true;
     }
     if (key == KeyCode::escape) {
@@ -122,8 +125,10 @@ bool CanvasKeys::pictureKeyPress(const QKeyEvent& event, bool plain)
         return true;
     }
     if (isArrow(key)) {
-        const QPointF d = direction(key) * arrowStep(event) * m_session.scale();
-        m_session.nudgePicture(d.x(), d.y());
+        if (isIdle()) {
+            const QPointF d = direction(key) * arrowStep(event) * m_session.scale();
+            m_session.nudgePicture(d.x(), d.y());
+        }
         return true;
     }
     if (!plain || !isIdle())
@@ -180,17 +185,22 @@ void CanvasKeys::nudge(Qt::Key arrow, double step)
 bool CanvasKeys::canPerform(EditCommand command) const
 {
     const bool picture = m_session.mode() == EditorMode::picture;
+    const bool selected = picture ? m_session.pictureSelection().has_value() : !m_session.selection().isEmpty();
     switch (command) {
     case EditCommand::undo:
         return (m_session.undoStack().canUndo() || m_session.hasPendingStyleChange()) && isIdle();
     case EditCommand::redo:
         return m_session.undoStack().canRedo() && !m_session.hasPendingStyleChange() && isIdle();
-    case EditCommand::cut:
     case EditCommand::copy:
+        return selected;
+    // A step of their own in the middle of a drag would overlap the drag's step.
+    case EditCommand::cut:
     case EditCommand::duplicate:
     case EditCommand::deleteSelection:
-        return picture ? m_session.pictureSelection().has_value() : !m_session.selection().isEmpty();
+        return selected && isIdle();
     case EditCommand::paste:
+        if (!isIdle())
+            return false;
         if (picture)
             return m_session.pasteboard() && m_session.pasteboard()->hasImage();
         return !m_session.clipboard().marks().isEmpty();

@@ -213,6 +213,88 @@ TEST(CanvasKeysTest, ReturnEscapeAndDeleteInAnnotationMode)
     }
 }
 
+// An edit in the middle of a drag would record a step overlapping the drag's, and the second
+// Undo would land on a state the user never had: the keys wait until the drag ends.
+TEST(CanvasKeysTest, EditKeysDoNothingDuringADrag)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Keys&)> press;
+    };
+    const Case cases[] = {
+        {"Delete", [](Keys& k) { EXPECT_TRUE(k.press(Qt::Key_Delete)); }},
+        {"Right", [](Keys& k) { EXPECT_TRUE(k.press(Qt::Key_Right)); }},
+        {"Shift+Down", [](Keys& k) { EXPECT_TRUE(k.press(Qt::Key_Down, Qt::ShiftModifier)); }},
+        {"Ctrl+X", [](Keys& k) { k.keys.perform(EditCommand::cut); }},
+        {"Ctrl+D", [](Keys& k) { k.keys.perform(EditCommand::duplicate); }},
+        {"Ctrl+V", [](Keys& k) { k.keys.perform(EditCommand::paste); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Keys k;
+        const AnnotationDocument empty = k.f.session->document();
+        const QUuid id = k.addSelectedRectangle();
+        k.f.session->copySelection();
+        const AnnotationDocument drawn = k.f.session->document();
+        AnnotationDocument moved = drawn;
+        moved.translate({id}, 30, 0, true);
+
+        // On the outline between two handles: inside, an unfilled rectangle is not hit.
+        k.marks.mouseDown({{55, 40}});
+        k.marks.mouseDragged({{75, 40}});
+        c.press(k);
+        k.marks.mouseDragged({{85, 40}});
+        k.marks.mouseUp({{85, 40}});
+        EXPECT_EQ(k.f.session->document(), moved) << "the drag alone";
+        k.f.session->undo();
+        EXPECT_EQ(k.f.session->document(), drawn);
+        k.f.session->undo();
+        EXPECT_EQ(k.f.session->document(), empty);
+    }
+}
+
+// Likewise while picture mode moves the selected pixels.
+TEST(CanvasKeysTest, PictureEditKeysDoNothingDuringADrag)
+{
+    // Answers the document as it was before the drag.
+    const auto dragSelection = [](Keys& k, const std::function<void(Keys&)>& press) {
+        k.f.session->enterPicture();
+        k.f.session->selectPicture(Rect{100, 100, 50, 50});
+        const AnnotationDocument before = k.f.session->document();
+        k.picture.mouseDown({{120, 120}});
+        k.picture.mouseDragged({{140, 120}});
+        press(k);
+        k.picture.mouseDragged({{150, 120}});
+        k.picture.mouseUp({{150, 120}});
+        return before;
+    };
+    Keys plain;
+    dragSelection(plain, [](Keys&) {});
+    // The edits' ids differ from session to session; the pixels do not.
+    const QImage dragged = plain.f.session->picture();
+    ASSERT_NE(dragged.pixelColor(110, 110), QColor(Qt::blue)) << "the blue square has moved off";
+
+    struct Case {
+        const char* what;
+        std::function<void(Keys&)> press;
+    };
+    const Case cases[] = {
+        {"Delete", [](Keys& k) { EXPECT_TRUE(k.press(Qt::Key_Delete)); }},
+        {"Up", [](Keys& k) { EXPECT_TRUE(k.press(Qt::Key_Up)); }},
+        {"Ctrl+X", [](Keys& k) { k.keys.perform(EditCommand::cut); }},
+        {"Ctrl+D", [](Keys& k) { k.keys.perform(EditCommand::duplicate); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Keys k;
+        const AnnotationDocument before = dragSelection(k, c.press);
+        EXPECT_EQ(k.f.session->picture(), dragged) << "the drag alone";
+        k.f.session->undo();
+        EXPECT_EQ(k.f.session->document(), before);
+        EXPECT_FALSE(k.f.session->undoStack().canUndo()) << "one step, the drag's";
+    }
+}
+
 TEST(CanvasKeysTest, PictureModeHasItsOwnKeys)
 {
     struct Case {
