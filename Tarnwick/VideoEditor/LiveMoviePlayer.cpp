@@ -55,6 +55,7 @@ void LiveMoviePlayer::setMovie(const QString& path)
     {
         const std::lock_guard lock(m_mutex);
         m_path = path;
+        ++m_movie;
         ++m_generation;
         m_queue.clear();
         m_seekPicture.reset();
@@ -251,17 +252,17 @@ void LiveMoviePlayer::scheduleNext(double now)
 void LiveMoviePlayer::videoLoop()
 {
     std::unique_ptr<MovieFrames> frames;
-    QString opened;
+    quint64 opened = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this, &opened] {
-            return m_quit || m_path != opened || m_seekTarget
+            return m_quit || m_movie != opened || m_seekTarget
                    || (m_threadsPlaying && !m_videoEnded && m_queue.size() < queuedPictures);
         });
         if (m_quit)
             return;
-        if (m_path != opened) {
-            opened = m_path;
+        if (m_movie != opened) {
+            opened = m_movie;
             const QString path = m_path;
             lock.unlock();
             auto made = path.isEmpty() ? CaptureResult<std::unique_ptr<MovieFrames>>(CaptureError::encodingFailed())
@@ -269,7 +270,7 @@ void LiveMoviePlayer::videoLoop()
             frames = made ? std::move(made).value() : nullptr;
             const double duration = frames ? frames->duration() : 0;
             lock.lock();
-            if (opened == m_path) {
+            if (opened == m_movie) {
                 m_duration = duration;
                 if (!frames) {
                     m_seekTarget.reset();
@@ -302,7 +303,7 @@ void LiveMoviePlayer::videoLoop()
         const double now = m_clock.isRunning() ? m_clock.now() : 0;
         std::optional<MoviePicture> picture = frames->catchUpTo(now, bounds);
         lock.lock();
-        if (generation != m_generation && (m_seekTarget || m_path != opened))
+        if (generation != m_generation && (m_seekTarget || m_movie != opened))
             continue;
         if (picture) {
             m_passedOver += picture->passedOver;
@@ -318,7 +319,7 @@ void LiveMoviePlayer::soundLoop()
     std::unique_ptr<MovieSound> sound;
     std::unique_ptr<SoundPlayback> speakers;
     bool triedSpeakers = false;
-    QString opened;
+    quint64 opened = 0;
     quint64 generation = 0;
     qint64 written = 0;
     double from = 0;
@@ -335,9 +336,10 @@ void LiveMoviePlayer::soundLoop()
             from = m_soundFrom;
             const bool playing = m_threadsPlaying;
             const QString path = m_path;
+            const quint64 movie = m_movie;
             lock.unlock();
-            if (path != opened) {
-                opened = path;
+            if (movie != opened) {
+                opened = movie;
                 auto made = path.isEmpty() ? CaptureResult<std::unique_ptr<MovieSound>>(CaptureError::encodingFailed())
                                            : MovieSound::open(path);
                 sound = made ? std::move(made).value() : nullptr;

@@ -84,6 +84,8 @@ private:
     std::condition_variable m_wake;
     bool m_quit = false;
     QString m_path;
+    // Every setMovie, so a file replaced under the same name is opened again.
+    quint64 m_movie = 0;
     quint64 m_generation = 0;  // every movie, seek and pause
     std::optional<double> m_seekTarget;
     std::optional<MoviePicture> m_seekPicture;

@@ -1,4 +1,5 @@
 #include "Tarnwick/CaptureLibrary/tests/RecordingTestSupport.h"
+#include "Tarnwick/Platform/Media/MovieFrames.h"
 #include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 #include "Tarnwick/VideoEditor/LiveMovieInspector.h"
@@ -119,6 +120,37 @@ TEST_F(LiveEditorTest, AStartHandleDraggedAQuarterInShowsItsFrameAndCtrlSKeepsTh
     EXPECT_EQ(model.start(), 0);
     EXPECT_FALSE(model.isEdited());
     EXPECT_TRUE(editor->window()->close());
+}
+
+// The replaced movie keeps its name: the player must read the new file, not the one it had open.
+TEST_F(LiveEditorTest, AfterReplacingThePlayerShowsTheNewMovie)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    const CaptureItem item = storedRecording(4, RecordingSettings::FileFormat::mp4);
+    const QString movie = item.historyURL.toLocalFile();
+    VideoEditorWindowController* editor = opened(item);
+    ASSERT_TRUE(editor);
+    VideoEditorModel& model = editor->model();
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - 4) < 0.05; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return counterOf(model.player().picture()) == 0; }, 5000));
+
+    model.setStart(1.5);
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(model.isWorking());
+    ASSERT_TRUE(runUntil([&] { return !model.isWorking(); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - 2.5) < 0.1; }, 10000));
+    EXPECT_EQ(model.current(), 0);
+
+    // What the new file shows first, read on its own.
+    auto frames = MovieFrames::open(movie);
+    ASSERT_TRUE(frames);
+    const std::optional<MoviePicture> first = frames.value()->pictureAt(0, QSize(640, 480));
+    ASSERT_TRUE(first);
+    const std::optional<int> expected = counterOf(first->image);
+    ASSERT_TRUE(expected);
+    ASSERT_GE(*expected, 40) << "the kept part starts well after the old first frame";
+    ASSERT_TRUE(runUntil([&] { return counterOf(model.player().picture()) == expected; }, 5000))
+        << "shows " << counterOf(model.player().picture()).value_or(-1) << ", not " << *expected;
 }
 
 TEST_F(LiveEditorTest, VolumeAtZeroSavesSilence)
