@@ -1,6 +1,7 @@
 #include "Tarnwick/Editor/Styles/Bars/BarButtonAccessibility.h"
 
 #include "Tarnwick/Editor/Styles/Bars/CapsuleButton.h"
+#include "Tarnwick/Editor/Styles/Bars/ClickableHost.h"
 #include "Tarnwick/Editor/Styles/Bars/StyleButton.h"
 
 #include <QAccessibleWidget>
@@ -11,7 +12,7 @@ namespace tarnwick::BarButtonAccessibility {
 
 namespace {
 
-// Both buttons answer isEnabled() and accessibilityPress(); only capsules can be choices.
+// Every bar button answers isEnabled() and accessibilityPress(); only capsules can be choices.
 template <typename Button>
 class Accessible final : public QAccessibleWidget {
 public:
@@ -57,6 +58,8 @@ QAccessibleInterface* make(const QString& className, QObject* object)
         return new Accessible<CapsuleButton>(static_cast<CapsuleButton*>(object));
     if (className == QLatin1StringView(StyleButton::staticMetaObject.className()))
         return new Accessible<StyleButton>(static_cast<StyleButton*>(object));
+    if (className == QLatin1StringView(ClickableHost::staticMetaObject.className()))
+        return new Accessible<ClickableHost>(static_cast<ClickableHost*>(object));
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "Tarnwick/Editor/Styles/Bars/ClickableHost.h"
 
+#include "Tarnwick/Editor/Styles/Bars/BarButtonAccessibility.h"
+
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -16,6 +18,7 @@ ClickableHost::ClickableHost(QWidget* content, std::function<void()> action, QWi
     layout->addWidget(content, 0, Qt::AlignCenter);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    BarButtonAccessibility::install();
 }
 
 bool ClickableHost::accessibilityPress()

@@ -12,6 +12,8 @@
 #include "Tarnwick/Editor/Styles/tests/StylesTestSupport.h"
 #include "Tarnwick/Core/RawEnum.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QToolButton>
 
@@ -158,4 +160,21 @@ TEST(PictureToolbar, TheFillButtonShowsAutoUntilAColourIsChosenAndPickingSelects
     EXPECT_EQ(f.session->pictureTool(), PictureTool::eyedropper);
     controller.sync();
     EXPECT_TRUE(controller.toolButton(PictureTool::eyedropper)->isSelected());
+}
+
+TEST(PictureToolbar, TheFillButtonIsOneButtonToAssistiveToolsAndItsPressOpensThePopover)
+{
+    StylesFixture f;
+    f.session->enterPicture();
+    PictureToolbarController controller(*f.session, f.resources);
+    controller.toolbar()->show();
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(controller.fillHost());
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::Button);
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Fill color"));
+    QAccessibleActionInterface* actions = access->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(runUntil([&] { return controller.fillPopover()->isVisible(); }));
 }
