@@ -3,7 +3,11 @@
 #include "Tarnwick/Recording/RecordingStyle.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
+
+#include <mutex>
 
 namespace tarnwick {
 
@@ -11,11 +15,52 @@ namespace {
 
 constexpr int symbolSide = 16;
 
+// A button with a value of its own: toggles say "On" or "Off" besides their name.
+class CircleButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit CircleButtonAccessible(CircleButton* button) : QAccessibleWidget(button, QAccessible::Button) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return button()->accessibleValue();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    CircleButton* button() const { return static_cast<CircleButton*>(widget()); }
+};
+
+QAccessibleInterface* makeCircleButtonAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1StringView(CircleButton::staticMetaObject.className()))
+        return new CircleButtonAccessible(static_cast<CircleButton*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 CircleButton::CircleButton(const QString& symbol, const QString& title, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(makeCircleButtonAccessible); });
     setTitle(title);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -39,6 +84,15 @@ void CircleButton::setTitle(const QString& title)
 {
     setToolTip(title);
     setAccessibleName(title);
+}
+
+void CircleButton::setAccessibleValue(const QString& value)
+{
+    if (value == m_accessibleValue)
+        return;
+    m_accessibleValue = value;
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CircleButton::setDiscs(Discs discs)

@@ -27,6 +27,9 @@ public:
     // The symbol shown while off; the on symbol when empty.
     void setOffSymbol(const QString& symbol);
     void setTitle(const QString& title);
+    // What assistive tools read as the button's value ("On" or "Off" for a toggle).
+    void setAccessibleValue(const QString& value);
+    QString accessibleValue() const { return m_accessibleValue; }
     void setDiscs(Discs discs);
     // Off symbols drawn dimmed in the secondary ink.
     void setDimmedWhenOff(bool dimmed) { m_dimmedWhenOff = dimmed; }
@@ -49,6 +52,7 @@ protected:
 private:
     QString m_symbol;
     QString m_offSymbol;
+    QString m_accessibleValue;
     Discs m_discs;
     bool m_dimmedWhenOff = false;
     bool m_hovered = false;

@@ -1,10 +1,15 @@
 #include "Tarnwick/Recording/Setup/KindSwitch.h"
 
 #include "Tarnwick/Recording/RecordingStyle.h"
+#include "Tarnwick/SharedUI/PaintedAccessible.h"
 
+#include <QAccessibleActionInterface>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <mutex>
 
 namespace tarnwick {
 
@@ -14,15 +19,57 @@ constexpr int padding = 2;
 constexpr int sideHeight = 26;
 constexpr int sideMargin = 12;
 
-QString title(bool gif)
+// The sides as elements: element 0 is Video, element 1 is GIF.
+class KindSwitchAccessible final : public PaintedAccessible {
+public:
+    explicit KindSwitchAccessible(KindSwitch* view) : PaintedAccessible(view, QAccessible::Grouping) { }
+
+    int elementCount() const override { return 2; }
+    QAccessible::Role elementRole(int) const override { return QAccessible::Button; }
+    QString elementText(int index, QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? KindSwitch::title(index == 1) : QString();
+    }
+    QRect elementRect(int index) const override { return view()->side(index == 1); }
+    QAccessible::State elementState(int index) const override
+    {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = view()->makesGIF() == (index == 1);
+        state.disabled = !view()->isEnabled();
+        return state;
+    }
+    QStringList elementActions(int) const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doElementAction(int index, const QString&) override
+    {
+        if (view()->isEnabled())
+            view()->press(index == 1);
+    }
+
+private:
+    KindSwitch* view() const { return static_cast<KindSwitch*>(widget()); }
+};
+
+QAccessibleInterface* makeKindSwitchAccessible(const QString& className, QObject* object)
 {
-    return gif ? QStringLiteral("GIF") : QCoreApplication::translate("Tarnwick_Recording", "Video");
+    if (className == QLatin1StringView(KindSwitch::staticMetaObject.className()))
+        return new KindSwitchAccessible(static_cast<KindSwitch*>(object));
+    return nullptr;
 }
 
 } // namespace
 
+QString KindSwitch::title(bool gif)
+{
+    return gif ? QStringLiteral("GIF") : QCoreApplication::translate("Tarnwick_Recording", "Video");
+}
+
 KindSwitch::KindSwitch(QWidget* parent) : QWidget(parent)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(makeKindSwitchAccessible); });
+    // Reached with Tab; a click leaves the focus where it was (in a size field).
+    setFocusPolicy(Qt::TabFocus);
     setFont(RecordingStyle::font(12, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -62,14 +109,37 @@ void KindSwitch::setMakesGIF(bool gif)
     update();
 }
 
+void KindSwitch::press(bool gif)
+{
+    emit chosen(gif);
+}
+
 void KindSwitch::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     if (side(false).contains(event->position().toPoint()))
-        emit chosen(false);
+        press(false);
     else if (side(true).contains(event->position().toPoint()))
-        emit chosen(true);
+        press(true);
+}
+
+void KindSwitch::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    // Video is drawn on the left whatever the layout direction.
+    case Qt::Key_Left:
+        press(false);
+        break;
+    case Qt::Key_Right:
+        press(true);
+        break;
+    case Qt::Key_Space:
+        press(!m_makesGIF);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void KindSwitch::paintEvent(QPaintEvent*)
@@ -89,6 +159,12 @@ void KindSwitch::paintEvent(QPaintEvent*)
     for (const bool gif : {false, true}) {
         painter.setPen(gif == m_makesGIF ? RecordingStyle::primary() : RecordingStyle::secondary());
         painter.drawText(side(gif), Qt::AlignCenter, title(gif));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = whole.adjusted(1, 1, -1, -1);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
     }
 }
 

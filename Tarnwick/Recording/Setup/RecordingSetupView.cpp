@@ -221,7 +221,7 @@ void RecordingSetupView::showOptions()
     m_clicks->setChecked(m_model->clicks());
     m_cursor->setChecked(m_model->cursor());
     for (CircleButton* button : {m_sound, m_clicks, m_cursor})
-        button->setProperty("accessibleValue", button->isChecked() ? text("On") : text("Off"));
+        button->setAccessibleValue(button->isChecked() ? text("On") : text("Off"));
     m_record->setMakesGIF(m_model->makesGIF());
 }
 

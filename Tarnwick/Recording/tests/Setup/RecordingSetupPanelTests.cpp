@@ -10,6 +10,8 @@
 #include "Tarnwick/Recording/tests/Setup/FakeLevelMonitor.h"
 #include "tests/support/RunUntil.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -283,6 +285,87 @@ TEST(RecordingSetupPanelTest, TheViewShowsAndWritesTheModel)
     EXPECT_FALSE(view.microphoneChip()->isOn());
     EXPECT_EQ(view.microphoneChip()->name(), QStringLiteral("No microphone"));
     EXPECT_FALSE(view.microphoneChip()->level().has_value()) << "no bars without a microphone";
+    setup.panel.done(RecordingChoice::cancelled);
+    EXPECT_TRUE(setup.answer());
+}
+
+TEST(RecordingSetupPanelTest, AssistiveToolsReadTheTogglesOnOrOffAndPressThem)
+{
+    RecordingSettings settings;
+    settings.recordsSystemAudio = true;
+    settings.showsClicks = false;
+    settings.showsCursor = true;
+    Chooser setup(settings);
+    setup.choose();
+    RecordingSetupView& view = setup.panel.view();
+    RecordingSetupModel& model = setup.panel.model();
+    struct Toggle {
+        CircleButton* button;
+        bool (RecordingSetupModel::*field)() const;
+        QString name;
+    };
+    const std::vector<Toggle> toggles{
+        {view.soundToggle(), &RecordingSetupModel::systemAudio, QStringLiteral("Computer sound")},
+        {view.clicksToggle(), &RecordingSetupModel::clicks, QStringLiteral("Highlight clicks")},
+        {view.cursorToggle(), &RecordingSetupModel::cursor, QStringLiteral("Show cursor")},
+    };
+    const auto onOff = [](bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); };
+    for (const Toggle& toggle : toggles) {
+        SCOPED_TRACE(toggle.name.toStdString());
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(toggle.button);
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(access->role(), QAccessible::Button);
+        EXPECT_EQ(access->text(QAccessible::Name), toggle.name);
+        const bool before = (model.*toggle.field)();
+        EXPECT_EQ(access->text(QAccessible::Value), onOff(before));
+        ASSERT_NE(access->actionInterface(), nullptr);
+        access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ((model.*toggle.field)(), !before) << "the press flips the field as a click does";
+        EXPECT_EQ(access->text(QAccessible::Value), onOff(!before));
+    }
+    setup.panel.done(RecordingChoice::cancelled);
+    EXPECT_TRUE(setup.answer());
+}
+
+TEST(RecordingSetupPanelTest, TheSwitchSidesArePressableSelectableButtonsAndFollowTheKeyboard)
+{
+    Chooser setup;
+    setup.choose();
+    RecordingSetupView& view = setup.panel.view();
+    RecordingSetupModel& model = setup.panel.model();
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(view.kindSwitch());
+    ASSERT_NE(access, nullptr);
+    ASSERT_EQ(access->childCount(), 2);
+    QAccessibleInterface* video = access->child(0);
+    QAccessibleInterface* gif = access->child(1);
+    ASSERT_TRUE(video && gif);
+    EXPECT_EQ(video->text(QAccessible::Name), QStringLiteral("Video"));
+    EXPECT_EQ(gif->text(QAccessible::Name), QStringLiteral("GIF"));
+    EXPECT_EQ(gif->role(), QAccessible::Button);
+    EXPECT_EQ(access->indexOfChild(gif), 1);
+    EXPECT_EQ(gif->parent(), access);
+    EXPECT_EQ(access->childAt(gif->rect().center().x(), gif->rect().center().y()), gif);
+    EXPECT_TRUE(video->state().selected);
+    EXPECT_FALSE(gif->state().selected);
+
+    ASSERT_NE(gif->actionInterface(), nullptr);
+    gif->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(model.makesGIF());
+    EXPECT_EQ(view.recordButton()->accessibleName(), QStringLiteral("Record GIF")) << "as a click does";
+    EXPECT_TRUE(gif->state().selected);
+    EXPECT_FALSE(video->state().selected);
+
+    // Reached with Shift+Tab from the width field; Left and Right press a side, Space the other one.
+    ASSERT_NE(view.widthField(), nullptr);
+    QTest::keyClick(view.widthField(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(view.focusWidget(), view.kindSwitch());
+    QTest::keyClick(view.kindSwitch(), Qt::Key_Left);
+    EXPECT_FALSE(model.makesGIF());
+    QTest::keyClick(view.kindSwitch(), Qt::Key_Right);
+    EXPECT_TRUE(model.makesGIF());
+    QTest::keyClick(view.kindSwitch(), Qt::Key_Space);
+    EXPECT_FALSE(model.makesGIF());
+    EXPECT_TRUE(video->state().selected);
     setup.panel.done(RecordingChoice::cancelled);
     EXPECT_TRUE(setup.answer());
 }
