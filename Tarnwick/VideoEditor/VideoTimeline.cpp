@@ -2,17 +2,74 @@
 
 #include "Tarnwick/VideoEditor/VideoEditorModel.h"
 #include "Tarnwick/VideoEditor/VideoEditorText.h"
+#include "Tarnwick/VideoEditor/VideoEditorView.h"
+#include "Tarnwick/SharedUI/PaintedAccessible.h"
 
+#include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <mutex>
 
 namespace tarnwick {
 
 namespace {
+
+constexpr double handleStep = 0.1;
+
+// The band as a container of its two handles, each an adjustable element: element 0 is
+// the start, element 1 the end.
+class TimelineAccessible final : public PaintedAccessible {
+public:
+    explicit TimelineAccessible(VideoTimeline* view) : PaintedAccessible(view, QAccessible::Grouping) { }
+
+    int elementCount() const override { return 2; }
+    QAccessible::Role elementRole(int) const override { return QAccessible::Slider; }
+    QString elementText(int index, QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return index == 0 ? videoEditorText("Start") : videoEditorText("End");
+        if (kind == QAccessible::Value)
+            return VideoEditorView::format(time(index));
+        return {};
+    }
+    QRect elementRect(int index) const override
+    {
+        return (index == 0 ? view()->startHandle() : view()->endHandle()).toAlignedRect();
+    }
+    QAccessible::State elementState(int) const override
+    {
+        QAccessible::State state;
+        state.disabled = !view()->isEnabled();
+        return state;
+    }
+    QStringList elementActions(int) const override
+    {
+        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+    }
+    void doElementAction(int index, const QString& action) override
+    {
+        if (!view()->isEnabled())
+            return;
+        const double step = action == QAccessibleActionInterface::increaseAction() ? handleStep : -handleStep;
+        VideoEditorModel& model = view()->model();
+        index == 0 ? model.setStart(model.start() + step) : model.setEnd(model.end() + step);
+    }
+
+private:
+    VideoTimeline* view() const { return static_cast<VideoTimeline*>(widget()); }
+    double time(int index) const { return index == 0 ? view()->model().start() : view()->model().end(); }
+};
+
+QAccessibleInterface* makeTimelineAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1StringView(VideoTimeline::staticMetaObject.className()))
+        return new TimelineAccessible(static_cast<VideoTimeline*>(object));
+    return nullptr;
+}
 
 // A rectangle rounded only on its leading (left) or trailing side, drawn as one outline
 // (no path arithmetic on the thin slivers a range near the ends gives).
@@ -46,6 +103,8 @@ QPainterPath sideRounded(const QRectF& rect, bool leading, double radius)
 
 VideoTimeline::VideoTimeline(VideoEditorModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(makeTimelineAccessible); });
     setObjectName(QStringLiteral("videoTimeline"));
     setAccessibleName(videoEditorText("Timeline"));
     setMouseTracking(true);

@@ -11,7 +11,8 @@ class VideoEditorModel;
 // The trimming strip of the video editor: fourteen thumbnails side by side, the parts
 // outside the kept range darkened, the range framed between two handles, and the playhead.
 // A press or drag on the band moves the playhead; on a handle it moves that end of the
-// range. The model keeps the times in order and the range long enough.
+// range. The model keeps the times in order and the range long enough. Assistive tools see
+// the band as a container of two adjustable handles, "Start" and "End".
 class VideoTimeline final : public QWidget {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ public:
     static constexpr double playheadWidth = 3;
 
     explicit VideoTimeline(VideoEditorModel& model, QWidget* parent = nullptr);
+
+    VideoEditorModel& model() const { return m_model; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

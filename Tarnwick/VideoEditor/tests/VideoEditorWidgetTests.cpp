@@ -9,6 +9,8 @@
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "tests/support/RunUntil.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -93,6 +95,44 @@ TEST_F(WidgetTest, TimelineTimesComeFromTheDragAndStayInsideTheMovie)
         EXPECT_DOUBLE_EQ(strip->timeAt(c.x), c.time) << c.x;
     strip->resize(0, 48);
     EXPECT_EQ(strip->timeAt(30), 0) << "not laid out yet";
+}
+
+TEST_F(WidgetTest, AssistiveToolsSeeTheHandlesWithTheirTimesAndStepThemByATenth)
+{
+    load(10);
+    auto strip = timeline(*model);
+    QAccessibleInterface* band = QAccessible::queryAccessibleInterface(strip.get());
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->text(QAccessible::Name), QStringLiteral("Timeline"));
+    ASSERT_EQ(band->childCount(), 2);
+    QAccessibleInterface* start = band->child(0);
+    QAccessibleInterface* end = band->child(1);
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->text(QAccessible::Name), QStringLiteral("Start"));
+    EXPECT_EQ(end->text(QAccessible::Name), QStringLiteral("End"));
+    EXPECT_EQ(start->text(QAccessible::Value), QStringLiteral("0:00.0"));
+    EXPECT_EQ(end->text(QAccessible::Value), QStringLiteral("0:10.0"));
+    EXPECT_EQ(start->rect(), strip->startHandle().toAlignedRect().translated(strip->mapToGlobal(QPoint(0, 0))));
+    ASSERT_NE(start->actionInterface(), nullptr);
+    ASSERT_NE(end->actionInterface(), nullptr);
+    const QString increase = QAccessibleActionInterface::increaseAction();
+    const QString decrease = QAccessibleActionInterface::decreaseAction();
+
+    // A step moves the handle as a drag does: the playhead and the picture go with it.
+    start->actionInterface()->doAction(increase);
+    EXPECT_DOUBLE_EQ(model->start(), 0.1);
+    EXPECT_DOUBLE_EQ(model->current(), 0.1);
+    EXPECT_DOUBLE_EQ(player->seeks.back(), 0.1);
+    EXPECT_EQ(start->text(QAccessible::Value), QStringLiteral("0:00.1"));
+    start->actionInterface()->doAction(decrease);
+    start->actionInterface()->doAction(decrease);
+    EXPECT_DOUBLE_EQ(model->start(), 0) << "the model keeps the start inside the movie";
+    end->actionInterface()->doAction(decrease);
+    EXPECT_DOUBLE_EQ(model->end(), 9.9);
+    EXPECT_EQ(end->text(QAccessible::Value), QStringLiteral("0:09.9"));
+    end->actionInterface()->doAction(increase);
+    end->actionInterface()->doAction(increase);
+    EXPECT_DOUBLE_EQ(model->end(), 10);
 }
 
 TEST_F(WidgetTest, DraggingTheStartHandleTrimsAndAClickInADimmedEndLandsOnTheRange)
