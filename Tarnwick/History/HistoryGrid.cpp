@@ -2,15 +2,21 @@
 
 #include "Tarnwick/History/HistoryModel.h"
 #include "Tarnwick/History/HistoryTile.h"
+#include "Tarnwick/SharedUI/PaintedAccessible.h"
 
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
+#include <limits>
+#include <mutex>
 
 namespace tarnwick {
 
@@ -23,10 +29,67 @@ QFont headlineFont(const QFont& base)
     return font;
 }
 
+// Every tile of every day is an element, in the grid's order.
+class HistoryGridAccessible final : public PaintedAccessible {
+public:
+    explicit HistoryGridAccessible(HistoryGrid* grid) : PaintedAccessible(grid, QAccessible::Grouping) { }
+
+    int elementCount() const override { return int(std::min<qsizetype>(grid()->tileCount(), std::numeric_limits<int>::max())); }
+    QAccessible::Role elementRole(int) const override { return QAccessible::Button; }
+    QString elementText(int index, QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name)
+            return {};
+        const std::optional<HistoryGrid::Tile> tile = grid()->tile(index);
+        return tile ? HistoryTile::accessibleText(tile->item, model().zone()) : QString();
+    }
+    QRect elementRect(int index) const override
+    {
+        const std::optional<HistoryGrid::Tile> tile = grid()->tile(index);
+        return tile ? tile->rect.translated(grid()->viewport()->pos()) : QRect();
+    }
+    QAccessible::State elementState(int index) const override
+    {
+        QAccessible::State state;
+        const std::optional<HistoryGrid::Tile> tile = grid()->tile(index);
+        if (!tile)
+            return state;
+        state.selectable = true;
+        state.selected = model().selection().contains(tile->item.id());
+        state.offscreen = !tile->rect.intersects(grid()->viewport()->rect());
+        return state;
+    }
+    QStringList elementActions(int) const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doElementAction(int index, const QString&) override
+    {
+        if (const std::optional<HistoryGrid::Tile> tile = grid()->tile(index))
+            grid()->open(tile->item);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint point = grid()->viewport()->mapFromGlobal(QPoint(x, y));
+        const std::optional<qsizetype> index = grid()->tileIndexAt(point);
+        return index && *index < elementCount() ? child(int(*index)) : nullptr;
+    }
+
+private:
+    HistoryGrid* grid() const { return static_cast<HistoryGrid*>(widget()); }
+    HistoryModel& model() const { return grid()->model(); }
+};
+
+QAccessibleInterface* makeHistoryGridAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1StringView(HistoryGrid::staticMetaObject.className()))
+        return new HistoryGridAccessible(static_cast<HistoryGrid*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 HistoryGrid::HistoryGrid(HistoryModel& model, QWidget* parent) : QAbstractScrollArea(parent), m_model(model)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(makeHistoryGridAccessible); });
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
@@ -75,11 +138,13 @@ void HistoryGrid::relayout()
     const int header = headerHeight();
     const int row = rowHeight();
     int top = 0;
+    qsizetype first = 0;
     for (qsizetype i = 0; i < days.size(); ++i) {
         const int rows = int((days[i].items.size() + m_columns - 1) / m_columns);
         const int height = header + rows * row + std::max(0, rows - 1) * spacing;
-        m_sections.append(Section{i, top, height, rows});
+        m_sections.append(Section{i, first, top, height, rows});
         top += height + sectionSpacing;
+        first += days[i].items.size();
     }
     m_contentHeight = days.isEmpty() ? 0 : top - sectionSpacing + margin;
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -136,15 +201,11 @@ void HistoryGrid::paintEvent(QPaintEvent*)
             shown.insert(item.id());
             painter.setFont(font());
             const QImage* preview = previews.preview(item.id());
-            HistoryTile::Preview state = HistoryTile::Preview::loading;
-            if (preview)
-                state = HistoryTile::Preview::shown;
-            else if (previews.isUnreadable(item.id()))
-                state = HistoryTile::Preview::unreadable;
-            else
+            const HistoryTile::Preview state = previewState(item.id());
+            if (state == HistoryTile::Preview::loading) {
                 loading = true;
-            if (state == HistoryTile::Preview::loading)
                 wanted.append(item);
+            }
             HistoryTile::paint(painter, rect, item, preview, state, m_model.selection().contains(item.id()), colours,
                                m_symbols, m_model.zone(), phase);
         }
@@ -196,7 +257,44 @@ void HistoryGrid::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+HistoryTile::Preview HistoryGrid::previewState(const QUuid& id) const
+{
+    const HistoryPreviews& previews = m_model.previews();
+    if (previews.preview(id))
+        return HistoryTile::Preview::shown;
+    if (previews.isUnreadable(id))
+        return HistoryTile::Preview::unreadable;
+    return HistoryTile::Preview::loading;
+}
+
 std::optional<CaptureItem> HistoryGrid::itemAt(const QPoint& point) const
+{
+    const std::optional<qsizetype> index = tileIndexAt(point);
+    if (!index)
+        return std::nullopt;
+    return tile(*index)->item;
+}
+
+qsizetype HistoryGrid::tileCount() const
+{
+    if (m_sections.isEmpty())
+        return 0;
+    return m_sections.last().first + m_model.days()[m_sections.last().day].items.size();
+}
+
+std::optional<HistoryGrid::Tile> HistoryGrid::tile(qsizetype index) const
+{
+    if (index < 0 || index >= tileCount())
+        return std::nullopt;
+    const auto after = std::upper_bound(m_sections.cbegin(), m_sections.cend(), index,
+                                        [](qsizetype i, const Section& s) { return i < s.first; });
+    const Section& section = *(after - 1);
+    const qsizetype inDay = index - section.first;
+    return Tile{m_model.days()[section.day].items[inDay],
+                tileContentRect(section, inDay).translated(0, -verticalScrollBar()->value())};
+}
+
+std::optional<qsizetype> HistoryGrid::tileIndexAt(const QPoint& point) const
 {
     if (m_sections.isEmpty())
         return std::nullopt;
@@ -215,7 +313,7 @@ std::optional<CaptureItem> HistoryGrid::itemAt(const QPoint& point) const
         return std::nullopt;
     if (!tileContentRect(section, index).contains(point.x(), y))
         return std::nullopt;
-    return items[index];
+    return section.first + index;
 }
 
 std::optional<QRect> HistoryGrid::tileRect(const QUuid& id) const
@@ -282,6 +380,30 @@ void HistoryGrid::contextMenuEvent(QContextMenuEvent* event)
     const QPoint point = viewport()->mapFromGlobal(event->globalPos());
     if (const std::optional<CaptureItem> item = itemAt(point))
         emit menuRequested(*item, event->globalPos());
+}
+
+bool HistoryGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        showToolTip(help->pos(), help->globalPos());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void HistoryGrid::showToolTip(const QPoint& point, const QPoint& globalPoint)
+{
+    const std::optional<qsizetype> index = tileIndexAt(point);
+    const std::optional<Tile> shown = index ? tile(*index) : std::nullopt;
+    const std::optional<HistoryTile::ToolTip> hint =
+        shown ? HistoryTile::toolTip(shown->rect, font(), shown->item, previewState(shown->item.id()), point)
+              : std::nullopt;
+    // Shown while the pointer stays on the symbol.
+    if (hint)
+        QToolTip::showText(globalPoint, hint->text, viewport(), hint->area);
+    else
+        QToolTip::hideText();
 }
 
 void HistoryGrid::keyPressEvent(QKeyEvent* event)

@@ -19,6 +19,7 @@ class HistoryModel;
 // The days and their tiles in one painted, virtualised scroll area: only the tiles in view
 // are painted and ask for previews, and the previews of tiles scrolled away are let go.
 // The header of the day at the top stays pinned until the next one pushes it away.
+// Assistive tools see every tile as a button, selected with its item, whose press opens it.
 class HistoryGrid final : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -31,8 +32,20 @@ public:
 
     explicit HistoryGrid(HistoryModel& model, QWidget* parent = nullptr);
 
+    HistoryModel& model() const { return m_model; }
+
     // The tile under a point of the viewport.
     std::optional<CaptureItem> itemAt(const QPoint& point) const;
+    // The tiles counted across the days, in their order.
+    qsizetype tileCount() const;
+    std::optional<qsizetype> tileIndexAt(const QPoint& point) const;
+    struct Tile {
+        CaptureItem item;
+        QRect rect; // in the viewport
+    };
+    std::optional<Tile> tile(qsizetype index) const;
+    // Opens the item, as a double-click on its tile does.
+    void open(const CaptureItem& item) { emit openRequested(item); }
     // The tile's rectangle in the viewport; none when it is not laid out.
     std::optional<QRect> tileRect(const QUuid& id) const;
     void scrollToItem(const QUuid& id);
@@ -53,10 +66,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Section {
         qsizetype day;
+        qsizetype first; // the index of its first tile across the days
         int top;      // in content coordinates
         int height;   // header and rows
         int rows;
@@ -69,6 +84,8 @@ private:
     QRect tileContentRect(const Section& section, qsizetype index) const;
     qsizetype sectionAt(int contentY) const;
     void select(const CaptureItem& item, Qt::KeyboardModifiers modifiers);
+    HistoryTile::Preview previewState(const QUuid& id) const;
+    void showToolTip(const QPoint& point, const QPoint& globalPoint);
 
     HistoryModel& m_model;
     QList<Section> m_sections;

@@ -1,5 +1,6 @@
 #include "Tarnwick/History/HistoryTile.h"
 
+#include "Tarnwick/History/HistoryText.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,25 @@ QString HistoryTile::sizeText(const CaptureRecord& record)
     return QString::number(record.pixelWidth) + QStringLiteral(" \u00D7 ") + QString::number(record.pixelHeight);
 }
 
+QString HistoryTile::timeText(const CaptureRecord& record, const QTimeZone& zone)
+{
+    return QLocale().toString(record.date.toTimeZone(zone).time(), QLocale::ShortFormat);
+}
+
+QString HistoryTile::accessibleText(const CaptureItem& item, const QTimeZone& zone)
+{
+    QStringList parts;
+    if (item.isRecording())
+        parts.append(length(item.record.duration.value_or(0)));
+    parts.append(timeText(item.record, zone));
+    if (const std::optional<QString>& name = item.record.appName ? item.record.appName : item.record.sourceName)
+        parts.append(*name);
+    if (item.isSaved())
+        parts.append(historyText("Saved"));
+    parts.append(sizeText(item.record));
+    return parts.join(QStringLiteral(", "));
+}
+
 namespace {
 
 constexpr int warningSide = 28;
@@ -94,7 +114,36 @@ int playSide()
     return QFontMetrics(captionFont(QFont())).height() - 4;
 }
 
+QRect captionLine(const QRect& rect, const QFont& base)
+{
+    const int captionTop = rect.y() + HistoryTile::previewHeight + HistoryTile::rowSpacing;
+    return QRect(rect.x(), captionTop, rect.width(), std::max(QFontMetrics(captionFont(base)).height(), 14));
+}
+
 } // namespace
+
+QRectF HistoryTile::warningRect(const QRect& rect)
+{
+    const QRectF box(rect.x(), rect.y(), rect.width(), previewHeight);
+    return QRectF(box.center().x() - warningSide / 2.0, box.center().y() - warningSide / 2.0, warningSide,
+                  warningSide);
+}
+
+QRectF HistoryTile::savedRect(const QRect& rect, const QFont& base)
+{
+    const QRect line = captionLine(rect, base);
+    return QRectF(line.right() - savedSide, line.center().y() - savedSide / 2.0, savedSide, savedSide);
+}
+
+std::optional<HistoryTile::ToolTip> HistoryTile::toolTip(const QRect& rect, const QFont& base, const CaptureItem& item,
+                                                         Preview state, const QPoint& point)
+{
+    if (const QRectF warning = warningRect(rect); state == Preview::unreadable && warning.contains(point))
+        return ToolTip{historyText("The file cannot be read"), warning.toAlignedRect()};
+    if (const QRectF saved = savedRect(rect, base); item.isSaved() && saved.contains(point))
+        return ToolTip{historyText("Saved"), saved.toAlignedRect()};
+    return std::nullopt;
+}
 
 HistoryTile::Symbols HistoryTile::Symbols::make(const QPalette& palette, qreal devicePixelRatio)
 {
@@ -128,9 +177,7 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, *preview);
     } else if (state == Preview::unreadable) {
-        painter.drawImage(QRectF(box.center().x() - warningSide / 2.0, box.center().y() - warningSide / 2.0,
-                                 warningSide, warningSide),
-                          symbols.warning);
+        painter.drawImage(warningRect(rect), symbols.warning);
     } else {
         // A small spinner: an arc that turns.
         QPen pen(withAlpha(palette.color(QPalette::WindowText), 0.45), 2);
@@ -169,18 +216,17 @@ void HistoryTile::paint(QPainter& painter, const QRect& rect, const CaptureItem&
     // Caption row: time, name, and the saved mark at the end.
     const QFont caption = captionFont(base);
     const QFontMetrics captionMetrics(caption);
-    const int captionTop = rect.y() + previewHeight + rowSpacing;
-    const int captionHeight = std::max(captionMetrics.height(), 14);
+    const QRect line = captionLine(rect, base);
+    const int captionTop = line.top();
+    const int captionHeight = line.height();
     painter.setFont(caption);
     painter.setPen(palette.color(QPalette::PlaceholderText).darker(130));
-    const QString time = QLocale().toString(item.record.date.toTimeZone(zone).time(), QLocale::ShortFormat);
+    const QString time = timeText(item.record, zone);
     const int timeWidth = captionMetrics.horizontalAdvance(time);
-    QRect line(rect.x(), captionTop, rect.width(), captionHeight);
     painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, time);
     int right = line.right();
     if (item.isSaved()) {
-        painter.drawImage(QRectF(right - savedSide, line.center().y() - savedSide / 2.0, savedSide, savedSide),
-                          symbols.saved);
+        painter.drawImage(savedRect(rect, base), symbols.saved);
         right -= 16;
     }
     const QString name = captionName(item.record);

@@ -7,6 +7,9 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+
+class QFont;
 class QPainter;
 class QPalette;
 
@@ -40,6 +43,22 @@ public:
     // "· app", else "· source", else nothing.
     static QString captionName(const CaptureRecord& record);
     static QString sizeText(const CaptureRecord& record);
+    // The capture time in the short time style.
+    static QString timeText(const CaptureRecord& record, const QTimeZone& zone);
+    // What assistive tools read for the tile: its texts together.
+    static QString accessibleText(const CaptureItem& item, const QTimeZone& zone);
+
+    // Where the warning sign of an unreadable file and the saved mark stand in a tile
+    // painted at `rect` with the widget font `base`.
+    static QRectF warningRect(const QRect& rect);
+    static QRectF savedRect(const QRect& rect, const QFont& base);
+    // The tooltip of the symbol under `point`, if any, with the symbol's area.
+    struct ToolTip {
+        QString text;
+        QRect area;
+    };
+    static std::optional<ToolTip> toolTip(const QRect& rect, const QFont& base, const CaptureItem& item,
+                                          Preview state, const QPoint& point);
 
     // `spinnerPhase` turns the spinner (0...1).
     static void paint(QPainter& painter, const QRect& rect, const CaptureItem& item, const QImage* preview,
