@@ -406,8 +406,7 @@ void appFirstShow(benchmark::State& state, bool eager)
         if (eager) {
             for (tarnwick::SettingsSection section : tarnwick::SettingsSections::all()) {
                 if (section != tarnwick::SettingsSection::about)
-                    panes.push_back(std::make_unique<tarnwick::SettingsPaneView>(
-                        [&services, section] { return services.catalog.groups(section); }, services.store));
+                    panes.push_back(std::make_unique<tarnwick::SettingsPaneView>(services.catalog, section));
             }
         }
         controller.show();
@@ -503,8 +502,7 @@ void BM_AppPaneSwitchNaiveRebuild(benchmark::State& state)
                 continue;
             QElapsedTimer timer;
             timer.start();
-            auto* pane = new tarnwick::SettingsPaneView([&services, section] { return services.catalog.groups(section); },
-                                                        services.store);
+            auto* pane = new tarnwick::SettingsPaneView(services.catalog, section);
             layout->addWidget(pane);
             waitForPaint(pane);
             const qint64 spent = timer.nsecsElapsed();

@@ -83,7 +83,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
                           }),
     };
 
-    // Built with the rows: a device plugged in later shows the next time the pane is built.
+    // Built with the rows: a device plugged in or out shows the next time the pane is read.
     QList<MicrophoneEntry> microphones{{std::nullopt, settingsText("System default")}};
     const QList<tarnwick::Microphones::Device> devices = m_microphones ? m_microphones() : tarnwick::Microphones::all();
     for (const tarnwick::Microphones::Device& device : devices)
@@ -108,6 +108,16 @@ QList<SettingsGroup> SettingsCatalog::recording() const
         },
     };
 
+    SettingsRow microphoneRow = SettingsRow::make(
+        settingsText("Microphone"), std::nullopt, {}, [&store, microphone, microphones] {
+            auto* picker = new kestrin::MenuPicker(
+                microphone, microphones, RowControls::titled<MicrophoneEntry>([](const MicrophoneEntry& e) { return e.title; }));
+            RowControls::enableWhile(picker, store, [&store] { return store.recording().recordsMicrophone; });
+            return picker;
+        });
+    for (const MicrophoneEntry& entry : microphones)
+        microphoneRow.madeFrom << entry.title << entry.id.value_or(QString());
+
     SettingsGroup sound{settingsText("Sound"), std::nullopt, {}};
     sound.rows = {
         SettingsRow::make(settingsText("Record computer sound"), std::nullopt, {QStringLiteral("audio"), QStringLiteral("звук")},
@@ -115,14 +125,7 @@ QList<SettingsGroup> SettingsCatalog::recording() const
         SettingsRow::make(settingsText("Record microphone"), settingsText("A separate sound track, in sync with the screen"),
                           {QStringLiteral("mic"), QStringLiteral("микрофон")},
                           [&store] { return RowControls::toggle(StoreBinding::recording(store, &R::recordsMicrophone)); }),
-        SettingsRow::make(settingsText("Microphone"), std::nullopt, {},
-                          [&store, microphone, microphones] {
-                              auto* picker = new kestrin::MenuPicker(
-                                  microphone, microphones,
-                                  RowControls::titled<MicrophoneEntry>([](const MicrophoneEntry& e) { return e.title; }));
-                              RowControls::enableWhile(picker, store, [&store] { return store.recording().recordsMicrophone; });
-                              return picker;
-                          }),
+        microphoneRow,
         SettingsRow::make(settingsText("Mono"), settingsText("For voice: one channel, smaller files"), {},
                           [&store] { return RowControls::toggle(StoreBinding::recording(store, &R::mono)); }),
     };

@@ -1,13 +1,30 @@
 #include "Tarnwick/SettingsUI/SettingsCatalog.h"
 
+#include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/SettingsUI/SettingsText.h"
 
 namespace tarnwick {
 
 SettingsCatalog::SettingsCatalog(SettingsStore& store, LaunchAtLoginControlling& launchAtLogin, SoundPlaying& sound,
                                  HotkeyRegistry& hotkeys)
-    : m_store(&store), m_launchAtLogin(&launchAtLogin), m_sound(&sound), m_hotkeys(&hotkeys)
+    : m_store(&store)
+    , m_launchAtLogin(&launchAtLogin)
+    , m_sound(&sound)
+    , m_hotkeys(&hotkeys)
+    , m_microphoneChanges([](QObject* receiver, std::function<void()> changed) {
+        Microphones::onChange(receiver, std::move(changed));
+    })
 {
+}
+
+void SettingsCatalog::follow(QObject* receiver, std::function<void()> changed) const
+{
+    for (auto signal : {&SettingsStore::screenshotChanged, &SettingsStore::generalChanged,
+                        &SettingsStore::quickAccessChanged, &SettingsStore::historyChanged,
+                        &SettingsStore::recordingChanged})
+        QObject::connect(m_store, signal, receiver, changed);
+    if (m_microphoneChanges)
+        m_microphoneChanges(receiver, changed);
 }
 
 QList<SettingsGroup> SettingsCatalog::groups(SettingsSection section) const

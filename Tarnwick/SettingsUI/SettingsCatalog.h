@@ -25,6 +25,8 @@ struct ShortcutName;
 class SettingsCatalog {
 public:
     using MicrophoneList = std::function<QList<tarnwick::Microphones::Device>()>;
+    // Calls `changed` in `receiver`'s context whenever the list may have changed.
+    using Follow = std::function<void(QObject* receiver, std::function<void()> changed)>;
 
     SettingsCatalog(SettingsStore& store, LaunchAtLoginControlling& launchAtLogin, SoundPlaying& sound,
                     HotkeyRegistry& hotkeys);
@@ -34,8 +36,16 @@ public:
     SoundPlaying& sound() const { return *m_sound; }
     HotkeyRegistry& hotkeys() const { return *m_hotkeys; }
 
-    // The microphones the Recording pane offers; the sound server's by default.
-    void setMicrophones(MicrophoneList microphones) { m_microphones = std::move(microphones); }
+    // The microphones the Recording pane offers and how to hear of their changes; the sound
+    // server's by default. Without `changes` the list is taken as fixed.
+    void setMicrophones(MicrophoneList microphones, Follow changes = {})
+    {
+        m_microphones = std::move(microphones);
+        m_microphoneChanges = std::move(changes);
+    }
+    // Calls `changed` in `receiver`'s context after every change the panes are read from: the
+    // store's settings and the microphones.
+    void follow(QObject* receiver, std::function<void()> changed) const;
     // Whether error reports are set up in this build (the consent row); none by default.
     void setReportsConfigured(std::function<bool()> configured) { m_reportsConfigured = std::move(configured); }
     // The About pane's switch for automatic update checks, where the build can check at all.
@@ -85,6 +95,7 @@ private:
     HotkeyRegistry* m_hotkeys;
     std::optional<AutomaticUpdateChecks> m_updateChecks;
     MicrophoneList m_microphones;
+    Follow m_microphoneChanges;
     std::function<bool()> m_reportsConfigured;
     std::function<QDateTime()> m_now;
 };

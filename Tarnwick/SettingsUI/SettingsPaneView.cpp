@@ -3,7 +3,6 @@
 #include "KestrinKit/KestrinSettingsUI/RowHint.h"
 #include "KestrinKit/KestrinSettingsUI/SettingRow.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsPage.h"
-#include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/SettingsUI/SettingsGroupView.h"
 
 #include <QLabel>
@@ -14,17 +13,13 @@
 
 namespace tarnwick {
 
-SettingsPaneView::SettingsPaneView(Groups groups, SettingsStore& store, QWidget* parent)
-    : QWidget(parent), m_groups(std::move(groups))
+SettingsPaneView::SettingsPaneView(SettingsCatalog catalog, SettingsSection section, QWidget* parent)
+    : QWidget(parent), m_catalog(std::move(catalog)), m_section(section)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal : {&SettingsStore::screenshotChanged, &SettingsStore::generalChanged,
-                        &SettingsStore::quickAccessChanged, &SettingsStore::historyChanged,
-                        &SettingsStore::recordingChanged})
-        connect(&store, signal, this, &SettingsPaneView::schedule);
-    const QList<SettingsGroup> now = m_groups();
-    build(now);
+    m_catalog.follow(this, [this] { schedule(); });
+    build(m_catalog.groups(m_section));
 }
 
 SettingsGroupView* SettingsPaneView::card(const QString& id) const
@@ -42,7 +37,7 @@ QList<SettingsPaneView::Shape> SettingsPaneView::shapeOf(const QList<SettingsGro
     for (const SettingsGroup& group : groups) {
         Shape s{group.id(), group.footer.has_value(), {}};
         for (const SettingsRow& row : group.rows)
-            s.rows.append({row.id, row.subtitle.has_value()});
+            s.rows.append({row.id, row.subtitle.has_value(), row.madeFrom});
         shape.append(s);
     }
     return shape;
@@ -59,7 +54,7 @@ void SettingsPaneView::schedule()
 void SettingsPaneView::reread()
 {
     m_scheduled = false;
-    const QList<SettingsGroup> groups = m_groups();
+    const QList<SettingsGroup> groups = m_catalog.groups(m_section);
     if (shapeOf(groups) != m_shape) {
         build(groups);
         return;

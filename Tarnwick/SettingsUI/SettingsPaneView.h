@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick/SettingsUI/SettingsCatalog.h"
 #include "Tarnwick/SettingsUI/SettingsGroup.h"
 
 #include <QList>
@@ -15,19 +16,16 @@ class SettingsPage;
 namespace tarnwick {
 
 class SettingsGroupView;
-class SettingsStore;
 
 // The page of one pane: its groups as cards on a settings page. The pane is read again after
-// every burst of changes of the store: explanations and captions change in place (the
-// control being used stays where it is); when rows or captions come or go the page is built
-// anew, at the same scroll position.
+// every burst of changes of the store or the microphones: explanations and captions change in
+// place (the control being used stays where it is); when rows, captions or a row's options
+// come or go the page is built anew, at the same scroll position.
 class SettingsPaneView : public QWidget {
     Q_OBJECT
 
 public:
-    using Groups = std::function<QList<SettingsGroup>()>;
-
-    SettingsPaneView(Groups groups, SettingsStore& store, QWidget* parent = nullptr);
+    SettingsPaneView(SettingsCatalog catalog, SettingsSection section, QWidget* parent = nullptr);
 
     kestrin::SettingsPage* page() const { return m_page; }
     QList<SettingsGroupView*> cards() const { return m_cards; }
@@ -39,17 +37,24 @@ public:
     void reread();
 
 private:
+    struct RowShape {
+        QString id;
+        bool hasSubtitle;
+        QStringList madeFrom;
+        bool operator==(const RowShape&) const = default;
+    };
     struct Shape {
         QString id;
         bool hasFooter;
-        QList<std::pair<QString, bool>> rows;
+        QList<RowShape> rows;
         bool operator==(const Shape&) const = default;
     };
     static QList<Shape> shapeOf(const QList<SettingsGroup>& groups);
     void build(const QList<SettingsGroup>& groups);
     void schedule();
 
-    Groups m_groups;
+    SettingsCatalog m_catalog;
+    SettingsSection m_section;
     kestrin::SettingsPage* m_page = nullptr;
     QList<SettingsGroupView*> m_cards;
     QList<Shape> m_shape;

@@ -22,6 +22,9 @@ struct SettingsRow {
     QStringList keywords;
     // Empty: the row has no control.
     Content content;
+    // What the control's options were made from where they change with the machine (the
+    // microphones): a page whose row has other options makes the row anew.
+    QStringList madeFrom{};
 
     static SettingsRow make(const QString& title, std::optional<QString> subtitle, QStringList keywords, Content content)
     {

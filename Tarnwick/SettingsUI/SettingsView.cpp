@@ -5,7 +5,6 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
-#include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/SettingsUI/SettingsPaneView.h"
 #include "Tarnwick/SettingsUI/SettingsText.h"
 
@@ -45,11 +44,9 @@ SettingsView::SettingsView(SettingsCatalog catalog, kestrin::SettingsNavigation*
     addActions(m_shell->actions());
 
     // A search shows rows that exist only under some condition: asked again after changes.
-    SettingsStore* store = &m_catalog.store();
-    for (auto signal : {&SettingsStore::screenshotChanged, &SettingsStore::generalChanged,
-                        &SettingsStore::quickAccessChanged, &SettingsStore::historyChanged,
-                        &SettingsStore::recordingChanged})
-        connect(store, signal, m_shell, &kestrin::SettingsShell::refresh, Qt::QueuedConnection);
+    m_catalog.follow(m_shell, [shell = m_shell] {
+        QMetaObject::invokeMethod(shell, &kestrin::SettingsShell::refresh, Qt::QueuedConnection);
+    });
     if (m_defaults) {
         connect(m_defaults, &kestrin::UserDefaults::writeErrorChanged, this, &SettingsView::showSaveError);
         showSaveError(m_defaults->writeError());
@@ -73,9 +70,7 @@ QWidget* SettingsView::detail(const QString& key)
             about->addAutomaticChecks(checks->title, checks->hint, checks->isOn);
         page = about;
     } else {
-        const SettingsCatalog catalog = m_catalog;
-        const SettingsSection s = *section;
-        page = new SettingsPaneView([catalog, s] { return catalog.groups(s); }, m_catalog.store());
+        page = new SettingsPaneView(m_catalog, *section);
     }
     page->setObjectName(key);
     return page;

@@ -1,5 +1,6 @@
 #include "Tarnwick/Platform/Media/Microphones.h"
 
+#include "Tarnwick/Platform/Media/MicrophoneWatch.h"
 #include "Tarnwick/Platform/Media/PulseConnection.h"
 
 #include <QHashFunctions>
@@ -89,6 +90,16 @@ public:
         return connected();
     }
 
+    // Connects first, so that the server reports changes from now on.
+    QMetaObject::Connection watch(QObject* receiver, std::function<void()> changed)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            connected();
+        }
+        return QObject::connect(&m_watch, &MicrophoneWatch::changed, receiver, std::move(changed));
+    }
+
 private:
     bool connected()
     {
@@ -110,7 +121,9 @@ private:
     // waiting for this thread.
     static void changed(pa_context*, pa_subscription_event_type_t, uint32_t, void* userdata)
     {
-        static_cast<Registry*>(userdata)->m_generation++;
+        auto* registry = static_cast<Registry*>(userdata);
+        registry->m_generation++;
+        emit registry->m_watch.changed();
     }
 
     std::optional<Inventory> read()
@@ -145,6 +158,7 @@ private:
     std::optional<QList<Microphones::Device>> m_cached;
     quint64 m_cachedGeneration = 0;
     std::atomic<quint64> m_generation{0};
+    MicrophoneWatch m_watch;
 };
 
 } // namespace
@@ -152,6 +166,11 @@ private:
 QList<Microphones::Device> Microphones::all()
 {
     return Registry::shared().devices();
+}
+
+QMetaObject::Connection Microphones::onChange(QObject* receiver, std::function<void()> changed)
+{
+    return Registry::shared().watch(receiver, std::move(changed));
 }
 
 bool Microphones::isAllowed()

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace tarnwick {
 
@@ -22,6 +26,9 @@ struct Microphones {
     // Kept from the first call until the server reports a source added, removed or changed
     // (or the server itself went away); empty without a sound server.
     static QList<Device> all();
+    // Calls `changed` in `receiver`'s context each time the server reports a source added,
+    // removed or changed; all() then reads the list anew.
+    static QMetaObject::Connection onChange(QObject* receiver, std::function<void()> changed);
     // Whether the sound server lets us record: it runs and accepts this client.
     static bool isAllowed();
     // The default input's description; nothing when there is none or it is a monitor.

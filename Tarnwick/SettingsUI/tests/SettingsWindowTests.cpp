@@ -1,5 +1,7 @@
 #include "SettingsTestSupport.h"
 
+#include "KestrinKit/KestrinSettingsUI/MenuPicker.h"
+#include "KestrinKit/KestrinSettingsUI/MenuLabel.h"
 #include "KestrinKit/KestrinSettingsUI/RowHint.h"
 #include "KestrinKit/KestrinSettingsUI/SettingRow.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
@@ -17,10 +19,13 @@
 
 #include "KestrinKit/AppInfo.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -101,7 +106,7 @@ TEST_F(SettingsWindowTest, SearchingTaimerFindsTheSelfTimerWithAWorkingControl)
 
 TEST_F(SettingsWindowTest, ThePaneFollowsTheStoreInPlaceAndRebuildsOnlyWhenRowsOrCaptionsComeAndGo)
 {
-    SettingsPaneView pane([this] { return catalog.screenshots(); }, store);
+    SettingsPaneView pane(catalog, SettingsSection::screenshots);
     pane.show();
     QLineEdit* field = shownRow(pane, QStringLiteral("File name"))->control()->findChild<QLineEdit*>();
     if (!field)
@@ -130,6 +135,67 @@ TEST_F(SettingsWindowTest, ThePaneFollowsTheStoreInPlaceAndRebuildsOnlyWhenRowsO
     ASSERT_TRUE(copy);
     copy->click();
     ASSERT_TRUE(runUntil([&] { return pane.cards().first()->footer() == nullptr; }));
+}
+
+// The window keeps its pages: the Microphone menu of the Recording page follows the devices
+// plugged in and out while it stays, and every reading of the page takes the list as it is.
+TEST_F(SettingsWindowTest, TheMicrophoneMenuOfTheKeptPageFollowsTheDevices)
+{
+    using Devices = QList<Microphones::Device>;
+    const Microphones::Device usb{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")};
+    const Microphones::Device desk{QStringLiteral("desk-2"), QStringLiteral("Desk Microphone")};
+    Devices devices;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
+    catalog.setMicrophones([&devices] { return devices; },
+                           [&listeners](QObject* receiver, std::function<void()> changed) {
+                               listeners.append({receiver, std::move(changed)});
+                           });
+    store.changeRecording([](RecordingSettings& r) { r.microphoneID = QStringLiteral("usb-1"); });
+    SettingsWindowController window(catalog, defaults.get());
+    window.show(SettingsSection::recording);
+    auto* page = qobject_cast<SettingsPaneView*>(window.view()->page(SettingsSection::recording));
+    ASSERT_TRUE(page);
+    const auto menu = [&] {
+        auto* picker = qobject_cast<kestrin::MenuPicker*>(shownRow(*page, QStringLiteral("Microphone"))->control());
+        QStringList entries;
+        for (QAction* action : picker->menu()->actions())
+            entries.append(action->text());
+        return std::pair{entries, picker->label()->text()};
+    };
+    ASSERT_EQ(menu(), std::pair(QStringList{"System default", "Not connected"}, QStringLiteral("Not connected")));
+
+    enum class Told { byTheSoundServer, byAChangedSetting };
+    struct Step {
+        const char* what;
+        Devices devices;
+        Told told;
+        QStringList entries;
+        QString shown;
+    };
+    const Step steps[] = {
+        {"the chosen one comes back", {usb}, Told::byTheSoundServer, {"System default", "USB Microphone"}, "USB Microphone"},
+        {"another is plugged in", {usb, desk}, Told::byTheSoundServer,
+         {"System default", "USB Microphone", "Desk Microphone"}, "USB Microphone"},
+        {"the chosen one is unplugged", {desk}, Told::byTheSoundServer,
+         {"System default", "Desk Microphone", "Not connected"}, "Not connected"},
+        {"the page is read for a setting", {usb}, Told::byAChangedSetting,
+         {"System default", "USB Microphone"}, "USB Microphone"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        devices = step.devices;
+        if (step.told == Told::byTheSoundServer) {
+            for (const auto& [receiver, changed] : listeners) {
+                if (receiver)
+                    changed();
+            }
+        } else {
+            store.changeRecording([](RecordingSettings& r) { r.mono = !r.mono; });
+        }
+        EXPECT_TRUE(runUntil([&] { return menu() == std::pair(step.entries, step.shown); }))
+            << menu().first.join(u',').toStdString() << " / " << menu().second.toStdString();
+    }
+    window.window()->close();
 }
 
 TEST_F(SettingsWindowTest, AReadOnlySettingsFileKeepsTheChangeInMemoryAndSaysSo)

@@ -73,6 +73,23 @@ TEST(MicrophonesTest, APluggedInDeviceShowsUpAndLeavesAgain)
     EXPECT_TRUE(tarnwick::testing::waitUntil([&] { return !lists(name); }));
 }
 
+TEST(MicrophonesTest, ListenersHearOfADevicePluggedInAndOut)
+{
+    QObject listener;
+    int told = 0;
+    Microphones::onChange(&listener, [&told] { ++told; });
+    const QString name = QStringLiteral("probe_mic_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                                  QStringLiteral("source_name=") + name});
+    ASSERT_FALSE(module.isEmpty());
+    const bool toldOfNew = tarnwick::testing::waitUntil([&] { return told > 0; });
+    const int before = told;
+    pactl({QStringLiteral("unload-module"), module});
+    ASSERT_TRUE(toldOfNew);
+    EXPECT_TRUE(tarnwick::testing::waitUntil([&] { return told > before; }));
+    EXPECT_FALSE(lists(name));
+}
+
 // Each test runs in a process of its own (ctest), so no connection of an earlier test is kept.
 TEST(MicrophonesTest, NoSoundServerMeansNoMicrophone)
 {
