@@ -122,8 +122,11 @@ void Updates::checkForUpdates()
 {
     if (!m_started || m_hooks.isUninstalling())
         return;
-    if (m_checking)
+    // The check already running answers the user.
+    if (m_checking) {
+        m_userWaits = true;
         return;
+    }
     [[maybe_unused]] auto task = check(true);
 }
 
@@ -151,6 +154,7 @@ QCoro::Task<> Updates::check(bool byUser)
     if (!self)
         co_return;
     m_checking = false;
+    byUser = byUser || std::exchange(m_userWaits, false);
     m_defaults.setValue(lastCheckKey, now().toString(Qt::ISODateWithMs));
     scheduleAutomaticCheck();
 
@@ -173,6 +177,8 @@ QCoro::Task<> Updates::check(bool byUser)
 
 void Updates::present(const UpdateOffer& offer)
 {
+    // Whatever was held back is shown now, or superseded.
+    m_held.reset();
     Log::info(QStringLiteral("Обновления: показываю версию ") + offer.item.version);
     m_presenter.offer(offer, m_configuration.currentVersion, {});
 }

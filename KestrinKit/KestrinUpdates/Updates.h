@@ -101,6 +101,8 @@ private:
     std::optional<QDateTime> m_automaticDue;
     bool m_started = false;
     bool m_checking = false;
+    // The user asked while an automatic check ran: that check's outcome is shown.
+    bool m_userWaits = false;
     std::optional<UpdateOffer> m_held;
 };
 

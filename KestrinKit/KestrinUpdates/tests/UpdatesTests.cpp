@@ -242,6 +242,41 @@ TEST_F(UpdateChecks, AnUpdateFoundDuringARecordingWaitsUntilItEnds)
     EXPECT_EQ(presenter.offers.size(), 1) << "shown once";
 }
 
+// The check held back for the recording was shown to the user who asked: the end of the
+// recording does not show it again.
+TEST_F(UpdateChecks, AHeldBackUpdateShownToTheUserIsNotShownAgainAfterTheRecording)
+{
+    defaults.setValue(Updates::automaticChecksKey, true);
+    bool busy = true;
+    auto updates = make(configuration(), {.isBusy = [&] { return busy; }});
+    ASSERT_TRUE(updates->start());
+    ASSERT_TRUE(runUntil([&] { return updates->isWaiting(); }, 30'000));
+    updates->checkForUpdates();
+    ASSERT_TRUE(finished(*updates));
+    ASSERT_EQ(presenter.offers.size(), 1) << "the user asked: shown during the recording";
+    busy = false;
+    updates->appBecameIdle();
+    EXPECT_EQ(presenter.offers.size(), 1);
+    EXPECT_FALSE(updates->isWaiting());
+}
+
+// "Check for Updates…" while an automatic check runs: that check's outcome is the answer.
+TEST_F(UpdateChecks, AUserCheckDuringAnAutomaticOneGetsItsAnswer)
+{
+    server.serve(QStringLiteral("/feed.xml"), {.kind = Route::Kind::stall});
+    defaults.setValue(Updates::automaticChecksKey, true);
+    auto updates = make(configuration(2s));
+    ASSERT_TRUE(updates->start());
+    // The feed never answers: the automatic check runs until it gives up.
+    ASSERT_TRUE(runUntil([&] { return server.requests(QStringLiteral("/feed.xml")) == 1; }, 30'000));
+    ASSERT_TRUE(updates->isChecking());
+    updates->checkForUpdates();
+    ASSERT_TRUE(finished(*updates));
+    EXPECT_EQ(presenter.failures.size(), 1);
+    EXPECT_EQ(presenter.shown(), 1);
+    EXPECT_EQ(server.requests(QStringLiteral("/feed.xml")), 1);
+}
+
 TEST_F(UpdateChecks, AutomaticChecksAreOffUnlessChosenOrConfigured)
 {
     EXPECT_FALSE(Updates::persistedAutomaticChecks(defaults, false));
