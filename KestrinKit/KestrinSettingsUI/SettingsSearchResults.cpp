@@ -77,11 +77,25 @@ SettingsSearchResults::Group& SettingsSearchResults::group(const SettingsSection
     return *m_groups.insert(section.key, made);
 }
 
+namespace {
+
+// The explanation changed in place (a file-name preview follows the typing, under the field
+// being typed into); false when the row gains or loses one and has to be made anew.
+bool followSubtitle(SettingRow& row, const std::optional<QString>& subtitle)
+{
+    if (bool(row.subtitleHint()) != subtitle.has_value())
+        return false;
+    if (subtitle && row.subtitleHint()->text() != *subtitle)
+        row.subtitleHint()->setText(*subtitle);
+    return true;
+}
+
+} // namespace
+
 SettingRow* SettingsSearchResults::row(const SettingsSearchItem& item, const QString& key)
 {
     SettingRow*& kept = m_rows[key];
-    if (kept && kept->title() == item.title
-        && (kept->subtitleHint() ? std::optional(kept->subtitleHint()->text()) : std::nullopt) == item.subtitle)
+    if (kept && kept->title() == item.title && followSubtitle(*kept, item.subtitle))
         return kept;
     delete kept;
     QWidget* control = nullptr;
@@ -128,7 +142,7 @@ void SettingsSearchResults::place()
     // A keystroke that keeps every row (a longer word that the same settings hold) changes
     // nothing on the page.
     const QStringList planned = plan();
-    if (!m_pending && planned == m_placed) {
+    if (!m_pending && planned == m_placed && followSubtitles()) {
         m_placeholderTitle->setText(kitText("No Results for “%1”").arg(m_query));
         return;
     }
@@ -210,6 +224,18 @@ void SettingsSearchResults::place()
         m_continue->start();
     else
         m_continue->stop();
+}
+
+bool SettingsSearchResults::followSubtitles()
+{
+    QHash<QString, int> seen;
+    for (const SettingsSearchItem& item : std::as_const(m_found)) {
+        const QString id = item.id();
+        SettingRow* kept = m_rows.value(id + QLatin1Char('#') + QString::number(seen[id]++));
+        if (kept && !followSubtitle(*kept, item.subtitle))
+            return false;
+    }
+    return true;
 }
 
 QStringList SettingsSearchResults::shownSections() const

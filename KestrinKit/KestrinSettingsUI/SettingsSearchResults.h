@@ -67,6 +67,9 @@ private:
     SettingRow* row(const SettingsSearchItem& item, const QString& key);
     // The rows and sections the query shows, in order, made or not.
     QStringList plan() const;
+    // The kept rows' explanations as the items now have them; false when a row needs making
+    // anew for it.
+    bool followSubtitles();
     void place();
 
     QList<SettingsSectionInfo> m_sections;

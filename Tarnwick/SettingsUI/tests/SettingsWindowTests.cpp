@@ -104,6 +104,54 @@ TEST_F(SettingsWindowTest, SearchingTaimerFindsTheSelfTimerWithAWorkingControl)
     controller.window()->close();
 }
 
+// The results stay the same rows while their explanations follow the settings: the file-name
+// preview under the field typed into, the folder chosen elsewhere.
+TEST_F(SettingsWindowTest, AFoundRowsExplanationFollowsItsSettingWhileTheResultsStay)
+{
+    const QString folder = QDir(QDir::homePath()).filePath(QStringLiteral("Elsewhere"));
+    struct Case {
+        QString query;
+        QString title;
+        std::function<void(kestrin::SettingRow&)> change;
+        QString explanation;
+    };
+    const Case cases[] = {
+        {QStringLiteral("file name"), QStringLiteral("File name"),
+         [](kestrin::SettingRow& row) {
+             auto* field = qobject_cast<QLineEdit*>(row.control());
+             ASSERT_TRUE(field);
+             field->setFocus();
+             field->selectAll();
+             QTest::keyClicks(field, QStringLiteral("{n} shot"));
+         },
+         QStringLiteral("1 shot")},
+        {QStringLiteral("folder"), QStringLiteral("Folder"),
+         [this, folder](kestrin::SettingRow&) { store.setSaveFolder(folder); }, QDir::toNativeSeparators(folder)},
+    };
+    controller.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        controller.navigation().setQuery(c.query);
+        const auto results = [&] { return controller.view()->shell()->results(); };
+        ASSERT_TRUE(runUntil([&] { return results() && results()->complete(); }));
+        const auto found = [&]() -> kestrin::SettingRow* {
+            for (kestrin::SettingRow* row : results()->shownRows(QStringLiteral("screenshots"))) {
+                if (row->title() == c.title)
+                    return row;
+            }
+            return nullptr;
+        };
+        kestrin::SettingRow* row = found();
+        ASSERT_TRUE(row && row->subtitleHint());
+        ASSERT_NE(row->subtitleHint()->text(), c.explanation);
+        c.change(*row);
+        EXPECT_TRUE(runUntil([&] { return found() && found()->subtitleHint()->text() == c.explanation; }))
+            << found()->subtitleHint()->text().toStdString();
+        EXPECT_EQ(found(), row) << "the row (and the control in use) stays";
+    }
+    controller.window()->close();
+}
+
 TEST_F(SettingsWindowTest, ThePaneFollowsTheStoreInPlaceAndRebuildsOnlyWhenRowsOrCaptionsComeAndGo)
 {
     SettingsPaneView pane(catalog, SettingsSection::screenshots);
