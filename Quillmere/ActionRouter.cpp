@@ -243,8 +243,9 @@ void ActionRouter::toggleDesktopIcons()
 
 void ActionRouter::delivered(const CaptureItem& item, const std::optional<QImage>& thumbnail, PostCaptureRoute route)
 {
-    // The tour's last step waits for a first capture, however it was taken.
-    if (m_onboarding)
+    // The tour's last step waits for a first screenshot, however it was taken; a recording
+    // handed to the card is none.
+    if (m_onboarding && !item.isRecording())
         m_onboarding->noteCapture();
     switch (route.kind()) {
     case PostCaptureRoute::Kind::thumbnail:

@@ -13,18 +13,21 @@
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Pin/PinController.h"
 #include "Tarnwick/Recording/RecordingStatus.h"
+#include "Tarnwick/Recording/Setup/RecordButton.h"
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 #include "Tarnwick/VideoEditor/VideoEditorCoordinator.h"
 #include "Tarnwick/VideoEditor/VideoEditorWindow.h"
 #include "Tarnwick/VideoEditor/VideoEditorWindowController.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/RunUntil.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -301,39 +304,79 @@ TEST_F(RouterFixture, HotKeysOfLaterFeaturesOnlyLogALine)
     EXPECT_FALSE(router.capture().isBusy());
 }
 
-TEST_F(RouterFixture, ARecordActionSetsUpARecordingAndTheNextOneStopsIt)
+// A full-screen recording set up and started with the set-up's Record button.
+void startRecording(RouterFixture& f)
 {
-    RecordingSettings settings = services.settings.recording();
+    f.services.displays.list = {display(1, GlobalRect{0, 0, 320, 200})};
+    f.services.displays.cursor = GlobalPoint{10, 10};
+    RecordingSettings settings = f.services.settings.recording();
     settings.countdownSeconds = 0;
-    services.settings.setRecording(settings);
+    f.services.settings.setRecording(settings);
+    ActionRouter& router = f.router;
     router.perform(AppAction::record(RecordMode::fullscreen));
-    QTRY_VERIFY_WITH_TIMEOUT(router.recordingStatus() != nullptr, 5000);
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.recordingStatus() != nullptr; }));
     EXPECT_EQ(router.recordingStatus()->phase(), RecordingPhase::starting);
 
     // The set-up's Record button.
-    QPushButton* record = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                for (QPushButton* button : top->findChildren<QPushButton*>()) {
-                    if (button->isVisible() && button->text() == QStringLiteral("Record"))
-                        record = button;
-                }
+    RecordButton* record = nullptr;
+    ASSERT_TRUE(brackwen::testing::runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (RecordButton* button : top->findChildren<RecordButton*>()) {
+                if (button->isVisible())
+                    record = button;
             }
-            return record != nullptr;
-        }(),
-        5000);
+        }
+        return record != nullptr;
+    }));
     record->click();
-    QTRY_COMPARE_WITH_TIMEOUT(router.recordingStatus()->phase(), RecordingPhase::recording, 5000);
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.recordingStatus()->phase() == RecordingPhase::recording; }));
+}
+
+TEST_F(RouterFixture, ARecordActionSetsUpARecordingAndTheNextOneStopsIt)
+{
+    startRecording(*this);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(services.recorder.calls.contains(QStringLiteral("start")));
     EXPECT_TRUE(router.isRecordingActive());
 
     // A record action while recording stops it; this recorder has no movie to give.
     router.perform(AppAction::record(RecordMode::area));
-    QTRY_COMPARE_WITH_TIMEOUT(router.recordingStatus()->phase(), RecordingPhase::idle, 5000);
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.recordingStatus()->phase() == RecordingPhase::idle; }));
     EXPECT_TRUE(services.recorder.calls.contains(QStringLiteral("stop")));
     EXPECT_EQ(log.lines().filter(QStringLiteral("[capture] Finish recording failed")).size(), 1);
     EXPECT_TRUE(refusals().isEmpty());
+}
+
+// A recording is no screenshot: the tour's last step keeps waiting, whatever shows the movie.
+TEST_F(RouterFixture, AFinishedRecordingOnTheCardIsNotTheToursFirstScreenshot)
+{
+    QTemporaryDir folder;
+    const QString movie = QDir(folder.path()).filePath(QStringLiteral("recording.mov"));
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'm'));
+    file.close();
+    services.recorder.movie = RecordedVideo{movie, 3.0, 320, 200, {}};
+    services.settings.changeScreenshot([](ScreenshotSettings& s) {
+        s.saveToFile = false;
+        s.copyToClipboard = false;
+    });
+    services.settings.changeRecording([](RecordingSettings& r) {
+        r.format = RecordingSettings::FileFormat::mov;
+        r.afterRecording = RecordingSettings::AfterRecording::showThumbnail;
+    });
+    services.settings.changeGeneral([](GeneralSettings& g) { g.onboardingStep = 5; });
+    router.perform(AppAction::showOnboarding());
+    ASSERT_TRUE(router.onboarding().model());
+
+    startRecording(*this);
+    if (HasFatalFailure())
+        return;
+    router.perform(AppAction::record(RecordMode::area));
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.hasCards(); }, 10'000)) << "the movie is on its card";
+    EXPECT_FALSE(router.onboarding().model()->captured());
+    router.onboarding().window()->close();
 }
 
 TEST_F(RouterFixture, TheHistoryCleanUpRunsAtLaunch)

@@ -61,10 +61,12 @@ public:
     void pause() override { calls << QStringLiteral("pause"); }
     void resume() override { calls << QStringLiteral("resume"); }
     void restart() override { calls << QStringLiteral("restart"); }
-    // No movie to give: the stop fails.
+    // Gives `movie` when the test set one; without, the stop fails.
     QCoro::Task<Result<RecordedVideo, CaptureError>> stop() override
     {
         calls << QStringLiteral("stop");
+        if (movie)
+            co_return *movie;
         co_return CaptureError::captureFailed(QString());
     }
     QCoro::Task<> cancel() override
@@ -74,6 +76,7 @@ public:
     }
 
     QStringList calls;
+    std::optional<RecordedVideo> movie;
 };
 
 // Every service of the shell as a fake, except the settings store, the user defaults and the
