@@ -32,8 +32,10 @@ void FrameAutosave::save()
 
 bool FrameAutosave::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only while shown: the size set before restore() is not the user's; the last frame shown
+    // is already kept when the window hides.
     if (watched == m_window && m_window->isVisible()
-        && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Hide))
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         save(); // the defaults write a burst of these once
     return false;
 }

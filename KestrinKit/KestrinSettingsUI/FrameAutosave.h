@@ -10,7 +10,7 @@ namespace kestrin {
 class UserDefaults;
 
 // Keeps a window's frame in the defaults under one key (saveGeometry, base64) whenever it
-// moves, resizes or hides, and gives it back (restoreGeometry).
+// moves or resizes, and gives it back (restoreGeometry).
 class FrameAutosave : public QObject {
     Q_OBJECT
 

@@ -191,10 +191,8 @@ bool Updates::automaticallyChecks() const
 void Updates::setAutomaticallyChecks(bool on)
 {
     m_defaults.setValue(automaticChecksKey, on);
-    if (on)
-        scheduleAutomaticCheck();
-    else
-        scheduleAutomaticCheck();
+    // Off: the pending check is dropped.
+    scheduleAutomaticCheck();
 }
 
 bool Updates::persistedAutomaticChecks(const UserDefaults& defaults, bool configuredDefault)
