@@ -3,6 +3,8 @@
 // file and the clipboard read from outside the process.
 #include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
 
+#include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
+#include "Tarnwick/EditorModel/Geometry/Rects.h"
 #include "Tarnwick/EditorModel/Model/ShotProject.h"
 
 #include <QBuffer>
@@ -57,6 +59,21 @@ int differingPixels(const QImage& a, const QImage& b)
                 ++count;
         }
     return count;
+}
+
+// The first capture's edit data as the editor reads them.
+std::optional<tarnwick::AnnotationDocument> storedDocument()
+{
+    for (const QString& file : filesUnder(historyFolder())) {
+        if (!file.endsWith(QStringLiteral("/document.json")))
+            continue;
+        QFile json(file);
+        if (!json.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        auto document = tarnwick::AnnotationDocument::fromProjectData(json.readAll());
+        return document ? std::optional(std::move(document).value()) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 QImage capturedPicture()
@@ -177,6 +194,51 @@ TEST_F(EditorOnPrivateDesktop, ACaptureOpensTheEditorWhoseMarksAreKeptSavedAndCo
     ASSERT_TRUE(marks);
     EXPECT_EQ(marks->size(), 1);
     EXPECT_FALSE(logText().contains(QStringLiteral("Unreadable project"))) << logText().toStdString();
+}
+
+// An arrow well inside the picture, thick enough that the room kept around it for picking
+// and its shadow passes the edges: the saved file and the copy keep the picture's size and
+// show no white band.
+TEST_F(EditorOnPrivateDesktop, AnArrowInsideThePictureLeavesTheSavedAndCopiedPictureItsOwnSize)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    captureArea(app);
+    const std::optional<QRect> window = editorWindow(1);
+    ASSERT_TRUE(window) << logText().toStdString();
+    // From about (25, 25) to (175, 125) of the 300 x 200 picture, shown centred.
+    drag(window->center() + QPoint(-125, -75), window->center() + QPoint(25, 25));
+    std::optional<tarnwick::AnnotationDocument> stored;
+    ASSERT_TRUE(waitUntil([&] { return (stored = storedDocument()) && stored->annotations.size() == 1; }))
+        << logText().toStdString();
+    const auto* arrow = stored->annotations.front().shape.as<tarnwick::Shape::Arrow>();
+    ASSERT_TRUE(arrow);
+    const tarnwick::Rect inner{12, 12, 276, 176};
+    ASSERT_TRUE(tarnwick::rects::containsClosed(inner, arrow->from) && tarnwick::rects::containsClosed(inner, arrow->to))
+        << "the arrow lies well inside: " << arrow->from.x << ", " << arrow->from.y << " to " << arrow->to.x << ", "
+        << arrow->to.y;
+    const tarnwick::Rect room = tarnwick::AnnotationGeometry::bounds(stored->annotations.front());
+    ASSERT_TRUE(room.minX() < -1 || room.minY() < -1) << "the room kept around the arrow passes the edge";
+
+    ASSERT_TRUE(waitUntil([] { return filesUnder(saveFolder()).size() == 1; }));
+    const QString saved = filesUnder(saveFolder()).first();
+    const QImage before(saved);
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage now(saved);
+        return !now.isNull() && now != before;
+    })) << logText().toStdString();
+    const QImage captured = capturedPicture();
+    EXPECT_EQ(QImage(saved).size(), QSize(300, 200));
+    EXPECT_EQ(differingPixels(QImage(saved).copy(0, 0, 300, 10), captured.copy(0, 0, 300, 10)), 0) << "no band at the top";
+
+    key(QStringLiteral("Escape"));
+    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                          QStringLiteral("/dev/null")});
+    key(QStringLiteral("ctrl+c"));
+    QImage copied;
+    ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPicture()).isNull(); })) << logText().toStdString();
+    EXPECT_EQ(copied.size(), QSize(300, 200));
 }
 
 // Another program has the keyboard when the capture starts: the editor that the capture

@@ -23,6 +23,9 @@ struct AnnotationGeometry {
     static Rect bounds(const Annotation& mark);
     // The area of the mark itself, without its pointer.
     static Rect labelBounds(const Annotation& mark);
+    // The area the mark really paints, its pointer included: strokes, heads and fills, without
+    // the room bounds() keeps for picking and the soft edge of its shadow.
+    static Rect drawnBounds(const Annotation& mark);
     // The bounds of the mark's hand-drawn ink grown by pad; null without ink.
     static Rect inkBounds(const Annotation& mark, double pad);
     // The zero rectangle for no points.

@@ -22,20 +22,10 @@ namespace {
 
 using L = QLatin1StringView;
 
-// Points of margin around marks that reach beyond the picture.
-constexpr double marginPoints = 12;
-
 // The marks that make the canvas grow: redactions and spotlights act on the picture only.
 bool growsCanvas(const Annotation& mark)
 {
     return !mark.shape.is<Shape::Redact>() && !mark.shape.is<Shape::Spotlight>();
-}
-
-// Edges may touch.
-bool holds(const Rect& outer, const Rect& inner)
-{
-    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY()
-        && inner.maxY() <= outer.maxY();
 }
 
 Rect wholePixels(double left, double top, double right, double bottom)
@@ -118,31 +108,27 @@ Rect AnnotationDocument::pictureRect() const
     return crop->intersection(fullRect()).value_or(rects::null());
 }
 
-double AnnotationDocument::overflowMargin() const
-{
-    return pointScale > 1 ? marginPoints * pointScale : marginPoints;
-}
-
 Rect AnnotationDocument::canvasRect() const
 {
     const Rect picture = pictureRect();
-    Rect marks = rects::null();
+    Rect ink = rects::null();
     for (const Annotation& mark : annotations) {
         if (growsCanvas(mark))
-            marks = rects::united(marks, AnnotationGeometry::bounds(mark));
+            ink = rects::united(ink, AnnotationGeometry::drawnBounds(mark));
     }
-    if (rects::isNull(marks))
+    if (rects::isNull(ink))
         return picture;
-    const double m = overflowMargin();
     // A crop wholly outside the picture leaves nothing of it: the marks alone make the canvas.
     if (rects::isNull(picture))
-        return bounded(wholePixels(marks.minX() - m, marks.minY() - m, marks.maxX() + m, marks.maxY() + m));
-    if (holds(rects::grown(picture, 1), marks))
+        return bounded(wholePixels(ink.minX(), ink.minY(), ink.maxX(), ink.maxY()));
+    // Antialiasing may spill a pixel over an edge: no side grows for that.
+    const double left = ink.minX() < picture.minX() - 1 ? ink.minX() : picture.minX();
+    const double top = ink.minY() < picture.minY() - 1 ? ink.minY() : picture.minY();
+    const double right = ink.maxX() > picture.maxX() + 1 ? ink.maxX() : picture.maxX();
+    const double bottom = ink.maxY() > picture.maxY() + 1 ? ink.maxY() : picture.maxY();
+    if (Rect{left, top, right - left, bottom - top} == picture)
         return picture;
-    return bounded(wholePixels(marks.minX() < picture.minX() ? marks.minX() - m : picture.minX(),
-                               marks.minY() < picture.minY() ? marks.minY() - m : picture.minY(),
-                               marks.maxX() > picture.maxX() ? marks.maxX() + m : picture.maxX(),
-                               marks.maxY() > picture.maxY() ? marks.maxY() + m : picture.maxY()));
+    return bounded(wholePixels(left, top, right, bottom));
 }
 
 // Stored marks may lie at any distance: the canvas stops maxOverflow beyond the picture (the

@@ -54,12 +54,11 @@ struct AnnotationDocument {
     // The farthest, in pixels, the canvas reaches beyond the picture; marks beyond are cut off.
     static constexpr double maxOverflow = 2000;
 
-    // The room, in pixels, left around marks that reach beyond the picture: 12 points.
-    double overflowMargin() const;
-    // What is shown and exported: pictureRect, grown on each side that a mark passes (other
-    // than redactions and spotlights) to the margin beyond the outermost mark, in whole pixels,
-    // but never farther than maxOverflow beyond the picture nor to more pixels than a decoded
-    // picture may have (ImageDecoder::maxPixelCount).
+    // What is shown and exported: pictureRect, grown on each side where a mark (other than
+    // redactions and spotlights) paints beyond it, to that mark's ink in whole pixels, but
+    // never farther than maxOverflow beyond the picture nor to more pixels than a decoded
+    // picture may have (ImageDecoder::maxPixelCount). The room kept around a mark for picking
+    // and for its shadow never grows it.
     Rect canvasRect() const;
     // The largest counter number plus 1; 1 without counters.
     qint64 nextCounterNumber() const;

@@ -66,7 +66,7 @@ TEST(AnnotationRenderer, AnExportIsThePictureSizeUnlessAMarkSticksOut)
     EXPECT_EQ(inside.size(), base.size());
     EXPECT_EQ(inside.format(), Bitmap::standardFormat);
 
-    // An arrow out to the left: a white margin there (24 pixels beyond it at point scale 2), none elsewhere.
+    // An arrow out to the left: a white band there, as far as its ink reaches, none elsewhere.
     const AnnotationDocument doc = document(base, {mark(1, Shape::Arrow{{-30, 60}, {100, 60}, {}}, rgba::red, 4)});
     const QImage wider = exported(doc, base);
     const QRect canvas = pixelRects::integral(doc.canvasRect());
@@ -74,6 +74,33 @@ TEST(AnnotationRenderer, AnExportIsThePictureSizeUnlessAMarkSticksOut)
     EXPECT_EQ(wider.size(), QSize(base.width() - canvas.x(), base.height()));
     EXPECT_EQ(wider.pixelColor(2, 5), QColor(Qt::white));
     EXPECT_EQ(wider.pixelColor(wider.width() - 1, 5), base.pixelColor(199, 5));
+}
+
+// Only ink outside the picture grows an export, and then by that ink alone: not by the room a
+// mark keeps for picking or for its shadow.
+TEST(AnnotationRenderer, AnExportGrowsByTheInkOutsideThePictureOnly)
+{
+    const QImage base = picture({300, 200});
+    const Annotation arrow = mark(1, Shape::Arrow{{25, 25}, {175, 125}, {}}, rgba::red, 12);
+    const QImage inside = exported(document(base, {arrow}), base);
+    EXPECT_EQ(inside.size(), QSize(300, 200));
+    EXPECT_EQ(inside.pixelColor(2, 2), base.pixelColor(2, 2)) << "no white band";
+
+    // Cropped through marks that all lie within the crop: exactly the crop.
+    const QImage large = picture({600, 500});
+    AnnotationDocument cropped = document(large, {mark(1, Shape::Arrow{{130, 90}, {420, 360}, {}}, rgba::red, 12),
+                                                  mark(2, Shape::Line{{110, 380}, {470, 380}}, rgba::blue, 8)});
+    cropped.crop = Rect{100, 60, 376, 342};
+    cropped.pointScale = 1;
+    EXPECT_EQ(exported(cropped, large).size(), QSize(376, 342));
+
+    // A line of width 10 ending 30 pixels beyond the right edge: its round cap reaches 35.
+    AnnotationDocument passing = document(base, {mark(1, Shape::Line{{200, 100}, {330, 100}}, rgba::blue, 10)});
+    const QImage wider = exported(passing, base);
+    EXPECT_EQ(wider.size(), QSize(335, 200));
+    EXPECT_EQ(pixelRects::integral(passing.canvasRect()), QRect(0, 0, 335, 200));
+    EXPECT_EQ(wider.pixelColor(333, 100).blue(), 255) << "the ink reaches the new edge";
+    EXPECT_EQ(wider.pixelColor(320, 10), QColor(Qt::white));
 }
 
 TEST(AnnotationRenderer, HiddenIdsHideMarksAndPixelEdits)

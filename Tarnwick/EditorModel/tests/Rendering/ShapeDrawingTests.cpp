@@ -2,10 +2,13 @@
 #include "MarkScenes.h"
 
 #include "Tarnwick/EditorModel/Geometry/AnnotationGeometry.h"
+#include "Tarnwick/EditorModel/Geometry/Rects.h"
 #include "Tarnwick/EditorModel/Rendering/PointerDrawing.h"
 #include "Tarnwick/EditorModel/Rendering/RedactionDrawing.h"
 #include "Tarnwick/EditorModel/Rendering/RedactionEffects.h"
 #include "Tarnwick/EditorModel/Rendering/ShapeDrawing.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -279,3 +282,43 @@ TEST_P(MarkGoldens, RedactionsAndSpotlight)
 
 INSTANTIATE_TEST_SUITE_P(Scales, MarkGoldens, ::testing::Values(1, 2),
                          [](const auto& info) { return QStringLiteral("x%1").arg(info.param).toStdString(); });
+
+// The drawn bounds are where a mark's ink lies, to about a pixel: it never paints outside
+// them (the canvas would cut it off), and around straight strokes and outlines they keep no
+// room beside it (the canvas would grow for nothing). The faint shadow is not ink.
+TEST(ShapeDrawing, DrawnBoundsHoldTheInkAndNoMore)
+{
+    QList<Annotation> marks;
+    for (const LineStyle style : {LineStyle::solid, LineStyle::dashed, LineStyle::pencil}) {
+        marks += scenes::strokes(style);
+        marks += scenes::labels(style);
+    }
+    marks.append(mark(40, Shape::Arrow{{25, 25}, {175, 125}, std::nullopt}, rgba::red, 12));
+    marks.append(mark(41, Shape::Arrow{{200, 40}, {30, 40}, std::nullopt}, rgba::blue, 2));
+    const QPoint shift(80, 80);
+    for (const Annotation& m : marks) {
+        if (m.shape.is<Shape::Highlighter>())
+            continue;
+        QImage image = transparent(QSize(560, 420));
+        QPainter painter(&image);
+        painter.translate(shift);
+        ShapeDrawing::draw(m, painter);
+        painter.end();
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 100)
+                    ink |= QRect(x, y, 1, 1);
+        const QRectF inked = QRectF(ink.translated(-shift));
+        const QRectF drawn = rects::toQt(AnnotationGeometry::drawnBounds(m));
+        const std::string what = QJsonDocument(m.toJson().value()).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_TRUE(drawn.adjusted(-1.5, -1.5, 1.5, 1.5).contains(inked)) << what;
+        // Curves, freehand strokes, glyphs and tails lie within their boxes without filling them.
+        const auto* arrow = m.shape.as<Shape::Arrow>();
+        const bool boxed = m.shape.is<Shape::Text>() || m.shape.is<Shape::Pencil>() || (arrow && arrow->control)
+            || (m.pointer && m.pointer->kind == PointerKind::tail);
+        if (!boxed) {
+            EXPECT_TRUE(inked.adjusted(-2.5, -2.5, 2.5, 2.5).contains(drawn)) << what;
+        }
+    }
+}
