@@ -82,6 +82,15 @@ AudioTrack::AudioTrack(AVFormatContext* movie, int inputChannels, int inputRate)
 {
 }
 
+void AudioTrack::describe(const QByteArray& name, bool isDefault)
+{
+    if (!name.isEmpty()) {
+        av_dict_set(&m_stream->metadata, "handler_name", name.constData(), 0);
+        av_dict_set(&m_stream->metadata, "title", name.constData(), 0);
+    }
+    m_stream->disposition = isDefault ? AV_DISPOSITION_DEFAULT : 0;
+}
+
 AudioTrack::~AudioTrack()
 {
     for (uint8_t* plane : m_planes)

@@ -3,6 +3,7 @@
 #include "Tarnwick/Platform/Media/AudioSamples.h"
 #include "Tarnwick/Platform/Media/MediaFormats.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <deque>
@@ -31,6 +32,8 @@ public:
     // Adds the track to the movie; the movie's header is written after.
     static std::unique_ptr<AudioTrack> create(AVFormatContext* movie, int inputChannels, int inputRate,
                                               const MediaFormats::Aac& output, QString* error);
+    // Before the header: the name players list the track by, and whether they pick it.
+    void describe(const QByteArray& name, bool isDefault);
     ~AudioTrack();
     AudioTrack(const AudioTrack&) = delete;
     AudioTrack& operator=(const AudioTrack&) = delete;

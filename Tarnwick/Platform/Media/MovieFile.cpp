@@ -244,6 +244,7 @@ std::unique_ptr<MovieFile> MovieFile::prepare(const QString& path, const VideoEn
         auto track = AudioTrack::create(file->m_movie, input.channels, input.sampleRate, input.output, error);
         if (!track)
             return nullptr;
+        track->describe(input.name, input.isDefault);
         file->m_sound.push_back(std::move(track));
     }
     if (auto failed = file->warmUp(video.framesPerSecond, stop, encoderStarted)) {

@@ -35,6 +35,10 @@ public:
         int channels = 2;
         int sampleRate = 48000;
         MediaFormats::Aac output;
+        // The track's handler name and title; empty leaves the muxer's own.
+        QByteArray name;
+        // The track players pick; without one, the muxer takes the first sound track.
+        bool isDefault = false;
     };
 
     // The container follows the file's extension (".mov" QuickTime, anything else MP4).

@@ -167,16 +167,20 @@ void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples
     const auto shifted = m_timeline.shifted(samples.time);
     if (!shifted)
         return;
-    size_t track = 0;
-    if (source == SoundSource::microphone) {
-        if (!m_settings.recordsMicrophone)
-            return;
-        track = m_settings.recordsSystemAudio ? 1 : 0;
-    } else if (!m_settings.recordsSystemAudio) {
+    const std::optional<size_t> track = trackOf(source);
+    if (!track)
         return;
-    }
-    if (auto failed = m_file->writeSound(track, samples, *shifted - *m_startTime))
+    if (auto failed = m_file->writeSound(*track, samples, *shifted - *m_startTime))
         fail(*failed);
+}
+
+std::optional<size_t> RecordingWriter::trackOf(SoundSource source) const
+{
+    if (source == SoundSource::microphone)
+        return m_settings.recordsMicrophone ? std::optional<size_t>(0) : std::nullopt;
+    if (!m_settings.recordsSystemAudio)
+        return std::nullopt;
+    return m_settings.recordsMicrophone ? 1 : 0;
 }
 
 std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error, const CancellationToken& stop)
@@ -217,13 +221,16 @@ std::unique_ptr<MovieFile> RecordingWriter::prepared(QString* error, const Cance
 std::unique_ptr<MovieFile> RecordingWriter::prepared(const VideoEncoderSettings& video, QString* error,
                                                      const CancellationToken& stop) const
 {
+    // Players and upload sites play one sound track, the first and default: the narration,
+    // when there is one. The computer sound keeps a track of its own beside it.
     std::vector<MovieFile::SoundInput> sound;
+    if (m_settings.recordsMicrophone)
+        sound.push_back({1, m_soundRate, MediaFormats::aac(1, m_soundRate), "Microphone", true});
     if (m_settings.recordsSystemAudio) {
         const int channels = systemSoundChannels();
-        sound.push_back({channels, m_soundRate, MediaFormats::aac(channels, m_soundRate)});
+        sound.push_back({channels, m_soundRate, MediaFormats::aac(channels, m_soundRate), "Computer sound",
+                         !m_settings.recordsMicrophone});
     }
-    if (m_settings.recordsMicrophone)
-        sound.push_back({1, m_soundRate, MediaFormats::aac(1, m_soundRate)});
     // x265's workers widen their own processors as they start: they are put back before its
     // speed is timed, and timed on what the recording will have.
     return MovieFile::prepare(m_path, video, sound, error, stop, [this] { keepOnProcessors(); });

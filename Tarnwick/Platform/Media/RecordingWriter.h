@@ -105,6 +105,8 @@ private:
     // A frame stamped `time` was turned away for lack of room.
     void fellBehind(qint64 time);
     void writeSound(SoundSource source, const AudioSamples& samples);
+    // The movie's sound track of the source: the microphone first; none when not recorded.
+    std::optional<size_t> trackOf(SoundSource source) const;
     void begin(qint64 time);
     std::unique_ptr<MovieFile> prepared(QString* error, const CancellationToken& stop = CancellationToken());
     std::unique_ptr<MovieFile> prepared(const VideoEncoderSettings& video, QString* error,

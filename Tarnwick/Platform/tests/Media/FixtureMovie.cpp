@@ -68,7 +68,7 @@ bool FixtureMovie::write() const
     video.maxKeyFrameInterval = keyFrameInterval;
     std::vector<MovieFile::SoundInput> sound;
     for (size_t i = 0; i < tones.size(); ++i)
-        sound.push_back({2, 48000, MediaFormats::aac(2, 48000)});
+        sound.push_back({2, 48000, MediaFormats::aac(2, 48000), {}, false});
     QString error;
     auto file = MovieFile::create(path, video, sound, &error);
     if (!file)

@@ -170,10 +170,15 @@ TEST_F(LiveScreenRecorderTest, RecordsAWindowWithSystemSoundAndMicrophone)
     EXPECT_NEAR(counts.front(), countAt(began), 25);
     EXPECT_NEAR(counts.back(), countAt(ended), 25);
 
-    const QJsonObject system = MovieProbe::stream(movie, QStringLiteral("audio"), 0);
-    const QJsonObject microphone = MovieProbe::stream(movie, QStringLiteral("audio"), 1);
+    // The narration is the track players pick: first and default; the computer sound beside it.
+    const QJsonObject microphone = MovieProbe::stream(movie, QStringLiteral("audio"), 0);
+    const QJsonObject system = MovieProbe::stream(movie, QStringLiteral("audio"), 1);
     EXPECT_EQ(system[QLatin1String("channels")].toInt(), 2);
     EXPECT_EQ(microphone[QLatin1String("channels")].toInt(), 1);
+    EXPECT_EQ(microphone[QLatin1String("tags")][QLatin1String("handler_name")].toString(), QLatin1String("Microphone"));
+    EXPECT_EQ(system[QLatin1String("tags")][QLatin1String("handler_name")].toString(), QLatin1String("Computer sound"));
+    EXPECT_EQ(microphone[QLatin1String("disposition")][QLatin1String("default")].toInt(), 1);
+    EXPECT_EQ(system[QLatin1String("disposition")][QLatin1String("default")].toInt(), 0);
     for (int track : {0, 1}) {
         const auto loudest = MovieProbe::maxVolume(path(), track);
         ASSERT_TRUE(loudest) << track;

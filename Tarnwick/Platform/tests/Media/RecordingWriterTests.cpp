@@ -209,8 +209,8 @@ TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
     // A fragment every half second.
     EXPECT_GE(MovieProbe::fragmentCount(path()), 9);
 
-    const QJsonObject system = MovieProbe::stream(movie, QStringLiteral("audio"), 0);
-    const QJsonObject microphone = MovieProbe::stream(movie, QStringLiteral("audio"), 1);
+    const QJsonObject microphone = MovieProbe::stream(movie, QStringLiteral("audio"), 0);
+    const QJsonObject system = MovieProbe::stream(movie, QStringLiteral("audio"), 1);
     EXPECT_EQ(system[QLatin1String("codec_name")].toString(), QLatin1String("aac"));
     EXPECT_EQ(system[QLatin1String("channels")].toInt(), 2);
     EXPECT_EQ(system[QLatin1String("sample_rate")].toString(), QLatin1String("48000"));
@@ -219,6 +219,49 @@ TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
         const auto loudest = MovieProbe::maxVolume(path(), track);
         ASSERT_TRUE(loudest) << track;
         EXPECT_GT(*loudest, -10.0) << track;
+    }
+}
+
+// Players and upload sites play the first, default sound track: the narration when there is
+// one. Each track says what it holds.
+TEST_F(RecordingWriterTest, TheTrackPlayersPickCarriesTheMicrophoneAndEachIsNamed)
+{
+    struct Case {
+        bool system;
+        bool microphone;
+        std::vector<QString> names;  // in track order; the first is the default
+    };
+    const Case cases[] = {
+        {true, true, {QStringLiteral("Microphone"), QStringLiteral("Computer sound")}},
+        {false, true, {QStringLiteral("Microphone")}},
+        {true, false, {QStringLiteral("Computer sound")}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QByteArray name = "sound-" + QByteArray::number(n++) + ".mov";
+        auto s = settings();
+        s.recordsSystemAudio = c.system;
+        s.recordsMicrophone = c.microphone;
+        {
+            RecordingWriter writer(path(name.constData()), 320, 240, s, 48000, [](const RecordingEvent&) {});
+            feed(writer, origin, origin + second);
+            ASSERT_TRUE(finish(writer, origin + second).hasValue());
+        }
+        const QJsonObject movie = MovieProbe::describe(path(name.constData()));
+        for (size_t track = 0; track < c.names.size(); ++track) {
+            SCOPED_TRACE(name.toStdString() + " track " + std::to_string(track));
+            const QJsonObject stream = MovieProbe::stream(movie, QStringLiteral("audio"), int(track));
+            EXPECT_EQ(stream[QLatin1String("tags")][QLatin1String("handler_name")].toString(), c.names[track]);
+            EXPECT_EQ(stream[QLatin1String("disposition")][QLatin1String("default")].toInt(), track == 0 ? 1 : 0);
+        }
+        EXPECT_TRUE(MovieProbe::stream(movie, QStringLiteral("audio"), int(c.names.size())).isEmpty());
+        // The narration is the 880 Hz tone fed to the microphone: it is in the first track.
+        if (c.microphone) {
+            const auto loudest = MovieProbe::maxVolume(path(name.constData()), 0);
+            ASSERT_TRUE(loudest);
+            EXPECT_GT(*loudest, -10.0);
+            EXPECT_EQ(MovieProbe::stream(movie, QStringLiteral("audio"), 0)[QLatin1String("channels")].toInt(), 1);
+        }
     }
 }
 
