@@ -126,9 +126,12 @@ function(brackwen_add_module_tests label module)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   # SERIAL: the tests place real windows and click them on the shared test display, where
   # windows of tests running beside them would cover them or take their clicks.
-  set(serial "")
+  set(serial FALSE)
   if(ARG_SERIAL)
-    set(serial SERIAL)
+    set(serial TRUE)
   endif()
-  brackwen_add_gtest_suites(${exe} LABEL ${label} ${serial})
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
