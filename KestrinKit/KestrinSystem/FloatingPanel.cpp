@@ -6,6 +6,7 @@
 #include "KestrinKit/KestrinSystem/X11Session.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -79,6 +80,13 @@ FloatingPanel::FloatingPanel(const QRect& frame, WindowLevel level, const PanelB
 FloatingPanel::~FloatingPanel()
 {
     std::erase(panels(), this);
+}
+
+void FloatingPanel::LaterDeleter::operator()(FloatingPanel* panel) const
+{
+    // Without an application left (at exit) the panel is let go with the process.
+    if (QCoreApplication::instance())
+        panel->deleteLater();
 }
 
 const std::vector<FloatingPanel*>& FloatingPanel::stackingOrder()

@@ -72,6 +72,13 @@ public:
     // Every live panel, the one last ordered front at the end.
     static const std::vector<FloatingPanel*>& stackingOrder();
 
+    // For an owner that may let its panel go from inside the panel's own handlers (a click
+    // on one of its buttons, its animation): the panel goes once control is back in the
+    // event loop.
+    struct LaterDeleter {
+        void operator()(FloatingPanel* panel) const;
+    };
+
     // Goes through PanelsAside: a panel set aside for a capture shows once it ends.
     void setVisible(bool visible) override;
 

@@ -6,7 +6,6 @@
 #include "KestrinKit/KestrinSystem/X11Session.h"
 
 #include <QAccessible>
-#include <QCoreApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTextBoundaryFinder>
@@ -61,14 +60,6 @@ void announce(QWidget& view, const QString& text)
 }
 
 } // namespace
-
-void Toast::LaterDeleter::operator()(FloatingPanel* panel) const
-{
-    // A toast can go from inside its panel's own animation; without an application left
-    // (at exit) the panel is let go with the process.
-    if (QCoreApplication::instance())
-        panel->deleteLater();
-}
 
 Toast::Toast(std::unique_ptr<FloatingPanel, LaterDeleter> panel, std::chrono::milliseconds life)
     : m_panel(std::move(panel))

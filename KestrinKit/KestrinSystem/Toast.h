@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Sleeper.h"
 
 #include <QIcon>
@@ -9,8 +10,6 @@
 #include <memory>
 
 namespace kestrin {
-
-class FloatingPanel;
 
 // A short passive notice near the bottom centre of the screen under the mouse: it never
 // takes the focus, lets clicks through, fades in and out where a compositor runs, and
@@ -44,9 +43,8 @@ public:
     std::chrono::milliseconds lifeTime() const { return m_life; }
 
 private:
-    struct LaterDeleter {
-        void operator()(FloatingPanel* panel) const;
-    };
+    // A toast can go from inside its panel's own animation.
+    using LaterDeleter = FloatingPanel::LaterDeleter;
 
     Toast(std::unique_ptr<FloatingPanel, LaterDeleter> panel, std::chrono::milliseconds life);
 

@@ -11,8 +11,8 @@ namespace tarnwick {
 RecordingPanel::RecordingPanel(const RecordingStatus& status, RecordingPresenting::Perform perform,
                                VisibleFrame visibleFrame)
     : m_visibleFrame(std::move(visibleFrame)),
-      m_panel(std::make_unique<kestrin::FloatingPanel>(QRect(), kestrin::WindowLevel::status,
-                                                       kestrin::PanelBehaviour{.focusable = false, .shadow = true}))
+      m_panel(new kestrin::FloatingPanel(QRect(), kestrin::WindowLevel::status,
+                                         kestrin::PanelBehaviour{.focusable = false, .shadow = true}))
 {
     const int margin = RecordingStyle::shadowMargin(m_panel->isTranslucent());
     m_bar = new RecordingBar(status, std::move(perform), margin);

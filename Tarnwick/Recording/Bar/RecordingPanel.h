@@ -1,15 +1,12 @@
 #pragma once
 
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/Recording/RecordingBarShowing.h"
 #include "Tarnwick/Recording/RecordingPresenting.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-namespace kestrin {
-class FloatingPanel;
-}
 
 namespace tarnwick {
 
@@ -40,7 +37,9 @@ private:
     void place();
 
     VisibleFrame m_visibleFrame;
-    std::unique_ptr<kestrin::FloatingPanel> m_panel;
+    // Stop and Discard end the recording, and with it this panel, from inside their own
+    // click: the window is hidden at once and goes once the click has returned.
+    std::unique_ptr<kestrin::FloatingPanel, kestrin::FloatingPanel::LaterDeleter> m_panel;
     RecordingBar* m_bar = nullptr;  // owned by the panel
     std::optional<RecordingTarget> m_target;
 };

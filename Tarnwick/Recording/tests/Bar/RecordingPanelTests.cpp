@@ -10,6 +10,7 @@
 #include "tests/support/RunUntil.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,34 @@ TEST(RecordingPanelTest, ButtonsSendTheirCommands)
         EXPECT_EQ(sent, std::vector{command}) << button->accessibleName().toStdString();
     }
     EXPECT_EQ(bar.stopButton()->accessibleName(), QStringLiteral("Stop and save"));
+}
+
+// The recording's owner lets the panel go when Stop or Discard ends the recording, which
+// happens inside the button's own click: the window must outlive that click.
+TEST(RecordingPanelTest, StopAndDiscardLetTheWindowGoOnlyAfterTheirClick)
+{
+    using Pick = QAbstractButton* (*)(const RecordingBar&);
+    const Pick cases[] = {
+        [](const RecordingBar& bar) -> QAbstractButton* { return bar.stopButton(); },
+        [](const RecordingBar& bar) -> QAbstractButton* { return bar.discardButton(); },
+    };
+    for (const Pick pick : cases) {
+        RecordingStatus status;
+        status.setPhase(RecordingPhase::recording);
+        std::unique_ptr<RecordingPanel> panel;
+        panel = std::make_unique<RecordingPanel>(status, [&](RecordingCommand) { panel.reset(); }, screen);
+        panel->show(area(GlobalRect(100, 100, 400, 300)), CoordinateSpace{800});
+        ASSERT_TRUE(runUntil([&] { return panel->panel().isVisible(); }));
+        const QPointer<kestrin::FloatingPanel> window(&panel->panel());
+        const QPointer<QAbstractButton> button(pick(panel->bar()));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(panel, nullptr);
+        ASSERT_FALSE(window.isNull()) << "destroyed inside its own button's click";
+        EXPECT_FALSE(button.isNull());
+        EXPECT_FALSE(window->isVisible()) << "hidden at once";
+        EXPECT_TRUE(runUntil([&] { return window.isNull(); })) << "gone once back in the event loop";
+    }
 }
 
 TEST(RecordingPanelTest, FollowsThePhaseTheTimeAndTheMicrophone)
