@@ -133,7 +133,9 @@ void HistoryGrid::relayout()
     m_columns = std::max(1, (available + spacing) / (minimumColumn + spacing));
     m_columnWidth = std::max(1, (available - spacing * (m_columns - 1)) / m_columns);
     m_sections.clear();
-    const QList<HistoryDay>& days = m_model.days();
+    m_zone = m_model.zone();
+    m_days = m_model.days();
+    const QList<HistoryDay>& days = m_days;
     m_sections.reserve(days.size());
     const int header = headerHeight();
     const int row = rowHeight();
@@ -170,13 +172,15 @@ qsizetype HistoryGrid::sectionAt(int contentY) const
 
 void HistoryGrid::paintEvent(QPaintEvent*)
 {
+    if (m_model.zone() != m_zone)
+        relayout();
     QPainter painter(viewport());
     const int scroll = verticalScrollBar()->value();
     const int height = viewport()->height();
-    const QList<HistoryDay>& days = m_model.days();
+    const QList<HistoryDay>& days = m_days;
     const QPalette& colours = palette();
     const HistoryPreviews& previews = m_model.previews();
-    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(m_model.zone()).date();
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(m_zone).date();
     const double phase = double(m_spinnerClock.elapsed() % 1000) / 1000.0;
     QSet<QUuid> shown;
     QList<CaptureItem> wanted;
@@ -207,7 +211,7 @@ void HistoryGrid::paintEvent(QPaintEvent*)
                 wanted.append(item);
             }
             HistoryTile::paint(painter, rect, item, preview, state, m_model.selection().contains(item.id()), colours,
-                               m_symbols, m_model.zone(), phase);
+                               m_symbols, m_zone, phase);
         }
         // The header: at its place, or pinned at the top until the next day pushes it away.
         int headerTop = section.top - scroll;
@@ -308,7 +312,7 @@ std::optional<qsizetype> HistoryGrid::tileIndexAt(const QPoint& point) const
     if (row >= section.rows || column >= m_columns)
         return std::nullopt;
     const qsizetype index = qsizetype(row) * m_columns + column;
-    const QList<CaptureItem>& items = m_model.days()[section.day].items;
+    const QList<CaptureItem>& items = m_days[section.day].items;
     if (index >= items.size())
         return std::nullopt;
     if (!tileContentRect(section, index).contains(point.x(), y))
@@ -318,9 +322,8 @@ std::optional<qsizetype> HistoryGrid::tileIndexAt(const QPoint& point) const
 
 std::optional<QRect> HistoryGrid::tileRect(const QUuid& id) const
 {
-    const QList<HistoryDay>& days = m_model.days();
     for (const Section& section : m_sections) {
-        const QList<CaptureItem>& items = days[section.day].items;
+        const QList<CaptureItem>& items = m_days[section.day].items;
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (items[i].id() == id)
                 return tileContentRect(section, i).translated(0, -verticalScrollBar()->value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Core/Captures/CaptureItem.h"
+#include "Tarnwick/History/HistoryDay.h"
 #include "Tarnwick/History/HistoryTile.h"
 
 #include <QAbstractScrollArea>
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QTimer>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <optional>
@@ -88,6 +90,10 @@ private:
     void showToolTip(const QPoint& point, const QPoint& globalPoint);
 
     HistoryModel& m_model;
+    // The days as laid out, in the zone they were grouped in: a change of the system's zone
+    // regroups them at the next paint, and until then the sections still index these.
+    QList<HistoryDay> m_days;
+    QTimeZone m_zone;
     QList<Section> m_sections;
     int m_columns = 1;
     int m_columnWidth = minimumColumn;

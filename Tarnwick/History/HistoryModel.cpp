@@ -54,7 +54,7 @@ QCoro::Task<> listAndApply(QPointer<HistoryModel> model, QCoro::Task<QList<Captu
 
 } // namespace
 
-HistoryModel::HistoryModel(HistoryLibrary& library, std::unique_ptr<HistoryPreviews> previews, QTimeZone zone,
+HistoryModel::HistoryModel(HistoryLibrary& library, std::unique_ptr<HistoryPreviews> previews, Zone zone,
                            QObject* parent)
     : QObject(parent), m_library(library), m_previews(std::move(previews)), m_zone(std::move(zone))
 {
@@ -173,9 +173,11 @@ const QList<CaptureItem>& HistoryModel::visible() const
 
 const QList<HistoryDay>& HistoryModel::days() const
 {
-    if (!m_stale)
+    const QTimeZone zone = m_zone();
+    if (!m_stale && zone == m_daysZone)
         return m_days;
     m_stale = false;
+    m_daysZone = zone;
     m_visible.clear();
     m_days.clear();
     const QString query = kestrin::SearchFolding::folded(m_query);
@@ -198,9 +200,9 @@ const QList<HistoryDay>& HistoryModel::days() const
     for (const CaptureItem& item : std::as_const(m_visible)) {
         const qint64 msecs = item.record.date.toMSecsSinceEpoch();
         if (msecs < from || msecs >= until) {
-            offset = m_zone.offsetFromUtc(item.record.date);
-            const QTimeZone::OffsetData before = m_zone.previousTransition(item.record.date.addMSecs(1));
-            const QTimeZone::OffsetData after = m_zone.nextTransition(item.record.date);
+            offset = zone.offsetFromUtc(item.record.date);
+            const QTimeZone::OffsetData before = zone.previousTransition(item.record.date.addMSecs(1));
+            const QTimeZone::OffsetData after = zone.nextTransition(item.record.date);
             from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
             until = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
         }

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 namespace tarnwick {
@@ -26,8 +27,11 @@ class HistoryModel final : public QObject {
     Q_OBJECT
 
 public:
+    // Asked at each use: the user may change the system's zone while the window is open.
+    using Zone = std::function<QTimeZone()>;
+
     explicit HistoryModel(HistoryLibrary& library, std::unique_ptr<HistoryPreviews> previews,
-                          QTimeZone zone = QTimeZone::systemTimeZone(), QObject* parent = nullptr);
+                          Zone zone = &QTimeZone::systemTimeZone, QObject* parent = nullptr);
     ~HistoryModel() override;
 
     const QList<CaptureItem>& items() const { return m_items; }
@@ -38,7 +42,7 @@ public:
     bool isObserving() const { return bool(m_observer); }
     HistoryPreviews& previews() { return *m_previews; }
     const HistoryPreviews& previews() const { return *m_previews; }
-    const QTimeZone& zone() const { return m_zone; }
+    QTimeZone zone() const { return m_zone(); }
 
     void setFilter(HistoryFilter filter);
     void setQuery(const QString& query);
@@ -76,7 +80,7 @@ private:
 
     HistoryLibrary& m_library;
     std::unique_ptr<HistoryPreviews> m_previews;
-    QTimeZone m_zone;
+    Zone m_zone;
     QList<CaptureItem> m_items;
     // Per item, its app, window and source names folded for the search, joined by a line feed.
     QList<QString> m_searchText;
@@ -89,6 +93,7 @@ private:
     mutable bool m_stale = true;
     mutable QList<CaptureItem> m_visible;
     mutable QList<HistoryDay> m_days;
+    mutable QTimeZone m_daysZone;
     // Cleared on destruction, so that a listing finishing late applies nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -25,8 +25,9 @@ struct ModelFixture : ::testing::Test {
         return QImage(8, 6, QImage::Format_ARGB32);
     };
     FakeHistoryLibrary library;
-    HistoryModel model{library, std::make_unique<HistoryPreviews>(decode, 240),
-                       QTimeZone(3600)};
+    // What the system answers for its zone at the moment.
+    QTimeZone zone{3600};
+    HistoryModel model{library, std::make_unique<HistoryPreviews>(decode, 240), [this] { return zone; }};
 
     void load(const QList<CaptureItem>& items)
     {
@@ -105,7 +106,7 @@ TEST_F(ModelFixture, AGlimpseThatIsLateOrEmptyChangesNothing)
     for (const bool late : {true, false}) {
         SCOPED_TRACE(late);
         FakeHistoryLibrary fake;
-        HistoryModel fresh{fake, std::make_unique<HistoryPreviews>(decode, 240), QTimeZone(3600)};
+        HistoryModel fresh{fake, std::make_unique<HistoryPreviews>(decode, 240), [] { return QTimeZone(3600); }};
         fake.holdGlimpses = true;
         fresh.start();
         if (late) {
@@ -243,6 +244,21 @@ TEST_F(ModelFixture, CapturesEitherSideOfMidnightFallIntoTwoDaysTheLaterFirst)
     EXPECT_EQ(ids(days[0].items), ids({after}));
     EXPECT_EQ(days[1].date, QDate(2026, 12, 10));
     EXPECT_EQ(ids(days[1].items), ids({before, sameDay}));
+}
+
+TEST_F(ModelFixture, DaysFollowAZoneChangedSinceTheLastLook)
+{
+    const CaptureItem late = historyItem(QStringLiteral("2026-12-10T23:30:00Z"));
+    const CaptureItem early = historyItem(QStringLiteral("2026-12-10T08:00:00Z"));
+    load({late, early});
+    ASSERT_EQ(model.days().size(), 2) << "23:30 UTC is past midnight at UTC+1";
+
+    zone = QTimeZone(-5 * 3600);
+    const QList<HistoryDay>& days = model.days();
+    ASSERT_EQ(days.size(), 1) << "both are on the 10th five hours behind UTC";
+    EXPECT_EQ(days[0].date, QDate(2026, 12, 10));
+    EXPECT_EQ(ids(days[0].items), ids({late, early}));
+    EXPECT_EQ(model.zone(), QTimeZone(-5 * 3600));
 }
 
 TEST_F(ModelFixture, SettingAnEqualValueNotifiesNobody)
