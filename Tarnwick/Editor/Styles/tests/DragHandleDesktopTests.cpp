@@ -8,7 +8,6 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -33,12 +32,25 @@ TEST(DragHandleOnAPrivateDesktop, ADragFromTheHandleDeliversThePngFileToAnotherA
     ProbeProcess source(desktop, QStringLiteral(STYLES_PROBE_PATH), {QStringLiteral("drag-handle"), file});
     const auto sourceWindow = source.waitFor("window ");
     ASSERT_TRUE(sourceWindow) << source.errors().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return x.isViewable(windowId(*targetWindow)) && x.isViewable(windowId(*sourceWindow)); }));
-    QThread::msleep(300);
+    const xcb_window_t targetId = windowId(*targetWindow);
+    const xcb_window_t sourceId = windowId(*sourceWindow);
+    const QPoint dropPoint(850, 450);
+    // Both placed for good: the target takes drops where the drag ends, and the source has
+    // stayed where it was on the last look.
+    std::optional<QPoint> sourceAt;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!x.isViewable(targetId) || !x.isViewable(sourceId) || x.atoms(targetId, "XdndAware").isEmpty())
+            return false;
+        const std::optional<QRect> target = x.rootGeometry(targetId);
+        const std::optional<QPoint> now = x.rootPosition(sourceId);
+        const bool settled = now && now == sourceAt;
+        sourceAt = now;
+        return settled && target && target->contains(dropPoint);
+    }));
 
     // The handle sits in the middle of the source window.
-    const QPoint handle = *x.rootPosition(windowId(*sourceWindow)) + QPoint(100, 100);
-    ASSERT_EQ(drag(desktop, handle, {850, 450}, {.steps = 8, .pause = 0.15, .beforeRelease = 0.3}), 0);
+    const QPoint handle = *sourceAt + QPoint(100, 100);
+    ASSERT_EQ(drag(desktop, handle, dropPoint, {.steps = 8, .pause = 0.15, .beforeRelease = 0.3}), 0);
     const auto formats = target.waitFor("formats ");
     ASSERT_TRUE(formats) << "nothing was dropped; the source said: " << source.lines().join(' ').toStdString();
     EXPECT_TRUE(formats->contains("text/uri-list")) << formats->toStdString();

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,18 @@ TEST(RecordingPanelTest, NeverTakesTheKeysAndStaysOffTheArea)
         EXPECT_FALSE(shown.intersects(QRect(int(rect.minX()), int(rect.minY()), int(rect.width()), int(rect.height()))))
             << shown.x() << "," << shown.y();
     }
-    QTest::keyClick(&panel.panel(), Qt::Key_Space);
-    QTest::keyClick(&panel.panel(), Qt::Key_Return);
+    // Clicked with the mouse, no button keeps the focus, so no key can press one.
+    ASSERT_TRUE(runUntil([&] { return panel.panel().isVisible(); }));
+    for (QAbstractButton* button : panel.bar().findChildren<QAbstractButton*>())
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(panel.panel().focusWidget(), nullptr);
+    EXPECT_FALSE(panel.panel().isActiveWindow());
+    ASSERT_TRUE(panel.panel().windowHandle());
+    EXPECT_TRUE(panel.panel().windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    sent.clear();
+    QWidget* keys = panel.panel().focusWidget() ? panel.panel().focusWidget() : &panel.panel();
+    QTest::keyClick(keys, Qt::Key_Space);
+    QTest::keyClick(keys, Qt::Key_Return);
     EXPECT_TRUE(sent.empty());
     panel.hide();
     EXPECT_FALSE(panel.panel().isVisible());
