@@ -1,6 +1,8 @@
-#include "KestrinKit/KestrinSystem/SearchFolding.h"
+#include "Tarnwick/History/HistoryModel.h"
 #include "Tarnwick/History/HistoryTile.h"
 #include "Tarnwick/History/HistoryView.h"
+#include "Tarnwick/History/tests/HistoryFakes.h"
+#include "tests/support/RunUntil.h"
 
 #include <QLocale>
 
@@ -63,11 +65,17 @@ TEST(HistorySearch, NamesAreFoundWhateverTheirCaseAndAccents)
         {"Café", "cafe", true}, {"CAFÉ", "café", true}, {"Résumé.txt", "RESUME", true}, {"Ångström", "angs", true},
         {"Files", "fil", true}, {"Files", "x", false}, {"Files", "", true},
     };
+    // Through the model's own search: one capture of an app by that name, then the query.
     for (const auto& row : table) {
-        const QString text = QString::fromUtf8(row.text);
-        const QString query = QString::fromUtf8(row.query);
-        EXPECT_EQ(kestrin::SearchFolding::contains(text, query), row.found)
-            << row.text << " / " << row.query;
+        tarnwick::testing::FakeHistoryLibrary library;
+        HistoryModel model(library, std::make_unique<HistoryPreviews>(HistoryPreviews::Decode(), 100));
+        const CaptureItem item = tarnwick::testing::historyItem(QStringLiteral("2026-12-10T10:00:00Z"), QStringLiteral("area"),
+                                                      QString::fromUtf8(row.text));
+        model.reload();
+        library.answerLast({item});
+        ASSERT_TRUE(brackwen::testing::runUntil([&] { return !model.items().isEmpty(); }));
+        model.setQuery(QString::fromUtf8(row.query));
+        EXPECT_EQ(model.visible().size(), row.found ? 1 : 0) << row.text << " / " << row.query;
     }
 }
 

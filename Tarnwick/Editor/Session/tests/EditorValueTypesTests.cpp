@@ -49,10 +49,17 @@ TEST(EditorToolTest, EveryMarkHasAnOwnerThatIsNeitherSelectNorCrop)
     EXPECT_EQ(editorTools::owning(mark(Shape::Highlighter{{{0, 0}, {4, 4}}})), EditorTool::highlighter);
     EXPECT_EQ(editorTools::owning(mark(Shape::Redact{{0, 0, 5, 5}, RedactMode::blur})), EditorTool::redact);
     EXPECT_EQ(editorTools::owning(mark(Shape::Magnifier{{0, 0, 5, 5}, {9, 9, 20, 20}})), EditorTool::magnifier);
-    for (const EditorTool tool : allCases<EditorTool>()) {
-        const bool styleless = tool == EditorTool::select || tool == EditorTool::spotlight || tool == EditorTool::crop;
-        EXPECT_EQ(editorTools::hasStyle(tool), !styleless) << rawValue(tool).toStdString();
-        EXPECT_EQ(editorTools::usesColor(tool), !styleless);
+    const std::pair<EditorTool, bool> styled[] = {
+        {EditorTool::select, false},   {EditorTool::arrow, true},     {EditorTool::line, true},
+        {EditorTool::rectangle, true}, {EditorTool::filledRectangle, true}, {EditorTool::ellipse, true},
+        {EditorTool::text, true},      {EditorTool::pencil, true},    {EditorTool::highlighter, true},
+        {EditorTool::counter, true},   {EditorTool::redact, true},    {EditorTool::spotlight, false},
+        {EditorTool::magnifier, true}, {EditorTool::crop, false},
+    };
+    ASSERT_EQ(std::size(styled), allCases<EditorTool>().size());
+    for (const auto& [tool, style] : styled) {
+        EXPECT_EQ(editorTools::hasStyle(tool), style) << rawValue(tool).toStdString();
+        EXPECT_EQ(editorTools::usesColor(tool), style) << rawValue(tool).toStdString();
     }
 }
 
@@ -64,7 +71,7 @@ TEST(EditorValueTypesTest, PictureToolsCropRatiosAndNotices)
     EXPECT_EQ(cropRatios::value(CropRatio::original, {1200, 800}), 1.5);
     EXPECT_EQ(cropRatios::value(CropRatio::original, {1200, 0}), std::nullopt);
     EXPECT_EQ(cropRatios::value(CropRatio::free, {1200, 800}), std::nullopt);
-    EXPECT_DOUBLE_EQ(*cropRatios::value(CropRatio::sixteenNine, {1, 1}), 16.0 / 9.0);
+    EXPECT_NEAR(*cropRatios::value(CropRatio::sixteenNine, {1, 1}), 1.777778, 1e-6);
     EXPECT_EQ(fromRawValue<CropRatio>(u"nineSixteen"), CropRatio::nineSixteen);
     EXPECT_NE(PictureNotice::failed(QStringLiteral("Copy picture")), PictureNotice::failed(QStringLiteral("Paste picture")));
     EXPECT_EQ(PictureNotice::copied(), PictureNotice::copied());

@@ -39,6 +39,16 @@ struct ToolbarWindow {
     QMainWindow window;
 };
 
+// A toolbar item of a known fitting size.
+class SizedView final : public QWidget {
+public:
+    explicit SizedView(QSize hint) : m_hint(hint) {}
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
 } // namespace
 
 TEST(EditorToolbar, HoldsTheFiveToolGroupsWithSpacesBetweenThenTheStyleButton)
@@ -114,18 +124,27 @@ TEST(EditorToolbar, RequiresOneHundredSixtyPointsPlusItsItemsWidths)
 {
     StylesFixture f;
     EditorToolbarController controller(*f.session, f.resources);
-    double items = 0;
-    for (QAction* action : controller.toolbar()->actions())
-        {
-        QWidget* view = controller.toolbar()->widgetForAction(action);
-        items += view->sizeHint().expandedTo(view->minimumSize()).width();
-    }
-    EXPECT_EQ(controller.requiredWindowWidth(), 160 + items);
     // Two buttons of 30 and the plate's 5 on either side.
     EXPECT_EQ(controller.toolbar()->widgetForAction(controller.toolbar()->actions()[0])->sizeHint().width(), 70);
 
     controller.toolbar()->clear();
     EXPECT_EQ(controller.requiredWindowWidth(), 160);
+    // Each item adds its view's fitting width: its size hint, or its minimum when that is wider.
+    struct Item {
+        int hint;
+        int minimum;
+    };
+    const std::vector<Item> items[] = {{{70, 0}}, {{70, 0}, {33, 0}}, {{20, 44}}};
+    const double required[] = {230, 263, 204};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        controller.toolbar()->clear();
+        for (const Item& item : items[i]) {
+            auto* view = new SizedView(QSize(item.hint, 30));
+            view->setMinimumWidth(item.minimum);
+            controller.toolbar()->addWidget(view);
+        }
+        EXPECT_EQ(controller.requiredWindowWidth(), required[i]) << i;
+    }
 }
 
 TEST(EditorToolbar, InANarrowWindowTheOverflowListsTheToolsThatDoNotFit)
