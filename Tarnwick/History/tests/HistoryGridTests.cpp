@@ -65,7 +65,7 @@ struct GridFixture : ::testing::Test {
                                return QImage(8, 6, QImage::Format_ARGB32);
                            },
                            240),
-                       QTimeZone(3600)};
+                       [] { return QTimeZone(3600); }};
     QList<CaptureItem> items;
     HistoryGrid grid{model};
 };
