@@ -28,6 +28,9 @@ RecordingPanel::RecordingPanel(const RecordingStatus& status, RecordingPresentin
 
 RecordingPanel::~RecordingPanel()
 {
+    // The window lives on until the event loop deletes it; its bar may still change size
+    // (the status resets), and must not reach this object then.
+    QObject::disconnect(m_bar, &RecordingBar::resized, m_panel.get(), nullptr);
     hide();
 }
 
