@@ -128,6 +128,33 @@ protected:
 
     void key(const QString& keys) { ASSERT_EQ(xdotool({QStringLiteral("key"), keys}), 0); }
 
+    // Ctrl+S into the file the capture's own save wrote; the file once it changed, or none.
+    std::optional<QString> savedWithCtrlS()
+    {
+        if (!waitUntil([] { return filesUnder(saveFolder()).size() == 1; }))
+            return std::nullopt;
+        const QString saved = filesUnder(saveFolder()).first();
+        const QImage before(saved);
+        key(QStringLiteral("ctrl+s"));
+        const bool changed = waitUntil([&] {
+            const QImage now(saved);
+            return !now.isNull() && now != before;
+        });
+        return changed ? std::optional(saved) : std::nullopt;
+    }
+
+    // Escape (no selection) and Ctrl+C into an emptied clipboard; the picture copied, or a null one.
+    QImage copiedWithCtrlC()
+    {
+        key(QStringLiteral("Escape"));
+        desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-i"), QStringLiteral("/dev/null")});
+        key(QStringLiteral("ctrl+c"));
+        QImage copied;
+        waitUntil([&] { return !(copied = clipboardPicture()).isNull(); });
+        return copied;
+    }
+
     // A capture of 300 × 200 pixels with the area hot key.
     void captureArea(QProcess& app)
     {
@@ -163,26 +190,17 @@ TEST_F(EditorOnPrivateDesktop, ACaptureOpensTheEditorWhoseMarksAreKeptSavedAndCo
     EXPECT_TRUE(isArrow(marks->at(0)));
 
     // The capture's own save wrote a file; Save puts the arrow into it.
-    ASSERT_TRUE(waitUntil([] { return filesUnder(saveFolder()).size() == 1; }));
-    const QString saved = filesUnder(saveFolder()).first();
-    const QImage before(saved);
-    key(QStringLiteral("ctrl+s"));
-    EXPECT_TRUE(waitUntil([&] {
-        const QImage now(saved);
-        return !now.isNull() && now != before;
-    })) << logText().toStdString();
+    const std::optional<QString> savedFile = savedWithCtrlS();
+    ASSERT_TRUE(savedFile) << logText().toStdString();
+    const QString saved = *savedFile;
     EXPECT_EQ(filesUnder(saveFolder()).size(), 1);
     EXPECT_EQ(QImage(saved).size(), QSize(300, 200));
     const QImage captured = capturedPicture();
     EXPECT_GT(differingPixels(QImage(saved), captured), 100) << "the saved file shows the arrow";
 
     // Copy and Close: with the arrow no longer selected, Ctrl+C copies the picture.
-    key(QStringLiteral("Escape"));
-    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
-                                          QStringLiteral("/dev/null")});
-    key(QStringLiteral("ctrl+c"));
-    QImage copied;
-    ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPicture()).isNull(); })) << logText().toStdString();
+    const QImage copied = copiedWithCtrlC();
+    ASSERT_FALSE(copied.isNull()) << logText().toStdString();
     EXPECT_EQ(copied.size(), QSize(300, 200));
     EXPECT_GT(differingPixels(copied, captured), 100) << "the copy shows the arrow";
     EXPECT_TRUE(waitUntil([&] { return !windowOfSize(window->size()); })) << "the window stays";
@@ -220,24 +238,15 @@ TEST_F(EditorOnPrivateDesktop, AnArrowInsideThePictureLeavesTheSavedAndCopiedPic
     const tarnwick::Rect room = tarnwick::AnnotationGeometry::bounds(stored->annotations.front());
     ASSERT_TRUE(room.minX() < -1 || room.minY() < -1) << "the room kept around the arrow passes the edge";
 
-    ASSERT_TRUE(waitUntil([] { return filesUnder(saveFolder()).size() == 1; }));
-    const QString saved = filesUnder(saveFolder()).first();
-    const QImage before(saved);
-    key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage now(saved);
-        return !now.isNull() && now != before;
-    })) << logText().toStdString();
+    const std::optional<QString> saved = savedWithCtrlS();
+    ASSERT_TRUE(saved) << logText().toStdString();
     const QImage captured = capturedPicture();
-    EXPECT_EQ(QImage(saved).size(), QSize(300, 200));
-    EXPECT_EQ(differingPixels(QImage(saved).copy(0, 0, 300, 10), captured.copy(0, 0, 300, 10)), 0) << "no band at the top";
+    EXPECT_EQ(QImage(*saved).size(), QSize(300, 200));
+    EXPECT_EQ(differingPixels(QImage(*saved).copy(0, 0, 300, 10), captured.copy(0, 0, 300, 10)), 0)
+        << "no band at the top";
 
-    key(QStringLiteral("Escape"));
-    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
-                                          QStringLiteral("/dev/null")});
-    key(QStringLiteral("ctrl+c"));
-    QImage copied;
-    ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPicture()).isNull(); })) << logText().toStdString();
+    const QImage copied = copiedWithCtrlC();
+    ASSERT_FALSE(copied.isNull()) << logText().toStdString();
     EXPECT_EQ(copied.size(), QSize(300, 200));
 }
 
