@@ -96,10 +96,11 @@ std::unique_ptr<QProcess> PrivateDesktop::start(const QString& program, const QS
     return process;
 }
 
-int PrivateDesktop::run(const QString& program, const QStringList& arguments, QByteArray* output) const
+int PrivateDesktop::run(const QString& program, const QStringList& arguments, QByteArray* output,
+                        int timeoutMs) const
 {
     auto process = start(program, arguments);
-    if (!process->waitForFinished(30000) || process->exitStatus() != QProcess::NormalExit)
+    if (!process->waitForFinished(timeoutMs) || process->exitStatus() != QProcess::NormalExit)
         return -1;
     if (output)
         *output = process->readAllStandardOutput();

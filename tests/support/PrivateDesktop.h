@@ -43,7 +43,8 @@ public:
     std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const;
     // Runs a program against this display and waits for it; its exit code, or -1. Its
     // standard output goes to `output` when given.
-    int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) const;
+    int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+            int timeoutMs = 30000) const;
 
 private:
     bool waitForWindowManager() const;

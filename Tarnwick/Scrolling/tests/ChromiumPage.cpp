@@ -37,6 +37,10 @@ QString windowSize(QSize size)
     return QStringLiteral("--window-size=%1,%2").arg(size.width()).arg(size.height());
 }
 
+// The whole picture costs headless chromium some 8 s of CPU: on two busy cores that is
+// well over a minute.
+constexpr int headlessTimeoutMs = 180'000;
+
 // Taller than any test page, and within what one headless picture can hold.
 constexpr int tallestPage = 16000;
 
@@ -70,7 +74,7 @@ WholePage renderWhole(const PrivateDesktop& desktop, const QString& page, QSize 
     if (desktop.run(executable(), headless
                                       + QStringList{windowSize({viewport.width(), tallestPage}),
                                                     QStringLiteral("--dump-dom"), QStringLiteral("--screenshot=") + shot, url},
-                    &dom)
+                    &dom, headlessTimeoutMs)
         != 0)
         return {{}, {}, QStringLiteral("headless chromium did not run")};
     const auto height = QRegularExpression(QStringLiteral(R"re(data-height="(\d+)")re")).match(QString::fromUtf8(dom));
