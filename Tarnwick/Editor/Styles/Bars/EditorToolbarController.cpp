@@ -4,17 +4,22 @@
 #include "Tarnwick/Editor/Session/EditorText.h"
 #include "Tarnwick/Editor/Styles/Bars/CapsuleButton.h"
 #include "Tarnwick/Editor/Styles/Bars/GlassGroup.h"
+#include "Tarnwick/Editor/Styles/Bars/MenuFormAction.h"
 #include "Tarnwick/Editor/Styles/Bars/StyleButton.h"
+#include "Tarnwick/Editor/Styles/Bars/ToolbarOverflow.h"
 #include "Tarnwick/Editor/Styles/Popover/Popover.h"
 #include "Tarnwick/Editor/Styles/Popover/StylePopover.h"
+#include "Tarnwick/SharedUI/ClosureMenuItem.h"
+#include "Tarnwick/SharedUI/SymbolIcon.h"
 
+#include <QMenu>
 #include <QToolBar>
 
 namespace tarnwick {
 
 namespace {
 
-const QString styleItem = QStringLiteral("style");
+const QString styleIdentifier = QStringLiteral("style");
 const QString spaceItem = QStringLiteral("space");
 
 QWidget* space(QWidget* parent)
@@ -46,25 +51,22 @@ EditorToolbarController::EditorToolbarController(EditorSession& session, StyleRe
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    new ToolbarOverflow(*m_toolbar);  // the toolbar owns it
 
     for (qsizetype g = 0; g < groups().size(); ++g) {
         const Group& group = groups()[g];
-        QList<QWidget*> buttons;
-        QStringList titles;
-        for (const EditorTool tool : group.tools) {
-            buttons.append(makeToolButton(tool));
-            titles.append(editorTools::title(tool));
-        }
-        auto* item = new GlassGroup(buttons, m_toolbar);
-        item->setToolTip(titles.join(QStringLiteral(", ")));
-        m_items.append({QStringLiteral("tools.") + group.name, m_toolbar->addWidget(item)});
+        QAction* item = groupItem(group);
+        m_toolbar->addAction(item);
+        m_items.append({QStringLiteral("tools.") + group.name, item});
         if (g + 1 < groups().size())
             m_items.append({spaceItem, m_toolbar->addWidget(space(m_toolbar))});
     }
     m_items.append({spaceItem, m_toolbar->addWidget(space(m_toolbar))});
     m_styleButton = new StyleButton;
     m_styleButton->onClick = [this] { showStylePopover(); };
-    m_items.append({styleItem, m_toolbar->addWidget(new GlassGroup({m_styleButton}, m_toolbar))});
+    QAction* style = styleItem();
+    m_toolbar->addAction(style);
+    m_items.append({styleIdentifier, style});
 
     m_stylePopover = new StylePopover(session, resources);
     m_popover = std::make_unique<Popover>(m_stylePopover);
@@ -91,6 +93,64 @@ CapsuleButton* EditorToolbarController::makeToolButton(EditorTool tool)
     return button;
 }
 
+QAction* EditorToolbarController::groupItem(const Group& group)
+{
+    QList<QWidget*> buttons;
+    QStringList titles;
+    for (const EditorTool tool : group.tools) {
+        buttons.append(makeToolButton(tool));
+        titles.append(editorTools::title(tool));
+    }
+    const QString title = titles.join(QStringLiteral(", "));
+    auto* item = new MenuFormAction(
+        title,
+        [buttons, title](QWidget* parent) {
+            auto* view = new GlassGroup(buttons, parent);
+            view->setToolTip(title);
+            return view;
+        },
+        m_toolbar);
+    item->setMenu(toolsMenu(group.tools));
+    return item;
+}
+
+QAction* EditorToolbarController::styleItem()
+{
+    auto* item = new MenuFormAction(
+        editorText(QT_TRANSLATE_NOOP("Tarnwick_Editor", "Color and Thickness")),
+        [button = m_styleButton](QWidget* parent) { return new GlassGroup({button}, parent); }, m_toolbar);
+    connect(item, &QAction::triggered, this, &EditorToolbarController::showStylePopover);
+    return item;
+}
+
+QMenu* EditorToolbarController::toolsMenu(const QList<EditorTool>& tools)
+{
+    auto* menu = new QMenu(m_toolbar);
+    const QColor ink = menu->palette().color(QPalette::Text);
+    QPointer<EditorSession> session = m_session;
+    for (const EditorTool tool : tools) {
+        QAction* entry = ClosureMenuItem::make(
+            editorTools::title(tool),
+            [session, tool] {
+                if (session)
+                    session->setTool(tool);
+            },
+            *menu);
+        entry->setCheckable(true);
+        entry->setChecked(tool == m_session->tool());
+        entry->setIcon(SymbolIcon::icon(editorTools::symbol(tool), ink));
+        // Choosing the tool that is already current toggles the mark off, and no change of
+        // tool comes to set it again.
+        connect(entry, &QAction::triggered, entry, [entry, session, tool] {
+            if (session)
+                entry->setChecked(tool == session->tool());
+        });
+        m_overflowItems.insert(tool, entry);
+        menu->addAction(entry);
+    }
+    return menu;
+}
+
 QStringList EditorToolbarController::itemIdentifiers() const
 {
     QStringList ids;
@@ -108,6 +168,8 @@ void EditorToolbarController::sync()
         it.value()->setSelected(it.key() == m_session->tool());
     const ToolStyle style = m_session->style();
     m_styleButton->update(style.color, style.size, m_session->styleTool().has_value());
+    for (auto it = m_overflowItems.cbegin(); it != m_overflowItems.cend(); ++it)
+        it.value()->setChecked(it.key() == m_session->tool());
 }
 
 void EditorToolbarController::showStylePopover()

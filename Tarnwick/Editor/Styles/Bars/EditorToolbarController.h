@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QMenu;
 class QWidget;
 
 namespace tarnwick {
@@ -29,9 +30,11 @@ struct StyleResources;
 
 // The window toolbar of marks mode: the fourteen tools as capsule buttons in five groups,
 // then the style button that shows the colour and size and opens the style popover. The
-// order is fixed; when the window is too narrow, the toolbar's own overflow shows the items
-// that do not fit. The window installs `toolbar()`, routes the session's showStylePopover
-// hook here, sets `fallbackAnchor` and calls sync() when the editing state changes.
+// order is fixed; when the window is too narrow, the toolbar's own overflow menu shows the
+// items that do not fit in their menu forms: a group as a submenu of its tools, the style
+// item as a command that opens the popover. The window installs `toolbar()`, routes the
+// session's showStylePopover hook here, sets `fallbackAnchor` and calls sync() when the
+// editing state changes.
 class EditorToolbarController : public QObject {
     Q_OBJECT
 
@@ -66,6 +69,8 @@ public:
 
     CapsuleButton* toolButton(EditorTool tool) const { return m_toolButtons.value(tool); }
     StyleButton* styleButton() const { return m_styleButton; }
+    // The tool's entry in its group's overflow submenu.
+    QAction* overflowEntry(EditorTool tool) const { return m_overflowItems.value(tool); }
     Popover* popover() const { return m_popover.get(); }
     StylePopover* stylePopover() const { return m_stylePopover; }
 
@@ -74,6 +79,9 @@ public:
 
 private:
     CapsuleButton* makeToolButton(EditorTool tool);
+    QAction* groupItem(const Group& group);
+    QAction* styleItem();
+    QMenu* toolsMenu(const QList<EditorTool>& tools);
 
     QPointer<EditorSession> m_session;
     QPointer<QToolBar> m_toolbar;
@@ -81,6 +89,7 @@ private:
     StylePopover* m_stylePopover = nullptr;
     std::unique_ptr<Popover> m_popover;
     QHash<EditorTool, CapsuleButton*> m_toolButtons;
+    QHash<EditorTool, QAction*> m_overflowItems;
     QList<std::pair<QString, QAction*>> m_items;
 };
 

@@ -1,5 +1,5 @@
 // The marks toolbar: its items, the tool buttons following the session, the style button,
-// the overflow of a narrow window and where the style popover opens.
+// the overflow of a narrow window with its menus and where the style popover opens.
 #include "Tarnwick/Editor/Styles/Bars/CapsuleButton.h"
 #include "Tarnwick/Editor/Styles/Bars/EditorToolbarController.h"
 #include "Tarnwick/Editor/Styles/Bars/StyleButton.h"
@@ -7,7 +7,9 @@
 #include "Tarnwick/Editor/Styles/Popover/StylePopover.h"
 #include "Tarnwick/Editor/Styles/tests/StylesTestSupport.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -48,6 +50,65 @@ public:
 private:
     QSize m_hint;
 };
+
+QToolButton* overflowButton(EditorToolbarController& controller)
+{
+    return controller.toolbar()->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+}
+
+// Presses the toolbar's overflow button with the pointer and runs `inside` once its menu is
+// open; the menu is closed afterwards if `inside` left it open. False when no menu opened.
+bool withOverflowOpen(EditorToolbarController& controller, const std::function<void(QMenu&)>& inside)
+{
+    QToolButton* button = overflowButton(controller);
+    if (!button || !button->isVisible())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<QMenu> menu;
+    if (!runUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }))
+        return false;
+    inside(*menu);
+    if (menu && menu->isVisible())
+        menu->close();
+    return runUntil([&] { return !menu || !menu->isVisible(); });
+}
+
+QAction* entryTitled(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+QStringList titles(const QList<QAction*>& actions)
+{
+    QStringList result;
+    for (const QAction* action : actions)
+        result.append(action->text());
+    return result;
+}
+
+// Opens the submenu of a group's entry with the pointer; null when it does not open.
+QMenu* openSubmenu(QMenu& menu, const QString& title)
+{
+    QAction* group = entryTitled(menu, title);
+    if (!group || !group->menu())
+        return nullptr;
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(group).center());
+    QMenu* submenu = group->menu();
+    return runUntil([&] { return submenu->isVisible(); }) ? submenu : nullptr;
+}
+
+void choose(QMenu& menu, const QString& title)
+{
+    QAction* entry = entryTitled(menu, title);
+    ASSERT_NE(entry, nullptr) << title.toStdString();
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(entry).center());
+}
 
 } // namespace
 
@@ -196,6 +257,111 @@ TEST(EditorToolbar, WithTheStyleButtonOverflowedThePopoverOpensAtTheFallbackAnch
         return std::optional(EditorToolbarController::Anchor{w.window.centralWidget(), QRect(100, 40, 20, 20)});
     };
     w.controller.showStylePopover();
+    ASSERT_TRUE(runUntil([&] { return w.controller.popover()->isVisible(); }));
+    EXPECT_EQ(w.controller.popover()->anchor(), w.window.centralWidget());
+    w.controller.popover()->hide();
+}
+
+TEST(EditorToolbar, TheOverflowMenuOffersEachHiddenGroupAsASubmenuOfItsToolsThenTheStyleEntry)
+{
+    // The groups as the overflow names them, and their entries.
+    const QList<std::pair<QString, QStringList>> menus{
+        {"Select, Crop", {"Select", "Crop"}},
+        {"Arrow, Line", {"Arrow", "Line"}},
+        {"Rectangle, Filled Rectangle, Ellipse", {"Rectangle", "Filled Rectangle", "Ellipse"}},
+        {"Pencil, Highlighter, Text, Counter", {"Pencil", "Highlighter", "Text", "Counter"}},
+        {"Hide, Spotlight, Magnifier", {"Hide", "Spotlight", "Magnifier"}},
+    };
+    StylesFixture f;
+    ToolbarWindow w(f, 420);
+    ASSERT_TRUE(w.show());
+    ASSERT_TRUE(runUntil([&] { return !w.controller.styleButton()->isVisible(); }));
+    const QList<EditorTool> hidden = w.controller.overflowTools();
+    QStringList expected;
+    for (qsizetype g = 0; g < menus.size(); ++g)
+        if (hidden.contains(EditorToolbarController::groups()[g].tools.first()))
+            expected.append(menus[g].first);
+    expected.append(QStringLiteral("Color and Thickness"));
+    ASSERT_GE(expected.size(), 3) << "at least two groups overflow";
+
+    QStringList shown;
+    const bool opened = withOverflowOpen(w.controller, [&](QMenu& menu) {
+        shown = titles(menu.actions());
+        for (const auto& [title, entries] : menus) {
+            QAction* group = entryTitled(menu, title);
+            if (!group)
+                continue;
+            ASSERT_NE(group->menu(), nullptr) << title.toStdString();
+            EXPECT_EQ(titles(group->menu()->actions()), entries) << title.toStdString();
+        }
+        const QAction* style = entryTitled(menu, QStringLiteral("Color and Thickness"));
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->menu(), nullptr) << "a command, not a submenu";
+    });
+    ASSERT_TRUE(opened) << "the overflow button opens a menu";
+    EXPECT_EQ(shown.join(u'|').toStdString(), expected.join(u'|').toStdString());
+}
+
+TEST(EditorToolbar, TheOverflowChecksTheSessionsToolAndChoosingAnEntrySelectsIt)
+{
+    StylesFixture f;
+    f.session->setTool(EditorTool::redact);
+    ToolbarWindow w(f, 420);
+    ASSERT_TRUE(w.show());
+    ASSERT_TRUE(runUntil([&] { return w.controller.overflowTools().contains(EditorTool::magnifier); }));
+    const QString group = QStringLiteral("Hide, Spotlight, Magnifier");
+    const auto checked = [](const QMenu& menu) {
+        QStringList on;
+        for (const QAction* entry : menu.actions())
+            if (entry->isCheckable() && entry->isChecked())
+                on.append(entry->text());
+        return on.join(u',').toStdString();
+    };
+
+    // The tool changes elsewhere; the marks follow.
+    std::string before;
+    std::string after;
+    ASSERT_TRUE(withOverflowOpen(w.controller, [&](QMenu& menu) {
+        QMenu* tools = openSubmenu(menu, group);
+        ASSERT_NE(tools, nullptr);
+        before = checked(*tools);
+        f.session->setTool(EditorTool::magnifier);
+        after = checked(*tools);
+    }));
+    EXPECT_EQ(before, "Hide");
+    EXPECT_EQ(after, "Magnifier");
+
+    // Choosing an entry selects its tool; choosing the current one keeps its mark.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(withOverflowOpen(w.controller, [&](QMenu& menu) {
+            QMenu* tools = openSubmenu(menu, group);
+            ASSERT_NE(tools, nullptr);
+            choose(*tools, QStringLiteral("Spotlight"));
+        })) << round;
+        EXPECT_EQ(f.session->tool(), EditorTool::spotlight) << round;
+        EXPECT_TRUE(w.controller.overflowEntry(EditorTool::spotlight)->isChecked()) << round;
+        EXPECT_FALSE(w.controller.overflowEntry(EditorTool::magnifier)->isChecked()) << round;
+        EXPECT_TRUE(w.controller.toolButton(EditorTool::spotlight)->isSelected()) << round;
+    }
+}
+
+TEST(EditorToolbar, ColorAndThicknessInTheOverflowOpensThePopoverAtTheFallbackAnchorWhenAToolHasAStyle)
+{
+    StylesFixture f;
+    f.session->setTool(EditorTool::select);
+    ToolbarWindow w(f, 420);
+    w.controller.fallbackAnchor = [&] {
+        return std::optional(EditorToolbarController::Anchor{w.window.centralWidget(), QRect(100, 40, 20, 20)});
+    };
+    ASSERT_TRUE(w.show());
+    ASSERT_TRUE(runUntil([&] { return !w.controller.styleButton()->isVisible(); }));
+    const auto chooseStyle = [&](QMenu& menu) { choose(menu, QStringLiteral("Color and Thickness")); };
+
+    ASSERT_TRUE(withOverflowOpen(w.controller, chooseStyle));
+    EXPECT_FALSE(w.controller.popover()->isVisible()) << "nothing to style, nothing opens";
+
+    f.session->setTool(EditorTool::ellipse);
+    ASSERT_TRUE(withOverflowOpen(w.controller, chooseStyle));
     ASSERT_TRUE(runUntil([&] { return w.controller.popover()->isVisible(); }));
     EXPECT_EQ(w.controller.popover()->anchor(), w.window.centralWidget());
     w.controller.popover()->hide();

@@ -1,13 +1,17 @@
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
 #include "Tarnwick/Editor/Styles/Bars/BottomBar.h"
+#include "Tarnwick/Editor/Styles/Bars/EditorToolbarController.h"
 #include "Tarnwick/Editor/Window/WindowFitting.h"
 #include "Tarnwick/Editor/Window/tests/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +238,39 @@ TEST_F(Window, ABroughtForwardWindowFloatsAWhile)
     window->bringToFront();
     EXPECT_TRUE(window->isFloating());
     EXPECT_TRUE(settles());
+}
+
+// At its narrowest the window's toolbar overflows into a menu of the hidden groups, whose
+// marks the window keeps on the session's tool.
+TEST_F(Window, AtItsNarrowestTheToolbarOverflowsIntoMenusThatFollowTheTool)
+{
+    EditorWindow* window = open(storedPicture(300, 200));
+    ASSERT_TRUE(window);
+    window->resize(window->minimumWidth(), window->height());
+    EditorToolbarController& toolbar = window->marksToolbar();
+    ASSERT_TRUE(runUntil([&] { return toolbar.overflowTools().contains(EditorTool::magnifier); }));
+    auto* overflow = toolbar.toolbar()->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_TRUE(overflow && overflow->isVisible());
+    QTest::mouseClick(overflow, Qt::LeftButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    const QList<QAction*> entries = menu->actions();
+    menu->close();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries[entries.size() - 2]->text(), QStringLiteral("Hide, Spotlight, Magnifier"));
+    EXPECT_NE(entries[entries.size() - 2]->menu(), nullptr);
+    EXPECT_EQ(entries.last()->text(), QStringLiteral("Color and Thickness"));
+
+    const EditorTool first = window->session().tool();
+    ASSERT_NE(first, EditorTool::spotlight);
+    EXPECT_TRUE(toolbar.overflowEntry(first)->isChecked());
+    window->session().setTool(EditorTool::spotlight);
+    ASSERT_TRUE(brackwen::testing::runPosted());
+    EXPECT_TRUE(toolbar.overflowEntry(EditorTool::spotlight)->isChecked());
+    EXPECT_FALSE(toolbar.overflowEntry(first)->isChecked());
 }
 
 } // namespace
