@@ -3,7 +3,6 @@
 #include "Tarnwick/Editor/Styles/Bars/MenuFormAction.h"
 
 #include <QMenu>
-#include <QMouseEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -16,9 +15,13 @@ ToolbarOverflow::ToolbarOverflow(QToolBar& toolbar)
     , m_button(toolbar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
     , m_menu(new QMenu(&toolbar))
 {
-    if (m_button)
-        m_button->installEventFilter(this);
-    m_menu->installEventFilter(this);
+    if (m_button) {
+        // The layout unfolds the toolbar when a click checks the button; unchecked, a click
+        // asks it to stay folded, and opens the menu here instead, from the pointer, the keys
+        // or an accessibility press alike.
+        m_button->setCheckable(false);
+        connect(m_button, &QAbstractButton::clicked, this, &ToolbarOverflow::open);
+    }
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
         if (m_button)
             m_button->setDown(false);
@@ -44,34 +47,8 @@ void ToolbarOverflow::open()
     m_menu->addActions(hiddenItems());
     if (m_menu->isEmpty())
         return;
-    m_menu->setAttribute(Qt::WA_NoMouseReplay, false);
     m_button->setDown(true);
     m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
-}
-
-bool ToolbarOverflow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_button) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                open();
-            return true;
-        case QEvent::MouseButtonRelease:
-            // Kept from the button, whose click would unfold the hidden widgets.
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (watched == m_menu && event->type() == QEvent::MouseButtonPress && m_button) {
-        // A press on the button closes the open menu; handed on, it would open it again.
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if (QRect(m_button->mapToGlobal(QPoint()), m_button->size()).contains(at))
-            m_menu->setAttribute(Qt::WA_NoMouseReplay);
-    }
-    return false;
 }
 
 } // namespace tarnwick

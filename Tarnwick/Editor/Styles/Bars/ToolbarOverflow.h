@@ -11,7 +11,7 @@ class QToolButton;
 
 namespace tarnwick {
 
-// Takes over a toolbar's overflow button: a press opens a menu of the menu forms of the items
+// Takes over a toolbar's overflow button: a click opens a menu of the menu forms of the items
 // that do not fit, in toolbar order, instead of unfolding their widgets under the toolbar.
 // Items without a menu form (spaces) are left out. Lives as the toolbar's child.
 class ToolbarOverflow final : public QObject {
@@ -23,10 +23,6 @@ public:
     // The items the toolbar hides for want of room that have a menu form.
     QList<QAction*> hiddenItems() const;
     void open();
-    QMenu* menu() const { return m_menu; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QToolBar& m_toolbar;

@@ -7,6 +7,7 @@
 #include "Tarnwick/Editor/Styles/Popover/StylePopover.h"
 #include "Tarnwick/Editor/Styles/tests/StylesTestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -56,14 +57,24 @@ QToolButton* overflowButton(EditorToolbarController& controller)
     return controller.toolbar()->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
 }
 
-// Presses the toolbar's overflow button with the pointer and runs `inside` once its menu is
-// open; the menu is closed afterwards if `inside` left it open. False when no menu opened.
-bool withOverflowOpen(EditorToolbarController& controller, const std::function<void(QMenu&)>& inside)
+enum class Press { pointer, accessibility };
+
+// Presses the toolbar's overflow button and runs `inside` once its menu is open; the menu is
+// closed afterwards if `inside` left it open. False when no menu opened.
+bool withOverflowOpen(EditorToolbarController& controller, const std::function<void(QMenu&)>& inside,
+                      Press press = Press::pointer)
 {
     QToolButton* button = overflowButton(controller);
     if (!button || !button->isVisible())
         return false;
-    QTest::mouseClick(button, Qt::LeftButton);
+    if (press == Press::pointer) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button);
+        if (!element || !element->actionInterface())
+            return false;
+        element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
     QPointer<QMenu> menu;
     if (!runUntil([&] {
             menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -284,22 +295,29 @@ TEST(EditorToolbar, TheOverflowMenuOffersEachHiddenGroupAsASubmenuOfItsToolsThen
     expected.append(QStringLiteral("Color and Thickness"));
     ASSERT_GE(expected.size(), 3) << "at least two groups overflow";
 
-    QStringList shown;
-    const bool opened = withOverflowOpen(w.controller, [&](QMenu& menu) {
-        shown = titles(menu.actions());
-        for (const auto& [title, entries] : menus) {
-            QAction* group = entryTitled(menu, title);
-            if (!group)
-                continue;
-            ASSERT_NE(group->menu(), nullptr) << title.toStdString();
-            EXPECT_EQ(titles(group->menu()->actions()), entries) << title.toStdString();
-        }
-        const QAction* style = entryTitled(menu, QStringLiteral("Color and Thickness"));
-        ASSERT_NE(style, nullptr);
-        EXPECT_EQ(style->menu(), nullptr) << "a command, not a submenu";
-    });
-    ASSERT_TRUE(opened) << "the overflow button opens a menu";
-    EXPECT_EQ(shown.join(u'|').toStdString(), expected.join(u'|').toStdString());
+    for (const Press press : {Press::pointer, Press::accessibility}) {
+        SCOPED_TRACE(press == Press::pointer ? "pointer" : "accessibility");
+        QStringList shown;
+        const bool opened = withOverflowOpen(
+            w.controller,
+            [&](QMenu& menu) {
+                shown = titles(menu.actions());
+                for (const auto& [title, entries] : menus) {
+                    QAction* group = entryTitled(menu, title);
+                    if (!group)
+                        continue;
+                    ASSERT_NE(group->menu(), nullptr) << title.toStdString();
+                    EXPECT_EQ(titles(group->menu()->actions()), entries) << title.toStdString();
+                }
+                const QAction* style = entryTitled(menu, QStringLiteral("Color and Thickness"));
+                ASSERT_NE(style, nullptr);
+                EXPECT_EQ(style->menu(), nullptr) << "a command, not a submenu";
+            },
+            press);
+        ASSERT_TRUE(opened) << "the overflow button opens a menu";
+        EXPECT_EQ(shown.join(u'|').toStdString(), expected.join(u'|').toStdString());
+        EXPECT_FALSE(overflowButton(w.controller)->isChecked()) << "the toolbar does not unfold";
+    }
 }
 
 TEST(EditorToolbar, TheOverflowChecksTheSessionsToolAndChoosingAnEntrySelectsIt)
