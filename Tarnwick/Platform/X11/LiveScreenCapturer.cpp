@@ -15,7 +15,6 @@
 #include <xcb/composite.h>
 
 #include <system_error>
-#include <vector>
 
 namespace tarnwick {
 
@@ -34,35 +33,24 @@ bool compositorRunning(const XcbConnection& x)
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
-// The parts of the top-level window that the screen does not show now, in the window's own
-// coordinates: under windows stacked above it or outside the root. Once it is redirected
-// its clients must repaint them.
-QRegion hiddenRegion(const XcbConnection& x, xcb_window_t topLevel, const QRect& outer)
+// Asks the clients of the window and of every window inside it to draw all of them again,
+// as an exposure does. Without a compositor nothing keeps their pictures: a redirected
+// window holds what the screen showed, which lacks what they have not drawn yet since
+// something (such as our overlay) last covered them. Clearing is ours and so is its time:
+// what they draw after it is their whole repaint.
+void exposeTree(const XcbConnection& x, xcb_window_t window)
 {
-    QRegion hidden = QRegion(outer) - QRegion(screenRect(x));
-    const auto tree = x.reply(xcb_query_tree_reply, xcb_query_tree(x.get(), x.root()));
+    const auto attributes = x.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(x.get(), window));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+        || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+        return;
+    xcb_clear_area(x.get(), 1, window, 0, 0, 0, 0);
+    const auto tree = x.reply(xcb_query_tree_reply, xcb_query_tree(x.get(), window));
     if (!tree)
-        return QRegion(outer).translated(-outer.topLeft());
+        return;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    int index = 0;
-    while (index < count && children[index] != topLevel)
-        ++index;
-    // Children run bottom to top: those after the window lie above it.
-    std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> above;
-    for (int i = index + 1; i < count; ++i)
-        above.emplace_back(xcb_get_window_attributes(x.get(), children[i]), xcb_get_geometry(x.get(), children[i]));
-    for (const auto& [attributesCookie, geometryCookie] : above) {
-        const auto attributes = x.reply(xcb_get_window_attributes_reply, attributesCookie);
-        const auto geometry = x.reply(xcb_get_geometry_reply, geometryCookie);
-        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
-            || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
-            continue;
-        hidden += QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
-                        geometry->height + 2 * geometry->border_width)
-                      .intersected(outer);
-    }
-    return hidden.translated(-outer.topLeft());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        exposeTree(x, children[i]);
 }
 
 } // namespace
@@ -266,17 +254,20 @@ std::optional<QRect> LiveScreenCapturer::areaRootRect(const GlobalRect& rect, co
 QCoro::Task<std::optional<QImage>> LiveScreenCapturer::composited(xcb_window_t topLevel, QRect outer)
 {
     xcb_connection_t* c = m_x.get();
-    const QRegion hidden = compositorRunning(m_x) ? QRegion() : hiddenRegion(m_x, topLevel, outer);
-    const auto redirect = xcb_composite_redirect_window_checked(c, topLevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    // Watching starts right behind the redirection, before the clients can answer its exposures.
-    std::optional<DamageWatch> damage;
-    if (!hidden.isEmpty())
-        damage.emplace(m_x, topLevel);
-    if (m_x.check(redirect))
+    const bool keptCurrent = compositorRunning(m_x);
+    if (m_x.check(xcb_composite_redirect_window_checked(c, topLevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
         co_return std::nullopt;
-    if (damage) {
+    if (!keptCurrent) {
+        DamageWatch damage(m_x, topLevel);
+        exposeTree(m_x, topLevel);
+        // The server's own clearing is reported by the time this is answered: what comes
+        // after it is the clients' drawing. One that drew sooner, both exposures at once,
+        // draws nothing more and the limit ends the wait.
+        m_x.reply(xcb_get_input_focus_reply, xcb_get_input_focus(c));
+        m_x.dispatchEvents();
+        damage.forget(QRect(QPoint(), outer.size()));
         // Made apart from the co_await: g++ 12 can destroy a temporary inside it twice.
-        auto settling = damage->settled(hidden, quietTime, settleLimit);
+        auto settling = damage.settled(QRegion(), quietTime, settleLimit, [&damage] { return !damage.damaged().isEmpty(); });
         co_await std::move(settling);
     }
     std::optional<QImage> image;

@@ -20,10 +20,9 @@ class XcbConnection;
 // XComposite so that what covers them does not matter, the cursor through XFixes.
 class LiveScreenCapturer : public ScreenCapturing {
 public:
-    // A window that other windows covered is repainted by its own clients once it is
-    // redirected; its picture is taken when the repainting has reached every hidden part
-    // and been quiet for quietTime, or at the latest after settleLimit (a client that does
-    // not repaint).
+    // Without a compositor a window's clients are asked to draw all of it again once it is
+    // redirected; its picture is taken when their drawing has been quiet for quietTime, or
+    // at the latest after settleLimit (a client that does not repaint).
     static constexpr std::chrono::milliseconds quietTime{20};
     static constexpr std::chrono::milliseconds settleLimit{500};
 

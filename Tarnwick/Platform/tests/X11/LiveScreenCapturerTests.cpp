@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThreadPool>
 #include <QWidget>
@@ -26,6 +27,7 @@
 #include <xcb/xtest.h>
 
 #include <malloc.h>
+#include <csignal>
 #include <sys/resource.h>
 
 #include <optional>
@@ -648,4 +650,87 @@ TEST(LiveScreenCapturerWindows, AWindowPartlyCoveredOnTheDesktopComesWholeWithIt
     EXPECT_GT(clientInFrame.y(), 0) << "a title bar above the window's own area";
     EXPECT_EQ(firstDifference(patternImage({320, 240}), result->image.copy(QRect(clientInFrame, QSize(320, 240)))),
               std::string());
+}
+
+namespace {
+
+// Pixels of the picture's part that are dark, as text on a light terminal is.
+int darkPixels(const QImage& image, const QRect& part)
+{
+    const QImage area = image.copy(part).convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int row = 0; row < area.height(); ++row)
+        for (int column = 0; column < area.width(); ++column)
+            count += qGray(area.pixel(column, row)) < 96 ? 1 : 0;
+    return count;
+}
+
+// A window above everything, kept from the window manager, shown and taken away again at
+// once: what the selection overlay does over the window it picks.
+void coverBriefly(const XcbConnection& x, const QRect& rect)
+{
+    xcb_connection_t* c = x.get();
+    const xcb_window_t cover = xcb_generate_id(c);
+    const uint32_t values[] = {0x000000, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, x.root(), int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, cover);
+    sync(x);
+    xcb_destroy_window(c, cover);
+    sync(x);
+}
+
+} // namespace
+
+// A terminal draws its text itself whenever it is exposed, and without a compositor nothing
+// keeps a picture of it: every capture shows the text, also one taken the moment something
+// that covered the terminal went away.
+TEST(LiveScreenCapturerWindows, ATerminalIsCapturedWithItsTextEveryTime)
+{
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    ASSERT_FALSE(xterm.isEmpty()) << "xterm is not installed (scripts/install-deps installs it)";
+    PrivateDisplay display({QSize(1280, 720), true});
+    ASSERT_TRUE(display.failure().isEmpty()) << display.failure().toStdString();
+    const auto terminal = display.start(
+        xterm, {QStringLiteral("-geometry"), QStringLiteral("80x24+100+80"), QStringLiteral("-e"), QStringLiteral("sh"),
+                QStringLiteral("-c"), QStringLiteral("yes BRACKWEN | head -c 1900; sleep 600")});
+    XcbConnection x(display.name());
+    std::optional<quint32> window;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<quint32> clients = clientStacking(x);
+            if (!clients.isEmpty() && LiveScreenCapturer::viewable(x, clients.first()))
+                window = clients.first();
+            return window.has_value();
+        },
+        20000))
+        << "no xterm window came up";
+    const auto frame = topLevelRect(x, *window);
+    const auto client = LiveScreenCapturer::outerRect(x, *window);
+    ASSERT_TRUE(frame && client);
+    const QRect terminalPart = client->translated(-frame->topLeft());
+    ImageGrabber grabber(x);
+    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+    ASSERT_TRUE(format);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto shown = grabber.grab(x.root(), *frame, *format);
+        return shown && darkPixels(shown.value(), terminalPart) > 1000;
+    }, 20000)) << "the terminal shows no text";
+
+    // Each time the terminal is held still while something covers it and goes: its text is
+    // gone from the screen until it has drawn it again, which it does once it runs on after
+    // the capture has begun.
+    LiveScreenCapturer capturer(x);
+    const auto pid = pid_t(terminal->processId());
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        coverBriefly(x, QRect(0, 0, 1280, 720));
+        auto capturing = capturer.captureWindow(*window);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        const auto result = awaitTask(std::move(capturing));
+        ASSERT_TRUE(result) << text(result.error());
+        ASSERT_EQ(result->image.size(), frame->size());
+        EXPECT_GT(darkPixels(result->image, terminalPart), 1000) << "round " << round;
+    }
 }
