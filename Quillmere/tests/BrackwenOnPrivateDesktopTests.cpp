@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -408,6 +409,123 @@ TEST_F(OwnWindowsInCaptures, CornersAndMenusShowNoBlackWhetherACompositorRunsOrN
     ASSERT_TRUE(desktop.stopCompositor());
     EXPECT_TRUE(waitUntil([&] { return x.pixel(corner(card)) == screenColour && x.pixel(corner(pin)) == screenColour; }))
         << "once the compositor stopped: " << std::hex << x.pixel(corner(card)) << " " << x.pixel(corner(pin));
+}
+
+namespace {
+
+// The window manager's frame around a client window, in root pixels.
+std::optional<QRect> frameOf(const brackwen::testing::X11Client& x, xcb_window_t window)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == x.root()) {
+            const auto at = x.rootPosition(window);
+            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr);
+            if (!at || !geometry)
+                return std::nullopt;
+            const QRect frame(*at, QSize(geometry->width, geometry->height));
+            std::free(geometry);
+            return frame;
+        }
+        window = parent;
+    }
+    return std::nullopt;
+}
+
+// Pixels of the picture that are dark, as text on a light terminal is.
+int darkPixelsIn(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int row = 0; row < rgb.height(); ++row)
+        for (int column = 0; column < rgb.width(); ++column)
+            count += qGray(rgb.pixel(column, row)) < 96 ? 1 : 0;
+    return count;
+}
+
+int pixelsApart(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return x.width() * x.height();
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column)
+            count += x.pixel(column, row) != y.pixel(column, row) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A terminal picked with the window hot key, no compositor running: the picture shows it as
+// the user saw it, still the active window (its title bar in the theme's active colours)
+// and with its text.
+TEST_F(BrackwenOnPrivateDesktop, AWindowPickedOnTheOverlayIsCapturedActiveWithItsText)
+{
+    // The picture without the shadow drawn around it: the window's own pixels, frame for frame.
+    QDir().mkpath(QFileInfo(defaultsFile()).path());
+    QFile defaults(defaultsFile());
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write(R"({"screenshotSettings": {"windowShadow": false}})");
+    defaults.close();
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    apps.push_back(desktop.start(QStringLiteral("xterm"),
+                                 {QStringLiteral("-T"), QStringLiteral("Terminal"), QStringLiteral("-geometry"),
+                                  QStringLiteral("80x24+200+150"), QStringLiteral("-e"), QStringLiteral("sh"),
+                                  QStringLiteral("-c"), QStringLiteral("yes BRACKWEN | head -c 1900; sleep 600")}));
+    QByteArray found;
+    ASSERT_TRUE(waitUntil([&] {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Terminal$")}, &found) == 0;
+    }));
+    const QString terminal = QString::fromLatin1(found.trimmed());
+    ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), terminal}), 0);
+    const auto activeWindow = [&] {
+        QByteArray active;
+        xdotool({QStringLiteral("getactivewindow")}, &active);
+        return QString::fromLatin1(active.trimmed());
+    };
+    ASSERT_EQ(activeWindow(), terminal);
+
+    brackwen::testing::X11Client x(desktop.name());
+    const auto window = xcb_window_t(terminal.toUInt());
+    const auto frame = frameOf(x, window);
+    const auto client = x.rootGeometry(window);
+    ASSERT_TRUE(frame && client);
+    const QRect titleBar(QPoint(), QSize(frame->width(), client->y() - frame->y()));
+    ASSERT_GT(titleBar.height(), 4);
+    QImage activeTitle;
+    ASSERT_TRUE(waitUntil([&] {
+        activeTitle = x.image(titleBar.translated(frame->topLeft()));
+        return !activeTitle.isNull() && darkPixelsIn(x.image(*client)) > 1000;
+    })) << "the terminal is up with its text";
+
+    const QPoint onTerminal = client->center();
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(onTerminal.x()), QString::number(onTerminal.y()),
+                       QStringLiteral("key"), QStringLiteral("alt+shift+5")}),
+              0);
+    ASSERT_TRUE(overlayUp());
+    EXPECT_EQ(activeWindow(), terminal) << "the overlay left the terminal active";
+    ASSERT_EQ(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
+
+    const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
+    QImage picture;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& file : filesUnder(history)) {
+            if (file.endsWith(QStringLiteral("/capture.png")))
+                picture = QImage(file);
+        }
+        return !picture.isNull();
+    })) << logText().toStdString();
+    ASSERT_EQ(picture.size(), frame->size());
+    EXPECT_LE(pixelsApart(picture.copy(titleBar), activeTitle), titleBar.width())
+        << "the title bar as it was drawn for the active window";
+    EXPECT_GT(darkPixelsIn(picture.copy(client->translated(-frame->topLeft()))), 1000) << "the terminal's text";
 }
 
 TEST(Brackwen, HelpAndVersionAnswerWithoutADisplay)

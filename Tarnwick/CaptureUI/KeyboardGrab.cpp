@@ -45,6 +45,7 @@ void KeyboardGrab::attempt()
     if (m_clock.elapsed() >= retryTime.count()) {
         m_retry.stop();
         m_log.warn(QStringLiteral("Keyboard grab failed; keys reach the overlay only while it has the focus"));
+        emit failed();
     }
 }
 

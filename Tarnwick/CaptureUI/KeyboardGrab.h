@@ -32,6 +32,8 @@ public:
 
 signals:
     void held();
+    // The retry time is over and the grab never held.
+    void failed();
 
 private:
     void attempt();

@@ -118,10 +118,12 @@ void OverlayController::openPanels()
         return;
     if (!keyView)
         keyView = m_views.first();
-    keyView->window()->activateWindow();
+    // The grab brings the keys without the focus: the window below stays active, and is
+    // captured with its title bar as the user saw it. Only a grab that fails takes the focus.
     keyView->setFocus(Qt::OtherFocusReason);
     m_keyboardGrab = std::make_unique<KeyboardGrab>(keyView);
     connect(m_keyboardGrab.get(), &KeyboardGrab::held, this, &OverlayController::keyboardHeld);
+    connect(m_keyboardGrab.get(), &KeyboardGrab::failed, keyView, [keyView] { keyView->window()->activateWindow(); });
     if (m_keyboardGrab->isHeld())
         emit keyboardHeld();
 }
@@ -206,7 +208,9 @@ void OverlayController::mouseDown(GlobalPoint at)
     if (m_isFinished)
         return;
     m_cursor = at;
-    if (m_activatesOnClick && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+    // A picked window keeps the focus until it is captured.
+    if (m_activatesOnClick && m_mode != OverlayMode::window
+        && QGuiApplication::applicationState() != Qt::ApplicationActive) {
         if (kestrin::FloatingPanel* panel = panelAt(at))
             panel->activateWindow();
         const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
