@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "Tarnwick/Core/Text/FileNameTemplate.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 #include "Tarnwick/VideoEditor/CompressionSheet.h"
@@ -13,6 +14,7 @@
 #include "Tarnwick/VideoEditor/VideoEditorWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonValue>
@@ -172,8 +174,12 @@ std::pair<QString, FileType> VideoEditorWindowController::offeredFile(std::optio
     QString extension = QFileInfo(item.historyURL.toLocalFile()).suffix();
     if (format)
         extension = *format == RecordingFileFormat::mov ? QStringLiteral("mov") : QStringLiteral("mp4");
-    const QString name = QFileInfo(m_services.library.suggestedFileName(item)).completeBaseName() + QLatin1Char('.')
-                         + extension;
+    // The recording's own saved copy usually has the suggested name: a free one is offered,
+    // so that a separate file does not start by asking to overwrite it.
+    const QString folder = m_services.library.saveFolder();
+    const QString name = FileNameTemplate::uniqueFileName(
+        QFileInfo(m_services.library.suggestedFileName(item)).completeBaseName(), QString(), extension,
+        [&folder](const QString& candidate) { return QFileInfo::exists(QDir(folder).filePath(candidate)); });
     const bool mpeg4 = extension.toLower() == QLatin1String("mp4");
     FileType type;
     type.identifier = mpeg4 ? QStringLiteral("public.mpeg-4") : QStringLiteral("com.apple.quicktime-movie");

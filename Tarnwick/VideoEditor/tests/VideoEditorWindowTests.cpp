@@ -15,9 +15,11 @@
 #include "tests/support/RunUntil.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -209,6 +211,39 @@ TEST_F(WindowTest, ACancelledPanelSavesNothing)
     EXPECT_TRUE(editing.calls.empty());
     EXPECT_EQ(panels.size(), 1u);
     EXPECT_TRUE(controller->model().isEdited());
+}
+
+TEST_F(WindowTest, ASeparateFileIsOfferedUnderANameNotTakenInTheSaveFolder)
+{
+    struct Case {
+        QStringList present;
+        QString offered;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("Recording 2026-12-13.mp4")},
+        // The recording's own saved copy.
+        {{QStringLiteral("Recording 2026-12-13.mp4")}, QStringLiteral("Recording 2026-12-13 (2).mp4")},
+        {{QStringLiteral("Recording 2026-12-13.mp4"), QStringLiteral("Recording 2026-12-13 (2).mp4")},
+         QStringLiteral("Recording 2026-12-13 (3).mp4")},
+        {{QStringLiteral("Recording 2026-12-13.mov")}, QStringLiteral("Recording 2026-12-13.mp4")},
+    };
+    auto controller = shown();
+    setSave(false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.present.join(u',').toStdString());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        editing.folder = folder.path();
+        for (const QString& name : c.present) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        panels.clear();
+        ASSERT_TRUE(awaitTask(controller->saveNow()));
+        ASSERT_EQ(panels.size(), 1u);
+        EXPECT_EQ(panels[0].name, c.offered);
+        EXPECT_EQ(panels[0].folder, folder.path());
+    }
 }
 
 TEST_F(WindowTest, WhileSavingSpaceAndCtrlSDoNothingAndTheWindowStaysOpen)
