@@ -113,6 +113,13 @@ void ActionRouter::installHandlers()
     on<AppAction::Quit>([this](const AppAction::Quit&) { m_terminate(); });
 }
 
+QString ActionRouter::whyNot(const AppAction& action) const
+{
+    if (action.kind() == AppAction::Kind::checkForUpdates && m_updates)
+        return m_updates->whyOff();
+    return {};
+}
+
 bool ActionRouter::canPerform(const AppAction& action) const
 {
     if (editsRecording(action))
@@ -330,7 +337,8 @@ SettingsWindowController& ActionRouter::settings()
                                    if (self)
                                        self->updates().setAutomaticallyChecks(on);
                                },
-                               {}}});
+                               {}},
+        [self] { return self ? self->whyNot(AppAction::checkForUpdates()) : QString(); }});
     m_settings = std::make_unique<SettingsWindowController>(catalog, &m_dependencies.defaults);
     m_settings->setPerform([self](const AppAction& action) {
         if (self)

@@ -73,6 +73,9 @@ public:
     // Whether this version has the feature the action needs (for a capture, also the
     // feature its follow-up goes to).
     bool canPerform(const tarnwick::AppAction& action) const;
+    // Why an action that cannot be performed never can in this build, for the user; empty
+    // when there is nothing to say.
+    QString whyNot(const tarnwick::AppAction& action) const;
 
     // The clean-up of old captures: now, then every six hours. Called once at launch.
     void startHistoryCleanUp();

@@ -47,6 +47,7 @@ StatusItemController::StatusItemController(ActionRouter& router, PermissionCheck
     m_tray.setIcon(m_idleIcon);
     m_tray.setToolTip(kestrin::AppInfo::main().bundleName);
     m_tray.setContextMenu(&m_menu);
+    m_menu.setToolTipsVisible(true);
     kestrin::MenuBackground::keepOpaque(m_menu);
     connect(&m_menu, &QMenu::aboutToShow, this, [this] {
         rebuildMenu();
@@ -238,7 +239,11 @@ QAction* StatusItemController::addAction(QMenu& menu, const AppAction& action, b
 {
     QAction* entry = ClosureMenuItem::make(ActionTitles::title(action), [this, action] { run(action); }, menu);
     entry->setShortcutVisibleInContextMenu(true);
-    entry->setEnabled(enabled && m_router.canPerform(action));
+    const bool can = m_router.canPerform(action);
+    entry->setEnabled(enabled && can);
+    // A greyed entry that will never work says why.
+    if (!can)
+        entry->setToolTip(m_router.whyNot(action));
     if (!key.isEmpty())
         entry->setShortcut(key);
     else

@@ -64,6 +64,7 @@ bool Updates::start()
 {
     if (m_started)
         return true;
+    m_startAsked = true;
     if (m_configuration.feedURL.isEmpty() || m_configuration.publicKey.isEmpty()) {
         Log::warn(QStringLiteral("Обновления: в сборке нет BRACKWEN_UPDATE_FEED или BRACKWEN_UPDATE_PUBLIC_KEY — "
                                  "проверка выключена"));
@@ -79,6 +80,17 @@ bool Updates::start()
     m_started = true;
     scheduleAutomaticCheck(m_configuration.firstCheckDelay);
     return true;
+}
+
+QString Updates::whyOff() const
+{
+    if (m_started || !m_startAsked)
+        return {};
+    if (m_configuration.feedURL.isEmpty() || m_configuration.publicKey.isEmpty())
+        return updatesText("This build was made without an update feed, so it cannot check for updates. Update it the "
+                           "way you installed it.");
+    return updatesText("This build's update key is not valid, so it cannot check for updates. Update it the way you "
+                       "installed it.");
 }
 
 namespace {

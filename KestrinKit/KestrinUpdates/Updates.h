@@ -56,6 +56,9 @@ public:
     // 32 bytes; otherwise logs why they stay off, for this process. Once on, stays on.
     bool start();
     bool isStarted() const { return m_started; }
+    // Why the checks are off in this build, in the user's words; empty when they can run or
+    // before start() was asked.
+    QString whyOff() const;
     // False while off or while a check runs.
     bool canCheckForUpdates() const { return m_started && !m_checking; }
     bool isChecking() const { return m_checking; }
@@ -100,6 +103,7 @@ private:
     // When the automatic check is due, on the injected clock.
     std::optional<QDateTime> m_automaticDue;
     bool m_started = false;
+    bool m_startAsked = false;
     bool m_checking = false;
     // The user asked while an automatic check ran: that check's outcome is shown.
     bool m_userWaits = false;

@@ -1,3 +1,4 @@
+#include "KestrinKit/KestrinUpdates/Updates.h"
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/StatusItemController.h"
 #include "Quillmere/tests/ShellFakes.h"
@@ -180,6 +181,22 @@ TEST_F(StatusItemFixture, EntriesPerformTheirActionsAndTheCoverShowsItsCheckMark
     EXPECT_TRUE(icons->isChecked());
     entry(controller->menu(), QStringLiteral("Quit"))->trigger();
     EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(StatusItemFixture, TheGreyedUpdateEntrySaysWhyInABuildWithoutAFeed)
+{
+    make();
+    ASSERT_FALSE(router.updates().start()) << "the test build has no update feed";
+    opened();
+    const QAction* updates = entry(controller->menu(), QStringLiteral("Check for Updates…"));
+    ASSERT_TRUE(updates);
+    EXPECT_FALSE(updates->isEnabled());
+    EXPECT_EQ(updates->toolTip(), QStringLiteral("This build was made without an update feed, so it cannot check for "
+                                                 "updates. Update it the way you installed it."));
+    EXPECT_TRUE(controller->menu().toolTipsVisible());
+    const QAction* whatsNew = entry(controller->menu(), QStringLiteral("What's New…"));
+    ASSERT_TRUE(whatsNew);
+    EXPECT_EQ(whatsNew->toolTip(), whatsNew->iconText()) << "an entry that works has no tip of its own";
 }
 
 TEST_F(StatusItemFixture, TheUninstallEntryCallsItsHookOnceThereIsOne)

@@ -69,13 +69,22 @@ AboutPane::AboutPane(Perform perform, CanPerform canPerform, QString historyFold
     refresh();
 }
 
-void AboutPane::addAutomaticChecks(const QString& title, const QString& hint, kestrin::Binding<bool> isOn)
+void AboutPane::addAutomaticChecks(const QString& title, const QString& hint, kestrin::Binding<bool> isOn,
+                                   std::function<QString()> whyOff)
 {
     if (m_automaticChecks)
         return;
     m_automaticChecks = new kestrin::ToggleRow(title, hint, std::move(isOn));
     m_automaticChecks->setMaximumWidth(480);
     m_column->insertWidget(m_column->indexOf(m_updates) + 1, m_automaticChecks);
+    m_whyUpdatesOff = std::move(whyOff);
+    m_updatesOff = new QLabel;
+    m_updatesOff->setObjectName(QStringLiteral("updatesOffLine"));
+    m_updatesOff->setWordWrap(true);
+    m_updatesOff->setAlignment(Qt::AlignHCenter);
+    m_updatesOff->setMaximumWidth(420);
+    kestrin::SettingsStyle::setTextColor(m_updatesOff, kestrin::SettingsStyle::secondary(palette()));
+    m_column->insertWidget(m_column->indexOf(m_updates) + 1, m_updatesOff, 0, Qt::AlignHCenter);
     refresh();
 }
 
@@ -110,9 +119,17 @@ void AboutPane::refresh()
 {
     const auto can = [this](const AppAction& action) { return m_perform && m_canPerform && m_canPerform(action); };
     m_whatsNew->setEnabled(can(AppAction::showWhatsNew()));
-    m_updates->setEnabled(can(AppAction::checkForUpdates()));
+    const bool checks = can(AppAction::checkForUpdates());
+    m_updates->setEnabled(checks);
     if (m_automaticChecks)
-        m_automaticChecks->setVisible(can(AppAction::checkForUpdates()));
+        m_automaticChecks->setVisible(checks);
+    // A greyed button alone does not say that this build cannot check at all.
+    const QString whyOff = !checks && m_whyUpdatesOff ? m_whyUpdatesOff() : QString();
+    m_updates->setToolTip(whyOff);
+    if (m_updatesOff) {
+        m_updatesOff->setText(whyOff);
+        m_updatesOff->setVisible(!whyOff.isEmpty());
+    }
     m_tour->setEnabled(can(AppAction::restartOnboarding()));
     m_uninstall->refresh();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace kestrin {
@@ -42,9 +43,11 @@ public:
     kestrin::PillButton* tourButton() const { return m_tour; }
     kestrin::UninstallSection* uninstall() const { return m_uninstall; }
     // The switch for automatic update checks, under the update button; only where the build
-    // can check for updates at all.
-    void addAutomaticChecks(const QString& title, const QString& hint, kestrin::Binding<bool> isOn);
+    // can check for updates at all. Elsewhere `whyOff` is shown under the greyed button.
+    void addAutomaticChecks(const QString& title, const QString& hint, kestrin::Binding<bool> isOn,
+                            std::function<QString()> whyOff = {});
     kestrin::ToggleRow* automaticChecksRow() const { return m_automaticChecks; }
+    QLabel* updatesOffLine() const { return m_updatesOff; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +66,8 @@ private:
     kestrin::UninstallSection* m_uninstall;
     QVBoxLayout* m_column = nullptr;
     kestrin::ToggleRow* m_automaticChecks = nullptr;
+    QLabel* m_updatesOff = nullptr;
+    std::function<QString()> m_whyUpdatesOff;
 };
 
 } // namespace tarnwick

@@ -53,6 +53,8 @@ public:
         QString title;
         QString hint;
         kestrin::Binding<bool> isOn;
+        // Why this build cannot check at all; empty when it can.
+        std::function<QString()> whyOff{};
     };
     void setAutomaticUpdateChecks(std::optional<AutomaticUpdateChecks> checks) { m_updateChecks = std::move(checks); }
     const std::optional<AutomaticUpdateChecks>& automaticUpdateChecks() const { return m_updateChecks; }

@@ -67,7 +67,7 @@ QWidget* SettingsView::detail(const QString& key)
     if (*section == SettingsSection::about) {
         auto* about = new AboutPane(m_perform, m_canPerform, AppFolders::current().historyRoot());
         if (const auto& checks = m_catalog.automaticUpdateChecks())
-            about->addAutomaticChecks(checks->title, checks->hint, checks->isOn);
+            about->addAutomaticChecks(checks->title, checks->hint, checks->isOn, checks->whyOff);
         page = about;
     } else {
         page = new SettingsPaneView(m_catalog, *section);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace kestrin {
 namespace {
 
@@ -166,18 +168,25 @@ TEST_F(UpdateChecks, EveryFailureEndsInAClearMessageAndNoPackage)
 
 TEST_F(UpdateChecks, StayOffWithoutTheFeedOrAWholeKey)
 {
-    const std::pair<const char*, std::function<void(UpdatesConfiguration&)>> cases[] = {
-        {"no feed", [](UpdatesConfiguration& c) { c.feedURL.clear(); }},
-        {"no key", [](UpdatesConfiguration& c) { c.publicKey.clear(); }},
-        {"short key", [](UpdatesConfiguration& c) { c.publicKey = QString::fromLatin1(QByteArray(31, 'k').toBase64()); }},
-        {"long key", [](UpdatesConfiguration& c) { c.publicKey = QString::fromLatin1(QByteArray(64, 'k').toBase64()); }},
+    const QString noFeed = QStringLiteral("This build was made without an update feed, so it cannot check for updates. "
+                                          "Update it the way you installed it.");
+    const QString badKey = QStringLiteral("This build's update key is not valid, so it cannot check for updates. "
+                                          "Update it the way you installed it.");
+    const std::tuple<const char*, std::function<void(UpdatesConfiguration&)>, QString> cases[] = {
+        {"no feed", [](UpdatesConfiguration& c) { c.feedURL.clear(); }, noFeed},
+        {"no key", [](UpdatesConfiguration& c) { c.publicKey.clear(); }, noFeed},
+        {"short key", [](UpdatesConfiguration& c) { c.publicKey = QString::fromLatin1(QByteArray(31, 'k').toBase64()); },
+         badKey},
+        {"long key", [](UpdatesConfiguration& c) { c.publicKey = QString::fromLatin1(QByteArray(64, 'k').toBase64()); },
+         badKey},
     };
-    for (const auto& [name, change] : cases) {
+    for (const auto& [name, change, why] : cases) {
         CapturedLog log;
         UpdatesConfiguration c = configuration();
         change(c);
         auto updates = make(c);
         EXPECT_FALSE(updates->start()) << name;
+        EXPECT_EQ(updates->whyOff(), why) << name;
         EXPECT_FALSE(updates->isStarted());
         updates->checkForUpdates();
         EXPECT_FALSE(updates->isChecking()) << name;
@@ -203,6 +212,7 @@ TEST_F(UpdateChecks, TheNetworkManagerComesWithTheFirstCheck)
 
     auto updates = make(configuration());
     ASSERT_TRUE(updates->start());
+    EXPECT_EQ(updates->whyOff(), QString()) << "nothing to explain once on";
     EXPECT_TRUE(updates->findChildren<QNetworkAccessManager*>().isEmpty());
     updates->checkForUpdates();
     ASSERT_TRUE(finished(*updates));

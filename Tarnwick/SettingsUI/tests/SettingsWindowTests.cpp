@@ -316,16 +316,24 @@ TEST(AboutPaneTest, TheAutomaticChecksSwitchShowsOnlyWhereUpdatesCanBeCheckedAnd
                         return action.kind() != AppAction::Kind::checkForUpdates || checksConfigured;
                     },
                     QString());
+    const QString why = QStringLiteral("This build was made without an update feed");
     about.addAutomaticChecks(QStringLiteral("Check for updates automatically"), QStringLiteral("hint"),
-                             kestrin::Binding<bool>{[&] { return automatic; }, [&](const bool& on) { automatic = on; }, {}});
+                             kestrin::Binding<bool>{[&] { return automatic; }, [&](const bool& on) { automatic = on; }, {}},
+                             [&] { return checksConfigured ? QString() : why; });
     about.show();
     ASSERT_TRUE(about.automaticChecksRow());
     EXPECT_TRUE(about.automaticChecksRow()->isHidden()) << "a build that cannot check shows no switch";
+    ASSERT_TRUE(about.updatesOffLine());
+    EXPECT_TRUE(about.updatesOffLine()->isVisible()) << "but says why the button is greyed";
+    EXPECT_EQ(about.updatesOffLine()->text(), why);
+    EXPECT_EQ(about.updatesButton()->toolTip(), why);
 
     checksConfigured = true;
     about.hide();
     about.show();
     EXPECT_FALSE(about.automaticChecksRow()->isHidden());
+    EXPECT_FALSE(about.updatesOffLine()->isVisible());
+    EXPECT_TRUE(about.updatesButton()->toolTip().isEmpty());
     about.automaticChecksRow()->switchControl()->click();
     EXPECT_TRUE(automatic);
 }
