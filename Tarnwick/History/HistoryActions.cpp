@@ -7,8 +7,11 @@
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace tarnwick {
 
@@ -20,6 +23,26 @@ void toast(const QString& title, const QString& symbol)
 }
 
 const QString doneSymbol = QStringLiteral("checkmark.circle.fill");
+
+// Not played: says so on the window in front, which offers the video editor instead.
+void offerVideoEditor(const CaptureItem& item, const HistoryActions::Perform& perform)
+{
+    auto* notice = new QMessageBox(QMessageBox::Warning, historyText("Could not play the recording"),
+                                   historyText("Could not play the recording"), QMessageBox::NoButton,
+                                   QApplication::activeWindow());
+    notice->setObjectName(QStringLiteral("historyPlayFailed"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setInformativeText(historyText("No application on this computer plays this kind of video. You can open "
+                                           "it in the video editor instead."));
+    QPushButton* edit = notice->addButton(historyText("Edit Video"), QMessageBox::AcceptRole);
+    notice->addButton(historyText("OK"), QMessageBox::RejectRole);
+    notice->setDefaultButton(edit);
+    QObject::connect(notice, &QMessageBox::buttonClicked, notice, [edit, item, perform](QAbstractButton* button) {
+        if (button == edit)
+            perform(AppAction::editor(EditorCommand::open(item)));
+    });
+    notice->open();
+}
 
 } // namespace
 
@@ -41,13 +64,18 @@ QCoro::Task<> HistoryActions::play(CaptureItem item) const
 {
     CardDesktop& desktop = m_desktop;
     const AppLog log = m_log;
-    auto sharing = m_library.shareableFile(std::move(item));
+    const Perform perform = m_perform;
+    auto sharing = m_library.shareableFile(item);
     const CaptureResult<QUrl> file = co_await sharing;
     if (!file) {
         Feedback::failed(QStringLiteral("History play"), file.error(), log);
         co_return;
     }
-    desktop.open(file.value());
+    if (const std::optional<kestrin::PlatformError> failure = desktop.open(file.value())) {
+        // Not a fault of ours: the computer has no player for the file.
+        log.error(QStringLiteral("History play failed: ") + AppLog::describe(*failure), kestrin::ReportPolicy::never);
+        offerVideoEditor(item, perform);
+    }
 }
 
 QCoro::Task<> HistoryActions::exportGIF(CaptureItem item) const

@@ -29,8 +29,9 @@ public:
     // Shows the file selected in the file manager, else opens its folder; the error when
     // neither could be done.
     virtual std::optional<kestrin::PlatformError> reveal(const QUrl& file) = 0;
-    // With the default application; whether that worked is not known.
-    virtual void open(const QUrl& file) = 0;
+    // With the default application: the error when no application takes the file's type or
+    // none could be started. Whether the application then shows the file is not known.
+    virtual std::optional<kestrin::PlatformError> open(const QUrl& file) = 0;
     // The error when the application could not be started.
     virtual QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl file, Application application) = 0;
     // Registered for the file's type, else for pictures or movies in general.

@@ -43,9 +43,17 @@ std::optional<kestrin::PlatformError> LiveCardDesktop::reveal(const QUrl& file)
     return noFileManager;
 }
 
-void LiveCardDesktop::open(const QUrl& file)
+const kestrin::PlatformError LiveCardDesktop::noApplication{QStringLiteral("xdg-open"), 3, std::nullopt};
+
+std::optional<kestrin::PlatformError> LiveCardDesktop::open(const QUrl& file)
 {
-    QDesktopServices::openUrl(file);
+    // xdg-open runs detached, so its failure for a type nothing opens is never seen here:
+    // the registered applications answer that beforehand, where GIO can be asked.
+    if (desktopApps() && applications(file, false).isEmpty())
+        return noApplication;
+    if (!QDesktopServices::openUrl(file))
+        return noApplication;
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<kestrin::PlatformError>> LiveCardDesktop::open(QUrl file, Application application)

@@ -9,7 +9,7 @@ namespace tarnwick {
 class LiveCardDesktop final : public CardDesktop {
 public:
     std::optional<kestrin::PlatformError> reveal(const QUrl& file) override;
-    void open(const QUrl& file) override;
+    std::optional<kestrin::PlatformError> open(const QUrl& file) override;
     QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl file, Application application) override;
     QList<Application> applications(const std::optional<QUrl>& file, bool isMovie) override;
     QCoro::Task<std::optional<QUrl>> saveLocation(QString name, QString folder, QStringList mimeTypes) override;
@@ -18,6 +18,9 @@ public:
     static bool showItems(const QUrl& file);
     // Why reveal() failed: no file manager answered and the folder could not be opened.
     static const kestrin::PlatformError noFileManager;
+    // Why open() failed: no application is registered for the file's type, or the opener
+    // could not be started.
+    static const kestrin::PlatformError noApplication;
     static QList<Application> applicationsFor(const QString& mimeType);
 };
 

@@ -169,7 +169,10 @@ QCoro::Task<> QuickAccessController::open(QUuid id, std::optional<CardDesktop::A
         file = made.value();
     }
     if (!application) {
-        desktop.open(*file);
+        if (const std::optional<kestrin::PlatformError> failure = desktop.open(*file)) {
+            Feedback::failed(QStringLiteral("Open"), *failure, log, quickAccessText("Could not open the screenshot"));
+            co_return;
+        }
     } else {
         auto opening = desktop.open(*file, *application);
         const std::optional<kestrin::PlatformError> failure = co_await opening;

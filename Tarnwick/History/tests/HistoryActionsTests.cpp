@@ -11,12 +11,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
+using brackwen::testing::runUntil;
 
 namespace {
 
@@ -55,6 +59,42 @@ TEST_F(ActionsFixture, RemovingStopsAtTheFirstFailureAndTheRestStay)
     EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("[app] History remove failed:")));
     awaitTask(actions.remove({}));
     EXPECT_EQ(library.removed.size(), 2);
+}
+
+TEST_F(ActionsFixture, ARecordingNothingPlaysSaysSoAndOffersTheVideoEditor)
+{
+    const auto notice = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()
+                && box->objectName() == QStringLiteral("historyPlayFailed"))
+                return box;
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const CaptureItem movie = historyItem(QStringLiteral("2026-12-10T10:00:00Z"), QStringLiteral("recording"));
+
+    actions.open(movie);
+    ASSERT_TRUE(runUntil([&] { return desktop.opened.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notice()) << "a player took it: nothing to say";
+
+    desktop.openFailure = kestrin::PlatformError{QStringLiteral("xdg-open"), 3, std::nullopt};
+    CapturedLog log;
+    actions.open(movie);
+    ASSERT_TRUE(runUntil([&] { return notice() != nullptr; })) << "a failed play is told, not only a selected tile";
+    QMessageBox* box = notice();
+    EXPECT_EQ(box->text(), QStringLiteral("Could not play the recording"));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("[app] History play failed: xdg-open")));
+    EXPECT_TRUE(performed.isEmpty());
+    QAbstractButton* edit = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QStringLiteral("Edit Video"))
+            edit = button;
+    }
+    ASSERT_TRUE(edit);
+    edit->click();
+    EXPECT_EQ(performed, QList<AppAction>{AppAction::editor(EditorCommand::open(movie))});
+    EXPECT_TRUE(runUntil([&] { return notice() == nullptr; }));
 }
 
 TEST_F(ActionsFixture, ShowInFolderRevealsASavedFileThatIsThereElseSavesANewCopy)

@@ -122,7 +122,11 @@ public:
         revealed.append(file);
         return std::nullopt;
     }
-    void open(const QUrl& file) override { opened.append(file); }
+    std::optional<kestrin::PlatformError> open(const QUrl& file) override
+    {
+        opened.append(file);
+        return openFailure;
+    }
     QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl, Application) override { co_return std::nullopt; }
     QList<Application> applications(const std::optional<QUrl>&, bool) override { return {}; }
     QCoro::Task<std::optional<QUrl>> saveLocation(QString name, QString folder, QStringList mimeTypes) override
@@ -138,6 +142,8 @@ public:
     };
     QList<QUrl> revealed;
     QList<QUrl> opened;
+    // What open() answers: an opener that fails, as with no video player installed.
+    std::optional<kestrin::PlatformError> openFailure;
     QList<Question> asked;
     std::optional<QUrl> chosen;
 };

@@ -125,6 +125,18 @@ TEST(LiveCardDesktop, RevealWithNothingToShowTheFileAnswersAnError)
     EXPECT_EQ(LiveCardDesktop().reveal(file), std::nullopt);
 }
 
+TEST(LiveCardDesktop, OpeningAFileNoApplicationTakesFails)
+{
+    // GIO reads the data folders once per process: set before the first call.
+    const QString data = QDir::homePath() + QStringLiteral("/no-apps-data");
+    QDir().mkpath(data + QStringLiteral("/applications"));
+    qputenv("XDG_DATA_DIRS", data.toUtf8());
+    LiveCardDesktop desktop;
+    ASSERT_TRUE(desktop.applications(std::nullopt, true).isEmpty());
+    const QUrl movie = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Recording.mp4"));
+    EXPECT_EQ(desktop.open(movie), LiveCardDesktop::noApplication);
+}
+
 TEST(LiveCardDesktop, OpenWithListsTheApplicationsForTheTypeAndLaunchesWithTheFile)
 {
     // GIO reads the data folders once per process: set before the first call.

@@ -506,6 +506,10 @@ TEST_F(ActionTest, OpenWithListsTwelveAndOpensWithTheChosenOne)
     controller.open(b.id(), desktop.apps[0]);
     settle();
     EXPECT_TRUE(controller.card(b.id())) << "a failed launch keeps the card";
+    controller.open(b.id(), std::nullopt);
+    settle();
+    EXPECT_EQ(desktop.opened.back().second, QString()) << "with the default application";
+    EXPECT_TRUE(controller.card(b.id())) << "so does a failed open with the default application";
 }
 
 TEST_F(ActionTest, SaveAsExportsWhereTheUserChose)

@@ -220,7 +220,11 @@ public:
         revealed.push_back(file);
         return revealFailure;
     }
-    void open(const QUrl& file) override { opened.push_back({file, QString()}); }
+    std::optional<kestrin::PlatformError> open(const QUrl& file) override
+    {
+        opened.push_back({file, QString()});
+        return openFailure;
+    }
     QCoro::Task<std::optional<kestrin::PlatformError>> open(QUrl file, Application application) override
     {
         opened.push_back({file, application.id});
