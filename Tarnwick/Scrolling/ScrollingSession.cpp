@@ -245,7 +245,12 @@ QCoro::Task<> ScrollingSession::autoScroll(const Stitcher::Outcome& outcome, Cou
         co_return;
     ++counts.stillFrames;
     if (counts.stillFrames >= stillFramesForEnd) {
-        finish();
+        // Still one screen after our steps: the page ignores the wheel (a pager in a terminal
+        // does), it has not ended.
+        if (m_stitcher.height() <= m_frameRows)
+            stillPage(counts);
+        else
+            finish();
         co_return;
     }
     const int clicks = clicksPerStep();
@@ -257,6 +262,18 @@ QCoro::Task<> ScrollingSession::autoScroll(const Stitcher::Outcome& outcome, Cou
     m_scroller.scroll(m_scrollsUp ? -clicks : clicks, m_center);
     auto pausing = m_clock.sleeper.sleep(scrollPause);
     co_await pausing;
+}
+
+void ScrollingSession::stillPage(Counts& counts)
+{
+    m_log.info(QStringLiteral("Scrolling capture: the page did not move under the wheel; auto-scroll stopped"));
+    counts.stillFrames = 0;
+    m_measuring.reset();
+    kestrin::Toast::show(scrollingText("The page did not move"),
+                         scrollingText("It does not scroll with the mouse wheel. Scroll it by hand, with its own keys "
+                                       "if need be, then press Done."),
+                         Feedback::warningSymbol, Feedback::warningIcon());
+    set(m_isAutoScrolling, false);
 }
 
 void ScrollingSession::measure(const Stitcher::Outcome& outcome)

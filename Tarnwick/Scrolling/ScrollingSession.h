@@ -118,6 +118,8 @@ private:
     QCoro::Task<> missed(Counts& counts, const CaptureError& error);
     void handle(const Stitcher::Outcome& outcome, Counts& counts);
     QCoro::Task<> autoScroll(const Stitcher::Outcome& outcome, Counts& counts);
+    // Auto-scroll moved nothing at all: it stops, the capture stays open for the user's hand.
+    void stillPage(Counts& counts);
     QCoro::Task<> recover(Counts& counts);
     QCoro::Task<> takeBack(Counts& counts);
     void measure(const Stitcher::Outcome& outcome);

@@ -143,6 +143,32 @@ TEST(ScrollingSessionTest, AutoScrollReadsThePageToItsEndAndFinishesByItself)
     }
 }
 
+TEST(ScrollingSessionTest, AutoScrollOverAPageThatDoesNotMoveStopsSaysSoAndLeavesTheCaptureOpen)
+{
+    SessionRun r;
+    r.area.pixelsPerClick = 0;  // the wheel reaches nothing that scrolls
+    r.session->toggleAutoScroll();
+    std::optional<ScrollingSession::Phase> phaseLater;
+    std::optional<bool> autoScrollingLater;
+    const auto image = r.run([&](int request) {
+        if (request == 30) {
+            phaseLater = r.session->phase();
+            autoScrollingLater = r.session->isAutoScrolling();
+            // Scrolled by hand, as the toast asks.
+            r.area.offset = 150;
+        }
+        if (request == 50)
+            r.session->finish();
+    });
+    ASSERT_TRUE(phaseLater) << "the capture ended by itself";
+    EXPECT_EQ(*phaseLater, ScrollingSession::Phase::running);
+    EXPECT_FALSE(*autoScrollingLater);
+    EXPECT_EQ(r.area.scrolls.size(), size_t(ScrollingSession::stillFramesForEnd - 1)) << "no step after it stopped";
+    EXPECT_EQ(sessionToastTitle(), QStringLiteral("The page did not move"));
+    EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 150 + areaHeight), image), "")
+        << "what was scrolled by hand is stitched";
+}
+
 TEST(ScrollingSessionTest, AStepThatWentPastTheAreaIsTakenBackAndHalved)
 {
     SessionRun r;

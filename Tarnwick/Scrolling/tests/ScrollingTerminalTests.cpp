@@ -170,3 +170,55 @@ TEST(ScrollingTerminalTest, AutoScrollGivesEveryLineOfTheScrollbackOnce)
     terminal->terminate();
     terminal->waitForFinished(5000);
 }
+
+// A pager in xterm's alternate screen: the wheel moves nothing there. Auto-scroll stops and
+// says so; the capture stays open for scrolling by hand instead of ending with one screen.
+TEST(ScrollingTerminalTest, AutoScrollOverAPagerThatIgnoresTheWheelLeavesTheCaptureOpen)
+{
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    ASSERT_FALSE(xterm.isEmpty()) << "xterm is not installed (scripts/install-deps installs it)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("less")).isEmpty());
+    PrivateDesktop desktop({QSize(1280, 800)});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    const auto terminal = desktop.start(
+        xterm, {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fn"), QStringLiteral("fixed"),
+                QStringLiteral("-geometry"), QStringLiteral("%1x%2+40+20").arg(columns).arg(rows),
+                QStringLiteral("-xrm"), QStringLiteral("XTerm.vt100.alternateScroll: false"), QStringLiteral("-e"),
+                QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("seq 1 %1 | less").arg(lineCount)});
+    X11Client x(desktop.name());
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto clients = x.clientList();
+            if (!clients.isEmpty() && x.isViewable(clients.first()))
+                window = clients.first();
+            return window != XCB_WINDOW_NONE;
+        },
+        20000))
+        << "no xterm window came up";
+    const auto area = x.rootGeometry(window);
+    ASSERT_TRUE(area);
+    const QSize cell(area->width() / columns, area->height() / rows);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const Cells shown(x.image(*area), cell);
+            return shown.written(0) == 1 && shown.written(8) == 1 && shown.written(9) == 2;
+        },
+        20000))
+        << "the pager's first page is not on screen";
+
+    QTemporaryDir folder;
+    ProbeProcess probe(desktop, QStringLiteral(SCROLLING_PROBE_PATH),
+                       {QString::number(area->x()), QString::number(area->y()), QString::number(area->width()),
+                        QString::number(area->height()), folder.filePath(QStringLiteral("stitched.png")),
+                        QStringLiteral("--auto")});
+    ASSERT_TRUE(probe.waitFor("shown ")) << probe.errors().toStdString();
+    const auto stopped = probe.waitFor("autoScroll off ", 30000);
+    ASSERT_TRUE(stopped) << probe.lines().join('\n').toStdString() << probe.errors().toStdString();
+    EXPECT_EQ(*stopped, QByteArray("The page did not move"));
+    for (const QByteArray& line : probe.lines())
+        EXPECT_FALSE(line.startsWith("result") || line.startsWith("nothing")) << "the capture ended: " << line.data();
+    probe.finish();
+    terminal->terminate();
+    terminal->waitForFinished(5000);
+}

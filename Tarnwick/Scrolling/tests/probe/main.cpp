@@ -11,6 +11,7 @@
 //   "result <w>x<h> followUp=<case or none>"                                 the stitched image, saved
 //   "nothing"                                                                 no image
 //   "toast <title>"                                                           the toast on screen at the end
+//   "autoScroll off <toast title>"                                            auto-scroll stopped while the capture runs
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/Core/RawEnum.h"
@@ -136,6 +137,14 @@ int main(int argc, char** argv)
         QObject::connect(session, &ScrollingSession::changed, session, [session, said = false]() mutable {
             if (session->height() > 0 && !std::exchange(said, true))
                 say("stitched");
+        });
+        QObject::connect(session, &ScrollingSession::changed, session, [session, wasOn = false]() mutable {
+            const bool on = session->isAutoScrolling();
+            if (std::exchange(wasOn, on) && !on && session->phase() == ScrollingSession::Phase::running) {
+                const auto toast = kestrin::Toast::current();
+                const auto* title = toast ? toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle")) : nullptr;
+                say("autoScroll off " + (title ? title->text().toUtf8() : QByteArray()));
+            }
         });
         if (automatic)
             session->toggleAutoScroll();
