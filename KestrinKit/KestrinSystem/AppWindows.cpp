@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -28,11 +29,14 @@ void closed(const QWidget* identity);
 // was not on screen is settled once the event has been handled.
 class CloseWatcher : public QObject {
 public:
-    explicit CloseWatcher(QWidget* window) : m_window(window), m_identity(window)
+    CloseWatcher(QWidget* window, std::uint64_t order) : m_window(window), m_identity(window), m_order(order)
     {
         window->installEventFilter(this);
         connect(window, &QObject::destroyed, this, [identity = m_identity] { closed(identity); });
     }
+
+    QWidget* window() const { return m_window; }
+    std::uint64_t order() const { return m_order; }
 
     void stopWatching()
     {
@@ -66,6 +70,7 @@ private:
 
     QPointer<QWidget> m_window;
     const QWidget* m_identity;
+    const std::uint64_t m_order;
     bool m_closing = false;
     bool m_watching = true;
 };
@@ -73,6 +78,7 @@ private:
 struct Presence {
     // The tracked windows by identity, each with the watcher that sees it close.
     std::map<const QWidget*, std::unique_ptr<CloseWatcher>> observers;
+    std::uint64_t tracked = 0;
     int holdCount = 0;
     ActivationPolicy policy = ActivationPolicy::accessory;
 };
@@ -197,7 +203,7 @@ void AppWindows::track(QWidget* window)
 {
     if (!window || presence().observers.contains(window))
         return;
-    presence().observers.emplace(window, std::make_unique<CloseWatcher>(window));
+    presence().observers.emplace(window, std::make_unique<CloseWatcher>(window, ++presence().tracked));
 }
 
 void AppWindows::untrack(QWidget* window)
@@ -218,6 +224,43 @@ void AppWindows::release()
     --presence().holdCount;
     if (presence().holdCount == 0 && presence().observers.empty())
         fallBackToMenuBar();
+}
+
+QList<QWidget*> AppWindows::openWindows()
+{
+    std::vector<const CloseWatcher*> watchers;
+    for (const auto& [identity, watcher] : presence().observers) {
+        if (watcher->window() && isOrdinaryWindow(watcher->window()))
+            watchers.push_back(watcher.get());
+    }
+    std::sort(watchers.begin(), watchers.end(),
+              [](const CloseWatcher* a, const CloseWatcher* b) { return a->order() < b->order(); });
+    QList<QWidget*> windows;
+    for (const CloseWatcher* watcher : watchers)
+        windows.append(watcher->window());
+    return windows;
+}
+
+void AppWindows::bringAllToFront()
+{
+    QWidget* active = QApplication::activeWindow();
+    const QList<QWidget*> windows = openWindows();
+    for (QWidget* window : windows) {
+        if (window != active && !window->isMinimized())
+            window->raise();
+    }
+    if (active && windows.contains(active))
+        raiseAndFocus(active);
+}
+
+void AppWindows::bringToFront(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    // Runs on by itself, as in show().
+    [[maybe_unused]] const auto activation = activate(window);
 }
 
 bool AppWindows::hasOpenWindows()

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QList>
+
 class QWidget;
 
 namespace kestrin {
@@ -48,6 +50,15 @@ public:
     // Keeps the regular policy without a window of one's own; every hold is released once.
     static void hold();
     static void release();
+
+    // The tracked windows on screen that a user switches between (not the floating panels),
+    // in the order they were first tracked.
+    static QList<QWidget*> openWindows();
+    // Raises every one of them, the active one last so that it keeps the keyboard. Minimised
+    // windows stay minimised.
+    static void bringAllToFront();
+    // Restores the window when minimised, then raises and focuses it as `activate` does.
+    static void bringToFront(QWidget* window);
 
     static bool hasOpenWindows();
     static bool isIdle();

@@ -2,6 +2,7 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "tests/support/ManualSleeper.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/X11Client.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -82,6 +83,7 @@ public:
     ~ForeignWindow() { xcb_disconnect(m_connection); }
 
     bool isValid() const { return m_window != 0; }
+    xcb_window_t id() const { return m_window; }
 
 private:
     xcb_connection_t* m_connection;
@@ -164,6 +166,52 @@ TEST_F(AppWindowsTest, ActivateBringsTheWindowBackFromAnotherClient)
     runUntil([&] { return QApplication::activeWindow() == shown; });
     EXPECT_EQ(QApplication::activeWindow(), shown);
     EXPECT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+}
+
+TEST_F(AppWindowsTest, OpenWindowsAreTheTrackedOnesOnScreenInOpeningOrder)
+{
+    AppWindows::hidesAppWhenLastCloses = false;
+    QWidget* first = window();
+    QWidget* second = window();
+    QWidget* untracked = window();
+    QWidget* hidden = window();
+    // Tracked in the other order than their addresses might suggest.
+    AppWindows::track(second);
+    AppWindows::track(hidden);
+    AppWindows::track(first);
+    for (QWidget* shown : {first, second, untracked})
+        shown->show();
+    EXPECT_EQ(AppWindows::openWindows(), (QList<QWidget*>{second, first}));
+    second->close();
+    EXPECT_EQ(AppWindows::openWindows(), QList<QWidget*>{first});
+}
+
+TEST_F(AppWindowsTest, BringAllToFrontRaisesOurWindowsOverAnotherClients)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    AppWindows::hidesAppWhenLastCloses = false;
+    brackwen::testing::X11Client x;
+    ASSERT_TRUE(x.isValid());
+    QWidget* back = window();
+    QWidget* front = window();
+    for (QWidget* shown : {back, front}) {
+        AppWindows::track(shown);
+        shown->show();
+    }
+    const auto level = [&](xcb_window_t id) { return x.stacking().indexOf(id); };
+    const xcb_window_t backId = xcb_window_t(back->winId());
+    const xcb_window_t frontId = xcb_window_t(front->winId());
+    ASSERT_TRUE(runUntil([&] { return level(backId) >= 0 && level(frontId) >= 0; }));
+
+    ForeignWindow other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_TRUE(runUntil([&] { return level(other.id()) > std::max(level(backId), level(frontId)); }))
+        << "the other client's window did not come over ours";
+
+    AppWindows::bringAllToFront();
+    EXPECT_TRUE(runUntil([&] { return level(backId) > level(other.id()) && level(frontId) > level(backId); }))
+        << "bottom to top, ours at " << level(backId) << " and " << level(frontId) << ", the other at "
+        << level(other.id());
 }
 
 TEST_F(AppWindowsTest, WindowDestroyedDuringTheWaitsIsLeftAlone)

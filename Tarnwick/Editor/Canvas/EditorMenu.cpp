@@ -1,6 +1,7 @@
 #include "Tarnwick/Editor/Canvas/EditorMenu.h"
 
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
+#include "Tarnwick/Editor/Canvas/WindowListMenu.h"
 #include "Tarnwick/Editor/Session/EditorSession.h"
 #include "Tarnwick/Editor/Session/EditorText.h"
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
@@ -154,7 +155,9 @@ void EditorMenu::populate(QMenuBar& bar)
     makeMenu(bar, QT_TRANSLATE_NOOP("Tarnwick_Editor", "View"),
              {w(WindowCommand::zoomIn), w(WindowCommand::zoomOut), w(WindowCommand::zoomToFit),
               w(WindowCommand::actualSize)});
-    makeMenu(bar, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Window"), {w(WindowCommand::minimize), w(WindowCommand::zoom)});
+    QMenu* window =
+        makeMenu(bar, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Window"), {w(WindowCommand::minimize), w(WindowCommand::zoom)});
+    m_windowList = new WindowListMenu(*window, this);
 }
 
 void EditorMenu::scheduleUpdate()

@@ -16,6 +16,7 @@ namespace tarnwick {
 
 class CanvasView;
 class HotkeyRegistry;
+class WindowListMenu;
 
 // The editor window's own commands, which the menu only sends.
 enum class WindowCommand {
@@ -64,6 +65,8 @@ public:
 
     // Fills the bar with the four menus.
     void populate(QMenuBar& bar);
+    // The Window menu's list of the application's windows, once populated.
+    WindowListMenu* windowList() const { return m_windowList; }
 
     QAction& action(EditCommand command) const;
     QAction& action(WindowCommand command) const;
@@ -93,6 +96,7 @@ private:
     HotkeyRegistry* m_shortcuts;
     QHash<EditCommand, QAction*> m_edit;
     QHash<WindowCommand, QAction*> m_windowActions;
+    WindowListMenu* m_windowList = nullptr;
     bool m_updatePending = false;
 };
 

@@ -1,9 +1,11 @@
+#include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "Tarnwick/Editor/Canvas/CanvasInteraction.h"
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
 #include "Tarnwick/Editor/Canvas/EditorMenu.h"
 #include "Tarnwick/Editor/Canvas/MarkTextEditor.h"
 #include "Tarnwick/Editor/Canvas/PixelTextEditor.h"
 #include "Tarnwick/Editor/Canvas/TypingField.h"
+#include "Tarnwick/Editor/Canvas/WindowListMenu.h"
 #include "Tarnwick/Editor/Canvas/tests/CanvasTestSupport.h"
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
@@ -12,13 +14,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -404,6 +409,71 @@ TEST_F(EditorWindowTest, MenuCommandsReachTheWindowOnlyWhenItCanPerformThem)
     commands.disabled.insert(WindowCommand::pin);
     menu->action(WindowCommand::pin).trigger();
     EXPECT_EQ(commands.performed.size(), 2u);
+}
+
+// The Window menu as it opens: its window entries' titles.
+QStringList listedWindows(QMenu& menu, const WindowListMenu& list)
+{
+    menu.popup(QPoint(0, 0));
+    runUntil([&] { return menu.isVisible(); });
+    menu.hide();
+    QStringList titles;
+    for (const QAction* entry : list.entries())
+        titles.append(entry->text());
+    return titles;
+}
+
+TEST_F(EditorWindowTest, WindowMenuListsOurWindowsAndChoosingOneBringsItForward)
+{
+    open();
+    window->setWindowTitle(QStringLiteral("Shot[*]"));
+    std::vector<std::unique_ptr<QWidget>> others;
+    for (const QString& title : {QStringLiteral("History"), QStringLiteral("Settings")}) {
+        others.push_back(std::make_unique<QWidget>());
+        others.back()->setWindowTitle(title);
+        others.back()->resize(300, 200);
+    }
+    QWidget& history = *others[0];
+    QWidget& settings = *others[1];
+    const std::vector<QWidget*> ours{window.get(), &history, &settings};
+    kestrin::AppWindows::hidesAppWhenLastCloses = false;
+    const auto forget = qScopeGuard([&] {
+        for (QWidget* tracked : ours)
+            kestrin::AppWindows::untrack(tracked);
+        kestrin::AppWindows::hidesAppWhenLastCloses = true;
+    });
+    for (QWidget* tracked : ours) {
+        kestrin::AppWindows::track(tracked);
+        tracked->show();
+    }
+
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* windowMenu = bar->actions().constLast()->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    const WindowListMenu* list = menu->windowList();
+    ASSERT_NE(list, nullptr);
+    const QList<QAction*> items = windowMenu->actions();
+    const auto bringAll = std::find(items.begin(), items.end(), &list->bringAllToFront());
+    ASSERT_NE(bringAll, items.end());
+    EXPECT_EQ((*bringAll)->text(), QStringLiteral("Bring All to Front"));
+    EXPECT_LT(items.indexOf(&menu->action(WindowCommand::zoom)), items.indexOf(*bringAll));
+
+    EXPECT_EQ(listedWindows(*windowMenu, *list),
+              (QStringList{QStringLiteral("Shot"), QStringLiteral("History"), QStringLiteral("Settings")}));
+    settings.close();
+    EXPECT_EQ(listedWindows(*windowMenu, *list), (QStringList{QStringLiteral("Shot"), QStringLiteral("History")}));
+
+    // Chosen while minimised behind the editor, the window comes back with the keyboard.
+    history.showMinimized();
+    window->activateWindow();
+    ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    ASSERT_EQ(listedWindows(*windowMenu, *list).size(), 2);
+    EXPECT_TRUE(list->entries().at(0)->isChecked()) << "the active window is checked";
+    EXPECT_FALSE(list->entries().at(1)->isChecked());
+    list->entries().at(1)->trigger();
+    EXPECT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == history.windowHandle(); }));
+    EXPECT_FALSE(history.isMinimized());
 }
 
 } // namespace
