@@ -6,13 +6,32 @@
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/KeyboardShortcutsPanel.h"
+#include "Tarnwick/Platform/System/LiveProgramLauncher.h"
 #include "Tarnwick/SettingsUI/RowControls.h"
 #include "Tarnwick/SettingsUI/SettingsText.h"
 #include "Tarnwick/SettingsUI/StoreBinding.h"
 #include "Tarnwick/SharedUI/ActionTitles.h"
 #include "Tarnwick/SharedUI/ShortcutField.h"
 
+#include <QPushButton>
+
 namespace tarnwick {
+
+namespace {
+
+// The footer under the desktop's own screenshot keys, looked up by its key.
+QString systemShortcutsHint()
+{
+    const char* key = "shortcuts.system.hint";
+    const QString translated = settingsText(key);
+    if (translated != QLatin1String(key))
+        return translated;
+    return settingsText("The desktop takes these keys for its own screenshots. To give one of them to Brackwen, "
+                        "change or turn it off in the desktop's keyboard settings first.");
+}
+
+} // namespace
 
 QList<SettingsGroup> SettingsCatalog::quickAccess() const
 {
@@ -75,6 +94,23 @@ SettingsRow SettingsCatalog::recorder(const QString& title, const ShortcutName& 
                              [hotkeys, name] { return new ShortcutField(*hotkeys, name); });
 }
 
+std::optional<SettingsRow> SettingsCatalog::systemShortcutsRow() const
+{
+    const std::optional<KeyboardShortcutsPanel> panel = KeyboardShortcutsPanel::forThisDesktop();
+    if (!panel)
+        return std::nullopt;
+    ProgramLaunching* launcher = m_launcher;
+    return SettingsRow::make(settingsText("System screenshot shortcuts"), panel->screenshotKeys, {}, [launcher, panel] {
+        auto* button = new QPushButton(settingsText("Open Keyboard Shortcuts…"));
+        QObject::connect(button, &QPushButton::clicked, button, [launcher, panel] {
+            LiveProgramLauncher live;
+            ProgramLaunching& starter = launcher ? *launcher : live;
+            starter.launch(panel->program, panel->arguments);
+        });
+        return button;
+    });
+}
+
 QList<SettingsGroup> SettingsCatalog::shortcuts() const
 {
     using F = CaptureFollowUp;
@@ -109,11 +145,15 @@ QList<SettingsGroup> SettingsCatalog::shortcuts() const
                                {recorder(QStringLiteral("Copy Image"), Hotkeys::editorCopy),
                                 recorder(QStringLiteral("Copy and Close"), Hotkeys::editorCopyAndClose)}};
 
-    // No row for the desktop's own screenshot keys: each desktop sets them its own way.
     SettingsGroup editorGroup{settingsText("Editor"), std::nullopt, {}};
     for (const AppAction& action : {AppAction::editor(EditorCommand::openLast()), AppAction::editor(EditorCommand::openClipboard()),
                                     AppAction::openHistory(), AppAction::toggleDesktopIcons()})
         editorGroup.rows.append(recorder(action));
+    // Only a desktop with a page of its own to open gets the row, and the hint that goes with it.
+    if (std::optional<SettingsRow> system = systemShortcutsRow()) {
+        editorGroup.rows.append(*system);
+        editorGroup.footer = systemShortcutsHint();
+    }
 
     return {captureGroup, recordGroup, pinsGroup, cardsGroup, editorWindow, editorGroup};
 }

@@ -15,6 +15,7 @@ namespace tarnwick {
 class AppAction;
 class HotkeyRegistry;
 class LaunchAtLoginControlling;
+class ProgramLaunching;
 class SettingsStore;
 class SoundPlaying;
 struct ShortcutName;
@@ -58,6 +59,9 @@ public:
     };
     void setAutomaticUpdateChecks(std::optional<AutomaticUpdateChecks> checks) { m_updateChecks = std::move(checks); }
     const std::optional<AutomaticUpdateChecks>& automaticUpdateChecks() const { return m_updateChecks; }
+    // What starts the desktop's keyboard-shortcut settings; none: the program is started for
+    // real. It outlives the catalog and its pages.
+    void setProgramLauncher(ProgramLaunching* launcher) { m_launcher = launcher; }
     // The moment the file-name preview shows; the present by default.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
@@ -90,6 +94,8 @@ public:
 private:
     SettingsRow recorder(const AppAction& action) const;
     SettingsRow recorder(const QString& title, const ShortcutName& name) const;
+    // Where the desktop has a keyboard-shortcut page of its own: the row that opens it.
+    std::optional<SettingsRow> systemShortcutsRow() const;
 
     SettingsStore* m_store;
     LaunchAtLoginControlling* m_launchAtLogin;
@@ -100,6 +106,7 @@ private:
     Follow m_microphoneChanges;
     std::function<bool()> m_reportsConfigured;
     std::function<QDateTime()> m_now;
+    ProgramLaunching* m_launcher = nullptr;
 };
 
 } // namespace tarnwick

@@ -3,9 +3,11 @@
 #include "KestrinKit/KestrinSettingsUI/MenuLabel.h"
 #include "KestrinKit/KestrinSettingsUI/MenuPicker.h"
 #include "Tarnwick/Core/Commands/MenuItem.h"
+#include "Tarnwick/Platform/System/ProgramLaunching.h"
 
 #include <QCheckBox>
 #include <QMenu>
+#include <QPushButton>
 
 namespace tarnwick::testing {
 
@@ -46,6 +48,40 @@ QStringList menuTitles(kestrin::MenuPicker& picker)
         titles.append(action->text());
     return titles;
 }
+
+// Names the desktop session for the catalog while it lives, as the session would.
+class CurrentDesktopNamed {
+public:
+    explicit CurrentDesktopNamed(const QByteArray& names)
+        : m_saved(qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable)) : std::nullopt)
+    {
+        qputenv(variable, names);
+    }
+    ~CurrentDesktopNamed()
+    {
+        if (m_saved)
+            qputenv(variable, *m_saved);
+        else
+            qunsetenv(variable);
+    }
+    CurrentDesktopNamed(const CurrentDesktopNamed&) = delete;
+    CurrentDesktopNamed& operator=(const CurrentDesktopNamed&) = delete;
+
+private:
+    static constexpr const char* variable = "XDG_CURRENT_DESKTOP";
+    std::optional<QByteArray> m_saved;
+};
+
+// Remembers what it was asked to start instead of starting it.
+class StartedPrograms final : public ProgramLaunching {
+public:
+    bool launch(const QString& program, const QStringList& arguments) override
+    {
+        started.append(QStringList{program} + arguments);
+        return true;
+    }
+    QList<QStringList> started;
+};
 
 } // namespace
 
@@ -91,10 +127,11 @@ TEST_F(SettingsCatalogTest, EveryPaneHasItsCardsAndRows)
         {SettingsSection::quickAccess, {3}},
         {SettingsSection::history, {1, 2}},
         {SettingsSection::text, {1}},
-        // The desktop's own screenshot keys have no row: the editor card holds four.
-        {SettingsSection::shortcuts, {9, 4, 4, 4, 2, 4}},
+        // On GNOME the editor card ends with the desktop's own screenshot keys.
+        {SettingsSection::shortcuts, {9, 4, 4, 4, 2, 5}},
         {SettingsSection::about, {}},
     };
+    const CurrentDesktopNamed gnome("GNOME");
     for (const auto& c : cases)
         EXPECT_EQ(rowCounts(catalog.groups(c.section)), c.rows) << rawText(c.section);
 
@@ -102,6 +139,46 @@ TEST_F(SettingsCatalogTest, EveryPaneHasItsCardsAndRows)
     const QList<SettingsGroup> general = catalog.general();
     ASSERT_EQ(general.first().rows.size(), 4);
     EXPECT_EQ(general.first().rows.last().title, QStringLiteral("Send error reports"));
+}
+
+TEST_F(SettingsCatalogTest, TheDesktopsOwnScreenshotKeysAreOfferedWhereItHasAPageToOpen)
+{
+    const struct {
+        const char* desktop;
+        QStringList command;
+    } cases[] = {
+        {"GNOME", {QStringLiteral("gnome-control-center"), QStringLiteral("keyboard")}},
+        {"ubuntu:GNOME", {QStringLiteral("gnome-control-center"), QStringLiteral("keyboard")}},
+        {"KDE", {QStringLiteral("systemsettings"), QStringLiteral("kcm_keys")}},
+        {"XFCE", {}},
+        {"", {}},
+    };
+    StartedPrograms programs;
+    catalog.setProgramLauncher(&programs);
+    const QString title = QStringLiteral("System screenshot shortcuts");
+    for (const auto& c : cases) {
+        const CurrentDesktopNamed desktop(c.desktop);
+        programs.started.clear();
+        const SettingsGroup editor = catalog.shortcuts().constLast();
+        ASSERT_EQ(editor.title, QStringLiteral("Editor"));
+        if (c.command.isEmpty()) {
+            EXPECT_EQ(row({editor}, title), nullptr) << c.desktop;
+            EXPECT_EQ(editor.footer, std::nullopt) << c.desktop << ": no hint without the row";
+            EXPECT_EQ(editor.rows.size(), 4) << c.desktop;
+            continue;
+        }
+        ASSERT_EQ(editor.rows.size(), 5) << c.desktop;
+        EXPECT_EQ(editor.rows.last().title, title) << c.desktop;
+        EXPECT_TRUE(editor.rows.last().keywords.isEmpty());
+        EXPECT_FALSE(editor.rows.last().subtitle.value_or(QString()).isEmpty()) << c.desktop << ": the desktop's keys";
+        EXPECT_TRUE(editor.footer.has_value() && !editor.footer->isEmpty()) << c.desktop;
+        const std::unique_ptr<QPushButton> button = control<QPushButton>({editor}, title);
+        ASSERT_TRUE(button) << c.desktop;
+        EXPECT_EQ(button->text(), QStringLiteral("Open Keyboard Shortcuts…"));
+        EXPECT_TRUE(programs.started.isEmpty()) << "nothing starts before the press";
+        button->click();
+        EXPECT_EQ(programs.started, QList<QStringList>{c.command}) << c.desktop;
+    }
 }
 
 TEST_F(SettingsCatalogTest, SearchFindsRowsByTitleKeywordAndCard)
