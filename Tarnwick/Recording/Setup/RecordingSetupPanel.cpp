@@ -2,7 +2,8 @@
 
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
-#include "Tarnwick/CaptureUI/KeyboardGrab.h"
+#include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
+#include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/X11/OwnWindowsAside.h"
 #include "Tarnwick/Recording/RecordingStyle.h"
 #include "Tarnwick/Recording/Setup/RecordingSetupModel.h"
@@ -11,15 +12,48 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QLineEdit>
-#include <QScopedValueRollback>
-#include <QTimer>
 
 #include <utility>
 
 namespace tarnwick {
 
-// While the panel waits, the keys of every window of the application come here first.
+namespace {
+
+// The set-up's own keys. Alt+Return is a chord of its own on X.
+const Shortcut setupKeys[] = {
+    {Qt::Key_Return, {}},
+    {Qt::Key_Return, Qt::AltModifier},
+    {Qt::Key_Enter, {}},
+    {Qt::Key_Enter, Qt::AltModifier},
+    {Qt::Key_Escape, {}},
+};
+
+// Calls `exposed` once, when the window is first on screen.
+class SetupPanelExposure final : public QObject {
+public:
+    SetupPanelExposure(QWindow& window, std::function<void()> exposed) : m_exposed(std::move(exposed))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_exposed)
+            std::exchange(m_exposed, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_exposed;
+};
+
+} // namespace
+
+// While the panel waits, Return, Enter and Escape typed into any window of the application
+// come here first; every other key stays where it was typed.
 class RecordingSetupPanel::Keys final : public QObject {
 public:
     explicit Keys(RecordingSetupPanel& panel) : m_panel(panel) { qApp->installEventFilter(this); }
@@ -28,44 +62,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool press = event->type() == QEvent::KeyPress;
-        if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         // An open menu (the microphones) keeps its Return and Escape.
         if (QApplication::activePopupWidget())
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (press && m_panel.key(key->key(), key->modifiers()))
-            return true;
-        return forwardToPanel(static_cast<QWidget*>(watched), event);
+        return m_panel.key(key->key(), key->modifiers());
     }
 
 private:
-    // Qt hands the keys to the widget holding the keyboard (the panel's view) rather than
-    // to the focused field, and the window manager may leave another of our windows (the
-    // frame the area was drawn in) active: what is typed is meant for the panel's field.
-    bool forwardToPanel(QWidget* widget, QEvent* event)
-    {
-        QWidget* panel = m_panel.m_panel.get();
-        QWidget* target = panel->focusWidget();
-        // A key the field leaves goes on to its parents, through here again: not back to it.
-        if (!target || widget == target || m_forwarding)
-            return false;
-        {
-            const QScopedValueRollback forwarding(m_forwarding, true);
-            QApplication::sendEvent(target, event);
-        }
-        // Tab moved on, but an inactive window's field gets no focus-in to select its text:
-        // what is typed next replaces the size, as it would in an active panel.
-        if (QWidget* next = panel->focusWidget(); next != target) {
-            if (auto* field = qobject_cast<QLineEdit*>(next))
-                field->selectAll();
-        }
-        return true;
-    }
-
     RecordingSetupPanel& m_panel;
-    bool m_forwarding = false;
 };
 
 RecordingSetupPanel::RecordingSetupPanel(std::unique_ptr<RecordingSetupModel> model, SizeTyped onSize,
@@ -92,7 +99,8 @@ RecordingSetupPanel::RecordingSetupPanel(std::unique_ptr<RecordingSetupModel> mo
 RecordingSetupPanel::~RecordingSetupPanel()
 {
     m_keys.reset();
-    m_keyboardGrab.reset();
+    m_exposure.reset();
+    m_desktopKeys.reset();
     if (m_model)
         m_model->setListening(false);
     if (m_panel)
@@ -163,16 +171,22 @@ QCoro::Task<RecordingChoice> RecordingSetupPanel::choose(std::optional<GlobalRec
         m_view->setFocus(Qt::OtherFocusReason);
     }
     m_keys = std::make_unique<Keys>(*this);
-    // Holding the keyboard lets Return and Escape reach the panel whichever window has the
-    // focus, and typing reach its fields while the application is not active. A grab that
-    // never holds (another program keeps the keyboard) leaves the buttons, and readiness
-    // after a while.
-    m_keyboardGrab = std::make_unique<KeyboardGrab>(m_view);
-    QObject::connect(m_keyboardGrab.get(), &KeyboardGrab::held, m_view, [this] { ready(); });
-    if (m_keyboardGrab->isHeld())
-        ready();
+    // Passive grabs on the root: the set-up's keys reach it whichever window, ours or
+    // another program's, has the focus, and no other key is taken from anyone.
+    m_desktopKeys = std::make_unique<LiveKeyGrabber>();
+    QObject::connect(m_desktopKeys.get(), &KeyGrabbing::pressed, m_view,
+                     [this](const Shortcut& pressed) { key(pressed.key, pressed.modifiers); });
+    for (const Shortcut& chord : setupKeys) {
+        if (m_desktopKeys->grab(chord) != KeyGrabbing::GrabResult::grabbed)
+            AppLog(LogCategory::app).warn(QStringLiteral("Recording set-up: %1 reaches it only from our own windows")
+                                              .arg(chord.portableText()));
+    }
+    // Ready once on screen: the keys are held from here on.
+    QWindow* window = m_panel->windowHandle();
+    if (window && !window->isExposed())
+        m_exposure = std::make_unique<SetupPanelExposure>(*window, [this] { ready(); });
     else
-        QTimer::singleShot(KeyboardGrab::retryTime * 2, m_view, [this] { ready(); });
+        ready();
     co_return co_await answer;
 }
 
@@ -204,7 +218,11 @@ bool RecordingSetupPanel::key(int key, Qt::KeyboardModifiers modifiers)
 void RecordingSetupPanel::done(RecordingChoice choice)
 {
     m_keys.reset();
-    m_keyboardGrab.reset();
+    m_exposure.reset();
+    // The grabber may be the caller, still reading its events: it goes, with its grabs, on
+    // the next turn of the loop.
+    if (m_desktopKeys)
+        m_desktopKeys.release()->deleteLater();
     m_model->setListening(false);
     m_model->monitor().stop();
     m_model->setLevel(0);

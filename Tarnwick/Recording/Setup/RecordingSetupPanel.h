@@ -15,14 +15,15 @@ class FloatingPanel;
 
 namespace tarnwick {
 
-class KeyboardGrab;
+class KeyGrabbing;
 class RecordingSetupModel;
 class RecordingSetupView;
 
-// The floating set-up panel under the recording's target. It takes typing (its size
-// fields) even while the application is not active, and while it waits for the choice
-// Return (keypad Enter alike) records, Alt+Return records a GIF and Escape gives up,
-// whichever window of the application has the keys. Main thread.
+// The floating set-up panel under the recording's target. It comes up as the active window,
+// so that its size fields take typing, but holds no other keys: typing goes to whatever
+// window the user clicks into. While it waits for the choice, Return (keypad Enter alike)
+// records, Alt+Return records a GIF and Escape gives up, whichever window has the focus.
+// Main thread.
 class RecordingSetupPanel final : public RecordingSetupChoosing {
 public:
     using SizeTyped = std::function<void(int width, int height)>;
@@ -67,7 +68,10 @@ private:
     std::unique_ptr<kestrin::FloatingPanel> m_panel;
     RecordingSetupView* m_view = nullptr;  // owned by the panel
     std::unique_ptr<Keys> m_keys;
-    std::unique_ptr<KeyboardGrab> m_keyboardGrab;
+    // Return, Enter and Escape taken from the whole desktop while choosing.
+    std::unique_ptr<KeyGrabbing> m_desktopKeys;
+    // Until the panel is first on screen.
+    std::unique_ptr<QObject> m_exposure;
     std::optional<QCoro::Task<>> m_activation;
     Ready m_onReady;
     std::optional<std::function<void(RecordingChoice)>> m_finish;

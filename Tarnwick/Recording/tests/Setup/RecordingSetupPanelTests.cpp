@@ -1,5 +1,6 @@
 #include "Tarnwick/Recording/Setup/RecordingSetupPanel.h"
 
+#include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "Tarnwick/Recording/CircleButton.h"
 #include "Tarnwick/Recording/Setup/KindSwitch.h"
@@ -8,13 +9,18 @@
 #include "Tarnwick/Recording/Setup/RecordingSetupModel.h"
 #include "Tarnwick/Recording/Setup/RecordingSetupView.h"
 #include "Tarnwick/Recording/tests/Setup/FakeLevelMonitor.h"
+#include "tests/support/ManualSleeper.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/X11Client.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,6 +71,38 @@ struct Chooser {
     RecordingSetupPanel panel;
     std::optional<QCoro::Task<>> choosing;
     std::optional<RecordingChoice> answered;
+};
+
+// Drives the test display's pointer and keyboard; xdotool's exit code.
+int setupPanelXdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+// Clicks the middle of the widget until it has the keys, as a user would click again.
+bool clickIntoForKeys(QWidget& widget)
+{
+    if (!runUntil([&] { return widget.isVisible() && widget.mapToGlobal(QPoint()) != QPoint(); }))
+        return false;
+    const QPoint middle = widget.mapToGlobal(widget.rect().center());
+    return runUntil([&] {
+        setupPanelXdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+        return runUntil([&] { return QApplication::focusWidget() == &widget; }, 500);
+    });
+}
+
+// While it lives, the set-up panel's activation runs to its end at once: it cannot take the
+// focus back from a window the test clicks into afterwards.
+class ImmediateActivation {
+public:
+    ImmediateActivation() { kestrin::AppWindows::clock = &m_clock; }
+    ~ImmediateActivation() { kestrin::AppWindows::clock = nullptr; }
+    ImmediateActivation(const ImmediateActivation&) = delete;
+    ImmediateActivation& operator=(const ImmediateActivation&) = delete;
+
+private:
+    ManualSleeper m_clock{ManualSleeper::Mode::immediate};
 };
 
 } // namespace
@@ -118,6 +156,8 @@ TEST(RecordingSetupPanelTest, TypedSizeCountsWhenReturnEndsTheTyping)
 {
     Chooser setup;
     setup.choose();
+    // Typed into the panel once the window manager has made it the active window.
+    ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &setup.panel.panel(); }));
     QLineEdit* width = setup.panel.view().widthField();
     QLineEdit* height = setup.panel.view().heightField();
     ASSERT_NE(width, nullptr);
@@ -169,57 +209,115 @@ TEST(RecordingSetupPanelTest, ReturnInAnotherWindowOfTheApplicationAlsoRecords)
     EXPECT_EQ(*setup.answered, RecordingChoice::video) << "keys pass on once the set-up is done";
 }
 
-TEST(RecordingSetupPanelTest, TypingInAnotherActiveWindowOfTheApplicationFillsThePanelsFields)
+TEST(RecordingSetupPanelTest, TypingInAnotherWindowOfTheApplicationStaysThere)
 {
     Chooser setup;
     setup.choose();
-    // The frame the area was drawn in may stay the active window.
+    // The frame the area was drawn in, or any other window of ours, may have the keys.
     QLineEdit other;
     other.show();
     QLineEdit* width = setup.panel.view().widthField();
-    QLineEdit* height = setup.panel.view().heightField();
-    width->setFocus();
-    width->selectAll();
     QTest::keyClicks(&other, QStringLiteral("640"));
     QTest::keyClick(&other, Qt::Key_Tab);
-    QTest::keyClicks(&other, QStringLiteral("480"));
-    EXPECT_EQ(other.text(), QString());
-    EXPECT_EQ(width->text(), QStringLiteral("640"));
-    EXPECT_EQ(height->text(), QStringLiteral("480")) << "Tab moved on to the height";
+    EXPECT_EQ(other.text(), QStringLiteral("640"));
+    EXPECT_EQ(width->text(), QStringLiteral("400")) << "the set-up takes no typing meant elsewhere";
     QTest::keyClick(&other, Qt::Key_Return);
     ASSERT_TRUE(setup.answer());
-    EXPECT_EQ(setup.panel.width(), 640);
-    EXPECT_EQ(setup.panel.height(), 480);
-    QTest::keyClicks(&other, QStringLiteral("12"));
-    EXPECT_EQ(other.text(), QStringLiteral("12")) << "keys stay where they are typed once the set-up is done";
+    EXPECT_EQ(*setup.answered, RecordingChoice::video);
+    EXPECT_EQ(setup.panel.width(), 400);
 }
 
-TEST(RecordingSetupPanelTest, TypingWhileThePanelHoldsTheKeyboardFillsItsFields)
+TEST(RecordingSetupPanelTest, OnTheDesktopOnlyTheSetUpsKeysAreTakenFromOtherWindows)
 {
-    // Holding the keyboard, Qt hands every key to the view that holds it, not to the
-    // focused field; the keypad's Enter ends the typing as Return does.
-    for (const bool active : {true, false}) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    const struct {
+        const char* key;
+        RecordingChoice choice;
+    } cases[] = {
+        {"Return", RecordingChoice::video},
+        {"KP_Enter", RecordingChoice::video},
+        {"alt+Return", RecordingChoice::gif},
+        {"Escape", RecordingChoice::cancelled},
+    };
+    const ImmediateActivation activation;
+    for (const auto& c : cases) {
         Chooser setup;
-        setup.choose();
+        setup.choose(GlobalRect(100, 100, 400, 200));
+        ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &setup.panel.panel(); })) << c.key;
+        // A window of ours beside the area, clicked into as a user would.
         QLineEdit other;
-        if (!active) {
-            other.show();
-            other.activateWindow();
-        }
-        RecordingSetupView& view = setup.panel.view();
-        QTest::keyClicks(&view, QStringLiteral("640"));
-        QTest::keyClick(&view, Qt::Key_Tab);
-        QTest::keyClicks(&view, QStringLiteral("480"));
-        EXPECT_EQ(view.widthField()->text(), QStringLiteral("640")) << active;
-        EXPECT_EQ(view.heightField()->text(), QStringLiteral("480")) << active;
-        QTest::keyClick(&view, Qt::Key_Enter, Qt::KeypadModifier);
-        ASSERT_TRUE(setup.answer()) << active;
-        EXPECT_EQ(*setup.answered, RecordingChoice::video) << active;
-        EXPECT_EQ(setup.panel.width(), 640) << active;
-        EXPECT_EQ(setup.panel.height(), 480) << "the height being typed counts; active: " << active;
-        ASSERT_FALSE(setup.sizes.empty()) << active;
-        EXPECT_EQ(setup.sizes.back(), std::pair(640, 480)) << active;
+        other.setGeometry(700, 120, 240, 40);
+        other.show();
+        int returns = 0;
+        QObject::connect(&other, &QLineEdit::returnPressed, [&] { ++returns; });
+        ASSERT_TRUE(clickIntoForKeys(other)) << c.key << ": the click did not give the window the keys";
+        ASSERT_EQ(setupPanelXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                     QStringLiteral("12")}),
+                  0);
+        EXPECT_TRUE(runUntil([&] { return other.text() == QStringLiteral("12"); }))
+            << c.key << ": typing reaches the window clicked into, it has " << other.text().toStdString();
+        EXPECT_EQ(setup.panel.view().widthField()->text(), QStringLiteral("400")) << c.key;
+        EXPECT_FALSE(setup.answered.has_value()) << c.key;
+
+        ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QString::fromLatin1(c.key)}), 0);
+        ASSERT_TRUE(setup.answer()) << c.key << " did not reach the set-up";
+        EXPECT_EQ(*setup.answered, c.choice) << c.key;
+        EXPECT_EQ(returns, 0) << c.key << " went to the set-up alone";
+        // Once the set-up is done, Return is the focused window's again.
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == &other; })) << c.key;
+        ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        EXPECT_TRUE(runUntil([&] { return returns == 1; })) << c.key;
     }
+}
+
+TEST(RecordingSetupPanelTest, OnTheDesktopTheSetUpsKeysReachItFromAnotherProgramsWindow)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+    brackwen::testing::X11Client x;
+    ASSERT_TRUE(x.isValid());
+    const ImmediateActivation activation;
+    Chooser setup;
+    setup.choose(GlobalRect(100, 100, 400, 200));
+    ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &setup.panel.panel(); }));
+    const xcb_window_t window = x.createWindow(QRect(700, 120, 240, 120), 0x3070a0);
+    const auto destroy = qScopeGuard([&] { x.destroyWindow(window); });
+    ASSERT_TRUE(runUntil([&] {
+        if (x.isViewable(window))
+            x.focus(window);
+        return x.inputFocus() == window;
+    })) << "the other program's window did not get the focus";
+    x.drainEvents();
+    ASSERT_EQ(x.inputFocus(), window);
+    ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(setup.answer()) << "Escape did not reach the set-up";
+    EXPECT_EQ(*setup.answered, RecordingChoice::cancelled);
+    EXPECT_FALSE(x.waitForEvent(XCB_KEY_PRESS, window, 100)) << "the key went to the set-up alone";
+}
+
+TEST(RecordingSetupPanelTest, OnTheDesktopAClickedSizeFieldTakesTheTyping)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+    const ImmediateActivation activation;
+    Chooser setup;
+    setup.choose(GlobalRect(100, 100, 400, 200));
+    ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &setup.panel.panel(); }));
+    QLineEdit other;
+    other.setGeometry(700, 120, 240, 40);
+    other.show();
+    ASSERT_TRUE(clickIntoForKeys(other));
+    QLineEdit* width = setup.panel.view().widthField();
+    ASSERT_TRUE(clickIntoForKeys(*width)) << "the click did not give the field the keys";
+    ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}), 0);
+    ASSERT_EQ(setupPanelXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                 QStringLiteral("640")}),
+              0);
+    ASSERT_TRUE(runUntil([&] { return width->text() == QStringLiteral("640"); })) << width->text().toStdString();
+    EXPECT_EQ(other.text(), QString());
+    ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QStringLiteral("KP_Enter")}), 0);
+    ASSERT_TRUE(setup.answer());
+    EXPECT_EQ(*setup.answered, RecordingChoice::video);
+    EXPECT_EQ(setup.panel.width(), 640) << "the number being typed counts";
 }
 
 TEST(RecordingSetupPanelTest, ASecondDoneHidesAndStopsAgainButAnswersOnce)
