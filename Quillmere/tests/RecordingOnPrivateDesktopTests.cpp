@@ -237,7 +237,16 @@ TEST_P(TypedRecordingSetUp, SizesTypedIntoTheSetUpAreTheMoviesSize)
     QProcess& app = start();
     ASSERT_TRUE(launched(app));
     chooseArea();
-    // Pressed as one burst, as a quick typist would, straight after the set-up showed.
+    // The set-up comes up as the active window, so that typing goes into its fields; it
+    // takes no keys from elsewhere before that.
+    ASSERT_TRUE(waitUntil([&] {
+        QByteArray id;
+        if (xdotool({QStringLiteral("getactivewindow")}, &id) != 0)
+            return false;
+        const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id.trimmed()));
+        return rect && rect->top() > 450 && rect->height() < 120 && rect->width() > 100;
+    })) << "the set-up did not become the active window";
+    // Pressed as one burst, as a quick typist would.
     ASSERT_EQ(xdotool(QStringList{QStringLiteral("key")} + typed.keys), 0);
     if (!typed.movie) {
         ASSERT_TRUE(waitUntil([&] {
