@@ -257,8 +257,11 @@ void AppWindows::bringToFront(QWidget* window)
 {
     if (!window || !window->isVisible())
         return;
-    if (window->isMinimized())
+    if (window->isMinimized()) {
         window->showNormal();
+        // Restored and focused by the window manager in one step, however long the map takes.
+        activateAsPager(window);
+    }
     // Runs on by itself, as in show().
     [[maybe_unused]] const auto activation = activate(window);
 }

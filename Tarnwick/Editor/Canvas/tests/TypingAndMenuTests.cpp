@@ -467,13 +467,16 @@ TEST_F(EditorWindowTest, WindowMenuListsOurWindowsAndChoosingOneBringsItForward)
     // Chosen while minimised behind the editor, the window comes back with the keyboard.
     history.showMinimized();
     window->activateWindow();
-    ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    ASSERT_TRUE(runUntil([&] {
+        return !history.windowHandle()->isExposed() && QApplication::activeWindow() == window.get();
+    })) << "the window manager did not minimise the window and focus the editor";
     ASSERT_EQ(listedWindows(*windowMenu, *list).size(), 2);
     EXPECT_TRUE(list->entries().at(0)->isChecked()) << "the active window is checked";
     EXPECT_FALSE(list->entries().at(1)->isChecked());
     list->entries().at(1)->trigger();
-    EXPECT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == history.windowHandle(); }));
-    EXPECT_FALSE(history.isMinimized());
+    EXPECT_TRUE(runUntil([&] {
+        return QGuiApplication::focusWindow() == history.windowHandle() && !history.isMinimized();
+    })) << "minimised: " << history.isMinimized();
 }
 
 } // namespace
