@@ -93,16 +93,15 @@ function(brackwen_add_feature_plugin name)
 endfunction()
 
 # brackwen_add_module_tests(<label> <module target> [APP Core|Gui|Widgets | OWN_MAIN]
-#                           [FAMILIES <sub-folders>...] [SOURCES <extra sources>...] [LINKS ...]
-#                           [SERIAL] [ALONE <Suite.Case>...])
+#                           [FAMILIES <sub-folders>...] [SOURCES <extra sources>...] [LINKS ...])
 # Builds the module's tests/ folder (and its family sub-folders) into one GoogleTest executable
-# and registers its suites with ctest under the module's label. OWN_MAIN: the tests bring
-# their own main(). ALONE: cases run in a process of their own.
+# and registers every test with ctest under the module's label. OWN_MAIN: the tests bring
+# their own main().
 function(brackwen_add_module_tests label module)
   if(NOT BRACKWEN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OWN_MAIN;SERIAL" "APP" "LINKS;SOURCES;FAMILIES;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;SERIAL" "APP" "LINKS;SOURCES;FAMILIES" ${ARGN})
   if(NOT ARG_APP)
     set(ARG_APP Core)
   endif()
@@ -127,9 +126,12 @@ function(brackwen_add_module_tests label module)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   # SERIAL: the tests place real windows and click them on the shared test display, where
   # windows of tests running beside them would cover them or take their clicks.
-  set(serial "")
+  set(serial FALSE)
   if(ARG_SERIAL)
-    set(serial SERIAL)
+    set(serial TRUE)
   endif()
-  brackwen_add_gtest_suites(${exe} LABEL ${label} ${serial} ALONE ${ARG_ALONE})
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
