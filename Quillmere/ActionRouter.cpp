@@ -52,12 +52,27 @@ namespace quillmere {
 using namespace tarnwick;
 
 ActionRouter::ActionRouter(Dependencies dependencies, Terminate terminate)
-    : m_dependencies(std::move(dependencies)), m_terminate(std::move(terminate))
+    : m_dependencies(std::move(dependencies)), m_terminate(std::move(terminate)),
+      m_windowKeys({{windowKey(AppAction::openSettings()), [this] { perform(AppAction::openSettings()); }},
+                    {windowKey(AppAction::quit()), [this] { perform(AppAction::quit()); }}})
 {
     installHandlers();
+    m_windowKeys.followActiveWindows();
 }
 
 ActionRouter::~ActionRouter() = default;
+
+QKeySequence ActionRouter::windowKey(const AppAction& action)
+{
+    switch (action.kind()) {
+    case AppAction::Kind::openSettings:
+        return QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    case AppAction::Kind::quit:
+        return QKeySequence(Qt::CTRL | Qt::Key_Q);
+    default:
+        return {};
+    }
+}
 
 namespace {
 

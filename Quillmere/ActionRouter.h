@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KestrinKit/KestrinSystem/WindowKeys.h"
 #include "Quillmere/Dependencies.h"
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
 #include "Tarnwick/Core/Commands/AppAction.h"
@@ -76,6 +77,10 @@ public:
     // Why an action that cannot be performed never can in this build, for the user; empty
     // when there is nothing to say.
     QString whyNot(const tarnwick::AppAction& action) const;
+
+    // The application's keys that every window of ours answers, as the tray menu shows them
+    // (the hot keys are the desktop's own); none for other actions.
+    static QKeySequence windowKey(const tarnwick::AppAction& action);
 
     // The clean-up of old captures: now, then every six hours. Called once at launch.
     void startHistoryCleanUp();
@@ -159,6 +164,8 @@ private:
     Terminate m_terminate;
     std::array<Handler, kindCount> m_handlers;
     tarnwick::AppLog m_log{tarnwick::LogCategory::app};
+    // The keys the tray menu shows, answered in every window of ours.
+    kestrin::WindowKeys m_windowKeys;
     // The actions refused so far (see refuse).
     QList<tarnwick::AppAction> m_refused;
 

@@ -196,7 +196,7 @@ void StatusItemController::rebuildMenu()
     }
     addAction(m_menu, AppAction::showWhatsNew());
     addAction(m_menu, AppAction::checkForUpdates());
-    addAction(m_menu, AppAction::openSettings(), true, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addAction(m_menu, AppAction::openSettings(), true, ActionRouter::windowKey(AppAction::openSettings()));
     m_menu.addSeparator();
     QAction* uninstall = ClosureMenuItem::make(m_uninstall.title, [this] {
         if (m_uninstall.start)
@@ -204,7 +204,7 @@ void StatusItemController::rebuildMenu()
     }, m_menu);
     uninstall->setEnabled(bool(m_uninstall.start));
     m_menu.addAction(uninstall);
-    addAction(m_menu, AppAction::quit(), true, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(m_menu, AppAction::quit(), true, ActionRouter::windowKey(AppAction::quit()));
 }
 
 void StatusItemController::addEntry(QMenu& menu, MenuItem item)

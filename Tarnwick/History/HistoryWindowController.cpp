@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "KestrinKit/KestrinSystem/WindowKeys.h"
 #include "Tarnwick/History/HistoryGrid.h"
 #include "Tarnwick/History/HistoryView.h"
 #include "Tarnwick/History/HistoryWindow.h"
@@ -53,6 +54,7 @@ void HistoryWindowController::makeWindow()
     m_window = std::make_unique<HistoryWindow>();
     m_window->setObjectName(QStringLiteral("historyWindow"));
     m_window->setWindowTitle(QCoreApplication::translate("History", "History"));
+    kestrin::WindowKeys::closeOnEscape(*m_window);
     m_view = new HistoryView(*m_model, m_actions, m_window.get());
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);

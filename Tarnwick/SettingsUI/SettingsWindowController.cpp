@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsWindow.h"
 #include "KestrinKit/KestrinSystem/AppWindows.h"
+#include "KestrinKit/KestrinSystem/WindowKeys.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Core/Commands/AppAction.h"
 #include "Tarnwick/SettingsUI/SettingsText.h"
@@ -47,6 +48,7 @@ void SettingsWindowController::build()
     m_window = kestrin::SettingsWindow::make(m_view, settingsText("Settings"), QSize(880, 620), QSize(740, 460),
                                              QStringLiteral("Settings"), m_defaults);
     m_window->setObjectName(QStringLiteral("settingsWindow"));
+    kestrin::WindowKeys::closeOnEscape(*m_window);
 }
 
 } // namespace tarnwick

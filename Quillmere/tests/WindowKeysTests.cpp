@@ -1,0 +1,186 @@
+// The keys of the desktop in each window the router opens, pressed through the window system
+// path: Ctrl+W closes any of them, Escape the settings and the history, and the keys the tray
+// menu shows reach the application from every one.
+
+#include "KestrinKit/KestrinChangelog/WhatsNew.h"
+#include "Quillmere/ActionRouter.h"
+#include "Quillmere/tests/ShellFakes.h"
+#include "Tarnwick/Editor/Window/EditorCoordinator.h"
+#include "Tarnwick/Editor/Window/EditorWindow.h"
+#include "Tarnwick/History/HistoryWindow.h"
+#include "Tarnwick/History/HistoryWindowController.h"
+#include "Tarnwick/Onboarding/OnboardingWindowController.h"
+#include "Tarnwick/SettingsUI/SettingsWindowController.h"
+#include "Tarnwick/VideoEditor/VideoEditorCoordinator.h"
+#include "Tarnwick/VideoEditor/VideoEditorWindow.h"
+#include "Tarnwick/VideoEditor/VideoEditorWindowController.h"
+#include "tests/support/RunUntil.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using namespace quillmere::testing;
+
+namespace {
+
+using brackwen::testing::runUntil;
+
+// What Escape does in the window: a document or a dialog keeps its own meaning of it.
+enum class OnEscape { closes, stays, itsOwn };
+
+struct OpenedWindow {
+    const char* name;
+    std::function<QWidget*(ActionRouter&, const QString& folder)> open;
+    OnEscape escape;
+};
+
+CaptureItem recordingToEdit()
+{
+    CaptureItem item;
+    item.record.id = QUuid::createUuid();
+    item.record.mode = CaptureRecord::recordingMode;
+    item.historyURL = QUrl::fromLocalFile(QStringLiteral("/nowhere/recording.mov"));
+    return item;
+}
+
+QWidget* openedPictureEditor(ActionRouter& router, const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/picture.png");
+    QImage picture(120, 80, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkCyan);
+    if (!picture.save(path))
+        return nullptr;
+    router.perform(AppAction::editor(EditorCommand::openFile(QUrl::fromLocalFile(path))));
+    if (!runUntil([&] { return !router.editor().windows().isEmpty(); }, 10000))
+        return nullptr;
+    return router.editor().windows().first();
+}
+
+std::vector<OpenedWindow> everyWindowOfOurs()
+{
+    return {
+        {"settings", [](ActionRouter& r, const QString&) -> QWidget* {
+             r.perform(AppAction::openSettings());
+             return r.settings().window();
+         }, OnEscape::closes},
+        {"history", [](ActionRouter& r, const QString&) -> QWidget* {
+             r.perform(AppAction::openHistory());
+             return r.history().window();
+         }, OnEscape::closes},
+        {"video editor", [](ActionRouter& r, const QString&) -> QWidget* {
+             r.perform(AppAction::editor(EditorCommand::open(recordingToEdit())));
+             return r.videoEditor().windows().empty() ? nullptr : r.videoEditor().windows()[0]->window();
+         }, OnEscape::stays},
+        {"editor", &openedPictureEditor, OnEscape::itsOwn},
+        {"what's new", [](ActionRouter& r, const QString&) -> QWidget* {
+             r.perform(AppAction::showWhatsNew());
+             return r.whatsNew().window();
+         }, OnEscape::itsOwn},
+        {"tour", [](ActionRouter& r, const QString&) -> QWidget* {
+             r.perform(AppAction::showOnboarding());
+             return r.onboarding().window();
+         }, OnEscape::stays},
+    };
+}
+
+struct WindowKeysFixture : ::testing::Test {
+    FakeServices services;
+    int terminations = 0;
+    ActionRouter router{services.dependencies(), [this] { ++terminations; }};
+    QTemporaryDir folder;
+
+    // The window on screen with the keyboard's focus, as the user leaves it after opening it.
+    QPointer<QWidget> open(const OpenedWindow& kind)
+    {
+        QPointer<QWidget> window = kind.open(router, folder.path());
+        if (!window)
+            return nullptr;
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        return window;
+    }
+
+    static void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+
+    static bool closed(const QPointer<QWidget>& window)
+    {
+        return runUntil([&] { return !window || !window->isVisible(); }, 5000);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowKeysFixture, CtrlWClosesEveryWindowOfOurs)
+{
+    for (const OpenedWindow& kind : everyWindowOfOurs()) {
+        SCOPED_TRACE(kind.name);
+        const QPointer<QWidget> window = open(kind);
+        ASSERT_TRUE(window) << "not shown and active";
+        press(window, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(closed(window));
+        if (window)
+            window->close();
+    }
+}
+
+TEST_F(WindowKeysFixture, EscapeClosesTheSettingsAndTheHistoryButNoDocument)
+{
+    for (const OpenedWindow& kind : everyWindowOfOurs()) {
+        if (kind.escape == OnEscape::itsOwn)
+            continue;
+        SCOPED_TRACE(kind.name);
+        const QPointer<QWidget> window = open(kind);
+        ASSERT_TRUE(window) << "not shown and active";
+        press(window, Qt::Key_Escape);
+        if (kind.escape == OnEscape::closes) {
+            EXPECT_TRUE(closed(window));
+        } else {
+            EXPECT_TRUE(brackwen::testing::runPosted());
+            EXPECT_TRUE(window && window->isVisible());
+        }
+        if (window)
+            window->close();
+    }
+}
+
+TEST_F(WindowKeysFixture, TheTrayMenusKeysWorkInEveryWindow)
+{
+    for (const OpenedWindow& kind : everyWindowOfOurs()) {
+        SCOPED_TRACE(kind.name);
+        if (QMainWindow* settings = router.settings().window())
+            settings->close();
+        const QPointer<QWidget> window = open(kind);
+        ASSERT_TRUE(window) << "not shown and active";
+        press(window, Qt::Key_Comma, Qt::ControlModifier);
+        EXPECT_TRUE(runUntil([&] { return router.settings().window() && router.settings().window()->isVisible(); }, 5000));
+
+        const int before = terminations;
+        if (window && window.data() != router.settings().window()) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            press(window, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_EQ(terminations, before + 1);
+        }
+        if (window)
+            window->close();
+    }
+    if (QMainWindow* settings = router.settings().window()) {
+        settings->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        const int before = terminations;
+        press(settings, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(terminations, before + 1);
+        settings->close();
+    }
+}
