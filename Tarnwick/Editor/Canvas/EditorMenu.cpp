@@ -51,19 +51,22 @@ EditorMenu::EditorMenu(CanvasView& canvas, EditorWindowCommands& window, HotkeyR
                {QKeySequence(Qt::CTRL | Qt::Key_M)});
     makeWindow(WindowCommand::zoom, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Zoom"), {});
 
-    makeEdit(EditCommand::undo, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    makeEdit(EditCommand::undo, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)});
     makeEdit(EditCommand::redo, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Redo"),
-             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    makeEdit(EditCommand::cut, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    makeEdit(EditCommand::copy, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Copy"), controlC);
-    makeEdit(EditCommand::paste, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    makeEdit(EditCommand::cut, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Cut"), {QKeySequence(Qt::CTRL | Qt::Key_X)});
+    makeEdit(EditCommand::copy, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Copy"), {controlC});
+    makeEdit(EditCommand::paste, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Paste"), {QKeySequence(Qt::CTRL | Qt::Key_V)});
     makeEdit(EditCommand::duplicate, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Duplicate"),
-             QKeySequence(Qt::CTRL | Qt::Key_D));
-    makeEdit(EditCommand::deleteSelection, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Delete"), {});
+             {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    QAction* deletion = makeEdit(EditCommand::deleteSelection, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Delete"), {});
+    // The canvas and the typed text take Delete and Backspace themselves, by their own rules:
+    // the menu only shows the key.
+    deletion->setText(deletion->text() + u'\t' + QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText));
     makeEdit(EditCommand::selectAll, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Select All"),
-             QKeySequence(Qt::CTRL | Qt::Key_A));
+             {QKeySequence(Qt::CTRL | Qt::Key_A)});
     QAction* picture = makeEdit(EditCommand::togglePictureMode, QT_TRANSLATE_NOOP("Tarnwick_Editor", "Edit Image"),
-                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
     picture->setCheckable(true);
 
     // The copy commands' keys are the user's to choose.
@@ -96,10 +99,10 @@ EditorMenu::~EditorMenu()
     m_shortcuts->attach(std::nullopt, &action(WindowCommand::copyAndClose));
 }
 
-QAction* EditorMenu::makeEdit(EditCommand command, const char* title, const QKeySequence& keys)
+QAction* EditorMenu::makeEdit(EditCommand command, const char* title, const QList<QKeySequence>& keys)
 {
     auto* item = new QAction(editorText(title), this);
-    item->setShortcut(keys);
+    item->setShortcuts(keys);
     connect(item, &QAction::triggered, this, [this, command] { perform(command); });
     m_edit.insert(command, item);
     return item;

@@ -78,7 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* makeEdit(EditCommand command, const char* title, const QKeySequence& keys);
+    QAction* makeEdit(EditCommand command, const char* title, const QList<QKeySequence>& keys);
     QAction* makeWindow(WindowCommand command, const char* title, const QList<QKeySequence>& keys);
     void scheduleUpdate();
     QMenu* makeMenu(QMenuBar& bar, const char* title, const QList<QAction*>& actions);

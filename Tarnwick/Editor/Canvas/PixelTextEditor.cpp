@@ -30,7 +30,15 @@ Qt::Alignment qtAlignment(PixelText::Alignment alignment)
 PixelTextEditor::PixelTextEditor(CanvasView& view, PixelTextSession& text)
     : m_view(view), m_text(text), m_field(std::make_unique<TypingField>(view.viewport()))
 {
-    m_field->escaped = [this] { m_text.finish(); };
+    // Escape ends the typing and lets go of the text, so that its bar goes too; the text tool,
+    // whose bar shows while nothing is selected, gives way to selecting.
+    m_field->escaped = [this] {
+        m_text.finish();
+        EditorSession& session = m_view.session();
+        session.selectPicture(std::nullopt);
+        if (session.pictureTool() == PictureTool::text)
+            session.setPictureTool(PictureTool::select);
+    };
     connect(&view.session(), &EditorSession::editingTextIDChanged, this, &PixelTextEditor::follow);
     connect(m_field.get(), &QTextEdit::textChanged, this, [this] {
         m_text.setString(m_field->toPlainText());

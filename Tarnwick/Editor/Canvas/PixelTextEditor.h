@@ -16,7 +16,7 @@ class TypingField;
 // Types a pixel text in place: a see-through text box over the canvas where the text is
 // painted, in its font, weight, colour and alignment at the current zoom. While it is open
 // the box follows the zoom, the scroll and changes of the text's style; the typed string
-// wins over the stored one. Escape ends the typing.
+// wins over the stored one. Escape ends the typing and lets go of the text.
 //
 // Main thread only.
 class PixelTextEditor : public QObject {

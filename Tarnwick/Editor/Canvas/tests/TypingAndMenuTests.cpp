@@ -394,6 +394,32 @@ TEST_F(EditorWindowTest, EditMenuEnabling)
     }
 }
 
+// Redo answers both keys of the desktop; Delete, which the canvas takes itself, is shown in
+// the menu and still removes the selection once.
+TEST_F(EditorWindowTest, RedoAnswersBothKeysAndDeleteShowsItsKey)
+{
+    open();
+    for (int i = 0; i < 3; ++i) {
+        AnnotationDocument document = f->session->document();
+        document.annotations.append(rectangleMark({40.0 + 10 * i, 40, 60, 30}));
+        f->session->commit(document, QStringLiteral("Rectangle"));
+    }
+    f->session->undo();
+    f->session->undo();
+    ASSERT_EQ(f->session->document().annotations.size(), 1);
+    keys({QStringLiteral("ctrl+shift+z")});
+    ASSERT_TRUE(runUntil([&] { return f->session->document().annotations.size() == 2; }));
+    keys({QStringLiteral("ctrl+y")});
+    ASSERT_TRUE(runUntil([&] { return f->session->document().annotations.size() == 3; }));
+
+    const QString shown = menu->action(EditCommand::deleteSelection).text();
+    EXPECT_EQ(shown.section(u'\t', 0, 0), QStringLiteral("Delete"));
+    EXPECT_EQ(QKeySequence::fromString(shown.section(u'\t', 1), QKeySequence::NativeText), QKeySequence(Qt::Key_Delete));
+    f->session->setSelection({f->session->document().annotations.at(2).id});
+    keys({QStringLiteral("Delete")});
+    ASSERT_TRUE(runUntil([&] { return f->session->document().annotations.size() == 2; }));
+}
+
 TEST_F(EditorWindowTest, MenuCommandsReachTheWindowOnlyWhenItCanPerformThem)
 {
     open();

@@ -1,4 +1,6 @@
 #include "Tarnwick/Editor/Canvas/CanvasView.h"
+#include "Tarnwick/Editor/Canvas/PixelTextEditor.h"
+#include "Tarnwick/Editor/Canvas/TypingField.h"
 #include "Tarnwick/Editor/Styles/Bars/BottomBar.h"
 #include "Tarnwick/Editor/Styles/Bars/EditorToolbarController.h"
 #include "Tarnwick/Editor/Window/WindowFitting.h"
@@ -219,6 +221,33 @@ TEST_F(Window, TheLoupeShowsOnlyOverThePictureWithTheEyedropper)
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Escape after typing a pixel text keeps the text and lets go of it: its bar goes.
+TEST_F(Window, EscapeAfterTypingPixelTextClosesItsBar)
+{
+    EditorWindow* window = open(storedPicture(300, 200));
+    ASSERT_TRUE(window);
+    window->session().enterPicture();
+    window->session().setPictureTool(PictureTool::text);
+    ASSERT_TRUE(brackwen::testing::runPosted());
+    ASSERT_TRUE(window->pictureBar());
+    EXPECT_TRUE(window->pictureBar()->isVisible()) << "the text tool shows the text controls";
+
+    CanvasView& canvas = window->canvas();
+    QTest::mouseClick(canvas.viewport(), Qt::LeftButton, Qt::NoModifier, canvas.viewportPoint({60, 60}).toPoint());
+    TypingField& field = canvas.pixelTextEditor().field();
+    ASSERT_TRUE(runUntil([&] { return field.isVisible(); }));
+    QTest::keyClicks(&field, QStringLiteral("Hi"));
+    QTest::keyClick(&field, Qt::Key_Escape);
+    ASSERT_TRUE(brackwen::testing::runPosted());
+    EXPECT_FALSE(field.isVisible());
+    ASSERT_EQ(window->session().document().pixelEdits.size(), 1);
+    const auto* text = std::get_if<PixelText>(&window->session().document().pixelEdits.at(0).kind);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string, QStringLiteral("Hi"));
+    EXPECT_FALSE(window->pictureBar()->isVisible());
+    window->close();
 }
 
 // Above other windows until it gains or loses the focus, or the time runs out.
