@@ -115,7 +115,7 @@ TEST_F(SettingsOnDesktop, AShortcutRecordedInTheSettingsWorksAtOnceAndAClashIsSh
     ShortcutField* windowField = fieldOf(window, Hotkeys::captureWindow);
     ASSERT_TRUE(windowField);
     hotkeys.setShortcut(Hotkeys::captureWindow, ctrlAltX);
-    EXPECT_EQ(windowField->warning(), QStringLiteral("Also the shortcut of “Capture Area”: one press runs both."));
-    EXPECT_EQ(area->warning(), QStringLiteral("Also the shortcut of “Capture Window”: one press runs both."));
+    EXPECT_EQ(windowField->warning(), QStringLiteral("Also the shortcut of “Capture Area”: a press may run only one of them."));
+    EXPECT_EQ(area->warning(), QStringLiteral("Also the shortcut of “Capture Window”: a press may run only one of them."));
     window->close();
 }

@@ -58,7 +58,7 @@ std::optional<QString> ShortcutConflicts::describe(HotkeyRegistry& registry, con
         QStringList quoted;
         for (const QString& other : others)
             quoted.append(QStringLiteral("“") + other + QStringLiteral("”"));
-        lines.append(sharedUIText("Also the shortcut of %1: one press runs both.").arg(quoted.join(QStringLiteral(", "))));
+        lines.append(sharedUIText("Also the shortcut of %1: a press may run only one of them.").arg(quoted.join(QStringLiteral(", "))));
     }
     if (heldElsewhere(registry, name))
         lines.append(sharedUIText("Another program holds %1, so it does nothing here. Choose other keys.")

@@ -17,7 +17,9 @@ ShortcutField::ShortcutField(HotkeyRegistry& registry, const ShortcutName& name,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(m_recorder, 0, Qt::AlignRight);
-    layout->addWidget(m_warning, 0, Qt::AlignRight);
+    // The warning takes the field's width: a label aligned in its cell keeps its preferred
+    // width, narrower than the width its height is worked out for, and loses its last line.
+    layout->addWidget(m_warning);
     QFont small = font();
     small.setPixelSize(11);
     m_warning->setFont(small);

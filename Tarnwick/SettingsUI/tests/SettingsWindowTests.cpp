@@ -16,6 +16,8 @@
 #include "Tarnwick/SettingsUI/SettingsPaneView.h"
 #include "Tarnwick/SettingsUI/SettingsView.h"
 #include "Tarnwick/SettingsUI/SettingsWindowController.h"
+#include "Tarnwick/SharedUI/ActionTitles.h"
+#include "Tarnwick/SharedUI/ShortcutField.h"
 
 #include "KestrinKit/AppInfo.h"
 
@@ -244,6 +246,36 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuOfTheKeptPageFollowsTheDevices)
             << menu().first.join(u',').toStdString() << " / " << menu().second.toStdString();
     }
     window.window()->close();
+}
+
+// A shortcut shared with another action and held by another program: both lines of the
+// warning show whole, in the narrowest window, and say what a press does.
+TEST_F(SettingsWindowTest, AClashWarningShowsWholeInItsRow)
+{
+    const Shortcut ctrlAltX{Qt::Key_X, Qt::ControlModifier | Qt::AltModifier};
+    grabber.refused.insert(ctrlAltX, KeyGrabbing::GrabResult::taken);
+    hotkeys.setShortcut(Hotkeys::captureArea, ctrlAltX);
+    hotkeys.setShortcut(Hotkeys::captureWindow, ctrlAltX);
+    controller.show(SettingsSection::shortcuts);
+    QMainWindow* window = controller.window();
+    window->resize(window->minimumSize());
+    auto* page = qobject_cast<SettingsPaneView*>(controller.view()->page(SettingsSection::shortcuts));
+    ASSERT_TRUE(page);
+    const QString title = ActionTitles::title(AppAction::capture(CaptureMode::area, CaptureFollowUp::standard));
+    kestrin::SettingRow* row = shownRow(*page, title);
+    ASSERT_TRUE(row);
+    auto* field = qobject_cast<ShortcutField*>(row->control());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->warning(), QStringLiteral("Also the shortcut of “Capture Window”: a press may run only one of them.\n"
+                                               "Another program holds Ctrl+Alt+X, so it does nothing here. Choose other keys."));
+
+    QLabel* label = field->warningLabel();
+    ASSERT_TRUE(runUntil([&] { return label->isVisible() && label->width() > 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every wrapped line has its room";
+    const QRect inRow(label->mapTo(row, QPoint()), label->size());
+    EXPECT_TRUE(row->rect().contains(inRow)) << "the row grows for the warning";
+    window->close();
 }
 
 TEST_F(SettingsWindowTest, AReadOnlySettingsFileKeepsTheChangeInMemoryAndSaysSo)

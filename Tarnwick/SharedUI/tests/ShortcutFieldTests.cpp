@@ -46,8 +46,8 @@ TEST_F(ShortcutFieldTest, TheSameKeysOnAnotherActionShowUnderBothRecorders)
     EXPECT_TRUE(area.warning().isEmpty());
 
     hotkeys.setShortcut(Hotkeys::captureWindow, ctrlAltX);
-    EXPECT_EQ(area.warning(), QStringLiteral("Also the shortcut of “Capture Window”: one press runs both."));
-    EXPECT_EQ(window.warning(), QStringLiteral("Also the shortcut of “Capture Area”: one press runs both."));
+    EXPECT_EQ(area.warning(), QStringLiteral("Also the shortcut of “Capture Window”: a press may run only one of them."));
+    EXPECT_EQ(window.warning(), QStringLiteral("Also the shortcut of “Capture Area”: a press may run only one of them."));
 
     hotkeys.setShortcut(Hotkeys::captureWindow, std::nullopt);
     EXPECT_TRUE(area.warning().isEmpty()) << "the warning goes with the clash";
