@@ -20,13 +20,13 @@ void GlassGroup::paintEvent(QPaintEvent*)
     paintPlate(*this, 15);
 }
 
-void GlassGroup::paintPlate(QWidget& widget, qreal radius)
+void GlassGroup::paintPlate(QWidget& widget, qreal radius, Plate kind)
 {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
     // Glass, as near as plain painting gets: a lighter plate with a faint edge.
     QColor plate = widget.palette().color(QPalette::Base);
-    plate.setAlphaF(0.75f);
+    plate.setAlphaF(kind == Plate::glass ? 0.75f : 1.0f);
     QColor edge = widget.palette().color(QPalette::WindowText);
     edge.setAlphaF(0.12f);
     painter.setPen(QPen(edge, 1));

@@ -111,7 +111,7 @@ void CropBar::sync()
 
 void CropBar::paintEvent(QPaintEvent*)
 {
-    GlassGroup::paintPlate(*this, height() / 2.0);
+    GlassGroup::paintPlate(*this, height() / 2.0, GlassGroup::Plate::solid);
 }
 
 } // namespace tarnwick

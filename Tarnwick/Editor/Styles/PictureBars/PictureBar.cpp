@@ -331,7 +331,7 @@ void PictureBar::sync()
 
 void PictureBar::paintEvent(QPaintEvent*)
 {
-    GlassGroup::paintPlate(*this, height() / 2.0);
+    GlassGroup::paintPlate(*this, height() / 2.0, GlassGroup::Plate::solid);
 }
 
 } // namespace tarnwick

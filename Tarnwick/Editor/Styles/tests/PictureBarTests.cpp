@@ -3,6 +3,7 @@
 #include "Tarnwick/Editor/Styles/Bars/ColorDot.h"
 #include "Tarnwick/Editor/Styles/PictureBars/BarColorButton.h"
 #include "Tarnwick/Editor/Styles/PictureBars/BarIcon.h"
+#include "Tarnwick/Editor/Styles/PictureBars/CropBar.h"
 #include "Tarnwick/Editor/Styles/PictureBars/PictureBar.h"
 #include "Tarnwick/Editor/Styles/PictureBars/PictureColorPopover.h"
 #include "Tarnwick/Editor/Styles/PictureBars/PointStepper.h"
@@ -14,6 +15,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+
+#include <algorithm>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -358,4 +362,66 @@ TEST(PointStepper, AGermanLocaleShowsAndTakesADecimalComma)
     // A change of the locale shows at once.
     host.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_TRUE(runUntil([&] { return stepper.field()->text() == u"3.5"; })) << stepper.field()->text().toStdString();
+}
+
+namespace {
+
+// A picture full of black text, as under a bar floating over a screenshot of a page.
+class BusyPictureGround : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(Qt::black);
+        for (int y = 0; y < height(); y += 6)
+            painter.drawText(0, y, QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit ").repeated(4));
+    }
+};
+
+// Where the bar shows its own ground: inside its rounded outline and its rim, outside every
+// control.
+QList<QPoint> groundBetweenControls(QWidget& bar)
+{
+    QRegion ground(QRect(bar.rect()).adjusted(bar.height() / 2, 2, -bar.height() / 2, -2));
+    for (QWidget* child : bar.findChildren<QWidget*>()) {
+        const QList<QWidget*> inner = child->findChildren<QWidget*>();
+        const bool leaf = std::none_of(inner.begin(), inner.end(), [&](QWidget* w) { return w->isVisibleTo(&bar); });
+        if (child->isVisibleTo(&bar) && leaf)
+            ground -= QRect(child->mapTo(&bar, QPoint()), child->size());
+    }
+    QList<QPoint> points;
+    for (const QRect& rect : ground) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                points.append({x, y});
+    }
+    return points;
+}
+
+} // namespace
+
+TEST(PictureBar, TheBarsOverThePictureShowNoneOfItBetweenTheirControls)
+{
+    PictureBarFixture f;
+    f.session->selectPicture(Rect{10, 10, 40, 20});
+    BusyPictureGround picture;
+    picture.resize(700, 120);
+    auto* pictureBar = new PictureBar(*f.session, f.resources, &picture);
+    auto* cropBar = new CropBar(*f.session, &picture);
+    pictureBar->sync();
+    pictureBar->move(10, 10);
+    cropBar->adjustSize();
+    cropBar->move(10, 60);
+    const QImage shown = picture.grab().toImage();
+    for (QWidget* bar : {static_cast<QWidget*>(pictureBar), static_cast<QWidget*>(cropBar)}) {
+        SCOPED_TRACE(bar->metaObject()->className());
+        const QList<QPoint> ground = groundBetweenControls(*bar);
+        ASSERT_GT(ground.size(), 200) << "the bar shows some ground of its own";
+        const QColor plate = bar->palette().color(QPalette::Base);
+        const qsizetype other = std::count_if(ground.begin(), ground.end(), [&](QPoint p) {
+            return shown.pixelColor(bar->mapTo(&picture, p)) != plate;
+        });
+        EXPECT_EQ(other, 0) << "of " << ground.size() << " pixels of the bar's ground";
+    }
 }
