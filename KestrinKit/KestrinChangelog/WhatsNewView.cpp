@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 namespace kestrin {
@@ -66,13 +67,18 @@ WhatsNewView::WhatsNewView(const QString& title, const QList<ChangelogRelease>& 
     m_heading->setFont(headingFont);
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setWordWrap(true);
-    m_heading->setContentsMargins(20, 20, 20, 10);
 
     m_browser->setFrameShape(QFrame::NoFrame);
-    m_browser->setContentsMargins(20, 0, 20, 12);
-    m_browser->document()->setDocumentMargin(0);
     m_browser->viewport()->setAutoFillBackground(false);
     m_browser->setHtml(html(releases, palette()));
+    // The padding is the text's own and scrolls with it; the scroll bar keeps to the window's
+    // edge.
+    QTextFrameFormat padding = m_browser->document()->rootFrame()->frameFormat();
+    padding.setMargin(0);
+    padding.setLeftMargin(20);
+    padding.setRightMargin(20);
+    padding.setBottomMargin(12);
+    m_browser->document()->rootFrame()->setFrameFormat(padding);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -92,7 +98,12 @@ WhatsNewView::WhatsNewView(const QString& title, const QList<ChangelogRelease>& 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_heading);
+    // Margins of the layouts, not of the label and the browser: a frame's own contents
+    // margins are reset whenever its frame is laid out or restyled.
+    auto* headingRow = new QVBoxLayout;
+    headingRow->setContentsMargins(20, 20, 20, 10);
+    headingRow->addWidget(m_heading);
+    column->addLayout(headingRow);
     column->addWidget(m_browser, 1);
     column->addWidget(divider);
     column->addLayout(buttons);

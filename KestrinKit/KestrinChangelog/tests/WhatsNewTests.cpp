@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
+#include <QtMath>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -143,6 +148,78 @@ TEST_F(WhatsNewTest, ItemsShowTheirInlineMarkdownAndDatesOnlyWhenGiven)
     EXPECT_TRUE(view->closeButton()->isDefault());
     view->closeButton()->click();
     EXPECT_FALSE(whatsNew->window()->isVisible());
+}
+
+// Many releases with long items: enough text to scroll in a window of the usual size.
+QList<ChangelogRelease> longHistory()
+{
+    QList<ChangelogRelease> releases;
+    for (int i = 20; i > 0; --i) {
+        ChangelogSection section;
+        section.title = QStringLiteral("Fixed");
+        section.items = {QStringLiteral("A long line about a fix that wraps onto a second line in a window of this width, number %1").arg(i),
+                         QStringLiteral("Another fix")};
+        releases.append({QStringLiteral("1.%1").arg(i), QStringLiteral("2025-01-%1").arg(i, 2, 10, QLatin1Char('0')), {section}});
+    }
+    return releases;
+}
+
+// Every laid-out line of the browser's text, in the view's coordinates as now scrolled.
+QList<QRect> shownLines(const WhatsNewView& view)
+{
+    const OfflineTextBrowser& browser = *view.browser();
+    const QPoint origin = browser.viewport()->mapTo(&view, QPoint(-browser.horizontalScrollBar()->value(),
+                                                                  -browser.verticalScrollBar()->value()));
+    QList<QRect> lines;
+    QAbstractTextDocumentLayout* layout = browser.document()->documentLayout();
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+        const QPointF at = layout->blockBoundingRect(block).topLeft();
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            if (line.naturalTextWidth() > 0)
+                lines.append(line.naturalTextRect().translated(at).toAlignedRect().translated(origin));
+        }
+    }
+    return lines;
+}
+
+TEST(WhatsNewView, TheTextKeepsClearOfTheTitleAndTheEdgesAndTheScrollBarFitsTheView)
+{
+    WhatsNewView view(QStringLiteral("What's New in Brackwen"), longHistory(), {});
+    view.resize(460, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    OfflineTextBrowser* browser = view.browser();
+    QScrollBar* bar = browser->verticalScrollBar();
+    const int shown = browser->viewport()->height();
+    const int content = qCeil(browser->document()->size().height());
+    ASSERT_GT(content, shown) << "the text scrolls";
+    EXPECT_EQ(bar->value(), 0) << "it opens at the top, with the handle there";
+    EXPECT_EQ(bar->pageStep(), shown) << "the handle is as long as the view is of the text";
+    EXPECT_EQ(bar->maximum(), content - shown) << "the last line can be scrolled into the view, no further";
+
+    const int right = bar->isVisible() ? bar->mapTo(&view, QPoint()).x() : view.width();
+    for (const QRect& line : shownLines(view)) {
+        EXPECT_GE(line.left(), 12) << "from the window's edge";
+        EXPECT_LE(line.right(), right - 12) << "from the scroll bar";
+    }
+
+    // Scrolled so that a line is cut by the top of the view: the title stands clear of it.
+    const QRect title = view.heading()->geometry();
+    EXPECT_GE(title.left(), 12) << "the title keeps off the window's edge too";
+    const QRect viewport(browser->viewport()->mapTo(&view, QPoint()), browser->viewport()->size());
+    EXPECT_GE(viewport.top() - title.bottom(), 8) << "a gap under the title";
+    for (int value = 1; value < bar->maximum(); value += 37) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        for (const QRect& line : shownLines(view)) {
+            const QRect visible = line & viewport;
+            if (!visible.isEmpty()) {
+                EXPECT_FALSE(visible.intersects(title)) << "scrolled to " << value;
+                break;
+            }
+        }
+    }
 }
 
 TEST(WhatsNewView, LoadsNothingTheTextNames)
