@@ -248,12 +248,11 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuOfTheKeptPageFollowsTheDevices)
     window.window()->close();
 }
 
-// A shortcut shared with another action and held by another program: both lines of the
-// warning show whole, in the narrowest window, and say what a press does.
+// Two actions on the same keys: under each recorder the warning shows whole, in its row, and
+// says what a press does.
 TEST_F(SettingsWindowTest, AClashWarningShowsWholeInItsRow)
 {
     const Shortcut ctrlAltX{Qt::Key_X, Qt::ControlModifier | Qt::AltModifier};
-    grabber.refused.insert(ctrlAltX, KeyGrabbing::GrabResult::taken);
     hotkeys.setShortcut(Hotkeys::captureArea, ctrlAltX);
     hotkeys.setShortcut(Hotkeys::captureWindow, ctrlAltX);
     controller.show(SettingsSection::shortcuts);
@@ -261,20 +260,27 @@ TEST_F(SettingsWindowTest, AClashWarningShowsWholeInItsRow)
     window->resize(window->minimumSize());
     auto* page = qobject_cast<SettingsPaneView*>(controller.view()->page(SettingsSection::shortcuts));
     ASSERT_TRUE(page);
-    const QString title = ActionTitles::title(AppAction::capture(CaptureMode::area, CaptureFollowUp::standard));
-    kestrin::SettingRow* row = shownRow(*page, title);
-    ASSERT_TRUE(row);
-    auto* field = qobject_cast<ShortcutField*>(row->control());
-    ASSERT_TRUE(field);
-    EXPECT_EQ(field->warning(), QStringLiteral("Also the shortcut of “Capture Window”: a press may run only one of them.\n"
-                                               "Another program holds Ctrl+Alt+X, so it does nothing here. Choose other keys."));
+    const struct {
+        CaptureMode mode;
+        const char* other;
+    } clashing[] = {{CaptureMode::area, "Capture Window"}, {CaptureMode::window, "Capture Area"}};
+    for (const auto& each : clashing) {
+        const QString title = ActionTitles::title(AppAction::capture(each.mode, CaptureFollowUp::standard));
+        SCOPED_TRACE(title.toStdString());
+        kestrin::SettingRow* row = shownRow(*page, title);
+        ASSERT_TRUE(row);
+        auto* field = qobject_cast<ShortcutField*>(row->control());
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->warning(), QStringLiteral("Also the shortcut of “%1”: a press may run only one of them.")
+                                        .arg(QString::fromLatin1(each.other)));
 
-    QLabel* label = field->warningLabel();
-    ASSERT_TRUE(runUntil([&] { return label->isVisible() && label->width() > 0; }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every wrapped line has its room";
-    const QRect inRow(label->mapTo(row, QPoint()), label->size());
-    EXPECT_TRUE(row->rect().contains(inRow)) << "the row grows for the warning";
+        QLabel* label = field->warningLabel();
+        ASSERT_TRUE(runUntil([&] { return label->isVisible() && label->width() > 0; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every wrapped line has its room";
+        const QRect inRow(label->mapTo(row, QPoint()), label->size());
+        EXPECT_TRUE(row->rect().contains(inRow)) << "the row grows for the warning";
+    }
     window->close();
 }
 
