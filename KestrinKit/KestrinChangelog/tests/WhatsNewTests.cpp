@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinChangelog/OfflineTextBrowser.h"
 #include "KestrinKit/KestrinChangelog/WhatsNewView.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "tests/support/RunUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,11 +193,13 @@ TEST(WhatsNewView, TheTextKeepsClearOfTheTitleAndTheEdgesAndTheScrollBarFitsTheV
     OfflineTextBrowser* browser = view.browser();
     QScrollBar* bar = browser->verticalScrollBar();
     const int shown = browser->viewport()->height();
-    const int content = qCeil(browser->document()->size().height());
-    ASSERT_GT(content, shown) << "the text scrolls";
+    const auto content = [&] { return qCeil(browser->document()->size().height()); };
+    // The document is laid out in steps: the scroll bar follows it once it is done.
+    brackwen::testing::runUntil([&] { return bar->maximum() == content() - shown; });
+    ASSERT_GT(content(), shown) << "the text scrolls";
     EXPECT_EQ(bar->value(), 0) << "it opens at the top, with the handle there";
     EXPECT_EQ(bar->pageStep(), shown) << "the handle is as long as the view is of the text";
-    EXPECT_EQ(bar->maximum(), content - shown) << "the last line can be scrolled into the view, no further";
+    EXPECT_EQ(bar->maximum(), content() - shown) << "the last line can be scrolled into the view, no further";
 
     const int right = bar->isVisible() ? bar->mapTo(&view, QPoint()).x() : view.width();
     for (const QRect& line : shownLines(view)) {
