@@ -208,9 +208,13 @@ TEST_F(AppWindowsTest, BringAllToFrontRaisesOurWindowsOverAnotherClients)
     ASSERT_TRUE(runUntil([&] { return level(other.id()) > std::max(level(backId), level(frontId)); }))
         << "the other client's window did not come over ours";
 
+    // The active one of ours comes last, so that it keeps the keyboard: on a shared display
+    // that may be either.
+    const xcb_window_t topId = QApplication::activeWindow() == back ? backId : frontId;
+    const xcb_window_t belowId = topId == backId ? frontId : backId;
     AppWindows::bringAllToFront();
-    EXPECT_TRUE(runUntil([&] { return level(backId) > level(other.id()) && level(frontId) > level(backId); }))
-        << "bottom to top, ours at " << level(backId) << " and " << level(frontId) << ", the other at "
+    EXPECT_TRUE(runUntil([&] { return level(belowId) > level(other.id()) && level(topId) > level(belowId); }))
+        << "bottom to top, ours at " << level(belowId) << " and " << level(topId) << " (the active one), the other at "
         << level(other.id());
 }
 
