@@ -67,7 +67,7 @@ AudioSamples sine(int channels, int rate, qint64 time, qint64 microseconds, doub
     return samples;
 }
 
-struct Events {
+struct WriterEvents {
     std::mutex mutex;
     std::vector<RecordingEvent> list;
     RecordingWriter::Events sink()
@@ -83,7 +83,7 @@ struct Events {
         return int(std::count_if(list.begin(), list.end(), [kind](const auto& e) { return e.value.index() == kind; }));
     }
 };
-constexpr size_t levelKind = 0, interruptedKind = 1, startedKind = 2;
+constexpr size_t writerLevelKind = 0, writerInterruptedKind = 1, writerStartedKind = 2;
 
 class RecordingWriterTest : public ::testing::Test {
 protected:
@@ -157,7 +157,7 @@ protected:
 
 TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
 {
-    Events events;
+    WriterEvents events;
     {
         RecordingWriter writer(path(), 320, 240, settings(), 48000, events.sink());
         feed(writer, origin, origin + 5 * second);
@@ -168,8 +168,8 @@ TEST_F(RecordingWriterTest, WritesAFragmentedMovieWithTheAskedEncoding)
         EXPECT_EQ(video->statistics.framesWritten, 150);
         EXPECT_EQ(video->statistics.framesDropped, 0);
     }
-    EXPECT_EQ(events.count(startedKind), 1);
-    EXPECT_EQ(events.count(interruptedKind), 0);
+    EXPECT_EQ(events.count(writerStartedKind), 1);
+    EXPECT_EQ(events.count(writerInterruptedKind), 0);
 
     const QJsonObject movie = MovieProbe::describe(path());
     // The movie lasts as long as the recording, to a frame: the sound tracks too, whose last
@@ -267,7 +267,7 @@ TEST_F(RecordingWriterTest, TheTrackPlayersPickCarriesTheMicrophoneAndEachIsName
 
 TEST_F(RecordingWriterTest, AFinishedMovieIsOnTheDiskWithItsFolderEntry)
 {
-    Events events;
+    WriterEvents events;
     RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
     feed(writer, origin, origin + second, 30, false);
     tarnwick::testing::SyncLog::clear();
@@ -286,7 +286,7 @@ TEST_F(RecordingWriterTest, AFinishedMovieIsOnTheDiskWithItsFolderEntry)
 TEST_F(RecordingWriterTest, TheMovieIsTheUsersAlone)
 {
     const mode_t previous = ::umask(022);
-    Events events;
+    WriterEvents events;
     RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
     feed(writer, origin, origin + second / 2, 30, false);
     const auto video = finish(writer, origin + second / 2);
@@ -387,7 +387,7 @@ TEST_F(RecordingWriterTest, WhatWasTakenAfterTheStopStaysOut)
 // recording goes on.
 TEST_F(RecordingWriterTest, AFrameNotLaterThanTheLastIsDroppedWithoutFailing)
 {
-    Events events;
+    WriterEvents events;
     RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
     feed(writer, origin, origin + second, 30, false);
     offer(writer, picture(320, 240, 1, origin + second / 2));  // back in time
@@ -396,7 +396,7 @@ TEST_F(RecordingWriterTest, AFrameNotLaterThanTheLastIsDroppedWithoutFailing)
     const auto video = finish(writer, origin + 2 * second);
     ASSERT_TRUE(video.hasValue());
     EXPECT_EQ(video->statistics.framesWritten, 60);
-    EXPECT_EQ(events.count(interruptedKind), 0);
+    EXPECT_EQ(events.count(writerInterruptedKind), 0);
 }
 
 // Pictures stamped off the frame rate's steps lie on its nearest steps in the movie, one
@@ -485,7 +485,7 @@ TEST_F(RecordingWriterTest, TheEncodersThreadsAreRaised)
 // A device rate that AAC cannot carry is resampled instead of failing the movie.
 TEST_F(RecordingWriterTest, AnUnusualMicrophoneRateStillMakesAMovie)
 {
-    Events events;
+    WriterEvents events;
     auto s = settings();
     s.recordsSystemAudio = false;
     {
@@ -494,7 +494,7 @@ TEST_F(RecordingWriterTest, AnUnusualMicrophoneRateStillMakesAMovie)
         const auto video = finish(writer, origin + 2 * second);
         ASSERT_TRUE(video.hasValue()) << video.error().caseName().toStdString();
     }
-    EXPECT_EQ(events.count(interruptedKind), 0);
+    EXPECT_EQ(events.count(writerInterruptedKind), 0);
     const QJsonObject mic = MovieProbe::stream(MovieProbe::describe(path()), QStringLiteral("audio"));
     EXPECT_EQ(mic[QLatin1String("sample_rate")].toString(), QLatin1String("44100"));
     const auto loudest = MovieProbe::maxVolume(path(), 0);
@@ -504,7 +504,7 @@ TEST_F(RecordingWriterTest, AnUnusualMicrophoneRateStillMakesAMovie)
 
 TEST_F(RecordingWriterTest, SoundAloneNeverOpensAMovie)
 {
-    Events events;
+    WriterEvents events;
     RecordingWriter writer(path(), 320, 240, settings(), 48000, events.sink());
     for (int i = 0; i < 20; ++i)
         writer.offerSound(RecordingWriter::SoundSource::microphone, sine(1, 48000, origin + i * 50'000, 50'000, 880));
@@ -513,12 +513,12 @@ TEST_F(RecordingWriterTest, SoundAloneNeverOpensAMovie)
     EXPECT_EQ(video.error(), CaptureError::captureFailed(QStringLiteral("No frames were recorded")));
     EXPECT_FALSE(QFile::exists(path()));
     // Levels flow all the same, one per 0.1 s of sound: buffers 0.05 s apart give every other.
-    EXPECT_EQ(events.count(levelKind), 10);
+    EXPECT_EQ(events.count(writerLevelKind), 10);
 }
 
 TEST_F(RecordingWriterTest, RestartDeletesTheMovieAndBeginsAnew)
 {
-    Events events;
+    WriterEvents events;
     RecordingWriter writer(path(), 320, 240, settings(false), 48000, events.sink());
     feed(writer, origin, origin + 2 * second, 30, false);
     writer.setPaused(true, origin + 2 * second);
@@ -530,19 +530,19 @@ TEST_F(RecordingWriterTest, RestartDeletesTheMovieAndBeginsAnew)
     const auto video = finish(writer, origin + 11 * second);
     ASSERT_TRUE(video.hasValue());
     EXPECT_DOUBLE_EQ(video->duration, 1.0);
-    EXPECT_EQ(events.count(startedKind), 2);
+    EXPECT_EQ(events.count(writerStartedKind), 2);
 }
 
 TEST_F(RecordingWriterTest, AMovieThatCannotBeMadeInterruptsOnce)
 {
-    Events events;
+    WriterEvents events;
     RecordingWriter writer(m_folder.filePath(QStringLiteral("missing/folder/movie.mp4")), 320, 240, settings(false),
                            48000, events.sink());
     feed(writer, origin, origin + second, 30, false);
     const auto video = finish(writer, origin + second);
     ASSERT_FALSE(video.hasValue());
-    EXPECT_EQ(events.count(interruptedKind), 1);
-    EXPECT_EQ(events.count(startedKind), 0);
+    EXPECT_EQ(events.count(writerInterruptedKind), 1);
+    EXPECT_EQ(events.count(writerStartedKind), 0);
 }
 
 // A busy encoder loses frames instead of queueing them without bound; they are counted.
@@ -653,12 +653,12 @@ TEST_F(RecordingWriterTest, TheEncodersWarmUpLeavesNoTraceInTheMovie)
                                                                      : QStringLiteral("h264.mp4");
         RecordingSettings s = settings(false);
         s.codec = codec;
-        Events events;
+        WriterEvents events;
         RecordingWriter writer(m_folder.filePath(name), 320, 240, s, 48000, events.sink());
         std::promise<bool> prepared;
         writer.prepare([&] { prepared.set_value(QFile::exists(m_folder.filePath(name))); });
         EXPECT_FALSE(prepared.get_future().get()) << name.toStdString();
-        EXPECT_EQ(events.count(startedKind), 0);
+        EXPECT_EQ(events.count(writerStartedKind), 0);
         // A small picture: either encoder holds the asked rate with room to spare.
         EXPECT_EQ(writer.framesPerSecond(), 30) << name.toStdString();
         feed(writer, origin, origin + second, 30, false);
