@@ -7,6 +7,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tarnwick::EngineLines {
@@ -48,6 +49,32 @@ private:
     const bool m_plain;
 };
 
+// The characters of the word the iterator stands at, left to right.
+std::vector<Symbol> wordSymbols(const tesseract::ResultIterator& at)
+{
+    std::vector<Symbol> symbols;
+    tesseract::LTRResultIterator it(at);
+    do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        const std::unique_ptr<char[]> utf8(it.GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!utf8 || !it.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
+            return {};
+        symbols.push_back({QString::fromUtf8(utf8.get()), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+    } while (!it.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) && it.Next(tesseract::RIL_SYMBOL));
+    return symbols;
+}
+
+// The row of the line's baseline at the column.
+int baselineAt(const tesseract::ResultIterator& it, int x)
+{
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2))
+        return 0;
+    if (x2 == x1)
+        return y1;
+    return int(std::lround(y1 + double(y2 - y1) * (x - x1) / (x2 - x1)));
+}
+
 } // namespace
 
 bool leftToRight(const QString& languages)
@@ -75,6 +102,7 @@ void joinNarrowGaps(std::vector<Word>& words)
         if (sign && 2 * (after.box.left() - before.box.right() - 1) < usual) {
             before.text += after.text;
             before.box |= after.box;
+            before.symbols.insert(before.symbols.end(), after.symbols.begin(), after.symbols.end());
             before.confidence = std::min(before.confidence, after.confidence);
             words.erase(words.begin() + qsizetype(i));
         } else {
@@ -105,7 +133,8 @@ std::vector<std::vector<Word>> read(tesseract::TessBaseAPI& api, bool leftToRigh
         const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
         if (!lines.back().empty() && left - lines.back().back().box.right() > splitGap * lineHeight)
             lines.emplace_back();
-        lines.back().push_back({text, box, it->Confidence(tesseract::RIL_WORD)});
+        lines.back().push_back({text, box, it->Confidence(tesseract::RIL_WORD), wordSymbols(*it),
+                                baselineAt(*it, box.center().x())});
     } while (words.next());
     std::erase_if(lines, [](const std::vector<Word>& words) { return words.empty(); });
     for (std::vector<Word>& words : lines)

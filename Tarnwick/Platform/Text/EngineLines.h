@@ -12,10 +12,18 @@ class TessBaseAPI;
 // The text lines of an engine's reading of a picture, word by word, as the reader takes them.
 namespace tarnwick::EngineLines {
 
+// One character as the engine placed it.
+struct Symbol {
+    QString text;
+    QRect box;  // in pixels of the picture read, edges inclusive
+};
+
 struct Word {
     QString text;
     QRect box;  // in pixels of the picture read, edges inclusive
     float confidence = 0;  // the engine's, 0 to 100
+    std::vector<Symbol> symbols = {};  // the word's characters, their texts making up its text
+    int baseline = 0;  // the row of its line's baseline below the word's middle
 };
 
 // Whether all the languages (an engine's language list, "rus+eng") are known to be written

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/Text/EngineLines.h"
+#include "Tarnwick/Platform/Text/GlyphConsensus.h"
 #include "Tarnwick/Platform/Text/InlineOpenMP.h"
 #include "Tarnwick/Platform/Text/LanguageEngines.h"
 #include "Tarnwick/Platform/Text/QuietRelease.h"
@@ -262,35 +263,49 @@ struct Engine {
     }
 };
 
-ReadLines collectLines(tesseract::TessBaseAPI& api, bool leftToRight, const TextPage::Band& band,
-                       const TextPage::BandImage& read, QSize imageSize)
+using EngineWords = std::vector<std::vector<EngineLines::Word>>;
+
+// The engine's lines with their boxes, characters and baselines in pixels of the ink image.
+EngineWords inInkPixels(EngineWords lines, const TextPage::BandImage& read)
+{
+    const auto toInk = [&](const QRect& box) {
+        return read.toImage(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
+    };
+    for (auto& words : lines) {
+        for (EngineLines::Word& word : words) {
+            word.box = toInk(word.box);
+            for (EngineLines::Symbol& symbol : word.symbols)
+                symbol.box = toInk(symbol.box);
+            word.baseline = read.top + int(std::lround((word.baseline - read.margin) / read.scale));
+        }
+    }
+    return lines;
+}
+
+ReadLines collectLines(const EngineWords& engineLines, const TextPage::Band& band, double scale, QSize imageSize)
 {
     ReadLines lines;
     const QRect bounds(QPoint(0, 0), imageSize);
-    for (const std::vector<EngineLines::Word>& words : EngineLines::read(api, leftToRight)) {
+    for (const std::vector<EngineLines::Word>& words : engineLines) {
         QRect inBand;
         QStringList texts;
         QList<RecognizedWord> found;
         QList<QRect> boxes;
         QList<float> confidences;
-        const auto normalized = [&](const QRect& bandBox) {
-            const QRect box = read.toImage(bandBox.left(), bandBox.top(), bandBox.right() + 1, bandBox.bottom() + 1)
-                                  .intersected(bounds);
-            return std::pair{box, TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1,
-                                                          imageSize)};
-        };
         for (const EngineLines::Word& word : words) {
-            inBand |= word.box;
+            const QRect pixels = word.box.intersected(bounds);
+            inBand |= pixels;
             texts.append(word.text);
-            const auto [pixels, box] = normalized(word.box);
-            found.append({word.text, box});
+            found.append({word.text, TextPage::normalizedBox(pixels.left(), pixels.top(), pixels.right() + 1,
+                                                             pixels.bottom() + 1, imageSize)});
             boxes.append(pixels);
             confidences.append(word.confidence);
         }
-        const auto [box, lineBox] = normalized(inBand);
+        const QRect box = inBand.intersected(bounds);
         if (box.isEmpty() || !band.answersFor(box.top(), box.bottom() + 1))
             continue;
-        lines.push_back({{texts.join(QLatin1Char(' ')), lineBox, found}, boxes, confidences, read.scale});
+        const Rect lineBox = TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1, imageSize);
+        lines.push_back({{texts.join(QLatin1Char(' ')), lineBox, found}, boxes, confidences, scale});
     }
     return lines;
 }
@@ -637,8 +652,10 @@ private:
         const TextPage::BandImage read = TextPage::bandImage(ink, band, scale);
         const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
-        // A band of even lines, a terminal's, is read as one block (TextPage::evenLines).
-        api.SetPageSegMode(TextPage::evenLines(ink, band) ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
+        // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), and its
+        // characters settled by its glyphs (GlyphConsensus).
+        const bool even = TextPage::evenLines(ink, band);
+        api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
         StopCheck check{&job.stop, &m_stopping};
         tesseract::ETEXT_DESC monitor;
@@ -655,8 +672,11 @@ private:
             job.answer(TextRecognitionError{QStringLiteral("Tesseract could not read the image")});
             return;
         }
-        ReadLines lines = collectLines(api, EngineLines::leftToRight(job.languages), band, read, ink.size());
+        EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
+        if (even)
+            GlyphConsensus::settle(ink, words);
+        ReadLines lines = collectLines(words, band, read.scale, ink.size());
         settleOwnScripts(job, ink, lines);
         if (std::optional<ReadLines> all = job.bandRead(index, std::move(lines))) {
             Lines page = settled(job, std::move(*all));

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tarnwick/Platform/Text/EngineLines.h"
+
+#include <QImage>
+
+#include <vector>
+
+// Settles the characters of monospaced print by the picture's own glyphs. A terminal draws
+// every character in a cell of one size, so a letter looks the same, pixel for pixel, wherever
+// it stands; the engine, though, reads each word by itself and takes the same glyph for l in
+// one word, 1 or L in the next ("1ib32", "Libexec" beside "lib" and "local"). Where the words'
+// characters stand on one grid of cells, the cells that show the same glyph are grouped, and
+// when most of a group were read as one character, every cell of the group takes it.
+namespace tarnwick::GlyphConsensus {
+
+// The grid's step and the centre of its cell 0, in pixels; a step of 0 when the characters
+// stand on no grid (proportional print, or too few of them).
+struct Grid {
+    double step = 0;
+    double origin = 0;
+};
+Grid gridOf(const std::vector<std::vector<EngineLines::Word>>& lines);
+
+// The lines' words (boxes, characters and baselines in pixels of the ink image, dark on
+// white) with the characters of every group of alike glyphs settled as above. The words
+// that a group changed, or whose every character its group agreed with, are marked sure
+// (confidence 100). A word that holds a blank cell is split there.
+// Nothing changes where the characters stand on no grid.
+void settle(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines);
+
+} // namespace tarnwick::GlyphConsensus

@@ -1,0 +1,107 @@
+#include "Tarnwick/Platform/Text/GlyphConsensus.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+using ConsensusLines = std::vector<std::vector<EngineLines::Word>>;
+
+constexpr int consensusCell = 8;
+constexpr int consensusLineHeight = 16;
+
+// Lines of words drawn in monospaced print, each character in its cell (or, `proportional`,
+// each as wide as its letter would have it), with the engine's reading of each word: its own text where one is given, the
+// drawn one otherwise. Each symbol's box is its cell.
+struct ConsensusPage {
+    QImage ink;
+    ConsensusLines lines;
+};
+
+ConsensusPage consensusPage(const std::vector<std::vector<std::pair<QString, QString>>>& text, bool proportional = false)
+{
+    ConsensusPage page;
+    page.ink = QImage(400, consensusLineHeight * int(text.size()) + 8, QImage::Format_Grayscale8);
+    page.ink.fill(255);
+    QPainter painter(&page.ink);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (size_t l = 0; l < text.size(); ++l) {
+        const int baseline = 4 + consensusLineHeight * int(l) + 12;
+        std::vector<EngineLines::Word> words;
+        int x = 4;
+        for (const auto& [drawn, read] : text[l]) {
+            EngineLines::Word word{read.isEmpty() ? drawn : read, {}, 70, {}, baseline};
+            for (qsizetype i = 0; i < drawn.size(); ++i) {
+                const int width = proportional ? 5 + drawn[i].unicode() % 7 : consensusCell;
+                painter.drawText(QPoint(x, baseline), drawn.mid(i, 1));
+                const QRect cell(x, baseline - 11, width, consensusLineHeight - 2);
+                word.symbols.push_back({word.text.mid(i, 1), cell});
+                word.box |= cell;
+                x += width;
+            }
+            x += consensusCell;
+            words.push_back(word);
+        }
+        page.lines.push_back(words);
+    }
+    return page;
+}
+
+QStringList consensusTexts(const ConsensusLines& lines)
+{
+    QStringList texts;
+    for (const auto& words : lines) {
+        for (const EngineLines::Word& word : words)
+            texts.append(word.text);
+    }
+    return texts;
+}
+
+const std::vector<std::vector<std::pair<QString, QString>>> usrListing = {
+    {{QStringLiteral("$"), {}}, {QStringLiteral("ls"), {}}, {QStringLiteral("/usr"), {}}},
+    {{QStringLiteral("bin"), {}}, {QStringLiteral("lib"), {}}, {QStringLiteral("lib32"), QStringLiteral("1ib32")},
+     {QStringLiteral("lib64"), {}}, {QStringLiteral("libexec"), QStringLiteral("Libexec")},
+     {QStringLiteral("local"), {}}, {QStringLiteral("sbin"), {}}},
+    {{QStringLiteral("$"), {}}, {QStringLiteral("ls"), QStringLiteral("1s")}, {QStringLiteral("-l"), {}},
+     {QStringLiteral("/lib"), {}}},
+};
+
+} // namespace
+
+TEST(GlyphConsensus, GlyphsOfMonospacedPrintTakeTheCharacterMostOfTheirLikesWereReadAs)
+{
+    ConsensusPage page = consensusPage(usrListing);
+    const GlyphConsensus::Grid grid = GlyphConsensus::gridOf(page.lines);
+    EXPECT_NEAR(grid.step, consensusCell, 0.1);
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    EXPECT_EQ(consensusTexts(page.lines), QStringList({"$", "ls", "/usr", "bin", "lib", "lib32", "lib64", "libexec",
+                                                       "local", "sbin", "$", "ls", "-l", "/lib"}));
+    // Every glyph of "lib" is read alike elsewhere, "lib32" was mended: both are sure now;
+    // "sbin" is as far as its s, b and i go, but its n is seen in "bin" alone.
+    EXPECT_EQ(page.lines[1][1].confidence, 100);
+    EXPECT_EQ(page.lines[1][2].confidence, 100);
+    EXPECT_EQ(page.lines[1][6].confidence, 70);
+}
+
+TEST(GlyphConsensus, ProportionalPrintIsLeftAsRead)
+{
+    ConsensusPage page = consensusPage(usrListing, true);
+    EXPECT_EQ(GlyphConsensus::gridOf(page.lines).step, 0);
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    EXPECT_EQ(consensusTexts(page.lines), QStringList({"$", "ls", "/usr", "bin", "lib", "1ib32", "lib64", "Libexec",
+                                                       "local", "sbin", "$", "1s", "-l", "/lib"}));
+}
