@@ -21,10 +21,11 @@ using Lines = std::vector<std::vector<EngineLines::Word>>;
 constexpr size_t fewestOnGrid = 12;
 constexpr double gridAgreement = 0.75;
 // Two cells show the same glyph when their ink has the same size, stands on its baseline the
-// same way to a row, and differs by at most this much in any pixel (of 255): the ink image
-// judges each part against its own surroundings, which shade a glyph a little. Other letters
-// of a small bitmap font (c and o, H and M) differ by a few whole pixels.
-constexpr int alikeLevels = 48;
+// same way to a row, and, each glyph's darkest pixel taken as full ink, differs by at most
+// this much in any pixel (of 255): the ink image stretches each part's contrast by its own
+// surroundings, which also shade a glyph's edges a little. Other letters of a small bitmap
+// font (c and o, H and M) differ by a few whole pixels.
+constexpr int alikeLevels = 64;
 // A group settles its cells when this many or more of them, and more than half, were read
 // as one character.
 constexpr int fewestVotes = 3;
@@ -58,25 +59,35 @@ struct Cell {
     std::vector<EngineLines::Symbol> symbols;
 };
 
-// The word's characters by cell, left to right; nothing when they do not follow the grid.
+// The column of the cell a pixel column lies in.
+int columnAt(double x, const Grid& grid)
+{
+    return int(std::floor((x - grid.origin) / grid.step + 0.5));
+}
+
+// The word's characters by cell, left to right, one to a cell; nothing when they do not
+// follow the grid. The engine places the characters within a word only roughly ("1i" of
+// "1ib32" over one cell), the word itself to the pixel: a word of as many characters as the
+// cells its ink spans has one in each.
 std::optional<std::vector<Cell>> cellsOf(const EngineLines::Word& word, const Grid& grid)
 {
+    const int first = columnAt(word.box.left() + 0.5, grid);
+    const int last = columnAt(word.box.right() + 0.5, grid);
+    const bool spansItsCharacters = last - first + 1 == int(word.symbols.size());
     std::vector<Cell> cells;
     for (const EngineLines::Symbol& symbol : word.symbols) {
         if (symbol.text.isEmpty() || symbol.box.isEmpty())
             return std::nullopt;
-        const int column = int(std::lround((boxCentre(symbol.box) - grid.origin) / grid.step));
-        if (!cells.empty() && column < cells.back().column)
+        const int column = spansItsCharacters ? first + int(cells.size()) : columnAt(boxCentre(symbol.box), grid);
+        if (!cells.empty() && column <= cells.back().column)
             return std::nullopt;
-        if (cells.empty() || column != cells.back().column)
-            cells.push_back({column, {}, {}});
-        cells.back().text += symbol.text;
-        cells.back().symbols.push_back(symbol);
+        cells.push_back({column, symbol.text, {symbol}});
     }
     return cells;
 }
 
-// The ink of one cell cut to its tight box, and where that stands against the baseline.
+// The ink of one cell cut to its tight box, as darkness up to 255 at its darkest pixel, and
+// where that box stands against the baseline.
 struct Glyph {
     QImage ink;
     int belowBaseline = 0;  // the box's bottom row less the baseline's
@@ -125,22 +136,35 @@ std::optional<Glyph> glyphOf(const QImage& ink, const QRect& cell, int baseline)
     }
     if (tight.isEmpty())
         return std::nullopt;
-    return Glyph{ink.copy(tight), tight.bottom() - baseline};
+    QImage darkness = ink.copy(tight);
+    int darkest = 0;
+    for (int y = 0; y < darkness.height(); ++y) {
+        const uchar* row = darkness.constScanLine(y);
+        for (int x = 0; x < darkness.width(); ++x)
+            darkest = std::max(darkest, 255 - int(row[x]));
+    }
+    for (int y = 0; y < darkness.height(); ++y) {
+        uchar* row = darkness.scanLine(y);
+        for (int x = 0; x < darkness.width(); ++x)
+            row[x] = uchar((255 - int(row[x])) * 255 / darkest);
+    }
+    return Glyph{darkness, tight.bottom() - baseline};
 }
 
-bool alike(const Glyph& a, const Glyph& b)
+// How far apart two glyphs are: the largest difference of a pixel; nothing when their boxes
+// differ or stand otherwise against the baseline.
+std::optional<int> distance(const Glyph& a, const Glyph& b)
 {
     if (a.ink.size() != b.ink.size() || std::abs(a.belowBaseline - b.belowBaseline) > 1)
-        return false;
+        return std::nullopt;
+    int largest = 0;
     for (int y = 0; y < a.ink.height(); ++y) {
         const uchar* rowA = a.ink.constScanLine(y);
         const uchar* rowB = b.ink.constScanLine(y);
-        for (int x = 0; x < a.ink.width(); ++x) {
-            if (std::abs(int(rowA[x]) - int(rowB[x])) > alikeLevels)
-                return false;
-        }
+        for (int x = 0; x < a.ink.width(); ++x)
+            largest = std::max(largest, std::abs(int(rowA[x]) - int(rowB[x])));
     }
-    return true;
+    return largest;
 }
 
 // Where a cell of a word stands: which word, which of its cells.
@@ -241,12 +265,20 @@ void settle(const QImage& ink, Lines& lines)
                 std::optional<Glyph> glyph = glyphOf(ink, cellArea((*wordCells)[c].column, run), word.baseline);
                 if (!glyph)
                     continue;
-                const auto group = std::find_if(groups.begin(), groups.end(),
-                                                [&](const GlyphGroup& known) { return alike(known.glyph, *glyph); });
-                if (group == groups.end())
-                    groups.push_back({std::move(*glyph), {{l, w, c}}});
+                // The likest group, so that the order the cells come in does not decide it.
+                GlyphGroup* likest = nullptr;
+                int nearest = alikeLevels + 1;
+                for (GlyphGroup& known : groups) {
+                    const std::optional<int> apart = distance(known.glyph, *glyph);
+                    if (apart && *apart < nearest) {
+                        nearest = *apart;
+                        likest = &known;
+                    }
+                }
+                if (likest)
+                    likest->places.push_back({l, w, c});
                 else
-                    group->places.push_back({l, w, c});
+                    groups.push_back({std::move(*glyph), {{l, w, c}}});
             }
         }
     }
