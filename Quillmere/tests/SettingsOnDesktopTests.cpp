@@ -92,7 +92,10 @@ TEST_F(SettingsOnDesktop, AShortcutRecordedInTheSettingsWorksAtOnceAndAClashIsSh
     ShortcutField* area = nullptr;
     ASSERT_TRUE(runUntil([&] { return (area = fieldOf(window, Hotkeys::captureArea)) != nullptr; }));
 
-    // Recorded from real key presses: the recorder holds the keyboard meanwhile.
+    // Recorded from real key presses: the recorder holds the keyboard meanwhile. The window
+    // is active first: on the shared display another test's window may have the focus.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* button = area->recorder()->findChild<QPushButton*>();
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
