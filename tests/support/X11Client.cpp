@@ -192,6 +192,12 @@ bool X11Client::isViewable(xcb_window_t window) const
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+xcb_window_t X11Client::firstViewableClient() const
+{
+    const QList<xcb_window_t> clients = clientList();
+    return !clients.isEmpty() && isViewable(clients.first()) ? clients.first() : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 std::optional<QPoint> X11Client::rootPosition(xcb_window_t window) const
 {
     const auto reply = owned(xcb_translate_coordinates_reply(

@@ -40,6 +40,8 @@ public:
     void destroyWindow(xcb_window_t window) const;
 
     QList<xcb_window_t> clientList() const;
+    // The window manager's first client once it is viewable; XCB_WINDOW_NONE until then.
+    xcb_window_t firstViewableClient() const;
     // _NET_CLIENT_LIST_STACKING, bottom to top.
     QList<xcb_window_t> stacking() const;
     xcb_window_t selectionOwner(const char* selection) const;

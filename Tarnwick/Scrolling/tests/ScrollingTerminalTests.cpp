@@ -120,14 +120,7 @@ TEST(ScrollingTerminalTest, AutoScrollGivesEveryLineOfTheScrollbackOnce)
                 QStringLiteral(R"(stty -echo; seq 1 %1; printf '\033[?25l'; sleep 1000)").arg(lineCount)});
     X11Client x(desktop.name());
     xcb_window_t window = XCB_WINDOW_NONE;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto clients = x.clientList();
-            if (!clients.isEmpty() && x.isViewable(clients.first()))
-                window = clients.first();
-            return window != XCB_WINDOW_NONE;
-        },
-        20000))
+    ASSERT_TRUE(waitUntil([&] { return (window = x.firstViewableClient()) != XCB_WINDOW_NONE; }, 20000))
         << "no xterm window came up";
     const auto area = x.rootGeometry(window);
     ASSERT_TRUE(area);
@@ -187,14 +180,7 @@ TEST(ScrollingTerminalTest, AutoScrollOverAPagerThatIgnoresTheWheelLeavesTheCapt
                 QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("seq 1 %1 | less").arg(lineCount)});
     X11Client x(desktop.name());
     xcb_window_t window = XCB_WINDOW_NONE;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto clients = x.clientList();
-            if (!clients.isEmpty() && x.isViewable(clients.first()))
-                window = clients.first();
-            return window != XCB_WINDOW_NONE;
-        },
-        20000))
+    ASSERT_TRUE(waitUntil([&] { return (window = x.firstViewableClient()) != XCB_WINDOW_NONE; }, 20000))
         << "no xterm window came up";
     const auto area = x.rootGeometry(window);
     ASSERT_TRUE(area);

@@ -193,14 +193,7 @@ TEST(TerminalText, ALiveXtermSessionReadsWordForWord)
                                          .arg(terminalSession)});
         X11Client x(desktop.name());
         xcb_window_t window = XCB_WINDOW_NONE;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto clients = x.clientList();
-                if (!clients.isEmpty() && x.isViewable(clients.first()))
-                    window = clients.first();
-                return window != XCB_WINDOW_NONE;
-            },
-            20000))
+        ASSERT_TRUE(waitUntil([&] { return (window = x.firstViewableClient()) != XCB_WINDOW_NONE; }, 20000))
             << "no xterm window came up";
         const auto area = x.rootGeometry(window);
         ASSERT_TRUE(area);
