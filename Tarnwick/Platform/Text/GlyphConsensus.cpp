@@ -28,7 +28,7 @@ constexpr double gridAgreement = 0.75;
 constexpr int alikeLevels = 64;
 // A group settles its cells when this many or more of them, and more than half, were read
 // as one character.
-constexpr int fewestVotes = 3;
+constexpr int fewestVotes = 2;
 
 double boxCentre(const QRect& box)
 {
@@ -65,8 +65,7 @@ int columnAt(double x, const Grid& grid)
     return int(std::floor((x - grid.origin) / grid.step + 0.5));
 }
 
-// The word's characters by cell, left to right, one to a cell; nothing when they do not
-// follow the grid. The engine places the characters within a word only roughly ("1i" of
+// The word's characters by cell, left to right; nothing when they do not follow the grid. The engine places the characters within a word only roughly ("1i" of
 // "1ib32" over one cell), the word itself to the pixel: a word of as many characters as the
 // cells its ink spans has one in each.
 std::optional<std::vector<Cell>> cellsOf(const EngineLines::Word& word, const Grid& grid)
@@ -79,8 +78,15 @@ std::optional<std::vector<Cell>> cellsOf(const EngineLines::Word& word, const Gr
         if (symbol.text.isEmpty() || symbol.box.isEmpty())
             return std::nullopt;
         const int column = spansItsCharacters ? first + int(cells.size()) : columnAt(boxCentre(symbol.box), grid);
-        if (!cells.empty() && column <= cells.back().column)
+        if (!cells.empty() && column < cells.back().column)
             return std::nullopt;
+        if (!cells.empty() && column == cells.back().column) {
+            // One glyph the engine took for two ("b" as "65"): the cell holds both readings
+            // until its group settles it.
+            cells.back().text += symbol.text;
+            cells.back().symbols.push_back(symbol);
+            continue;
+        }
         cells.push_back({column, symbol.text, {symbol}});
     }
     return cells;

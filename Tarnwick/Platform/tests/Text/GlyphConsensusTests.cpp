@@ -74,6 +74,9 @@ const std::vector<std::vector<std::pair<QString, QString>>> usrListing = {
      {QStringLiteral("local"), {}}, {QStringLiteral("sbin"), {}}},
     {{QStringLiteral("$"), {}}, {QStringLiteral("ls"), QStringLiteral("1s")}, {QStringLiteral("-l"), {}},
      {QStringLiteral("/lib"), {}}},
+    // An m seen three times, once read as a Cyrillic letter.
+    {{QStringLiteral("games"), {}}, {QStringLiteral("libm.so"), QStringLiteral("lib\u0442.so")},
+     {QStringLiteral("man"), {}}},
 };
 
 } // namespace
@@ -87,12 +90,31 @@ TEST(GlyphConsensus, GlyphsOfMonospacedPrintTakeTheCharacterMostOfTheirLikesWere
     GlyphConsensus::settle(page.ink, page.lines);
 
     EXPECT_EQ(consensusTexts(page.lines), QStringList({"$", "ls", "/usr", "bin", "lib", "lib32", "lib64", "libexec",
-                                                       "local", "sbin", "$", "ls", "-l", "/lib"}));
+                                                       "local", "sbin", "$", "ls", "-l", "/lib", "games", "libm.so",
+                                                       "man"}));
     // Every glyph of "lib" is read alike elsewhere, "lib32" was mended: both are sure now;
-    // "sbin" is as far as its s, b and i go, but its n is seen in "bin" alone.
+    // "/usr" is as far as its / and s go, but its u and r are seen nowhere else.
     EXPECT_EQ(page.lines[1][1].confidence, 100);
     EXPECT_EQ(page.lines[1][2].confidence, 100);
-    EXPECT_EQ(page.lines[1][6].confidence, 70);
+    EXPECT_EQ(page.lines[0][2].confidence, 70);
+}
+
+// The engine now and then takes one glyph for two characters, placed over its one cell.
+TEST(GlyphConsensus, AGlyphReadAsTwoCharactersTakesItsLikesCharacter)
+{
+    ConsensusPage page = consensusPage(usrListing);
+    EngineLines::Word& lib32 = page.lines[1][2];
+    const QRect b = lib32.symbols[2].box;
+    const QRect leftHalf(b.left(), b.top(), b.width() / 2, b.height());
+    const QRect rightHalf(b.left() + b.width() / 2, b.top(), b.width() - b.width() / 2, b.height());
+    lib32.text = QStringLiteral("1i6532");
+    lib32.symbols = {lib32.symbols[0], lib32.symbols[1], {QStringLiteral("6"), leftHalf},
+                     {QStringLiteral("5"), rightHalf}, lib32.symbols[3], lib32.symbols[4]};
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    EXPECT_EQ(page.lines[1][2].text, QStringLiteral("lib32"));
+    EXPECT_EQ(page.lines[1][2].symbols.size(), 5u);
 }
 
 TEST(GlyphConsensus, ProportionalPrintIsLeftAsRead)
@@ -103,5 +125,6 @@ TEST(GlyphConsensus, ProportionalPrintIsLeftAsRead)
     GlyphConsensus::settle(page.ink, page.lines);
 
     EXPECT_EQ(consensusTexts(page.lines), QStringList({"$", "ls", "/usr", "bin", "lib", "1ib32", "lib64", "Libexec",
-                                                       "local", "sbin", "$", "1s", "-l", "/lib"}));
+                                                       "local", "sbin", "$", "1s", "-l", "/lib", "games",
+                                                       "lib\u0442.so", "man"}));
 }

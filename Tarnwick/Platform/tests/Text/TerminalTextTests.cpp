@@ -116,9 +116,8 @@ QString commandLineReading(const QImage& image)
 // settled by its likes.
 constexpr qsizetype wholeSession = 9;
 constexpr qsizetype commandsAndListing = 6;
-// Of the some sixty words, the l of a word the engine read as 1 or L where the cells around
-// it stand off the grid its other characters keep may still be missed.
-constexpr qsizetype mostMisread = 2;
+// Of the some sixty words, none may be missed.
+constexpr qsizetype mostMisread = 0;
 
 void expectReadAsWritten(const QImage& image, const char* what, qsizetype held)
 {
