@@ -484,13 +484,19 @@ TEST_F(BrackwenOnPrivateDesktop, AWindowPickedOnTheOverlayIsCapturedActiveWithIt
         return xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Terminal$")}, &found) == 0;
     }));
     const QString terminal = QString::fromLatin1(found.trimmed());
-    ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), terminal}), 0);
     const auto activeWindow = [&] {
         QByteArray active;
         xdotool({QStringLiteral("getactivewindow")}, &active);
         return QString::fromLatin1(active.trimmed());
     };
-    ASSERT_EQ(activeWindow(), terminal);
+    // The app may still be settling in beside it (its tray icon, its first windows): the
+    // terminal is activated until it stays so.
+    ASSERT_TRUE(waitUntil([&] {
+        if (activeWindow() == terminal)
+            return true;
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), terminal});
+        return false;
+    }, 20000)) << "the terminal did not become the active window";
 
     brackwen::testing::X11Client x(desktop.name());
     const auto window = xcb_window_t(terminal.toUInt());

@@ -89,6 +89,11 @@ std::optional<std::vector<Cell>> cellsOf(const EngineLines::Word& word, const Gr
         }
         cells.push_back({column, symbol.text, {symbol}});
     }
+    // Two characters over one cell stand for one glyph only where the cells follow each other
+    // without a gap; otherwise the engine may have put two glyphs' readings there.
+    const bool merged = cells.size() < word.symbols.size();
+    if (merged && cells.back().column - cells.front().column + 1 != int(cells.size()))
+        return std::nullopt;
     return cells;
 }
 

@@ -117,6 +117,23 @@ TEST(GlyphConsensus, AGlyphReadAsTwoCharactersTakesItsLikesCharacter)
     EXPECT_EQ(page.lines[1][2].symbols.size(), 5u);
 }
 
+// Two readings over one cell while another cell has none: which glyph each stood for is not
+// known, and the word is left as read.
+TEST(GlyphConsensus, TwoReadingsOverOneCellBesideAnUnreadCellAreLeftAsRead)
+{
+    ConsensusPage page = consensusPage(usrListing);
+    EngineLines::Word& lib32 = page.lines[1][2];
+    const QRect first = lib32.symbols[0].box;
+    lib32.text = QStringLiteral("li32");
+    lib32.symbols = {{QStringLiteral("l"), first.adjusted(0, 0, -first.width() / 2, 0)},
+                     {QStringLiteral("i"), first.adjusted(first.width() / 2, 0, 0, 0)}, lib32.symbols[3],
+                     lib32.symbols[4]};
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    EXPECT_EQ(page.lines[1][2].text, QStringLiteral("li32"));
+}
+
 TEST(GlyphConsensus, ProportionalPrintIsLeftAsRead)
 {
     ConsensusPage page = consensusPage(usrListing, true);
