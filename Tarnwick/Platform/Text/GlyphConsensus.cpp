@@ -27,7 +27,7 @@ constexpr double gridAgreement = 0.75;
 // font (c and o, H and M) differ by a few whole pixels.
 constexpr int alikeLevels = 64;
 // A group settles its cells when this many or more of them, and more than half, were read
-// as one character.
+// as one character: two of three is enough, as a letter may stand only thrice on a screen.
 constexpr int fewestVotes = 2;
 
 double boxCentre(const QRect& box)
@@ -65,9 +65,10 @@ int columnAt(double x, const Grid& grid)
     return int(std::floor((x - grid.origin) / grid.step + 0.5));
 }
 
-// The word's characters by cell, left to right; nothing when they do not follow the grid. The engine places the characters within a word only roughly ("1i" of
-// "1ib32" over one cell), the word itself to the pixel: a word of as many characters as the
-// cells its ink spans has one in each.
+// The word's characters by cell, left to right; nothing when they do not follow the grid.
+// The engine places the characters within a word only roughly ("1i" of "1ib32" over one
+// cell), the word itself to the pixel: a word of as many characters as the cells its ink
+// spans has one in each.
 std::optional<std::vector<Cell>> cellsOf(const EngineLines::Word& word, const Grid& grid)
 {
     const int first = columnAt(word.box.left() + 0.5, grid);
