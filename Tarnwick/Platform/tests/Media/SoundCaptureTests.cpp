@@ -71,7 +71,8 @@ TEST(SoundCaptureTest, RecordsASourceAsFloatsAt48kHzStampedOnTheHostClock)
                 // Once settled, buffers follow each other without gaps or overlaps, also when
                 // they come in bursts. (Right after opening, the stamps of a backlog are still
                 // being refined.) On a loaded machine the server's reports may drift past the
-                // allowance; the stamps then move once, by little more than the allowance.
+                // allowance; the stamps then move once: by little more than the allowance where
+                // the source keeps its pace, by as much as its bursts slipped where it does not.
                 ++settledBuffers;
                 const qint64 step = b.time - collected.buffers[i - 1].endTime();
                 if (std::abs(step) > 1000)
@@ -81,8 +82,11 @@ TEST(SoundCaptureTest, RecordsASourceAsFloatsAt48kHzStampedOnTheHostClock)
         }
         EXPECT_GT(settledBuffers, 0);
         EXPECT_LE(steps.size(), 1u) << testing::PrintToString(steps);
-        for (const qint64 step : steps)
-            EXPECT_LT(std::abs(step), 20'000) << testing::PrintToString(steps);
+        for (const qint64 step : steps) {
+            if (c.steady) {
+                EXPECT_LT(std::abs(step), 20'000) << testing::PrintToString(steps);
+            }
+        }
         // The stamps follow the host clock: a microphone's last sound was taken before now;
         // the speakers' sound is read a moment before it is heard, and stamped when heard.
         EXPECT_LT(collected.buffers.back().endTime(), stopped + (c.steady ? 50'000 : 5'000));
