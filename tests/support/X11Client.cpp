@@ -1,5 +1,7 @@
 #include "tests/support/X11Client.h"
 
+#include "tests/support/Polling.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -196,6 +198,13 @@ xcb_window_t X11Client::firstViewableClient() const
 {
     const QList<xcb_window_t> clients = clientList();
     return !clients.isEmpty() && isViewable(clients.first()) ? clients.first() : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_window_t X11Client::waitForFirstViewableClient(int milliseconds) const
+{
+    xcb_window_t window = XCB_WINDOW_NONE;
+    waitUntil([&] { return (window = firstViewableClient()) != XCB_WINDOW_NONE; }, milliseconds);
+    return window;
 }
 
 std::optional<QPoint> X11Client::rootPosition(xcb_window_t window) const

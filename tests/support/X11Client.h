@@ -42,6 +42,9 @@ public:
     QList<xcb_window_t> clientList() const;
     // The window manager's first client once it is viewable; XCB_WINDOW_NONE until then.
     xcb_window_t firstViewableClient() const;
+    // The same, waited for up to the given time (a program just started); XCB_WINDOW_NONE
+    // when none came up.
+    xcb_window_t waitForFirstViewableClient(int milliseconds) const;
     // _NET_CLIENT_LIST_STACKING, bottom to top.
     QList<xcb_window_t> stacking() const;
     xcb_window_t selectionOwner(const char* selection) const;

@@ -119,9 +119,8 @@ TEST(ScrollingTerminalTest, AutoScrollGivesEveryLineOfTheScrollbackOnce)
                 QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                 QStringLiteral(R"(stty -echo; seq 1 %1; printf '\033[?25l'; sleep 1000)").arg(lineCount)});
     X11Client x(desktop.name());
-    xcb_window_t window = XCB_WINDOW_NONE;
-    ASSERT_TRUE(waitUntil([&] { return (window = x.firstViewableClient()) != XCB_WINDOW_NONE; }, 20000))
-        << "no xterm window came up";
+    const xcb_window_t window = x.waitForFirstViewableClient(20000);
+    ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << "no xterm window came up";
     const auto area = x.rootGeometry(window);
     ASSERT_TRUE(area);
     ASSERT_EQ(area->width() % columns, 0) << area->width();
@@ -179,9 +178,8 @@ TEST(ScrollingTerminalTest, AutoScrollOverAPagerThatIgnoresTheWheelLeavesTheCapt
                 QStringLiteral("-xrm"), QStringLiteral("XTerm.vt100.alternateScroll: false"), QStringLiteral("-e"),
                 QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("seq 1 %1 | less").arg(lineCount)});
     X11Client x(desktop.name());
-    xcb_window_t window = XCB_WINDOW_NONE;
-    ASSERT_TRUE(waitUntil([&] { return (window = x.firstViewableClient()) != XCB_WINDOW_NONE; }, 20000))
-        << "no xterm window came up";
+    const xcb_window_t window = x.waitForFirstViewableClient(20000);
+    ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << "no xterm window came up";
     const auto area = x.rootGeometry(window);
     ASSERT_TRUE(area);
     const QSize cell(area->width() / columns, area->height() / rows);

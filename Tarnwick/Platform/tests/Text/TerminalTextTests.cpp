@@ -191,9 +191,8 @@ TEST(TerminalText, ALiveXtermSessionReadsWordForWord)
                                      QStringLiteral(R"(stty -echo; cat '%1.txt'; printf '\033[?25l'; exec sleep 1000)")
                                          .arg(terminalSession)});
         X11Client x(desktop.name());
-        xcb_window_t window = XCB_WINDOW_NONE;
-        ASSERT_TRUE(waitUntil([&] { return (window = x.firstViewableClient()) != XCB_WINDOW_NONE; }, 20000))
-            << "no xterm window came up";
+        const xcb_window_t window = x.waitForFirstViewableClient(20000);
+        ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << "no xterm window came up";
         const auto area = x.rootGeometry(window);
         ASSERT_TRUE(area);
         QImage image;
