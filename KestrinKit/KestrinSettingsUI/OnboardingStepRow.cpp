@@ -3,8 +3,12 @@
 #include "KestrinKit/KestrinSettingsUI/IconTile.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <mutex>
 
 namespace kestrin {
 
@@ -15,10 +19,42 @@ constexpr int spacing = 10;
 constexpr QMargins padding{8, 5, 8, 5};
 const QColor checkGreen(0x34, 0xc7, 0x59);
 
+// A button that tells assistive tools which step is the current one: its row is selected.
+class StepRowAccessible final : public QAccessibleWidget {
+public:
+    explicit StepRowAccessible(OnboardingStepRow* row) : QAccessibleWidget(row, QAccessible::Button) { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row()->isCurrent();
+        return state;
+    }
+    QStringList actionNames() const override { return row()->isEnabled() ? QStringList{pressAction()} : QStringList(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && row()->isEnabled())
+            row()->click();
+    }
+
+private:
+    OnboardingStepRow* row() const { return static_cast<OnboardingStepRow*>(widget()); }
+};
+
+QAccessibleInterface* makeStepRowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1StringView(OnboardingStepRow::staticMetaObject.className()))
+        return new StepRowAccessible(static_cast<OnboardingStepRow*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 OnboardingStepRow::OnboardingStepRow(OnboardingStep step, QWidget* parent) : QAbstractButton(parent), m_step(std::move(step))
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(makeStepRowAccessible); });
     setText(m_step.title);
     setAccessibleName(m_step.title);
     setFont(SettingsStyle::font(13));
@@ -31,10 +67,17 @@ void OnboardingStepRow::setState(bool reached, bool current, bool done)
 {
     if (m_reached == reached && m_current == current && m_done == done)
         return;
+    const bool selectionMoved = m_current != current;
     m_reached = reached;
     m_current = current;
     m_done = done;
     update();
+    if (selectionMoved) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QColor OnboardingStepRow::tileColor() const

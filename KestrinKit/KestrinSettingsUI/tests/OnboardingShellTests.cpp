@@ -8,6 +8,7 @@
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
 #include "tests/support/RunUntil.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -147,6 +148,30 @@ TEST(OnboardingShell, ReturnMovesOnAndTheOldButtonsGoLater)
     ASSERT_EQ(f.shell.buttons().size(), 1);
     EXPECT_NE(f.shell.buttons().first(), first.data());
     EXPECT_TRUE(first.isNull() || first->isHidden());
+}
+
+// Assistive tools see which step is the current one, and the selection follows the flow.
+TEST(OnboardingShell, CurrentStepRowIsSelectedForAssistiveTools)
+{
+    ShellFixture f;
+    const auto selected = [&] {
+        std::vector<bool> seen;
+        for (OnboardingStepRow* row : f.shell.stepRows()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+            EXPECT_TRUE(face && face->state().selectable);
+            seen.push_back(face && face->state().selected);
+        }
+        return seen;
+    };
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, false, false, false, false}));
+    f.next()->click();
+    f.next()->click();
+    EXPECT_EQ(selected(), (std::vector<bool>{false, false, true, false, false, false}));
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(f.shell.stepRows()[0]);
+    ASSERT_TRUE(first->actionInterface());
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.flow.index(), 0);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, false, false, false, false}));
 }
 
 namespace {
