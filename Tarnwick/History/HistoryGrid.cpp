@@ -41,7 +41,7 @@ public:
         if (kind != QAccessible::Name)
             return {};
         const std::optional<HistoryGrid::Tile> tile = grid()->tile(index);
-        return tile ? HistoryTile::accessibleText(tile->item, model().zone()) : QString();
+        return tile ? HistoryTile::accessibleText(tile->item, grid()->zone()) : QString();
     }
     QRect elementRect(int index) const override
     {
@@ -274,16 +274,17 @@ HistoryTile::Preview HistoryGrid::previewState(const QUuid& id) const
 std::optional<CaptureItem> HistoryGrid::itemAt(const QPoint& point) const
 {
     const std::optional<qsizetype> index = tileIndexAt(point);
-    if (!index)
+    const std::optional<Tile> under = index ? tile(*index) : std::nullopt;
+    if (!under)
         return std::nullopt;
-    return tile(*index)->item;
+    return under->item;
 }
 
 qsizetype HistoryGrid::tileCount() const
 {
     if (m_sections.isEmpty())
         return 0;
-    return m_sections.last().first + m_model.days()[m_sections.last().day].items.size();
+    return m_sections.last().first + m_days[m_sections.last().day].items.size();
 }
 
 std::optional<HistoryGrid::Tile> HistoryGrid::tile(qsizetype index) const
@@ -294,7 +295,7 @@ std::optional<HistoryGrid::Tile> HistoryGrid::tile(qsizetype index) const
                                         [](qsizetype i, const Section& s) { return i < s.first; });
     const Section& section = *(after - 1);
     const qsizetype inDay = index - section.first;
-    return Tile{m_model.days()[section.day].items[inDay],
+    return Tile{m_days[section.day].items[inDay],
                 tileContentRect(section, inDay).translated(0, -verticalScrollBar()->value())};
 }
 

@@ -35,6 +35,9 @@ public:
     explicit HistoryGrid(HistoryModel& model, QWidget* parent = nullptr);
 
     HistoryModel& model() const { return m_model; }
+    // The zone the tiles were last grouped in. Every question about the tiles is answered from
+    // that layout, the one on screen, until the next paint regroups them in the system's zone.
+    QTimeZone zone() const { return m_zone; }
 
     // The tile under a point of the viewport.
     std::optional<CaptureItem> itemAt(const QPoint& point) const;

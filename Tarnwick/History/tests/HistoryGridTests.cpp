@@ -1,5 +1,7 @@
 // The painted grid as assistive tools and tooltips see it.
+#include "Tarnwick/History/HistoryActions.h"
 #include "Tarnwick/History/HistoryGrid.h"
+#include "Tarnwick/History/HistoryMenu.h"
 #include "Tarnwick/History/HistoryModel.h"
 #include "Tarnwick/History/HistoryTile.h"
 #include "Tarnwick/History/tests/HistoryFakes.h"
@@ -7,8 +9,11 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolTip>
 
@@ -136,4 +141,64 @@ TEST_F(GridFixture, TheWarningSignAndTheSavedMarkExplainThemselvesAndNothingElse
         hover(point);
         EXPECT_TRUE(runUntil([] { return !QToolTip::isVisible(); })) << point.x() << "," << point.y();
     }
+}
+
+// The system's zone changes while the window is open; the grid regroups at its next paint, and
+// until then whatever the pointer or an assistive tool reaches is the tile shown there.
+TEST(HistoryGridZone, BeforeTheRegroupingPaintTheTileUnderThePointerIsTheOneActedOn)
+{
+    // In UTC: a on the 11th, b and c on the 10th. Two hours east: a and b on the 11th, c on the 10th.
+    const CaptureItem a = historyItem(QStringLiteral("2026-12-11T01:00:00Z"));
+    const CaptureItem b = historyItem(QStringLiteral("2026-12-10T23:00:00Z"));
+    const CaptureItem c = historyItem(QStringLiteral("2026-12-10T20:00:00Z"));
+    QTimeZone zone = QTimeZone::utc();
+    FakeHistoryLibrary library;
+    HistoryModel model{library,
+                       std::make_unique<HistoryPreviews>(
+                           [](const CaptureItem&, int) -> std::optional<QImage> { return QImage(8, 6, QImage::Format_ARGB32); },
+                           240),
+                       [&] { return zone; }};
+    model.reload();
+    library.answerLast({a, b, c});
+    ASSERT_TRUE(runUntil([&] { return model.items().size() == 3; }));
+    HistoryGrid grid{model};
+    grid.resize(700, 500);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(runUntil([&] { return grid.shownItems().size() == 3; }));
+    const QPoint onB = grid.tileRect(b.id())->center();
+
+    // Delivered at once, so no paint comes between the change and the pointer.
+    zone = QTimeZone(2 * 3600);
+    ASSERT_EQ(model.days().size(), 2);
+    ASSERT_EQ(model.days()[0].items.size(), 2) << "the model has regrouped";
+    ASSERT_EQ(grid.tileCount(), 3);
+    for (qsizetype i = 0; i < grid.tileCount(); ++i) {
+        const std::optional<HistoryGrid::Tile> tile = grid.tile(i);
+        ASSERT_TRUE(tile) << i;
+        EXPECT_EQ(grid.itemAt(tile->rect.center())->id(), tile->item.id()) << i;
+    }
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_EQ(access->childCount(), 3);
+    const QPoint globalB = grid.viewport()->mapToGlobal(onB);
+    EXPECT_EQ(access->childAt(globalB.x(), globalB.y())->text(QAccessible::Name),
+              HistoryTile::accessibleText(b, QTimeZone::utc()));
+
+    QMouseEvent press(QEvent::MouseButtonPress, onB, globalB, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &press);
+    EXPECT_EQ(model.selection(), QSet<QUuid>{b.id()});
+
+    FakeDesktop desktop;
+    HistoryActions actions{library, desktop, [](const AppAction&) { }};
+    QObject::connect(&grid, &HistoryGrid::menuRequested, &grid, [&](const CaptureItem& item, const QPoint&) {
+        const std::unique_ptr<QMenu> menu = HistoryMenu::make(item, model, actions, &grid);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Remove from History"))
+                action->trigger();
+    });
+    model.setSelection({});
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onB, globalB);
+    QCoreApplication::sendEvent(grid.viewport(), &menu);
+    EXPECT_TRUE(runUntil([&] { return !library.removed.isEmpty(); }));
+    EXPECT_EQ(library.removed, QList<QUuid>{b.id()});
 }
