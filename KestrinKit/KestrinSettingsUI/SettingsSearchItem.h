@@ -22,6 +22,9 @@ struct SettingsSearchItem {
     std::optional<QString> subtitle;
     QStringList keywords;
     ControlFactory control;
+    // What the control was made from besides its value (the entries of a menu); a result row
+    // whose control was made from something else is made anew.
+    QStringList madeFrom{};
 
     // The section's key, "|", the title: two settings of one section with one title share it.
     QString id() const;

@@ -95,9 +95,10 @@ bool followSubtitle(SettingRow& row, const std::optional<QString>& subtitle)
 SettingRow* SettingsSearchResults::row(const SettingsSearchItem& item, const QString& key)
 {
     SettingRow*& kept = m_rows[key];
-    if (kept && kept->title() == item.title && followSubtitle(*kept, item.subtitle))
+    if (kept && kept->title() == item.title && fits(*kept, item, key))
         return kept;
     delete kept;
+    m_madeFrom.insert(key, item.madeFrom);
     QWidget* control = nullptr;
     if (item.control) {
         control = item.control();
@@ -231,11 +232,17 @@ bool SettingsSearchResults::followSubtitles()
     QHash<QString, int> seen;
     for (const SettingsSearchItem& item : std::as_const(m_found)) {
         const QString id = item.id();
-        SettingRow* kept = m_rows.value(id + QLatin1Char('#') + QString::number(seen[id]++));
-        if (kept && !followSubtitle(*kept, item.subtitle))
+        const QString key = id + QLatin1Char('#') + QString::number(seen[id]++);
+        SettingRow* kept = m_rows.value(key);
+        if (kept && !fits(*kept, item, key))
             return false;
     }
     return true;
+}
+
+bool SettingsSearchResults::fits(SettingRow& row, const SettingsSearchItem& item, const QString& key) const
+{
+    return m_madeFrom.value(key) == item.madeFrom && followSubtitle(row, item.subtitle);
 }
 
 QStringList SettingsSearchResults::shownSections() const

@@ -68,8 +68,9 @@ private:
     // The rows and sections the query shows, in order, made or not.
     QStringList plan() const;
     // The kept rows' explanations as the items now have them; false when a row needs making
-    // anew for it.
+    // anew, for its explanation or for what its control was made from.
     bool followSubtitles();
+    bool fits(SettingRow& row, const SettingsSearchItem& item, const QString& key) const;
     void place();
 
     QList<SettingsSectionInfo> m_sections;
@@ -80,6 +81,7 @@ private:
     QLabel* m_placeholderTitle;
     QHash<QString, Group> m_groups;
     QHash<QString, SettingRow*> m_rows;
+    QHash<QString, QStringList> m_madeFrom; // by the keys of m_rows
     QSet<SettingRow*> m_shownRows;
     QStringList m_shown;
     QString m_query;

@@ -63,7 +63,7 @@ QList<kestrin::SettingsSearchItem> SettingsCatalog::searchItems() const
                 // The card's title is searched too; a card without one adds an empty word,
                 // which no query matches.
                 items.append({rawValue(section), row.title, row.subtitle, row.keywords + QStringList{group.title.value_or(QString())},
-                              row.content});
+                              row.content, row.madeFrom});
             }
         }
     }

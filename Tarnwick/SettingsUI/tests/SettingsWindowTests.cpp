@@ -248,6 +248,62 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuOfTheKeptPageFollowsTheDevices)
     window.window()->close();
 }
 
+// The Microphone menu that a search found follows the devices as the page's menu does.
+TEST_F(SettingsWindowTest, TheMicrophoneMenuASearchFoundFollowsTheDevices)
+{
+    using Devices = QList<Microphones::Device>;
+    const Microphones::Device usb{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")};
+    const Microphones::Device desk{QStringLiteral("desk-2"), QStringLiteral("Desk Microphone")};
+    Devices devices{usb};
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
+    catalog.setMicrophones([&devices] { return devices; },
+                           [&listeners](QObject* receiver, std::function<void()> changed) {
+                               listeners.append({receiver, std::move(changed)});
+                           });
+    store.changeRecording([](RecordingSettings& r) { r.microphoneID = QStringLiteral("usb-1"); });
+    SettingsWindowController window(catalog, defaults.get());
+    window.show();
+    window.navigation().setQuery(QStringLiteral("microphone"));
+    const auto results = [&] { return window.view()->shell()->results(); };
+    ASSERT_TRUE(runUntil([&] { return results() && results()->complete(); }));
+    const auto menu = [&] {
+        std::pair<QStringList, QString> seen;
+        for (kestrin::SettingRow* row : results()->shownRows(QStringLiteral("recording"))) {
+            auto* picker = row->title() == QStringLiteral("Microphone") ? qobject_cast<kestrin::MenuPicker*>(row->control())
+                                                                         : nullptr;
+            if (!picker)
+                continue;
+            for (QAction* action : picker->menu()->actions())
+                seen.first.append(action->text());
+            seen.second = picker->label()->text();
+        }
+        return seen;
+    };
+    ASSERT_EQ(menu(), std::pair(QStringList{"System default", "USB Microphone"}, QStringLiteral("USB Microphone")));
+
+    const struct {
+        const char* what;
+        Devices devices;
+        QStringList entries;
+        QString shown;
+    } steps[] = {
+        {"another is plugged in", {usb, desk}, {"System default", "USB Microphone", "Desk Microphone"}, "USB Microphone"},
+        {"the chosen one is unplugged", {desk}, {"System default", "Desk Microphone", "Not connected"}, "Not connected"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        devices = step.devices;
+        for (const auto& [receiver, changed] : listeners) {
+            if (receiver)
+                changed();
+        }
+        EXPECT_TRUE(runUntil([&] { return menu() == std::pair(step.entries, step.shown); }))
+            << menu().first.join(u',').toStdString() << " / " << menu().second.toStdString();
+    }
+    EXPECT_EQ(window.navigation().query(), QStringLiteral("microphone")) << "the search stays";
+    window.window()->close();
+}
+
 // Two actions on the same keys: under each recorder the warning shows whole, in its row, and
 // says what a press does.
 TEST_F(SettingsWindowTest, AClashWarningShowsWholeInItsRow)
