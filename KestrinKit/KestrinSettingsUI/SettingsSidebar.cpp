@@ -5,6 +5,7 @@
 #include "KestrinKit/KestrinSettingsUI/KitText.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
+#include "KestrinKit/KestrinSystem/WindowKeys.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,7 @@ SettingsSidebar::SettingsSidebar(SettingsNavigation* navigation, const QList<QLi
     m_search->setPlaceholderText(kitText("Search settings…"));
     m_search->setClearButtonEnabled(true);
     m_search->setText(navigation->query());
+    WindowKeys::clearOnEscape(*m_search);
 
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(22, 22));

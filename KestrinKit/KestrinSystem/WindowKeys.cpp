@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,6 +18,27 @@ bool isOrdinaryAppWindow(const QWidget& widget)
     return widget.windowType() == Qt::Window && !widget.testAttribute(Qt::WA_DontShowOnScreen)
         && !widget.windowFlags().testFlag(Qt::FramelessWindowHint);
 }
+
+// Lives as a child of its field.
+class EscapeClears final : public QObject {
+public:
+    explicit EscapeClears(QLineEdit& field) : QObject(&field) { field.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* field = static_cast<QLineEdit*>(watched);
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (press->keyCombination() != QKeyCombination(Qt::Key_Escape) || field->text().isEmpty() || field->isReadOnly())
+            return false;
+        // Deleted as typing would: whoever follows the field's edits hears of it, and undo brings it back.
+        field->selectAll();
+        field->del();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -38,6 +60,11 @@ void WindowKeys::followActiveWindows()
 void WindowKeys::closeOnEscape(QWidget& window)
 {
     window.setProperty(closesOnEscapeProperty, true);
+}
+
+void WindowKeys::clearOnEscape(QLineEdit& field)
+{
+    new EscapeClears(field); // owned by the field
 }
 
 void WindowKeys::windowActivated(QWindow* window)

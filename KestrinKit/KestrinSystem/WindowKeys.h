@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 class QWindow;
 
@@ -31,6 +32,9 @@ public:
 
     // Marks a window that Escape closes (a settings or list window, not a document).
     static void closeOnEscape(QWidget& window);
+    // Escape first empties a field that holds text, as an edit of the user's; only an empty
+    // field lets it go on to the window.
+    static void clearOnEscape(QLineEdit& field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,13 +3,19 @@
 // menu shows reach the application from every one.
 
 #include "KestrinKit/KestrinChangelog/WhatsNew.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsShell.h"
+#include "KestrinKit/KestrinSettingsUI/SettingsSidebar.h"
 #include "Quillmere/ActionRouter.h"
 #include "Quillmere/tests/ShellFakes.h"
 #include "Tarnwick/Editor/Window/EditorCoordinator.h"
 #include "Tarnwick/Editor/Window/EditorWindow.h"
 #include "Tarnwick/History/HistoryWindow.h"
+#include "Tarnwick/History/HistoryModel.h"
+#include "Tarnwick/History/HistoryView.h"
 #include "Tarnwick/History/HistoryWindowController.h"
 #include "Tarnwick/Onboarding/OnboardingWindowController.h"
+#include "Tarnwick/SettingsUI/SettingsView.h"
 #include "Tarnwick/SettingsUI/SettingsWindowController.h"
 #include "Tarnwick/VideoEditor/VideoEditorCoordinator.h"
 #include "Tarnwick/VideoEditor/VideoEditorWindow.h"
@@ -18,6 +24,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -149,6 +156,58 @@ TEST_F(WindowKeysFixture, EscapeClosesTheSettingsAndTheHistoryButNoDocument)
             EXPECT_TRUE(brackwen::testing::runPosted());
             EXPECT_TRUE(window && window->isVisible());
         }
+        if (window)
+            window->close();
+    }
+}
+
+// A search in progress is what Escape ends first; the next Escape closes the window.
+TEST_F(WindowKeysFixture, EscapeInASearchFieldEndsTheSearchBeforeItClosesTheWindow)
+{
+    struct Searched {
+        const char* name;
+        std::function<QWidget*(ActionRouter&)> open;
+        std::function<QLineEdit*(ActionRouter&)> field;
+        std::function<QString(ActionRouter&)> query;
+    };
+    const std::vector<Searched> windows{
+        {"settings",
+         [](ActionRouter& r) -> QWidget* {
+             r.perform(AppAction::openSettings());
+             return r.settings().window();
+         },
+         [](ActionRouter& r) { return r.settings().view()->shell()->sidebar()->searchField(); },
+         [](ActionRouter& r) { return r.settings().navigation().query(); }},
+        {"history",
+         [](ActionRouter& r) -> QWidget* {
+             r.perform(AppAction::openHistory());
+             return r.history().window();
+         },
+         [](ActionRouter& r) { return &r.history().view()->searchField(); },
+         [](ActionRouter& r) { return r.history().model().query(); }},
+    };
+    for (const Searched& kind : windows) {
+        SCOPED_TRACE(kind.name);
+        const QPointer<QWidget> window = open({kind.name, [&](ActionRouter& r, const QString&) { return kind.open(r); },
+                                               OnEscape::closes});
+        ASSERT_TRUE(window) << "not shown and active";
+        QLineEdit* field = kind.field(router);
+        field->setFocus();
+        ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
+        for (const char c : {'m', 'i', 'c'})
+            QTest::keyClick(window->windowHandle(), c);
+        ASSERT_EQ(field->text(), QStringLiteral("mic"));
+        ASSERT_EQ(kind.query(router), QStringLiteral("mic"));
+
+        press(window, Qt::Key_Escape);
+        EXPECT_TRUE(brackwen::testing::runPosted());
+        EXPECT_TRUE(window && window->isVisible()) << "the first Escape only ends the search";
+        EXPECT_EQ(field->text(), QString());
+        EXPECT_EQ(kind.query(router), QString());
+        EXPECT_TRUE(field->hasFocus());
+
+        press(window, Qt::Key_Escape);
+        EXPECT_TRUE(closed(window));
         if (window)
             window->close();
     }

@@ -7,6 +7,8 @@
 #include "Tarnwick/History/HistoryText.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
+#include "KestrinKit/KestrinSystem/WindowKeys.h"
+
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -63,6 +65,7 @@ HistoryView::HistoryView(HistoryModel& model, const HistoryActions& actions, QWi
     m_search->setPlaceholderText(historyText("App or window"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(240);
+    kestrin::WindowKeys::clearOnEscape(*m_search);
     bar->addStretch(1);
     bar->addLayout(segments);
     bar->addStretch(1);
