@@ -1,6 +1,7 @@
 #include "Tarnwick/SettingsUI/AboutPane.h"
 
 #include "KestrinKit/AppInfo.h"
+#include "KestrinKit/KestrinSettingsUI/CentredColumnLayout.h"
 #include "KestrinKit/KestrinSettingsUI/PillButton.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsCard.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsStyle.h"
@@ -18,6 +19,12 @@
 #include <QVBoxLayout>
 
 namespace tarnwick {
+
+namespace {
+
+constexpr int aboutColumnWidth = 480;
+
+} // namespace
 
 AboutPane::AboutPane(Perform perform, CanPerform canPerform, QString historyFolder, QWidget* parent)
     : QWidget(parent)
@@ -53,19 +60,20 @@ AboutPane::AboutPane(Perform perform, CanPerform canPerform, QString historyFold
     m_tour->setToolTip(settingsText(
         "The welcome tour from its first screen: permissions, shortcuts, what happens after a capture"));
     m_uninstall = new kestrin::UninstallSection;
-    m_uninstall->setMaximumWidth(480);
+    m_uninstall->setMaximumWidth(aboutColumnWidth);
 
-    auto* column = new QVBoxLayout;
+    // The stack is a column of its own width, centred: a wrapped line in it is measured at
+    // the width it is given, so every line of it shows.
+    auto* stack = new QWidget;
+    auto* column = new QVBoxLayout(stack);
     m_column = column;
     column->setSpacing(14);
+    column->addStretch(1);
     for (QWidget* item : std::initializer_list<QWidget*>{icon, name, versionLine, m_history, m_whatsNew, m_updates, m_tour})
         column->addWidget(item, 0, Qt::AlignHCenter);
     column->addWidget(m_uninstall);
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addLayout(column);
-    layout->addStretch(1);
-    layout->setAlignment(column, Qt::AlignHCenter);
+    column->addStretch(1);
+    new kestrin::CentredColumnLayout(stack, aboutColumnWidth, this);
     refresh();
 }
 
@@ -75,16 +83,17 @@ void AboutPane::addAutomaticChecks(const QString& title, const QString& hint, ke
     if (m_automaticChecks)
         return;
     m_automaticChecks = new kestrin::ToggleRow(title, hint, std::move(isOn));
-    m_automaticChecks->setMaximumWidth(480);
+    m_automaticChecks->setMaximumWidth(aboutColumnWidth);
     m_column->insertWidget(m_column->indexOf(m_updates) + 1, m_automaticChecks);
     m_whyUpdatesOff = std::move(whyOff);
     m_updatesOff = new QLabel;
     m_updatesOff->setObjectName(QStringLiteral("updatesOffLine"));
     m_updatesOff->setWordWrap(true);
     m_updatesOff->setAlignment(Qt::AlignHCenter);
-    m_updatesOff->setMaximumWidth(420);
     kestrin::SettingsStyle::setTextColor(m_updatesOff, kestrin::SettingsStyle::secondary(palette()));
-    m_column->insertWidget(m_column->indexOf(m_updates) + 1, m_updatesOff, 0, Qt::AlignHCenter);
+    // The column's whole width: a line aligned in the layout would be as narrow as its hint
+    // but as tall as the column's width asks, and lose its last lines.
+    m_column->insertWidget(m_column->indexOf(m_updates) + 1, m_updatesOff);
     refresh();
 }
 

@@ -401,6 +401,34 @@ TEST_F(SettingsWindowTest, TheAboutActionsGoThroughPerformOnlyWhenTheApplication
     controller.window()->close();
 }
 
+// The line on why this build cannot check for updates shows whole in the window as it opens
+// and at its smallest.
+TEST_F(SettingsWindowTest, WhyUpdatesAreOffShowsWhole)
+{
+    const QString why = QStringLiteral("This build was made without an update feed, so it cannot check for updates. "
+                                       "Update it the way you installed it.");
+    catalog.setAutomaticUpdateChecks(SettingsCatalog::AutomaticUpdateChecks{
+        QStringLiteral("Check for updates automatically"), QStringLiteral("hint"),
+        kestrin::Binding<bool>{[] { return false; }, [](const bool&) {}, {}}, [why] { return why; }});
+    SettingsWindowController window(catalog, defaults.get());
+    window.show(SettingsSection::about);
+    auto* about = window.view()->findChild<AboutPane*>();
+    ASSERT_TRUE(about && about->updatesOffLine());
+    QLabel* line = about->updatesOffLine();
+    ASSERT_TRUE(runUntil([&] { return line->isVisible() && line->width() > 0; }));
+    for (const bool smallest : {false, true}) {
+        SCOPED_TRACE(smallest ? "smallest" : "as opened");
+        if (smallest)
+            window.window()->resize(window.window()->minimumSize());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(line->text(), why);
+        EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "every wrapped line has its room";
+        EXPECT_LE(line->width(), about->width());
+        EXPECT_TRUE(about->rect().contains(QRect(line->mapTo(about, QPoint()), line->size())));
+    }
+    window.window()->close();
+}
+
 TEST(AboutPaneTest, TheAutomaticChecksSwitchShowsOnlyWhereUpdatesCanBeCheckedAndWritesAtOnce)
 {
     bool checksConfigured = false;
