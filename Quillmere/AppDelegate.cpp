@@ -19,7 +19,6 @@
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
-#include "Tarnwick/Platform/Media/ScreenRecording.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/BrackwenUninstall.h"
 #include "Tarnwick/Platform/System/PermissionChecking.h"
@@ -176,10 +175,24 @@ void AppDelegate::startUpdateChecks()
 // progress makes it wait.
 void AppDelegate::configureUninstaller()
 {
-    tarnwick::ScreenRecording& recorder = m_dependencies->recorder;
-    BrackwenUninstall::configure([router = m_router.get()] { router->saveEditors(); }, [&recorder] { return recorder.isRecording(); }, m_reporter.get(),
-                                 &m_dependencies->defaults);
+    BrackwenUninstall::Sources sources = uninstallSources(*m_router);
+    sources.reporter = m_reporter.get();
+    sources.defaults = &m_dependencies->defaults;
+    BrackwenUninstall::configure(std::move(sources));
     m_statusItem->setUninstall({kestrin::Uninstaller::menuTitle(), [] { kestrin::Uninstaller::start(); }});
+}
+
+BrackwenUninstall::Sources AppDelegate::uninstallSources(ActionRouter& router)
+{
+    BrackwenUninstall::Sources sources;
+    sources.saveEditors = [router = QPointer<ActionRouter>(&router)] {
+        if (router)
+            router->saveEditors();
+    };
+    // The same question as the update checks ask: the recorder alone does not know of the
+    // set-up, the countdown or the storing.
+    sources.isRecording = [router = QPointer<ActionRouter>(&router)] { return router && router->isRecordingActive(); };
+    return sources;
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quillmere/Dependencies.h"
+#include "Tarnwick/Platform/System/BrackwenUninstall.h"
 
 #include <QList>
 #include <QObject>
@@ -48,6 +49,9 @@ public:
     static QString version();
 
     ActionRouter* router() const { return m_router.get(); }
+    // What the uninstaller asks of the application: to save the open editors, and whether a
+    // recording is active (set-up, countdown and storing too). Both hold the router weakly.
+    static tarnwick::BrackwenUninstall::Sources uninstallSources(ActionRouter& router);
     StatusItemController* statusItem() const { return m_statusItem.get(); }
 
 private:

@@ -1,6 +1,8 @@
 #include "Quillmere/ActionRouter.h"
+#include "Quillmere/AppDelegate.h"
 #include "Tarnwick/Onboarding/OnboardingModel.h"
 #include "Tarnwick/Onboarding/OnboardingWindowController.h"
+#include "Tarnwick/Platform/System/BrackwenUninstall.h"
 #include "Quillmere/HistoryCleanUp.h"
 #include "Quillmere/tests/ShellFakes.h"
 #include "Tarnwick/Editor/Window/EditorCoordinator.h"
@@ -305,21 +307,25 @@ TEST_F(RouterFixture, HotKeysOfLaterFeaturesOnlyLogALine)
 }
 
 // A full-screen recording set up and started with the set-up's Record button.
-void startRecording(RouterFixture& f)
+// Up to the set-up's panel, its Record button not yet pressed.
+void setUpRecording(RouterFixture& f, int countdownSeconds = 0)
 {
     f.services.displays.list = {display(1, GlobalRect{0, 0, 320, 200})};
     f.services.displays.cursor = GlobalPoint{10, 10};
     RecordingSettings settings = f.services.settings.recording();
-    settings.countdownSeconds = 0;
+    settings.countdownSeconds = countdownSeconds;
     f.services.settings.setRecording(settings);
     ActionRouter& router = f.router;
     router.perform(AppAction::record(RecordMode::fullscreen));
     ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.recordingStatus() != nullptr; }));
     EXPECT_EQ(router.recordingStatus()->phase(), RecordingPhase::starting);
+}
 
-    // The set-up's Record button.
+// The set-up's Record button, once it shows.
+RecordButton* shownRecordButton()
+{
     RecordButton* record = nullptr;
-    ASSERT_TRUE(brackwen::testing::runUntil([&] {
+    brackwen::testing::runUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             for (RecordButton* button : top->findChildren<RecordButton*>()) {
                 if (button->isVisible())
@@ -327,7 +333,19 @@ void startRecording(RouterFixture& f)
             }
         }
         return record != nullptr;
-    }));
+    });
+    return record;
+}
+
+void startRecording(RouterFixture& f)
+{
+    setUpRecording(f);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ActionRouter& router = f.router;
+
+    RecordButton* record = shownRecordButton();
+    ASSERT_TRUE(record);
     record->click();
     ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.recordingStatus()->phase() == RecordingPhase::recording; }));
 }
@@ -346,6 +364,40 @@ TEST_F(RouterFixture, ARecordActionSetsUpARecordingAndTheNextOneStopsIt)
     EXPECT_TRUE(services.recorder.calls.contains(QStringLiteral("stop")));
     EXPECT_EQ(log.lines().filter(QStringLiteral("[capture] Finish recording failed")).size(), 1);
     EXPECT_TRUE(refusals().isEmpty());
+}
+
+// The uninstaller waits for a recording from its set-up to its storing, not only while frames
+// are taken.
+TEST_F(RouterFixture, TheUninstallerIsRefusedFromTheSetUpOfARecordingUntilItIsStored)
+{
+    const kestrin::Uninstaller::Configuration uninstall = BrackwenUninstall::configuration(
+        AppDelegate::uninstallSources(router), AppFolders::current(), kestrin::AppInfo::main());
+    const auto refused = [&] { return uninstall.busyReason() == std::optional(BrackwenUninstall::busyText()); };
+    EXPECT_FALSE(refused());
+
+    setUpRecording(*this, 3);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(refused()) << "the set-up";
+    RecordButton* record = shownRecordButton();
+    ASSERT_TRUE(record);
+    record->click();
+    ASSERT_EQ(router.recordingStatus()->phase(), RecordingPhase::starting);
+    ASSERT_FALSE(services.recorder.calls.contains(QStringLiteral("start")));
+    EXPECT_TRUE(refused()) << "the countdown";
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.recordingStatus()->phase() == RecordingPhase::recording; },
+                                            10'000));
+    EXPECT_TRUE(refused()) << "the recording";
+
+    services.recorder.stopHeld = std::make_shared<QPromise<void>>();
+    services.recorder.stopHeld->start();
+    router.perform(AppAction::recording(RecordingCommand::stop));
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return services.recorder.calls.contains(QStringLiteral("stop")); }));
+    ASSERT_EQ(router.recordingStatus()->phase(), RecordingPhase::finishing);
+    EXPECT_TRUE(refused()) << "the stopped recording being stored";
+    services.recorder.stopHeld->finish();
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return router.recordingStatus()->phase() == RecordingPhase::idle; }));
+    EXPECT_FALSE(refused());
 }
 
 // A recording is no screenshot: the tour's last step keeps waiting, whatever shows the movie.

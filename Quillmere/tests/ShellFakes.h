@@ -13,8 +13,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFuture>
+#include <QPromise>
 #include <QStringList>
 #include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <memory>
 
 namespace quillmere::testing {
 
@@ -61,10 +67,15 @@ public:
     void pause() override { calls << QStringLiteral("pause"); }
     void resume() override { calls << QStringLiteral("resume"); }
     void restart() override { calls << QStringLiteral("restart"); }
-    // Gives `movie` when the test set one; without, the stop fails.
+    // Gives `movie` when the test set one; without, the stop fails. With `stopHeld`, only once
+    // the test finishes that promise.
     QCoro::Task<Result<RecordedVideo, CaptureError>> stop() override
     {
         calls << QStringLiteral("stop");
+        if (const std::shared_ptr<QPromise<void>> held = stopHeld) {
+            QFuture<void> released = held->future();
+            co_await released;
+        }
         if (movie)
             co_return *movie;
         co_return CaptureError::captureFailed(QString());
@@ -77,6 +88,7 @@ public:
 
     QStringList calls;
     std::optional<RecordedVideo> movie;
+    std::shared_ptr<QPromise<void>> stopHeld;
 };
 
 // Every service of the shell as a fake, except the settings store, the user defaults and the
