@@ -52,6 +52,36 @@ kestrin::SettingRow* shownRow(SettingsPaneView& pane, const QString& title)
     return nullptr;
 }
 
+// Microphones that the test plugs in and out; tell() lets the catalog's followers know, as the
+// sound server does.
+struct PluggedMicrophones {
+    QList<Microphones::Device> devices;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
+
+    explicit PluggedMicrophones(SettingsCatalog& catalog)
+    {
+        catalog.setMicrophones([this] { return devices; }, [this](QObject* receiver, std::function<void()> changed) {
+            listeners.append({receiver, std::move(changed)});
+        });
+    }
+    void tell() const
+    {
+        for (const auto& [receiver, changed] : listeners) {
+            if (receiver)
+                changed();
+        }
+    }
+};
+
+// A menu's entries and the entry it shows.
+std::pair<QStringList, QString> entriesOf(kestrin::MenuPicker& picker)
+{
+    QStringList entries;
+    for (QAction* action : picker.menu()->actions())
+        entries.append(action->text());
+    return {entries, picker.label()->text()};
+}
+
 } // namespace
 
 TEST_F(SettingsWindowTest, TwoShowsBuildOneWindowThatKeepsWhereTheUserLeftIt)
@@ -194,23 +224,14 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuOfTheKeptPageFollowsTheDevices)
     using Devices = QList<Microphones::Device>;
     const Microphones::Device usb{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")};
     const Microphones::Device desk{QStringLiteral("desk-2"), QStringLiteral("Desk Microphone")};
-    Devices devices;
-    QList<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
-    catalog.setMicrophones([&devices] { return devices; },
-                           [&listeners](QObject* receiver, std::function<void()> changed) {
-                               listeners.append({receiver, std::move(changed)});
-                           });
+    PluggedMicrophones microphones(catalog);
     store.changeRecording([](RecordingSettings& r) { r.microphoneID = QStringLiteral("usb-1"); });
     SettingsWindowController window(catalog, defaults.get());
     window.show(SettingsSection::recording);
     auto* page = qobject_cast<SettingsPaneView*>(window.view()->page(SettingsSection::recording));
     ASSERT_TRUE(page);
     const auto menu = [&] {
-        auto* picker = qobject_cast<kestrin::MenuPicker*>(shownRow(*page, QStringLiteral("Microphone"))->control());
-        QStringList entries;
-        for (QAction* action : picker->menu()->actions())
-            entries.append(action->text());
-        return std::pair{entries, picker->label()->text()};
+        return entriesOf(*qobject_cast<kestrin::MenuPicker*>(shownRow(*page, QStringLiteral("Microphone"))->control()));
     };
     ASSERT_EQ(menu(), std::pair(QStringList{"System default", "Not connected"}, QStringLiteral("Not connected")));
 
@@ -233,12 +254,9 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuOfTheKeptPageFollowsTheDevices)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        devices = step.devices;
+        microphones.devices = step.devices;
         if (step.told == Told::byTheSoundServer) {
-            for (const auto& [receiver, changed] : listeners) {
-                if (receiver)
-                    changed();
-            }
+            microphones.tell();
         } else {
             store.changeRecording([](RecordingSettings& r) { r.mono = !r.mono; });
         }
@@ -254,12 +272,8 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuASearchFoundFollowsTheDevices)
     using Devices = QList<Microphones::Device>;
     const Microphones::Device usb{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")};
     const Microphones::Device desk{QStringLiteral("desk-2"), QStringLiteral("Desk Microphone")};
-    Devices devices{usb};
-    QList<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
-    catalog.setMicrophones([&devices] { return devices; },
-                           [&listeners](QObject* receiver, std::function<void()> changed) {
-                               listeners.append({receiver, std::move(changed)});
-                           });
+    PluggedMicrophones microphones(catalog);
+    microphones.devices = {usb};
     store.changeRecording([](RecordingSettings& r) { r.microphoneID = QStringLiteral("usb-1"); });
     SettingsWindowController window(catalog, defaults.get());
     window.show();
@@ -271,11 +285,8 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuASearchFoundFollowsTheDevices)
         for (kestrin::SettingRow* row : results()->shownRows(QStringLiteral("recording"))) {
             auto* picker = row->title() == QStringLiteral("Microphone") ? qobject_cast<kestrin::MenuPicker*>(row->control())
                                                                          : nullptr;
-            if (!picker)
-                continue;
-            for (QAction* action : picker->menu()->actions())
-                seen.first.append(action->text());
-            seen.second = picker->label()->text();
+            if (picker)
+                seen = entriesOf(*picker);
         }
         return seen;
     };
@@ -292,11 +303,8 @@ TEST_F(SettingsWindowTest, TheMicrophoneMenuASearchFoundFollowsTheDevices)
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        devices = step.devices;
-        for (const auto& [receiver, changed] : listeners) {
-            if (receiver)
-                changed();
-        }
+        microphones.devices = step.devices;
+        microphones.tell();
         EXPECT_TRUE(runUntil([&] { return menu() == std::pair(step.entries, step.shown); }))
             << menu().first.join(u',').toStdString() << " / " << menu().second.toStdString();
     }
