@@ -22,6 +22,9 @@ namespace {
 
 using L = QLatin1StringView;
 
+// Points of room beyond marks that pass the picture, so that their shadows are not cut.
+constexpr double marginPoints = 12;
+
 // The marks that make the canvas grow: redactions and spotlights act on the picture only.
 bool growsCanvas(const Annotation& mark)
 {
@@ -108,6 +111,11 @@ Rect AnnotationDocument::pictureRect() const
     return crop->intersection(fullRect()).value_or(rects::null());
 }
 
+double AnnotationDocument::overflowMargin() const
+{
+    return pointScale > 1 ? marginPoints * pointScale : marginPoints;
+}
+
 Rect AnnotationDocument::canvasRect() const
 {
     const Rect picture = pictureRect();
@@ -118,17 +126,19 @@ Rect AnnotationDocument::canvasRect() const
     }
     if (rects::isNull(ink))
         return picture;
+    const double m = overflowMargin();
     // A crop wholly outside the picture leaves nothing of it: the marks alone make the canvas.
     if (rects::isNull(picture))
-        return bounded(wholePixels(ink.minX(), ink.minY(), ink.maxX(), ink.maxY()));
+        return bounded(wholePixels(ink.minX() - m, ink.minY() - m, ink.maxX() + m, ink.maxY() + m));
     // Antialiasing may spill a pixel over an edge: no side grows for that.
-    const double left = ink.minX() < picture.minX() - 1 ? ink.minX() : picture.minX();
-    const double top = ink.minY() < picture.minY() - 1 ? ink.minY() : picture.minY();
-    const double right = ink.maxX() > picture.maxX() + 1 ? ink.maxX() : picture.maxX();
-    const double bottom = ink.maxY() > picture.maxY() + 1 ? ink.maxY() : picture.maxY();
-    if (Rect{left, top, right - left, bottom - top} == picture)
+    const bool left = ink.minX() < picture.minX() - 1;
+    const bool top = ink.minY() < picture.minY() - 1;
+    const bool right = ink.maxX() > picture.maxX() + 1;
+    const bool bottom = ink.maxY() > picture.maxY() + 1;
+    if (!left && !top && !right && !bottom)
         return picture;
-    return bounded(wholePixels(left, top, right, bottom));
+    return bounded(wholePixels(left ? ink.minX() - m : picture.minX(), top ? ink.minY() - m : picture.minY(),
+                               right ? ink.maxX() + m : picture.maxX(), bottom ? ink.maxY() + m : picture.maxY()));
 }
 
 // Stored marks may lie at any distance: the canvas stops maxOverflow beyond the picture (the

@@ -54,11 +54,13 @@ struct AnnotationDocument {
     // The farthest, in pixels, the canvas reaches beyond the picture; marks beyond are cut off.
     static constexpr double maxOverflow = 2000;
 
+    // The room, in pixels, left beyond the outermost ink on a side that marks pass: 12 points.
+    double overflowMargin() const;
     // What is shown and exported: pictureRect, grown on each side where a mark (other than
-    // redactions and spotlights) paints beyond it, to that mark's ink in whole pixels, but
-    // never farther than maxOverflow beyond the picture nor to more pixels than a decoded
-    // picture may have (ImageDecoder::maxPixelCount). The room kept around a mark for picking
-    // and for its shadow never grows it.
+    // redactions and spotlights) paints beyond it, to overflowMargin past the outermost ink in
+    // whole pixels, but never farther than maxOverflow beyond the picture nor to more pixels
+    // than a decoded picture may have (ImageDecoder::maxPixelCount). Ink within the picture
+    // never grows it, however much room a mark keeps around it for picking.
     Rect canvasRect() const;
     // The largest counter number plus 1; 1 without counters.
     qint64 nextCounterNumber() const;

@@ -317,6 +317,8 @@ void AnnotationRenderer::paint(const Scene& scene, QPainter& painter, bool drawB
     painter.setRenderHint(QPainter::Antialiasing);
 
     if (drawBase) {
+        // White where the canvas passes the picture: under the ink of marks outside it and
+        // the margin beyond, which holds their shadows.
         if (!(scene.canvasRect == scene.pictureRect)) {
             QPainterPath margin;
             margin.addRect(rects::toQt(scene.canvasRect));

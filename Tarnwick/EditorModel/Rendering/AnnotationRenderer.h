@@ -21,10 +21,10 @@ class QPainter;
 
 namespace tarnwick {
 
-// Turns a document and its picture into pixels: the picture with its pixel edits, the white
-// margin of an enlarged canvas, redactions, spotlight dimming, the marks with their pointers,
-// magnifier lenses and, on top of all, the counters. Keeps what makes redrawing cheap
-// (redaction patches, pixel-edit results, lens images) and drops what the document no
+// Turns a document and its picture into pixels: the picture with its pixel edits, white where
+// marks grew the canvas past the picture, redactions, spotlight dimming, the marks with their
+// pointers, magnifier lenses and, on top of all, the counters. Keeps what makes redrawing
+// cheap (redaction patches, pixel-edit results, lens images) and drops what the document no
 // longer needs on every draw. Not thread-safe: one per editor window, or one per export,
 // pin or preview.
 class AnnotationRenderer {

@@ -157,7 +157,7 @@ TEST(AnnotationDocument, WritingFailsOnNumbersThatAreNotFinite)
 TEST(AnnotationDocument, CanvasGrowsWhereMarksPassThePicture)
 {
     const Annotation outside = block(1, {90, -10, 30, 20});
-    ASSERT_EQ(AnnotationGeometry::bounds(outside), (Rect{90, -10, 30, 20}));
+    ASSERT_EQ(AnnotationGeometry::drawnBounds(outside), (Rect{90, -10, 30, 20}));
     struct Case {
         QList<Annotation> marks;
         double pointScale;
@@ -165,20 +165,20 @@ TEST(AnnotationDocument, CanvasGrowsWhereMarksPassThePicture)
     };
     const Case cases[] = {
         {{}, 2, {0, 0, 100, 80}},
-        // To the mark's edge, whatever the scale: no margin beyond it.
-        {{outside}, 2, {0, -10, 120, 90}},
+        // The margin beyond the ink on the sides it passes: 24 pixels at scale 2.
+        {{outside}, 2, {0, -34, 144, 114}},
         // Within one pixel of the edge the picture stays as it is.
         {{block(1, {-0.5, 10, 20, 20})}, 2, {0, 0, 100, 80}},
-        {{outside}, 0.5, {0, -10, 120, 90}},
-        {{outside}, 3, {0, -10, 120, 90}},
+        {{outside}, 0.5, {0, -22, 132, 102}},
+        {{outside}, 3, {0, -46, 156, 126}},
         // Whole pixels outward; only the side passed by more than a pixel grows.
-        {{block(1, {-20.5, 10.25, 5, 5})}, 1, {-21, 0, 121, 80}},
-        {{block(1, {-0.5, 10, 20, 20}), block(2, {90, 10, 30.5, 20})}, 1, {0, 0, 121, 80}},
+        {{block(1, {-20.5, 10.25, 5, 5})}, 1, {-33, 0, 133, 80}},
+        {{block(1, {-0.5, 10, 20, 20}), block(2, {90, 10, 30.5, 20})}, 1, {0, 0, 133, 80}},
         // Redactions and spotlights act on the picture only.
         {{markOf(1, Shape::Redact{{200, 200, 10, 10}, RedactMode::blur}), markOf(2, Shape::Spotlight{{-50, 0, 5, 5}})},
          2,
          {0, 0, 100, 80}},
-        {{markOf(1, Shape::Redact{{200, 200, 10, 10}, RedactMode::blur}), block(2, {90, -10, 30, 20})}, 2, {0, -10, 120, 90}},
+        {{markOf(1, Shape::Redact{{200, 200, 10, 10}, RedactMode::blur}), block(2, {90, -10, 30, 20})}, 2, {0, -34, 144, 114}},
     };
     for (const auto& c : cases) {
         AnnotationDocument document(Size{100, 80}, std::nullopt, c.marks);
@@ -202,11 +202,11 @@ TEST(AnnotationDocument, CanvasStopsABoundedWayBeyondThePicture)
         {{600, 400}, std::nullopt, {-1e9, -1e9, 10, 10}, {-far, -far, 600 + far, 400 + far}},
         {{600, 400}, std::nullopt, {-1e9, 100, 2e9, 10}, {-far, 0, 600 + 2 * far, 400}},
         // Near the picture nothing changes.
-        {{600, 400}, std::nullopt, {590, 100, 30, 10}, {0, 0, 620, 400}},
+        {{600, 400}, std::nullopt, {590, 100, 30, 10}, {0, 0, 632, 400}},
         // From the crop, not the whole picture.
         {{600, 400}, Rect{100, 100, 50, 50}, {5000, 120, 10, 10}, {100, 100, 50 + far, 50}},
         // A crop that leaves nothing: around the whole picture.
-        {{600, 400}, Rect{900, 900, 5, 5}, {2580, 2380, 40, 40}, {2580, 2380, 20, 20}},
+        {{600, 400}, Rect{900, 900, 5, 5}, {2580, 2380, 40, 40}, {2568, 2368, 32, 32}},
         {{600, 400}, Rect{900, 900, 5, 5}, {9000, 9000, 10, 10}, rects::null()},
         // No more pixels than a picture may have: the picture alone.
         {{20000, 20000}, std::nullopt, {30000, 100, 10, 10}, {0, 0, 20000, 20000}},
@@ -215,6 +215,15 @@ TEST(AnnotationDocument, CanvasStopsABoundedWayBeyondThePicture)
         AnnotationDocument document(c.picture, c.crop, {block(1, c.mark)});
         document.pointScale = 1;
         EXPECT_EQ(document.canvasRect(), c.canvas) << c.mark.x << ", " << c.mark.y;
+    }
+}
+
+TEST(AnnotationDocument, OverflowMarginIsTwelvePoints)
+{
+    AnnotationDocument document(Size{10, 10});
+    for (const auto& [scale, margin] : {std::pair{0.5, 12.0}, {1.0, 12.0}, {2.0, 24.0}, {3.0, 36.0}}) {
+        document.pointScale = scale;
+        EXPECT_EQ(document.overflowMargin(), margin);
     }
 }
 
@@ -230,7 +239,7 @@ TEST(AnnotationDocument, CanvasOfACropOutsideThePictureIsFinite)
 {
     AnnotationDocument document(Size{100, 80}, Rect{200, 200, 5, 5}, {block(1, {10, 10, 20.5, 20})});
     document.pointScale = 1;
-    EXPECT_EQ(document.canvasRect(), (Rect{10, 10, 21, 20}));
+    EXPECT_EQ(document.canvasRect(), (Rect{-2, -2, 45, 44}));
     EXPECT_TRUE(rects::isNull(AnnotationDocument(Size{100, 80}, Rect{200, 200, 5, 5}).canvasRect()));
 }
 

@@ -66,7 +66,7 @@ TEST(AnnotationRenderer, AnExportIsThePictureSizeUnlessAMarkSticksOut)
     EXPECT_EQ(inside.size(), base.size());
     EXPECT_EQ(inside.format(), Bitmap::standardFormat);
 
-    // An arrow out to the left: a white band there, as far as its ink reaches, none elsewhere.
+    // An arrow out to the left: a white margin there, beyond its ink, none elsewhere.
     const AnnotationDocument doc = document(base, {mark(1, Shape::Arrow{{-30, 60}, {100, 60}, {}}, rgba::red, 4)});
     const QImage wider = exported(doc, base);
     const QRect canvas = pixelRects::integral(doc.canvasRect());
@@ -76,8 +76,8 @@ TEST(AnnotationRenderer, AnExportIsThePictureSizeUnlessAMarkSticksOut)
     EXPECT_EQ(wider.pixelColor(wider.width() - 1, 5), base.pixelColor(199, 5));
 }
 
-// Only ink outside the picture grows an export, and then by that ink alone: not by the room a
-// mark keeps for picking or for its shadow.
+// Only ink outside the picture grows an export, not the room a mark keeps for picking; where
+// ink passes an edge, the margin beyond it holds the mark's shadow.
 TEST(AnnotationRenderer, AnExportGrowsByTheInkOutsideThePictureOnly)
 {
     const QImage base = picture({300, 200});
@@ -94,13 +94,17 @@ TEST(AnnotationRenderer, AnExportGrowsByTheInkOutsideThePictureOnly)
     cropped.pointScale = 1;
     EXPECT_EQ(exported(cropped, large).size(), QSize(376, 342));
 
-    // A line of width 10 ending 30 pixels beyond the right edge: its round cap reaches 35.
+    // A line of width 10 ending 30 pixels beyond the right edge: its round cap reaches 35, and
+    // the canvas 24 more (12 points at scale 2).
     AnnotationDocument passing = document(base, {mark(1, Shape::Line{{200, 100}, {330, 100}}, rgba::blue, 10)});
     const QImage wider = exported(passing, base);
-    EXPECT_EQ(wider.size(), QSize(335, 200));
-    EXPECT_EQ(pixelRects::integral(passing.canvasRect()), QRect(0, 0, 335, 200));
-    EXPECT_EQ(wider.pixelColor(333, 100).blue(), 255) << "the ink reaches the new edge";
+    EXPECT_EQ(wider.size(), QSize(359, 200));
+    EXPECT_EQ(pixelRects::integral(passing.canvasRect()), QRect(0, 0, 359, 200));
+    EXPECT_EQ(wider.pixelColor(333, 100).blue(), 255) << "the ink";
     EXPECT_EQ(wider.pixelColor(320, 10), QColor(Qt::white));
+    EXPECT_LT(wider.pixelColor(337, 97).lightness(), 245) << "the shadow beyond the cap";
+    for (int y = 0; y < wider.height(); ++y)
+        ASSERT_GE(wider.pixelColor(wider.width() - 1, y).lightness(), 254) << "the shadow fades within the canvas, row " << y;
 }
 
 TEST(AnnotationRenderer, HiddenIdsHideMarksAndPixelEdits)
