@@ -1,12 +1,12 @@
 #include "Tarnwick/EditorModel/Rendering/PixelTextLayout.h"
 
-#include "Tarnwick/EditorModel/Rendering/LabelFont.h"
 #include "Tarnwick/EditorModel/Rendering/ShippedFont.h"
 #include "Tarnwick/EditorModel/Rendering/SizeCache.h"
 #include "Tarnwick/EditorModel/Rendering/StackedLines.h"
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QStringList>
 
 #include <cmath>
 
@@ -14,20 +14,30 @@ namespace tarnwick {
 
 namespace {
 
-const QString regularFace = QStringLiteral(":/Tarnwick_EditorModel/fonts/DejaVuSans.ttf");
+// One face per weight the picture bar offers, of one family.
+const QString faces[] = {
+    QStringLiteral(":/Tarnwick_EditorModel/fonts/Inter-Regular.otf"),
+    QStringLiteral(":/Tarnwick_EditorModel/fonts/Inter-Medium.otf"),
+    QStringLiteral(":/Tarnwick_EditorModel/fonts/Inter-SemiBold.otf"),
+    QStringLiteral(":/Tarnwick_EditorModel/fonts/Inter-Bold.otf"),
+};
 // Below this Qt's font engines give up; text that small is invisible anyway.
 constexpr double smallestSize = 0.01;
 constexpr double unboundedWidth = 1e7;
 
-// The regular face joins the bold one that the label font registers, in one family.
+// The shipped family, its faces registered on first use.
 QString family()
 {
     static const QString name = [] {
-        const QString bold = LabelFont::family();
-        const int id = ShippedFont::add(regularFace);
-        if (id < 0)
-            qWarning("The font %s could not be loaded", qPrintable(regularFace));
-        return bold;
+        QString registered;
+        for (const QString& face : faces) {
+            const QStringList families = QFontDatabase::applicationFontFamilies(ShippedFont::add(face));
+            if (families.isEmpty())
+                qWarning("The font %s could not be loaded", qPrintable(face));
+            else if (registered.isEmpty())
+                registered = families.front();
+        }
+        return registered.isEmpty() ? QStringLiteral("Inter") : registered;
     }();
     return name;
 }

@@ -15,8 +15,8 @@ namespace tarnwick {
 
 // Measures and draws text painted into a picture. The text is laid out in points, at its
 // point size, on a 72 dpi device, and drawn magnified by its scale; sizes answered are
-// pixels of the picture. The font is the shipped DejaVu Sans, so that a text measures and
-// looks the same on every machine.
+// pixels of the picture. The font is the shipped Inter, a face for each of the four weights,
+// so that a text measures and looks the same on every machine.
 class PixelTextLayout {
 public:
     PixelTextLayout() = delete;

@@ -1,6 +1,5 @@
 #include "Tarnwick/EditorModel/Rendering/PixelTextLayout.h"
 
-#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -51,17 +50,41 @@ QImage drawn(const PixelText& t, QSize size)
 
 TEST(PixelTextLayout, UsesTheShippedFaceOfEachWeight)
 {
-    ASSERT_TRUE(QFile::exists(QStringLiteral(":/Tarnwick_EditorModel/fonts/DejaVuSans.ttf")));
-    const QFontInfo regular(PixelTextLayout::font(20, PixelText::Weight::regular));
-    EXPECT_EQ(regular.family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_FALSE(regular.bold());
-    const QFontInfo bold(PixelTextLayout::font(20, PixelText::Weight::bold));
-    EXPECT_EQ(bold.family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_TRUE(bold.bold());
+    const std::pair<PixelText::Weight, int> faces[] = {{PixelText::Weight::regular, QFont::Normal},
+                                                       {PixelText::Weight::medium, QFont::Medium},
+                                                       {PixelText::Weight::semibold, QFont::DemiBold},
+                                                       {PixelText::Weight::bold, QFont::Bold}};
+    for (const auto& [weight, qtWeight] : faces) {
+        const QFontInfo info(PixelTextLayout::font(20, weight));
+        EXPECT_EQ(info.family(), QStringLiteral("Inter")) << qtWeight;
+        EXPECT_EQ(info.weight(), qtWeight) << "a face of that weight, not the nearest other one";
+    }
     EXPECT_GT(PixelTextLayout::size(text(QStringLiteral("Weight"), 20, 1, PixelText::Alignment::left,
                                          PixelText::Weight::bold))
                   .width,
               PixelTextLayout::size(text(QStringLiteral("Weight"))).width);
+}
+
+// Each weight offered draws with a face of its own: no two give the same pixels.
+TEST(PixelTextLayout, EachWeightDrawsDifferently)
+{
+    const PixelText::Weight weights[] = {PixelText::Weight::regular, PixelText::Weight::medium,
+                                         PixelText::Weight::semibold, PixelText::Weight::bold};
+    std::vector<QImage> images;
+    for (const PixelText::Weight weight : weights) {
+        const PixelText t = text(QStringLiteral("Brackwen Привет"), 24, 2, PixelText::Alignment::left, weight);
+        images.push_back(drawn(t, QSize(400, 80)));
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        for (std::size_t j = i + 1; j < images.size(); ++j) {
+            int differing = 0;
+            for (int y = 0; y < images[i].height(); ++y) {
+                for (int x = 0; x < images[i].width(); ++x)
+                    differing += images[i].pixel(x, y) != images[j].pixel(x, y);
+            }
+            EXPECT_GT(differing, 100) << "weights " << i << " and " << j;
+        }
+    }
 }
 
 TEST(PixelTextLayout, SizeIsTheTextBoxMagnifiedByTheScale)
