@@ -250,6 +250,42 @@ TEST_F(EditorOnPrivateDesktop, AnArrowInsideThePictureLeavesTheSavedAndCopiedPic
     EXPECT_EQ(copied.size(), QSize(300, 200));
 }
 
+// A rectangle dragged past the picture's right edge: the saved file reaches 12 pixels (12
+// points at this desktop's scale of 1) beyond its ink, white there, with room for its whole
+// shadow.
+TEST_F(EditorOnPrivateDesktop, ARectanglePastTheRightEdgeSavesWithAMarginBeyondItsInk)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    captureArea(app);
+    const std::optional<QRect> window = editorWindow(1);
+    ASSERT_TRUE(window) << logText().toStdString();
+    key(QStringLiteral("r"));
+    // From the right half of the 300 x 200 picture, shown centred, to 40 pixels past its edge.
+    drag(window->center() + QPoint(50, -50), window->center() + QPoint(190, 40));
+    std::optional<tarnwick::AnnotationDocument> stored;
+    ASSERT_TRUE(waitUntil([&] { return (stored = storedDocument()) && stored->annotations.size() == 1; }))
+        << logText().toStdString();
+    ASSERT_TRUE(stored->annotations.front().shape.is<tarnwick::Shape::Rectangle>());
+    const tarnwick::Rect ink = tarnwick::AnnotationGeometry::drawnBounds(stored->annotations.front());
+    ASSERT_GT(ink.maxX(), 310) << "the ink passes the right edge";
+    ASSERT_TRUE(ink.minX() > 0 && ink.minY() > 0 && ink.maxY() < 200) << "and no other";
+
+    const std::optional<QString> saved = savedWithCtrlS();
+    ASSERT_TRUE(saved) << logText().toStdString();
+    const QImage picture = QImage(*saved).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(picture.size(), QSize(int(std::ceil(ink.maxX() + 12)), 200));
+    // The darkest pixel of a column in the white beyond the picture.
+    const auto darkest = [&picture](int x) {
+        int gray = 255;
+        for (int y = 0; y < picture.height(); ++y)
+            gray = std::min(gray, qGray(picture.pixel(x, y)));
+        return gray;
+    };
+    EXPECT_LT(darkest(int(std::ceil(ink.maxX())) + 1), 250) << "the shadow beyond the ink";
+    EXPECT_GE(darkest(picture.width() - 1), 252) << "the shadow fades within the file";
+}
+
 // Another program has the keyboard when the capture starts: the editor that the capture
 // opens takes it, so keys typed the moment it is up reach it (Copy and Close here).
 TEST_F(EditorOnPrivateDesktop, KeysTypedAsTheEditorComesUpReachIt)
