@@ -130,13 +130,14 @@ Rect AnnotationDocument::canvasRect() const
     // A crop wholly outside the picture leaves nothing of it: the marks alone make the canvas.
     if (rects::isNull(picture))
         return bounded(wholePixels(ink.minX() - m, ink.minY() - m, ink.maxX() + m, ink.maxY() + m));
-    // Antialiasing may spill a pixel over an edge: no side grows for that.
-    const bool left = ink.minX() < picture.minX() - 1;
-    const bool top = ink.minY() < picture.minY() - 1;
-    const bool right = ink.maxX() > picture.maxX() + 1;
-    const bool bottom = ink.maxY() > picture.maxY() + 1;
-    if (!left && !top && !right && !bottom)
+    // Antialiasing may spill a pixel over the edges: the picture stays as it is for that.
+    if (ink.minX() >= picture.minX() - 1 && ink.minY() >= picture.minY() - 1 && ink.maxX() <= picture.maxX() + 1
+        && ink.maxY() <= picture.maxY() + 1)
         return picture;
+    const bool left = ink.minX() < picture.minX();
+    const bool top = ink.minY() < picture.minY();
+    const bool right = ink.maxX() > picture.maxX();
+    const bool bottom = ink.maxY() > picture.maxY();
     return bounded(wholePixels(left ? ink.minX() - m : picture.minX(), top ? ink.minY() - m : picture.minY(),
                                right ? ink.maxX() + m : picture.maxX(), bottom ? ink.maxY() + m : picture.maxY()));
 }

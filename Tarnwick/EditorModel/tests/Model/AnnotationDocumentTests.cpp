@@ -171,9 +171,10 @@ TEST(AnnotationDocument, CanvasGrowsWhereMarksPassThePicture)
         {{block(1, {-0.5, 10, 20, 20})}, 2, {0, 0, 100, 80}},
         {{outside}, 0.5, {0, -22, 132, 102}},
         {{outside}, 3, {0, -46, 156, 126}},
-        // Whole pixels outward; only the side passed by more than a pixel grows.
+        // Whole pixels outward; only the sides the ink passes grow.
         {{block(1, {-20.5, 10.25, 5, 5})}, 1, {-33, 0, 133, 80}},
-        {{block(1, {-0.5, 10, 20, 20}), block(2, {90, 10, 30.5, 20})}, 1, {0, 0, 133, 80}},
+        // Once the canvas grows at all, a side passed by half a pixel grows too.
+        {{block(1, {-0.5, 10, 20, 20}), block(2, {90, 10, 30.5, 20})}, 1, {-13, 0, 146, 80}},
         // Redactions and spotlights act on the picture only.
         {{markOf(1, Shape::Redact{{200, 200, 10, 10}, RedactMode::blur}), markOf(2, Shape::Spotlight{{-50, 0, 5, 5}})},
          2,
