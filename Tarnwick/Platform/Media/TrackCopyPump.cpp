@@ -61,7 +61,8 @@ TrackCopyPump::TrackCopyPump(MovieSource source, ExportWriter& writer, Range ran
               + (m_source.context()->streams[m_input]->start_time == AV_NOPTS_VALUE
                      ? 0
                      : m_source.context()->streams[m_input]->start_time)),
-      m_end(m_start + ticks(range.end - range.start, m_timeBase))
+      m_end(m_start + ticks(range.end - range.start, m_timeBase)),
+      m_pictures(m_source.context()->streams[m_input]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
 { }
 
 bool TrackCopyPump::send(AVPacket* packet)
@@ -74,9 +75,26 @@ bool TrackCopyPump::send(AVPacket* packet)
     return write(packet, m_timeBase);
 }
 
+// The latest picture before the start is shown from the start on, unless one is due right then.
+void TrackCopyPump::showAtStart()
+{
+    AVPacket* shown = nullptr;
+    for (Libav::Packet& packet : m_lead) {
+        const int64_t at = presentation(*packet);
+        if (at == m_start)
+            return;
+        if (at < m_start && (!shown || at > presentation(*shown)))
+            shown = packet.get();
+    }
+    if (shown)
+        shown->pts = m_start;
+}
+
 bool TrackCopyPump::flushLead()
 {
     m_started = true;
+    if (m_pictures)
+        showAtStart();
     for (Libav::Packet& packet : m_lead) {
         if (!send(packet.get()))
             return false;

@@ -40,7 +40,7 @@ void drawPicture(AVFrame& frame, int number)
     }
 }
 
-AudioSamples tone(double peak, qint64 firstFrame, int frames)
+AudioSamples tone(double peak, qint64 firstFrame, int frames, double from)
 {
     AudioSamples samples;
     samples.channels = 2;
@@ -48,7 +48,8 @@ AudioSamples tone(double peak, qint64 firstFrame, int frames)
     samples.data.resize(qsizetype(frames) * samples.bytesPerFrame());
     auto* out = reinterpret_cast<float*>(samples.data.data());
     for (int i = 0; i < frames; ++i) {
-        const float value = float(peak * std::sin(2 * M_PI * 440.0 * double(firstFrame + i) / 48000.0));
+        const double at = double(firstFrame + i) / 48000.0;
+        const float value = at < from ? 0.0f : float(peak * std::sin(2 * M_PI * 440.0 * at));
         out[2 * i] = value;
         out[2 * i + 1] = value;
     }
@@ -84,9 +85,11 @@ bool FixtureMovie::write() const
     for (int n = 0; n < count; ++n) {
         const qint64 time = qint64(n) * 1'000'000 / framesPerSecond;
         for (size_t track = 0; track < tones.size(); ++track) {
-            if (file->writeSound(track, tone(tones[track], qint64(n) * soundPerFrame, soundPerFrame), time))
+            if (file->writeSound(track, tone(tones[track], qint64(n) * soundPerFrame, soundPerFrame, toneFrom), time))
                 return false;
         }
+        if (n >= gap.first && n < gap.first + gap.count)
+            continue;
         av_frame_make_writable(frame.get());
         drawPicture(*frame, n);
         if (file->writeVideo(*frame, time))

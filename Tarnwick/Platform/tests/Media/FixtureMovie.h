@@ -24,8 +24,17 @@ struct FixtureMovie {
     RecordingSettings::Codec codec = RecordingSettings::Codec::h264;
     // Per sound track, the tone's peak (0 to 1); none: a silent movie without sound.
     std::vector<double> tones;
+    // The tones begin here (seconds); the sound before is silence.
+    double toneFrom = 0;
     // false leaves the movie as a crash would: its last fragment unfinished.
     bool finished = true;
+    // Pictures left out, as a busy machine leaves gaps: the picture before stays on screen
+    // until the next one, while the sound goes on.
+    struct Gap {
+        int first = 0;  // the number of the first picture left out
+        int count = 0;
+    };
+    Gap gap;
 
     // False when the movie could not be written.
     bool write() const;

@@ -40,6 +40,27 @@ QStringList soundSamples(const QString& path)
     return sums;
 }
 
+// When the first sound track's first sample louder than `level` plays, in seconds from the
+// movie's start, as a player hears it.
+std::optional<double> soundOnset(const QString& path, float level)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                            QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                                            QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                                            QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return std::nullopt;
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i) {
+        if (std::abs(samples[i]) > level)
+            return double(i) / 48000.0;
+    }
+    return std::nullopt;
+}
+
 class VideoExporterTest : public ::testing::Test {
 protected:
     QString file(const QString& name) const { return m_folder.filePath(name); }
@@ -155,6 +176,46 @@ TEST_F(VideoExporterTest, APassThroughTrimStartsAtTheKeyFrameBeforeAndEveryPictu
     EXPECT_EQ(MovieProbe::stream(MovieProbe::describe(trimmed), QStringLiteral("video"))[QStringLiteral("codec_name")]
                   .toString(),
               QStringLiteral("h264"));
+}
+
+// A busy machine left 0.47 s without a picture (from 1.867 s to 2.333 s) and the cut falls
+// inside it: the picture on screen at the cut begins the movie and stays until the next one,
+// which comes as late after the cut as in the recording, together with its sound.
+TEST_F(VideoExporterTest, ACutInsideAGapKeepsThePictureOnScreenAndTheSoundInStep)
+{
+    FixtureMovie movie;
+    movie.path = file(QStringLiteral("gap.mov"));
+    movie.seconds = 4;
+    movie.tones = {0.5};
+    movie.toneFrom = 70.0 / 30;  // the sound begins with the picture after the gap
+    movie.gap = {57, 13};
+    ASSERT_TRUE(movie.write());
+    const double cut = 1.9;
+    const double next = 70.0 / 30 - cut;  // when picture 70 is due in the trimmed movie
+    struct Case {
+        const char* name;
+        VideoEncoding encoding;
+        double gain;
+    };
+    const auto compressed = VideoEncoding::compressed(RecordingSettings::Codec::h264, 0, RecordingSettings::Quality::high);
+    for (const Case& c : {Case{"copied.mov", VideoEncoding::original(), 1}, Case{"copied.mp4", VideoEncoding::original(), 1},
+                          Case{"louder.mov", VideoEncoding::original(), 1.5}, Case{"encoded.mov", compressed, 1},
+                          Case{"encoded.mp4", compressed, 1}}) {
+        const QString out = file(QLatin1String(c.name));
+        ASSERT_FALSE(exportMovie(movie.path, out, VideoEdit{cut, 3.5, c.gain, true}, c.encoding)) << c.name;
+        const auto numbers = FixtureMovie::counters(out);
+        const auto frames = MovieProbe::videoFrames(out);
+        ASSERT_TRUE(numbers) << c.name;
+        ASSERT_EQ(numbers->size(), frames.size()) << c.name;
+        ASSERT_GE(numbers->size(), 2u) << c.name;
+        EXPECT_EQ(numbers->front(), 56) << c.name;
+        EXPECT_NEAR(frames.front().time, 0, 0.01) << c.name;
+        EXPECT_EQ((*numbers)[1], 70) << c.name;
+        EXPECT_NEAR(frames[1].time, next, 0.01) << c.name;
+        const auto onset = soundOnset(out, 0.1f);
+        ASSERT_TRUE(onset) << c.name;
+        EXPECT_NEAR(*onset, next, 0.025) << c.name;
+    }
 }
 
 TEST_F(VideoExporterTest, ReEncodingScalesToTheHeightLimitInEitherCodec)
