@@ -57,9 +57,10 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::applyEdit(CaptureItem it
     co_return replaced;
 }
 
-// The history's movie is replaced first, and the record with it; only then the user's saved
-// copy, when it is still there and of the same kind. A failure of the first step changes
-// nothing; a failure of the second leaves the history edited and is answered.
+// The user's saved copy is written first, when it is still there and of the same kind, and
+// the history's movie after it: a failure at the user's copy changes nothing, so the editor
+// may save the same edit of the same recording again. A failure of the history's move after
+// it leaves the saved copy edited and is answered.
 QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::replaceRecording(CaptureItem item, QString movie)
 {
     QFuture<Measured> measuring = QtConcurrent::run([movie] {
@@ -74,33 +75,22 @@ QCoro::Task<CaptureResult<CaptureItem>> CaptureLibrary::replaceRecording(Capture
         updated.record.pixelHeight = measured.size->height();
     }
     const std::optional<QUrl> saved = item.savedURL();
-
-    QFuture<MaybeError> replacingHistory = QtConcurrent::run([&store = m_store, movie, history = item.historyURL] {
-        // A copy, not a move: the user's copy is made from the same movie afterwards.
-        return Background::attempt([&] { store.place(QUrl::fromLocalFile(movie), history, true); });
+    QFuture<MaybeError> placing = QtConcurrent::run([&store = m_store, &files = m_files, movie, saved,
+                                                     history = item.historyURL] {
+        return Background::attempt([&] {
+            const QUrl edited = QUrl::fromLocalFile(movie);
+            if (saved && files.kind(saved->toLocalFile()) == FileLayer::Kind::file
+                && CaptureNaming::extension(*saved).toLower() == CaptureNaming::extension(history).toLower())
+                store.place(edited, *saved, true);
+            store.place(edited, history, false);
+        });
     });
-    const MaybeError historyFailed = co_await replacingHistory;
-    if (historyFailed)
-        co_return *historyFailed;
+    const MaybeError failed = co_await placing;
+    if (failed)
+        co_return *failed;
     removeTemporaryCopies(item);
     co_await recordChanged(updated);
     m_log.info(QStringLiteral("Recording replaced by its edited version"));
-
-    if (saved) {
-        const QString historyExtension = CaptureNaming::extension(item.historyURL).toLower();
-        QFuture<MaybeError> replacingSaved
-            = QtConcurrent::run([&store = m_store, &files = m_files, movie, url = *saved, historyExtension] {
-                  return Background::attempt([&] {
-                      if (files.kind(url.toLocalFile()) != FileLayer::Kind::file
-                          || CaptureNaming::extension(url).toLower() != historyExtension)
-                          return;
-                      store.place(QUrl::fromLocalFile(movie), url, false);
-                  });
-              });
-        const MaybeError savedFailed = co_await replacingSaved;
-        if (savedFailed)
-            co_return *savedFailed;
-    }
     co_return updated;
 }
 

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tarnwick;
 using namespace tarnwick::testing;
 
@@ -94,9 +99,10 @@ TEST_F(VideoEditTest, ReplacingWhenTheSavedCopyIsGoneChangesOnlyTheHistory)
     EXPECT_NEAR(edited->record.duration.value_or(0), 1.0, 0.1);
 }
 
-// The history's movie is replaced first: when that fails, the user's saved copy is left as
-// it was, and the two still agree.
-TEST_F(VideoEditTest, WhenTheHistoryCannotBeReplacedTheSavedCopyIsUntouched)
+// The user's copy is written before the history's movie: when the history's movie cannot be
+// replaced after it, the copy already holds the edited movie, while the history's movie and
+// its record are as they were and the failure is answered.
+TEST_F(VideoEditTest, WhenTheHistoryCannotBeReplacedTheSavedCopyIsAlreadyEdited)
 {
     const CaptureItem item = storedRecording(2);
     const auto saved = await(library.saveRecording(item));
@@ -110,9 +116,60 @@ TEST_F(VideoEditTest, WhenTheHistoryCannotBeReplacedTheSavedCopyIsUntouched)
     };
     const auto edited = apply(saved.value(), VideoEdit{0, 1, 1, true}, VideoDestination::replace());
     EXPECT_FALSE(edited);
+    EXPECT_NE(readFile(savedPath), savedBefore);
+    EXPECT_NEAR(VideoFiles::duration(savedPath).value_or(0), 1.0, 0.1);
+    EXPECT_EQ(readFile(item.historyURL.toLocalFile()), historyBefore);
+    EXPECT_EQ(recordOnDisk(item.historyURL), saved->record);
+    EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
+}
+
+// The user's saved copy sits in a folder that cannot be written: nothing changes, and once the
+// folder can be written again the same Save trims the original recording, once. Root may write
+// anywhere, so as root the case runs again as "nobody"; where that child cannot be started, the
+// missing permission is injected.
+TEST_F(VideoEditTest, WhenTheSavedCopyCannotBeWrittenNothingChangesAndSavingAgainTrimsOnce)
+{
+    const bool real = ::geteuid() != 0;
+    if (!real) {
+        if (runAsNobody(QStringLiteral("VideoEditTest.WhenTheSavedCopyCannotBeWrittenNothingChangesAndSavingAgainTrimsOnce")))
+            return;
+        std::cout << "[   NOTE   ] the case could not run as an unprivileged user; "
+                     "the missing permission is injected\n";
+    }
+    const CaptureItem item = storedRecording(4);
+    const auto saved = await(library.saveRecording(item));
+    ASSERT_TRUE(saved);
+    const QString savedPath = *saved->record.savedFile;
+    const QString savedFolder = QFileInfo(savedPath).path();
+    const auto savedBefore = readFile(savedPath);
+    const auto historyBefore = readFile(item.historyURL.toLocalFile());
+    const int changesBefore = changes.count();
+    const auto lock = [&](bool locked) {
+        if (real)
+            ASSERT_EQ(::chmod(QFile::encodeName(savedFolder).constData(), locked ? 0555 : 0755), 0);
+        else
+            layer->failure = [locked, savedFolder](const QString&, const QString& path) {
+                return locked && path.startsWith(savedFolder + u'/') ? std::make_error_code(std::errc::permission_denied)
+                                                                     : std::error_code();
+            };
+    };
+    lock(true);
+    const VideoEdit edit{1, 3, 1, true};
+    EXPECT_FALSE(apply(saved.value(), edit, VideoDestination::replace()));
     EXPECT_EQ(readFile(savedPath), savedBefore);
     EXPECT_EQ(readFile(item.historyURL.toLocalFile()), historyBefore);
+    EXPECT_EQ(recordOnDisk(item.historyURL), saved->record);
+    EXPECT_EQ(changes.count(), changesBefore);
     EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
+
+    // The editor still holds the recording and the range it had.
+    lock(false);
+    const auto edited = apply(saved.value(), edit, VideoDestination::replace());
+    ASSERT_TRUE(edited);
+    EXPECT_NEAR(edited->record.duration.value_or(0), 2.0, 0.1);
+    EXPECT_NEAR(VideoFiles::duration(item.historyURL.toLocalFile()).value_or(0), 2.0, 0.1);
+    EXPECT_EQ(readFile(savedPath), readFile(item.historyURL.toLocalFile()));
+    EXPECT_EQ(recordOnDisk(item.historyURL), edited->record);
 }
 
 TEST_F(VideoEditTest, AFailedExportChangesNothingAndLeavesNoWorkingFolder)
