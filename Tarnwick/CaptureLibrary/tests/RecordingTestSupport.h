@@ -42,7 +42,17 @@ protected:
     CaptureItem storedRecording(double seconds = 2, RecordingSettings::FileFormat format =
                                                         RecordingSettings::FileFormat::mov)
     {
-        const QString path = recorded(seconds);
+        return storedRecording(recorded(seconds), seconds, format);
+    }
+    // That movie, written where the recorder puts it, stored in the history.
+    CaptureItem storedRecording(FixtureMovie movie)
+    {
+        movie.path = library.newRecordingFile().toLocalFile();
+        EXPECT_TRUE(movie.write());
+        return storedRecording(movie.path, movie.seconds, RecordingSettings::FileFormat::mov);
+    }
+    CaptureItem storedRecording(const QString& path, double seconds, RecordingSettings::FileFormat format)
+    {
         const auto delivered = await(library.deliverRecording(video(path, seconds), format, std::nullopt,
                                                               std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc(),
                                                               false, false));

@@ -87,6 +87,39 @@ TEST_F(VideoEditTest, ReplacingTrimsTheHistoryMovieAndItsSavedCopy)
     EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
 }
 
+// A busy machine left no picture from 1.867 s to 2.333 s, and the recording is cut at 1.9 s:
+// whether it replaces the recording as it is or goes to a file compressed, the picture on
+// screen at the cut begins the movie and the next one comes with its sound, 0.433 s later.
+TEST_F(VideoEditTest, ACutInsideAGapKeepsPictureAndSoundTogetherInEverySave)
+{
+    FixtureMovie movie;
+    movie.seconds = 4;
+    movie.tones = {0.5};
+    movie.toneFrom = 70.0 / 30;  // the sound begins with the picture after the gap
+    movie.gap = {57, 13};
+    const CaptureItem item = storedRecording(movie);
+    const auto saved = await(library.saveRecording(item));
+    ASSERT_TRUE(saved);
+    const QString separate = home() + QStringLiteral("/cut.mp4");
+    const auto compressed = VideoEncoding::compressed(RecordingSettings::Codec::h264, 0, RecordingSettings::Quality::high);
+    ASSERT_TRUE(apply(item, VideoEdit{1.9, 3.5, 1, true}, VideoDestination::newFile(QUrl::fromLocalFile(separate)),
+                      compressed));
+    ASSERT_TRUE(apply(saved.value(), VideoEdit{1.9, 3.5, 1, true}, VideoDestination::replace()));
+    const double next = 70.0 / 30 - 1.9;
+    for (const QString& path : {separate, item.historyURL.toLocalFile(), *saved->record.savedFile}) {
+        const auto numbers = FixtureMovie::counters(path);
+        const auto frames = MovieProbe::videoFrames(path);
+        ASSERT_TRUE(numbers) << path.toStdString();
+        ASSERT_GE(numbers->size(), 2u) << path.toStdString();
+        ASSERT_EQ(numbers->size(), frames.size()) << path.toStdString();
+        EXPECT_EQ(numbers->front(), 56) << path.toStdString();
+        EXPECT_NEAR(frames.front().time, 0, 0.01) << path.toStdString();
+        EXPECT_EQ((*numbers)[1], 70) << path.toStdString();
+        EXPECT_NEAR(frames[1].time, next, 0.01) << path.toStdString();
+        EXPECT_NEAR(MovieProbe::soundOnset(path, 0.1f).value_or(-1), next, 0.025) << path.toStdString();
+    }
+}
+
 TEST_F(VideoEditTest, ReplacingWhenTheSavedCopyIsGoneChangesOnlyTheHistory)
 {
     const CaptureItem item = storedRecording(2);

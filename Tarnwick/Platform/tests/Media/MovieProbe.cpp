@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace tarnwick::testing {
 
 namespace {
@@ -85,6 +87,23 @@ std::optional<double> MovieProbe::maxVolume(const QString& path, int soundTrack)
     bool ok = false;
     const double value = match.captured(1).toDouble(&ok);
     return ok ? value : -1000.0;
+}
+
+std::optional<double> MovieProbe::soundOnset(const QString& path, float level)
+{
+    constexpr int rate = 48000;
+    const QByteArray bytes
+        = run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                         QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                         QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                                         QString::number(rate), QStringLiteral("-f"), QStringLiteral("f32le"),
+                                         QStringLiteral("-")});
+    const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i) {
+        if (std::abs(samples[i]) > level)
+            return double(i) / rate;
+    }
+    return std::nullopt;
 }
 
 int MovieProbe::fragmentCount(const QString& path)

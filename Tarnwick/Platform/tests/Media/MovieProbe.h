@@ -26,6 +26,9 @@ struct MovieProbe {
     static std::vector<QImage> pictures(const QString& path, QSize size);
     // The loudest sample of the n-th sound track in dB (0 is full scale); nothing when unreadable.
     static std::optional<double> maxVolume(const QString& path, int soundTrack);
+    // When the first sound track first plays a sample louder than `level` (0 to 1), in seconds
+    // from the movie's start, as a player hears it; nothing when it never does or is unreadable.
+    static std::optional<double> soundOnset(const QString& path, float level);
     // How many movie fragments (moof boxes) the file holds.
     static int fragmentCount(const QString& path);
     // The encoder's option text that x264 writes into the stream ("... keyint=15 ... bitrate=...").

@@ -40,27 +40,6 @@ QStringList soundSamples(const QString& path)
     return sums;
 }
 
-// When the first sound track's first sample louder than `level` plays, in seconds from the
-// movie's start, as a player hears it.
-std::optional<double> soundOnset(const QString& path, float level)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                            QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                            QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                                            QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"),
-                                            QStringLiteral("-")});
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
-        return std::nullopt;
-    const QByteArray bytes = ffmpeg.readAllStandardOutput();
-    const auto* samples = reinterpret_cast<const float*>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i) {
-        if (std::abs(samples[i]) > level)
-            return double(i) / 48000.0;
-    }
-    return std::nullopt;
-}
-
 class VideoExporterTest : public ::testing::Test {
 protected:
     QString file(const QString& name) const { return m_folder.filePath(name); }
@@ -212,7 +191,7 @@ TEST_F(VideoExporterTest, ACutInsideAGapKeepsThePictureOnScreenAndTheSoundInStep
         EXPECT_NEAR(frames.front().time, 0, 0.01) << c.name;
         EXPECT_EQ((*numbers)[1], 70) << c.name;
         EXPECT_NEAR(frames[1].time, next, 0.01) << c.name;
-        const auto onset = soundOnset(out, 0.1f);
+        const auto onset = MovieProbe::soundOnset(out, 0.1f);
         ASSERT_TRUE(onset) << c.name;
         EXPECT_NEAR(*onset, next, 0.025) << c.name;
     }
