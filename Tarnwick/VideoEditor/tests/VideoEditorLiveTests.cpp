@@ -1,5 +1,6 @@
 #include "Tarnwick/CaptureLibrary/tests/RecordingTestSupport.h"
 #include "Tarnwick/Platform/Media/MovieFrames.h"
+#include "Tarnwick/Platform/Media/VideoFiles.h"
 #include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 #include "Tarnwick/VideoEditor/LiveMovieInspector.h"
@@ -12,6 +13,7 @@
 #include "Tarnwick/VideoEditor/VideoEditorWindowController.h"
 #include "Tarnwick/VideoEditor/VideoTimeline.h"
 #include "Tarnwick/VideoEditor/VolumeControl.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/RunUntil.h"
 
 #include <QAbstractButton>
@@ -151,6 +153,80 @@ TEST_F(LiveEditorTest, AfterReplacingThePlayerShowsTheNewMovie)
     ASSERT_GE(*expected, 40) << "the kept part starts well after the old first frame";
     ASSERT_TRUE(runUntil([&] { return counterOf(model.player().picture()) == expected; }, 5000))
         << "shows " << counterOf(model.player().picture()).value_or(-1) << ", not " << *expected;
+}
+
+// A busy machine left no picture from 1.867 s to 2.333 s. Cut at 1.9 s and saved as it is,
+// the recording begins with the picture that was on screen at the cut, and the next one still
+// comes 0.433 s later.
+TEST_F(LiveEditorTest, ACutInsideAGapBeginsWithThePictureOnScreenAtTheCut)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    FixtureMovie movie;
+    movie.seconds = 4;
+    movie.tones = {0.5};
+    movie.gap = {57, 13};
+    const CaptureItem item = storedRecording(movie);
+    VideoEditorWindowController* editor = opened(item);
+    ASSERT_TRUE(editor);
+    VideoEditorModel& model = editor->model();
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - 4) < 0.05; }, 20000));
+    model.setStart(1.9);
+    ASSERT_TRUE(runUntil([&] { return counterOf(model.player().picture()) == 56; }, 5000));
+
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(model.isWorking());
+    ASSERT_TRUE(runUntil([&] { return !model.isWorking(); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - 2.1) < 0.1; }, 10000));
+    const auto shownAt = [&](double seconds) {
+        model.scrub(seconds);
+        return runUntil([&] { return counterOf(model.player().picture()) == (seconds < 0.433 ? 56 : 70); }, 5000);
+    };
+    EXPECT_TRUE(shownAt(0)) << counterOf(model.player().picture()).value_or(-1);
+    EXPECT_TRUE(shownAt(0.4)) << counterOf(model.player().picture()).value_or(-1);
+    EXPECT_TRUE(shownAt(0.45)) << counterOf(model.player().picture()).value_or(-1);
+}
+
+// Save cannot write the user's copy of the recording: the editor says so and nothing changes,
+// neither the recording nor the range; once the folder takes writes again, the same Save trims
+// the original recording once.
+TEST_F(LiveEditorTest, ASaveThatCannotWriteTheUsersCopyChangesNothingAndTheNextTrimsOnce)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server: run under scripts/test-desktop";
+    const auto saved = await(library.saveRecording(storedRecording(4)));
+    ASSERT_TRUE(saved);
+    const QString movie = saved->historyURL.toLocalFile();
+    const QString savedPath = *saved->record.savedFile;
+    const QString savedFolder = QFileInfo(savedPath).path();
+    const auto historyBefore = readFile(movie);
+    const auto savedBefore = readFile(savedPath);
+    layer->failure = [savedFolder](const QString&, const QString& path) {
+        return path.startsWith(savedFolder + u'/') ? std::make_error_code(std::errc::permission_denied)
+                                                   : std::error_code();
+    };
+    VideoEditorWindowController* editor = opened(saved.value());
+    ASSERT_TRUE(editor);
+    VideoEditorModel& model = editor->model();
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - 4) < 0.05; }, 20000));
+    model.setStart(1.5);
+
+    CapturedLog log;
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(model.isWorking());
+    ASSERT_TRUE(runUntil([&] { return !model.isWorking(); }, 30000));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Save edited video failed")).size(), 1);
+    EXPECT_EQ(readFile(movie), historyBefore);
+    EXPECT_EQ(readFile(savedPath), savedBefore);
+    EXPECT_EQ(recordOnDisk(saved->historyURL), saved->record);
+    EXPECT_EQ(model.start(), 1.5);
+    EXPECT_NEAR(model.duration(), 4, 0.05);
+
+    layer->failure = [](const QString&, const QString&) { return std::error_code(); };
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(model.isWorking());
+    ASSERT_TRUE(runUntil([&] { return !model.isWorking(); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return std::abs(model.duration() - 2.5) < 0.1; }, 10000));
+    EXPECT_NEAR(VideoFiles::duration(movie).value_or(0), 2.5, 0.1);
+    EXPECT_EQ(readFile(savedPath), readFile(movie));
 }
 
 TEST_F(LiveEditorTest, VolumeAtZeroSavesSilence)
