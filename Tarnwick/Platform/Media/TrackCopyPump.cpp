@@ -124,7 +124,9 @@ bool TrackCopyPump::step()
     // Nothing before the first key frame can be decoded.
     if (m_lead.empty() && !key)
         return true;
-    const bool reached = presentation(*packet) >= m_start;
+    // Pictures stored out of order may still show before the start after one that shows later:
+    // the lead holds every sample decoded before the start.
+    const bool reached = decoding(*packet) >= m_start;
     m_lead.push_back(std::move(packet));
     return !reached || flushLead();
 }

@@ -197,6 +197,31 @@ TEST_F(VideoExporterTest, ACutInsideAGapKeepsThePictureOnScreenAndTheSoundInStep
     }
 }
 
+// A movie saved compressed before has pictures stored out of their order (B-frames): a copy
+// cut between two of them still begins with the one on screen at the cut, every cut.
+TEST_F(VideoExporterTest, ACopyOfPicturesStoredOutOfOrderBeginsWithThePictureOnScreenAtTheCut)
+{
+    const QString source = file(QStringLiteral("compressed.mov"));
+    ASSERT_FALSE(exportMovie(fixture({0.5}), source, VideoEdit{0, 4, 1, true},
+                             VideoEncoding::compressed(RecordingSettings::Codec::h264, 0,
+                                                       RecordingSettings::Quality::high)));
+    ASSERT_TRUE(MovieProbe::x264Options(source).contains(QStringLiteral("bframes=3")));
+    for (int picture = 45; picture < 53; ++picture) {
+        const double cut = (picture + 0.4) / 30;
+        const QString out = file(QStringLiteral("cut-%1.mov").arg(picture));
+        ASSERT_FALSE(exportMovie(source, out, VideoEdit{cut, 3.5, 1, true})) << picture;
+        const auto numbers = FixtureMovie::counters(out);
+        const auto frames = MovieProbe::videoFrames(out);
+        ASSERT_TRUE(numbers) << picture;
+        ASSERT_GE(numbers->size(), 2u) << picture;
+        ASSERT_EQ(numbers->size(), frames.size()) << picture;
+        EXPECT_EQ(numbers->front(), picture) << picture;
+        EXPECT_NEAR(frames.front().time, 0, 0.01) << picture;
+        EXPECT_EQ((*numbers)[1], picture + 1) << picture;
+        EXPECT_NEAR(frames[1].time, (picture + 1) / 30.0 - cut, 0.01) << picture;
+    }
+}
+
 TEST_F(VideoExporterTest, ReEncodingScalesToTheHeightLimitInEitherCodec)
 {
     const QString source = fixture();
