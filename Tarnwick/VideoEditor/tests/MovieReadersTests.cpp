@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Media/MovieFrames.h"
 #include "Tarnwick/Platform/Media/MovieSound.h"
 #include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
+#include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 
 #include <QTemporaryDir>
 
@@ -123,4 +124,38 @@ TEST_F(MovieReadersTest, SoundStartsExactlyWhereItIsAskedAndEndsWithTheTrack)
     }
     EXPECT_FALSE(MovieSound::open(movie(1, {}, "quiet.mov"))) << "a movie without sound has none to play";
     EXPECT_FALSE(MovieFrames::open(folder.filePath(QStringLiteral("missing.mov"))));
+}
+
+TEST_F(MovieReadersTest, EverySoundTrackIsHeardMixedFromWhereverPlayStarts)
+{
+    // A recording's two tracks: the microphone first, the computer sound second.
+    FixtureMovie fixture;
+    fixture.path = folder.filePath(QStringLiteral("two.mov"));
+    fixture.tones = {0.4, 0.3};
+    fixture.pitches = {600, 1500};
+    ASSERT_TRUE(fixture.write());
+    auto opened = MovieSound::open(fixture.path);
+    ASSERT_TRUE(opened);
+    MovieSound& sound = *opened.value();
+    for (const double from : {0.0, 0.7}) {
+        ASSERT_TRUE(sound.seek(from));
+        std::vector<float> heard;
+        for (std::vector<float> chunk = sound.read(); !chunk.empty(); chunk = sound.read())
+            heard.insert(heard.end(), chunk.begin(), chunk.end());
+        EXPECT_NEAR(double(heard.size()) / MovieSound::channels / MovieSound::sampleRate, 2 - from, 0.05) << from;
+        // Left and right alike; the first 0.1 s left out, where the encoder's start may still ring.
+        const std::vector<float> settled(heard.begin() + MovieSound::sampleRate / 10 * MovieSound::channels,
+                                         heard.end());
+        for (const int channel : {0, 1}) {
+            EXPECT_NEAR(MovieProbe::toneLevel(settled, MovieSound::sampleRate, 600, MovieSound::channels, channel),
+                        0.4, 0.05)
+                << from;
+            EXPECT_NEAR(MovieProbe::toneLevel(settled, MovieSound::sampleRate, 1500, MovieSound::channels, channel),
+                        0.3, 0.05)
+                << from;
+            EXPECT_LT(MovieProbe::toneLevel(settled, MovieSound::sampleRate, 1000, MovieSound::channels, channel),
+                      0.02)
+                << from;
+        }
+    }
 }

@@ -40,7 +40,7 @@ void drawPicture(AVFrame& frame, int number)
     }
 }
 
-AudioSamples tone(double peak, qint64 firstFrame, int frames, double from)
+AudioSamples tone(double peak, double frequency, qint64 firstFrame, int frames, double from)
 {
     AudioSamples samples;
     samples.channels = 2;
@@ -49,7 +49,7 @@ AudioSamples tone(double peak, qint64 firstFrame, int frames, double from)
     auto* out = reinterpret_cast<float*>(samples.data.data());
     for (int i = 0; i < frames; ++i) {
         const double at = double(firstFrame + i) / 48000.0;
-        const float value = at < from ? 0.0f : float(peak * std::sin(2 * M_PI * 440.0 * at));
+        const float value = at < from ? 0.0f : float(peak * std::sin(2 * M_PI * frequency * at));
         out[2 * i] = value;
         out[2 * i + 1] = value;
     }
@@ -69,7 +69,8 @@ bool FixtureMovie::write() const
     video.maxKeyFrameInterval = keyFrameInterval;
     std::vector<MovieFile::SoundInput> sound;
     for (size_t i = 0; i < tones.size(); ++i)
-        sound.push_back({2, 48000, MediaFormats::aac(2, 48000), {}, false});
+        sound.push_back({2, 48000, MediaFormats::aac(2, 48000), i < trackNames.size() ? trackNames[i] : QByteArray(),
+                         i == 0 && !trackNames.empty()});
     QString error;
     auto file = MovieFile::create(path, video, sound, &error);
     if (!file)
@@ -85,7 +86,9 @@ bool FixtureMovie::write() const
     for (int n = 0; n < count; ++n) {
         const qint64 time = qint64(n) * 1'000'000 / framesPerSecond;
         for (size_t track = 0; track < tones.size(); ++track) {
-            if (file->writeSound(track, tone(tones[track], qint64(n) * soundPerFrame, soundPerFrame, toneFrom), time))
+            if (file->writeSound(track, tone(tones[track], track < pitches.size() ? pitches[track] : 440.0,
+                                             qint64(n) * soundPerFrame, soundPerFrame, toneFrom),
+                                 time))
                 return false;
         }
         if (n >= gap.first && n < gap.first + gap.count)

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/Settings/RecordingSettings.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,10 @@ struct FixtureMovie {
     std::vector<double> tones;
     // The tones begin here (seconds); the sound before is silence.
     double toneFrom = 0;
+    // Per sound track, the tone's frequency in Hz; 440 for a track without one.
+    std::vector<double> pitches;
+    // Per sound track, the name it is written with; none for a track without one.
+    std::vector<QByteArray> trackNames;
     // false leaves the movie as a crash would: its last fragment unfinished.
     bool finished = true;
     // Pictures left out, as a busy machine leaves gaps: the picture before stays on screen

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 
 namespace tarnwick::testing {
 
@@ -89,19 +90,41 @@ std::optional<double> MovieProbe::maxVolume(const QString& path, int soundTrack)
     return ok ? value : -1000.0;
 }
 
+std::vector<float> MovieProbe::sound(const QString& path, int soundTrack, double from, double seconds)
+{
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:%1").arg(soundTrack),
+                          QStringLiteral("-ss"), QString::number(from)};
+    if (seconds > 0)
+        arguments << QStringLiteral("-t") << QString::number(seconds);
+    arguments << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-ar") << QStringLiteral("48000")
+              << QStringLiteral("-f") << QStringLiteral("f32le") << QStringLiteral("-");
+    const QByteArray raw = run(QStringLiteral("ffmpeg"), arguments);
+    std::vector<float> samples(size_t(raw.size()) / sizeof(float));
+    std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+double MovieProbe::toneLevel(const std::vector<float>& samples, int rate, double frequency, int stride, int offset)
+{
+    // The samples' correlation with a sine and a cosine of that frequency.
+    double inPhase = 0;
+    double quadrature = 0;
+    size_t count = 0;
+    for (size_t i = size_t(offset); i < samples.size(); i += size_t(stride), ++count) {
+        const double angle = 2 * M_PI * frequency * double(count) / rate;
+        inPhase += samples[i] * std::cos(angle);
+        quadrature += samples[i] * std::sin(angle);
+    }
+    return count == 0 ? 0 : 2 * std::hypot(inPhase, quadrature) / double(count);
+}
+
 std::optional<double> MovieProbe::soundOnset(const QString& path, float level)
 {
-    constexpr int rate = 48000;
-    const QByteArray bytes
-        = run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                         QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                         QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                                         QString::number(rate), QStringLiteral("-f"), QStringLiteral("f32le"),
-                                         QStringLiteral("-")});
-    const auto* samples = reinterpret_cast<const float*>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i) {
+    const std::vector<float> samples = sound(path, 0);
+    for (size_t i = 0; i < samples.size(); ++i) {
         if (std::abs(samples[i]) > level)
-            return double(i) / rate;
+            return double(i) / 48000;
     }
     return std::nullopt;
 }

@@ -29,6 +29,13 @@ struct MovieProbe {
     // When the first sound track first plays a sample louder than `level` (0 to 1), in seconds
     // from the movie's start, as a player hears it; nothing when it never does or is unreadable.
     static std::optional<double> soundOnset(const QString& path, float level);
+    // The n-th sound track decoded to mono 32-bit float samples at 48 kHz, from `from` seconds
+    // on for `seconds` (all of it when 0); empty when unreadable.
+    static std::vector<float> sound(const QString& path, int soundTrack, double from = 0, double seconds = 0);
+    // The amplitude (0 to 1 for a full-scale sine) of the tone at `frequency` Hz in samples at
+    // `rate` taken every `stride`-th value from `offset` on.
+    static double toneLevel(const std::vector<float>& samples, int rate, double frequency, int stride = 1,
+                            int offset = 0);
     // How many movie fragments (moof boxes) the file holds.
     static int fragmentCount(const QString& path);
     // The encoder's option text that x264 writes into the stream ("... keyint=15 ... bitrate=...").
