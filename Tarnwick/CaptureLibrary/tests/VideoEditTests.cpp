@@ -216,3 +216,40 @@ TEST_F(VideoEditTest, AFailedExportChangesNothingAndLeavesNoWorkingFolder)
     EXPECT_EQ(recordOnDisk(item.historyURL), item.record);
     EXPECT_EQ(workingFolders(QStringLiteral("Edit ")), QStringList());
 }
+
+// A player lists a recording's sound tracks by their names: every movie the user gets keeps
+// them, whether stored, saved, trimmed with its sound copied, or made louder.
+TEST_F(VideoEditTest, EveryMovieOfARecordingKeepsItsSoundTracksNames)
+{
+    FixtureMovie recording;
+    recording.path = library.newRecordingFile().toLocalFile();
+    recording.tones = {0.5, 0.3};
+    recording.trackNames = {"Microphone", "Computer sound"};
+    ASSERT_TRUE(recording.write());
+    const auto delivered = await(library.deliverRecording(video(recording.path, 2), RecordingSettings::FileFormat::mp4,
+                                                          std::nullopt, std::nullopt, std::nullopt,
+                                                          QDateTime::currentDateTimeUtc(), false, true));
+    ASSERT_TRUE(delivered);
+    const CaptureItem item = delivered->item;
+    ASSERT_TRUE(item.record.savedFile);
+    std::vector<std::pair<QString, QString>> movies{{QStringLiteral("history"), item.historyURL.toLocalFile()},
+                                                    {QStringLiteral("save folder"), *item.record.savedFile}};
+    for (const auto& [name, gain] : {std::pair{"trimmed.mp4", 1.0}, std::pair{"louder.mov", 1.5}}) {
+        const QString target = home() + u'/' + QLatin1String(name);
+        ASSERT_TRUE(apply(item, VideoEdit{0.5, 1.5, gain, true}, VideoDestination::newFile(QUrl::fromLocalFile(target))))
+            << name;
+        movies.emplace_back(QLatin1String(name), target);
+    }
+    const auto replaced = apply(item, VideoEdit{0.2, 1.8, 1, true}, VideoDestination::replace());
+    ASSERT_TRUE(replaced);
+    movies.emplace_back(QStringLiteral("trimmed history"), replaced->historyURL.toLocalFile());
+    movies.emplace_back(QStringLiteral("trimmed saved copy"), *replaced->record.savedFile);
+    for (const auto& [what, path] : movies) {
+        const QJsonObject description = MovieProbe::describe(path);
+        for (const auto& [n, name] : {std::pair{0, "Microphone"}, std::pair{1, "Computer sound"}}) {
+            const QJsonObject track = MovieProbe::stream(description, QStringLiteral("audio"), n);
+            EXPECT_EQ(track[QStringLiteral("tags")][QStringLiteral("handler_name")].toString().toStdString(), name)
+                << what.toStdString() << ", sound track " << n;
+        }
+    }
+}

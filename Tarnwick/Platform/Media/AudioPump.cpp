@@ -1,5 +1,7 @@
 #include "Tarnwick/Platform/Media/AudioPump.h"
 
+#include "Tarnwick/Platform/Media/MovieTags.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,6 +71,7 @@ CaptureResult<std::unique_ptr<ExportPump>> AudioPump::create(const QString& path
     if (!output || avcodec_parameters_from_context(output->codecpar, encoder.get()) < 0)
         return CaptureError::encodingFailed();
     output->time_base = encoder->time_base;
+    MovieTags::describeLike(*input, *output);
     const int64_t origin = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
     av_seek_frame(context, stream, origin + int64_t(range.start / av_q2d(input->time_base)), AVSEEK_FLAG_BACKWARD);
     return std::unique_ptr<ExportPump>(new AudioPump(std::move(source).value(), writer, range, stream, gain,

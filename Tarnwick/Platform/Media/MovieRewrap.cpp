@@ -20,6 +20,7 @@ int addStream(AVFormatContext* output, const AVStream* input)
         return -1;
     stream->codecpar->codec_tag = 0;
     stream->time_base = input->time_base;
+    MovieTags::describeLike(*input, *stream);
     size_t size = 0;
     if (const uint8_t* matrix = av_stream_get_side_data(input, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
         if (uint8_t* copy = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, size))

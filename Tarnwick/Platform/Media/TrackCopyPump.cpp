@@ -1,5 +1,7 @@
 #include "Tarnwick/Platform/Media/TrackCopyPump.h"
 
+#include "Tarnwick/Platform/Media/MovieTags.h"
+
 #include <cmath>
 
 namespace tarnwick {
@@ -40,6 +42,7 @@ CaptureResult<std::unique_ptr<ExportPump>> TrackCopyPump::create(const QString& 
     output->codecpar->codec_tag = 0;
     output->time_base = input->time_base;
     output->avg_frame_rate = input->avg_frame_rate;
+    MovieTags::describeLike(*input, *output);
     size_t size = 0;
     if (const uint8_t* matrix = av_stream_get_side_data(input, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
         if (uint8_t* copy = av_stream_new_side_data(output, AV_PKT_DATA_DISPLAYMATRIX, size))
