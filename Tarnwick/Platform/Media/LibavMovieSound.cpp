@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarnwick {
 
@@ -150,7 +151,8 @@ void LibavMovieSound::receive(Track& track)
                 pts = m_frame->pts;
             const int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
             const double time = pts == AV_NOPTS_VALUE ? m_seekTime : double(pts - origin) * av_q2d(stream->time_base);
-            const qint64 offset = std::llround((time - m_seekTime) * sampleRate);
+            // Silence already given for the track while it lagged counts as its start.
+            const qint64 offset = std::llround((time - m_seekTime) * sampleRate) - std::exchange(track.skip, 0);
             if (offset > 0)
                 track.waiting.insert(track.waiting.end(), size_t(offset) * channels, 0.0f);
             else
