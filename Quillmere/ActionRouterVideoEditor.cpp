@@ -1,6 +1,7 @@
 #include "Quillmere/ActionRouter.h"
 
 #include "Quillmere/VideoEditorParts.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/SharedUI/FilePanels.h"
 #include "Tarnwick/VideoEditor/LiveMoviePlayer.h"
 
@@ -32,10 +33,10 @@ VideoEditorCoordinator& ActionRouter::videoEditor()
         .settings = m_dependencies.settings,
         .defaults = m_dependencies.defaults,
         .inspector = m_videoEditor->inspector,
-        .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(); },
+        .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(OwnSoundGate::shared()); },
         .saveLocation = &FilePanels::saveLocation,
     };
-    m_videoEditor->coordinator = std::make_unique<VideoEditorCoordinator>(std::move(services), [] { QApplication::beep(); });
+    m_videoEditor->coordinator = std::make_unique<VideoEditorCoordinator>(std::move(services), [] { tarnwick::beep(); });
     return *m_videoEditor->coordinator;
 }
 

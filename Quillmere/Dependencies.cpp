@@ -6,6 +6,7 @@
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
 #include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
 #include "Tarnwick/Platform/Media/LazyScreenRecorder.h"
+#include "Tarnwick/Platform/Media/SoundGatedRecorder.h"
 #include "Tarnwick/Platform/Storage/AppFolders.h"
 #include "Tarnwick/Platform/Storage/LiveCaptureStore.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
@@ -54,7 +55,9 @@ struct LiveServices::Objects {
     TextReaderProcess textReader;
     VisionTextRecognizer::Readers readers = textReader.readers();
     VisionTextRecognizer textRecognizer{readers, 1200ms, 4000ms};
-    LazyScreenRecorder recorder{x};
+    LazyScreenRecorder liveRecorder{x};
+    // The application's own sounds stay out of a recording of the computer's sound.
+    SoundGatedRecorder recorder{liveRecorder, OwnSoundGate::shared()};
     LiveKeyGrabber keyGrabber;
     HotkeyRegistry hotkeys{defaults, keyGrabber};
     LiveScrollPosting scrollPosting{x};

@@ -6,13 +6,32 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 using namespace quillmere::testing;
 
 namespace {
 
 const QString recordArea = QStringLiteral("alt+shift+7");
+
+// The computer's sound in the test desktop: the steady sine its speakers always play.
+constexpr double speakersTone = 440;
+
+// How loud a tone is in the samples at 48 kHz from `first` to `first + count` (0 to 1 for a
+// full-scale sine); the tone makes whole cycles in them.
+double toneLevel(const std::vector<float>& samples, size_t first, size_t count, double tone)
+{
+    double inPhase = 0;
+    double quadrature = 0;
+    for (size_t i = 0; i < count; ++i) {
+        inPhase += samples[first + i] * std::cos(2 * M_PI * tone * double(i) / 48000);
+        quadrature += samples[first + i] * std::sin(2 * M_PI * tone * double(i) / 48000);
+    }
+    return 2 * std::hypot(inPhase, quadrature) / double(count);
+}
 
 class RecordingOnPrivateDesktop : public BrackwenOnPrivateDesktop {
 protected:
@@ -30,6 +49,44 @@ protected:
     }
 
     static QString history() { return home("XDG_DATA_HOME", QStringLiteral("quillmere/History")); }
+
+    // The names of the movie's sound tracks, in order, as ffprobe reads them.
+    QStringList soundTrackNames(const QString& movie)
+    {
+        QStringList names;
+        for (const QJsonValue& stream : probe(movie).value(QStringLiteral("streams")).toArray()) {
+            const QJsonObject s = stream.toObject();
+            if (s.value(QStringLiteral("codec_type")).toString() == QStringLiteral("audio"))
+                names << s.value(QStringLiteral("tags")).toObject().value(QStringLiteral("handler_name")).toString();
+        }
+        return names;
+    }
+
+    // One sound track of the movie decoded to mono 32-bit float at 48 kHz.
+    std::vector<float> soundTrack(const QString& movie, qsizetype track)
+    {
+        QByteArray raw;
+        desktop.run(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
+                     QStringLiteral("-map"), QStringLiteral("0:a:%1").arg(track), QStringLiteral("-ac"), QStringLiteral("1"),
+                     QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                     QStringLiteral("-")},
+                    &raw);
+        std::vector<float> samples(size_t(raw.size()) / sizeof(float));
+        std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+        return samples;
+    }
+
+    // How many streams the sound server plays just now.
+    int playingStreams()
+    {
+        QByteArray listed;
+        if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")},
+                        &listed)
+            != 0)
+            return -1;
+        return int(listed.trimmed().isEmpty() ? 0 : listed.trimmed().count('\n') + 1);
+    }
     static QString inProgress() { return home("XDG_DATA_HOME", QStringLiteral("quillmere/Recordings in progress")); }
 
     static QStringList movies(const QString& folder)
@@ -418,4 +475,68 @@ TEST_F(RecordingOnPrivateDesktop, AnAreaIsRecordedWithoutOurWindowsAndWithoutIts
         ++frames;
     }
     EXPECT_GE(frames, 3);
+}
+
+// Another program's sound and our own shutter in the same seconds of a recording: the movie's
+// computer sound has the other program's, and nothing of ours.
+TEST_F(RecordingOnPrivateDesktop, OurShutterStaysOutOfTheComputerSoundThatAnotherProgramIsHeardIn)
+{
+    // Four seconds of 1 kHz, rising and falling softly, so that it holds no click of its own.
+    QTemporaryDir folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+    ASSERT_EQ(desktop.run(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                           QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=f=1000:d=4,afade=t=in:d=1,afade=t=out:st=3:d=1"), QStringLiteral("-ac"),
+                           QStringLiteral("2"), tone}),
+              0);
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    chooseArea();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
+        << logText().toStdString();
+
+    const int quiet = playingStreams();  // the speakers' own sine
+    std::unique_ptr<QProcess> player = desktop.start(QStringLiteral("paplay"), {tone});
+    ASSERT_TRUE(waitUntil([&] { return playingStreams() > quiet; })) << "the other program's sound did not start";
+    // A picture of the whole screen, taken with its shutter sound while the tone plays.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+3")}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList files = filesUnder(history());
+        return std::any_of(files.begin(), files.end(), [](const QString& f) { return f.endsWith(QStringLiteral(".png")); });
+    })) << logText().toStdString();
+    ASSERT_EQ(player->state(), QProcess::Running) << "the capture came after the tone: nothing to compare";
+    ASSERT_TRUE(player->waitForFinished(20000));
+    // Whatever we played has ended too.
+    ASSERT_TRUE(waitUntil([&] { return playingStreams() == quiet; }));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
+    ASSERT_TRUE(waitUntil([&] { return movies(history()).size() == 1; }, 20000)) << logText().toStdString();
+
+    const QString movie = movies(history()).first();
+    const QStringList names = soundTrackNames(movie);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Microphone"), QStringLiteral("Computer sound")}));
+    const std::vector<float> sound = soundTrack(movie, std::max<qsizetype>(names.indexOf(QStringLiteral("Computer sound")), 1));
+    // Stretches of 50 ms, in which both tones make whole cycles; the movie's first and last
+    // quarter second, where the recording begins and ends, are left out. The two tones
+    // together never go beyond the sum of their levels (sound the recorder lost only takes
+    // away); a sound of ours on top of them would.
+    const size_t stretch = 2400;
+    double otherProgram = 0;
+    double speakers = 0;
+    float peak = 0;
+    size_t peakAt = 0;
+    for (size_t first = 12000; first + stretch + 12000 <= sound.size(); first += stretch) {
+        otherProgram = std::max(otherProgram, toneLevel(sound, first, stretch, 1000));
+        speakers = std::max(speakers, toneLevel(sound, first, stretch, speakersTone));
+        for (size_t i = first; i < first + stretch; ++i) {
+            if (std::abs(sound[i]) > peak) {
+                peak = std::abs(sound[i]);
+                peakAt = i;
+            }
+        }
+    }
+    EXPECT_GT(otherProgram, 0.05) << "the other program's tone is not in the computer sound";
+    EXPECT_LE(peak, 1.1 * (otherProgram + speakers)) << "something louder than the two tones at " << double(peakAt) / 48000
+                                                      << " s";
 }

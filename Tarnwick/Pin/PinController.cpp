@@ -3,10 +3,11 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/ScreenLookup.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
+#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/Pin/PinContentView.h"
 #include "Tarnwick/Pin/PinFrames.h"
 #include "Tarnwick/Pin/PinWindow.h"
-#include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
@@ -71,7 +72,7 @@ void PinController::perform(const PinCommand& command)
         if (m_library.lastItem())
             pin(*m_library.lastItem());
         else
-            QApplication::beep();
+            beep();
         break;
     case PinCommand::Kind::closeAll:
         while (!m_pins.empty())
@@ -89,7 +90,7 @@ void PinController::perform(const PinCommand& command)
 void PinController::pin(const CaptureItem& item)
 {
     if (item.isRecording()) {
-        QApplication::beep();
+        beep();
         return;
     }
     [[maybe_unused]] const auto task = open(item);

@@ -10,6 +10,7 @@
 #include "Tarnwick/Pin/PinText.h"
 #include "Tarnwick/Pin/TextSelectionOverlay.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/Platform/System/Pasteboarding.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/FilePanels.h"
@@ -264,7 +265,7 @@ void PinWindow::pinCopySelection()
 {
     const QString text = m_content->textOverlay().selectedText();
     if (text.isEmpty()) {
-        QApplication::beep();
+        beep();
         return;
     }
     m_owner.pasteboard().copyText(text);

@@ -2,12 +2,13 @@
 #include "Tarnwick/QuickAccess/QuickAccessController.h"
 #include "Tarnwick/QuickAccess/QuickAccessText.h"
 
+#include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/Core/Images/ImageProcessing.h"
 #include "Tarnwick/EditorModel/Rendering/PictureTransform.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/QuickAccess/CardLibrary.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
-#include "KestrinKit/KestrinSystem/Toast.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ QCoro::Task<> QuickAccessController::runTransforms(QUuid id)
             Feedback::failed(QStringLiteral("Transform"), edits.error(), log,
                              quickAccessText("Could not change the screenshot"));
         } else if (!result) {
-            QApplication::beep();
+            beep();
         } else {
             auto storing = library.replaceImage(item, result->change.picture, newScale, result->change.projectData);
             const CaptureResult<CaptureItem> stored = co_await storing;

@@ -1,6 +1,7 @@
 #include "Tarnwick/SharedUI/Feedback.h"
 
 #include "KestrinKit/KestrinSystem/Toast.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/SharedUI/SymbolIcon.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ QIcon Feedback::warningIcon()
 void Feedback::tell(const QString& message, const QString& detail)
 {
     if (message.isEmpty()) {
-        QApplication::beep();
+        beep();
         return;
     }
     kestrin::Toast::show(message, detail, warningSymbol, warningIcon());

@@ -19,11 +19,14 @@ constexpr int idleLookMs = 4;
 
 } // namespace
 
-LiveMoviePlayer::LiveMoviePlayer(QObject* parent) : LiveMoviePlayer([] { return HostClock::now(); }, parent) { }
+LiveMoviePlayer::LiveMoviePlayer(const OwnSoundGate& gate, QObject* parent)
+    : LiveMoviePlayer([] { return HostClock::now(); }, gate, parent)
+{ }
 
-LiveMoviePlayer::LiveMoviePlayer(PlaybackClock::HostTime host, QObject* parent)
+LiveMoviePlayer::LiveMoviePlayer(PlaybackClock::HostTime host, const OwnSoundGate& gate, QObject* parent)
     : MoviePlaying(parent),
-      m_clock(std::move(host))
+      m_clock(std::move(host)),
+      m_gate(gate)
 {
     m_presentTimer.setSingleShot(true);
     m_presentTimer.setTimerType(Qt::PreciseTimer);
@@ -365,7 +368,7 @@ void LiveMoviePlayer::soundLoop()
             lock.lock();
             continue;
         }
-        const float gain = m_muted ? 0.0f : m_volume.load();
+        const float gain = m_muted || !m_gate.isOpen() ? 0.0f : m_volume.load();
         if (gain != 1.0f)
             for (float& sample : samples)
                 sample *= gain;

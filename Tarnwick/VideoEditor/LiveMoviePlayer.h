@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/Platform/Media/MovieFrames.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/VideoEditor/MoviePlaying.h"
 #include "Tarnwick/VideoEditor/PlaybackClock.h"
 
@@ -17,8 +18,9 @@ namespace tarnwick {
 
 // The video editor's player: one thread decodes pictures ahead at the size they are shown,
 // another decodes the sound into a PulseAudio stream whose position is the clock; the main
-// thread shows each picture when the clock reaches it. A movie without sound, or a desktop
-// without a sound server, plays on the host's clock.
+// thread shows each picture when the clock reaches it. Every sound track is heard, mixed. A
+// movie without sound, or a desktop without a sound server, plays on the host's clock. While
+// the gate is held the sound plays on silently: the clock runs as before.
 class LiveMoviePlayer final : public MoviePlaying {
     Q_OBJECT
 
@@ -41,9 +43,9 @@ public:
         qint64 late = 0;
     };
 
-    explicit LiveMoviePlayer(QObject* parent = nullptr);
+    explicit LiveMoviePlayer(const OwnSoundGate& gate, QObject* parent = nullptr);
     // `host`: the steady clock that runs playback between the sound's reports (and without sound).
-    explicit LiveMoviePlayer(PlaybackClock::HostTime host, QObject* parent = nullptr);
+    LiveMoviePlayer(PlaybackClock::HostTime host, const OwnSoundGate& gate, QObject* parent = nullptr);
     ~LiveMoviePlayer() override;
 
     void setMovie(const QString& path) override;
@@ -70,6 +72,7 @@ private:
     double endTime() const;
 
     PlaybackClock m_clock;
+    const OwnSoundGate& m_gate;
     QTimer m_presentTimer;
     QTimer m_observeTimer;
     QImage m_picture;

@@ -9,6 +9,7 @@
 #include "Tarnwick/Editor/Window/EditorWindow.h"
 #include "Tarnwick/EditorModel/Model/ShotProject.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/Platform/System/Pasteboarding.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/FilePanels.h"
@@ -97,7 +98,7 @@ void EditorCoordinator::perform(const EditorCommand& command)
         if (const std::optional<CaptureItem>& last = m_library.lastItem())
             open(*last);
         else
-            QApplication::beep();
+            beep();
         break;
     case EditorCommand::Kind::openClipboard:
         openFromClipboard();
@@ -116,7 +117,7 @@ void EditorCoordinator::perform(const EditorCommand& command)
 void EditorCoordinator::open(const CaptureItem& item)
 {
     if (item.isRecording()) {
-        QApplication::beep();
+        beep();
         return;
     }
     const QUuid id = item.record.id;

@@ -6,6 +6,7 @@
 #include "Tarnwick/CaptureLibrary/CaptureLibrary.h"
 #include "Tarnwick/Editor/Session/EditorText.h"
 #include "Tarnwick/EditorModel/Model/ShotProject.h"
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/SharedUI/Feedback.h"
 #include "Tarnwick/SharedUI/FilePanels.h"
 
@@ -120,7 +121,7 @@ void EditorWindow::pinToScreen()
 {
     const std::optional<CaptureItem> item = m_session->item();
     if (!item) {
-        QApplication::beep();
+        beep();
         return;
     }
     const auto perform = performAction;

@@ -37,7 +37,8 @@ ca_proplist* soundProperties(const SoundSource& sound)
 
 } // namespace
 
-LiveSoundPlayer::LiveSoundPlayer(Sources sources) : m_sources(std::move(sources)), m_context(makeContext())
+LiveSoundPlayer::LiveSoundPlayer(Sources sources, const OwnSoundGate& gate)
+    : m_sources(std::move(sources)), m_gate(gate), m_context(makeContext())
 {
     m_players.setMaxThreadCount(1);
     m_players.setObjectName(QStringLiteral("tarnwick.sounds"));
@@ -54,7 +55,7 @@ LiveSoundPlayer& LiveSoundPlayer::shared()
 {
     struct Shared {
         BundledSounds files;
-        LiveSoundPlayer player{[this](CaptureSound sound) { return files.source(sound); }};
+        LiveSoundPlayer player{[this](CaptureSound sound) { return files.source(sound); }, OwnSoundGate::shared()};
         // The default sound is ready before the first capture.
         Shared() { player.soundID(CaptureSound::screenCapture); }
     };
@@ -82,6 +83,8 @@ std::optional<LiveSoundPlayer::SoundID> LiveSoundPlayer::soundID(CaptureSound so
 
 void LiveSoundPlayer::play(CaptureSound sound)
 {
+    if (!m_gate.isOpen())
+        return;
     const std::optional<SoundID> id = soundID(sound);
     if (!id)
         return;

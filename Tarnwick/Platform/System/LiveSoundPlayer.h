@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick/Platform/System/OwnSoundGate.h"
 #include "Tarnwick/Platform/System/SoundPlaying.h"
 #include "Tarnwick/Platform/System/SoundSource.h"
 
@@ -17,7 +18,8 @@ namespace tarnwick {
 // server's sample cache, the first time it is needed, and played from there afterwards,
 // so that a capture's sound starts without reading a file. A sound that cannot be loaded
 // (its file is missing, no sound server runs) is silent, nothing is logged, and the next
-// play tries to load it again. Main thread only; the playing itself runs on a worker.
+// play tries to load it again. While the gate is held nothing is played. Main thread only;
+// the playing itself runs on a worker.
 class LiveSoundPlayer : public SoundPlaying {
 public:
     using Sources = std::function<SoundSource(CaptureSound)>;
@@ -26,7 +28,7 @@ public:
     // that the sound server has lost the sample since (it restarted).
     using SoundID = SoundSource;
 
-    explicit LiveSoundPlayer(Sources sources);
+    LiveSoundPlayer(Sources sources, const OwnSoundGate& gate);
     ~LiveSoundPlayer() override;
     LiveSoundPlayer(const LiveSoundPlayer&) = delete;
     LiveSoundPlayer& operator=(const LiveSoundPlayer&) = delete;
@@ -43,6 +45,7 @@ public:
 
 private:
     Sources m_sources;
+    const OwnSoundGate& m_gate;
     ca_context* m_context = nullptr;
     QHash<CaptureSound, SoundID> m_loaded;
     QThreadPool m_players;

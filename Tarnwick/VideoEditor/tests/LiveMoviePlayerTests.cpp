@@ -1,17 +1,110 @@
 #include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
+#include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+#include "Tarnwick/Platform/tests/System/SinkMonitor.h"
 #include "Tarnwick/VideoEditor/LiveMoviePlayer.h"
 #include "tests/support/RunUntil.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <cmath>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
 using brackwen::testing::runUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A silent sink reads 0; the tones below reach 0.1 and more.
+constexpr double heard = 0.01;
+
+// The player's sound as it reaches a sink of the test's own, where nothing else plays.
+class LiveMoviePlayerSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(sink.name().isEmpty()) << "needs PulseAudio (run under scripts/test-desktop)";
+        // A recording's two tracks: the microphone first, the computer sound second.
+        fixture.path = folder.filePath(QStringLiteral("two.mov"));
+        fixture.seconds = 6;
+        fixture.tones = {0.4, 0.3};
+        fixture.pitches = {600, 1500};
+        ASSERT_TRUE(fixture.write());
+        ASSERT_TRUE(monitor.isOpen()) << monitor.error().toStdString();
+        ASSERT_TRUE(sink.wake());
+    }
+
+    // The next tenth of a second the sink plays; the player's main-thread work goes on meanwhile.
+    static std::vector<float> listen(SinkMonitor& monitor)
+    {
+        QCoreApplication::processEvents();
+        return monitor.record(100ms);
+    }
+
+    // What the sink plays from the moment it is first heard, for `tenths` tenths of a second;
+    // empty when nothing is heard within the movie's length.
+    std::vector<float> heardFor(SinkMonitor& monitor, int tenths)
+    {
+        for (int tries = 0; tries < int(fixture.seconds * 10); ++tries) {
+            if (SinkMonitor::loudness(listen(monitor)) <= heard)
+                continue;
+            std::vector<float> played;
+            for (int n = 0; n < tenths; ++n) {
+                const std::vector<float> part = listen(monitor);
+                played.insert(played.end(), part.begin(), part.end());
+            }
+            return played;
+        }
+        return {};
+    }
+
+    QTemporaryDir folder;
+    FixtureMovie fixture;
+    PrivateSink sink;
+    SinkMonitor monitor{sink.name() + ".monitor"};
+    OwnSoundGate gate;
+};
+
+} // namespace
+
+TEST_F(LiveMoviePlayerSoundTest, EverySoundTrackIsHeardMixedAtThePreviewVolume)
+{
+    LiveMoviePlayer player(gate);
+    player.setMovie(fixture.path);
+    player.setVolume(0.5);
+    player.play();
+    const std::vector<float> played = heardFor(monitor, 10);
+    ASSERT_FALSE(played.empty()) << "nothing was heard";
+    EXPECT_TRUE(player.isSounding());
+    EXPECT_NEAR(MovieProbe::toneLevel(played, SinkMonitor::rate, 600), 0.2, 0.03) << "the first track";
+    EXPECT_NEAR(MovieProbe::toneLevel(played, SinkMonitor::rate, 1500), 0.15, 0.03) << "the second track";
+    EXPECT_LT(MovieProbe::toneLevel(played, SinkMonitor::rate, 1000), 0.01);
+}
+
+TEST_F(LiveMoviePlayerSoundTest, WhileTheGateIsHeldPlaybackGoesOnUnheard)
+{
+    LiveMoviePlayer player(gate);
+    player.setMovie(fixture.path);
+    std::optional<OwnSoundGate::Hold> hold = gate.hold();
+    player.play();
+    ASSERT_TRUE(runUntil([&] { return player.isSounding(); }));
+    // A second of the movie passes, all of it recorded from the sink.
+    std::vector<float> held;
+    const double from = player.currentTime();
+    for (int parts = 0; parts < 60 && player.currentTime() < from + 1 && player.rate() > 0; ++parts) {
+        const std::vector<float> part = listen(monitor);
+        held.insert(held.end(), part.begin(), part.end());
+    }
+    EXPECT_GE(player.currentTime(), from + 1) << "the clock stopped";
+    EXPECT_LT(SinkMonitor::loudness(held), heard);
+    hold.reset();
+    EXPECT_FALSE(heardFor(monitor, 1).empty()) << "the sound did not come back";
+}
 
 // The clock jumps further than the pictures decoded ahead reach, as when a busy machine
 // lets the player fall behind: the pictures whose time is over are passed over, and the one
@@ -26,7 +119,8 @@ TEST(LiveMoviePlayerTest, PicturesWhoseTimeIsOverAreDroppedNotShownLate)
     ASSERT_TRUE(fixture.write());
 
     std::atomic<qint64> host{0};  // microseconds
-    LiveMoviePlayer player([&host] { return host.load(); });
+    const OwnSoundGate gate;
+    LiveMoviePlayer player([&host] { return host.load(); }, gate);
     player.setPictureBounds(QSize(320, 240));
     player.setMovie(fixture.path);
     ASSERT_TRUE(runUntil([&] { return counterOf(player.picture()) == 0; }));

@@ -39,7 +39,7 @@ protected:
             .settings = settings,
             .defaults = defaults,
             .inspector = inspector,
-            .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(); },
+            .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(OwnSoundGate::shared()); },
             .saveLocation = [this](QString, QString, QWidget*, QList<FileType>) { return chosen(); },
         };
     }

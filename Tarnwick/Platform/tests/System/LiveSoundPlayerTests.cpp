@@ -55,6 +55,7 @@ protected:
     }
 
     PrivateSink m_sink;
+    OwnSoundGate m_gate;
 };
 
 QString testCase(CaptureSound sound)
@@ -130,7 +131,7 @@ TEST(LiveSoundPlayer, UnpackedSoundThatWentMissingIsUnpackedAgain)
 TEST_F(LiveSoundPlayerTest, EverySoundIsHeard)
 {
     BundledSounds bundled;
-    LiveSoundPlayer player([&](CaptureSound sound) { return bundled.source(sound); });
+    LiveSoundPlayer player([&](CaptureSound sound) { return bundled.source(sound); }, m_gate);
     for (const CaptureSound sound : allCases<CaptureSound>()) {
         const Listening listening = listen(player, sound);
         EXPECT_LT(listening.before, heard) << testCase(sound).toStdString() << ": the sink was not quiet before";
@@ -142,7 +143,7 @@ TEST_F(LiveSoundPlayerTest, EverySoundIsHeard)
 TEST_F(LiveSoundPlayerTest, MissingFileIsSilentUntilItExists)
 {
     FileSounds files;
-    LiveSoundPlayer player(files.sources());
+    LiveSoundPlayer player(files.sources(), m_gate);
     const Listening silent = listen(player, CaptureSound::pop);
     EXPECT_LT(silent.after, heard);
     EXPECT_FALSE(player.isLoaded(CaptureSound::pop));
@@ -158,10 +159,23 @@ TEST_F(LiveSoundPlayerTest, SoundIsLoadedOnceAndPlaysWithoutItsFileAfterwards)
 {
     FileSounds files;
     ASSERT_TRUE(files.put(CaptureSound::tink));
-    LiveSoundPlayer player(files.sources());
+    LiveSoundPlayer player(files.sources(), m_gate);
     EXPECT_GT(listen(player, CaptureSound::tink).after, heard);
     ASSERT_TRUE(QFile::remove(files.path(CaptureSound::tink)));
     const Listening again = listen(player, CaptureSound::tink);
     EXPECT_GT(again.after, heard) << "the second play loaded the file again";
     EXPECT_TRUE(player.isLoaded(CaptureSound::tink));
+}
+
+TEST_F(LiveSoundPlayerTest, NothingIsPlayedWhileTheGateIsHeldAndAllAgainOnceItIsNot)
+{
+    BundledSounds bundled;
+    LiveSoundPlayer player([&](CaptureSound sound) { return bundled.source(sound); }, m_gate);
+    {
+        const OwnSoundGate::Hold first = m_gate.hold();
+        const OwnSoundGate::Hold second = m_gate.hold();
+        EXPECT_LT(listen(player, CaptureSound::grab).after, heard) << "the shutter played while held";
+    }
+    EXPECT_TRUE(m_gate.isOpen());
+    EXPECT_GT(listen(player, CaptureSound::grab).after, heard);
 }

@@ -56,6 +56,21 @@ PrivateSink::~PrivateSink()
     pactl({QStringLiteral("unload-module"), QString::fromLatin1(m_module)});
 }
 
+bool PrivateSink::wake() const
+{
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, SinkMonitor::rate, 1};
+    int code = 0;
+    pa_simple* stream = pa_simple_new(nullptr, "brackwen-tests", PA_STREAM_PLAYBACK, m_name.constData(), "wake",
+                                      &spec, nullptr, nullptr, &code);
+    if (!stream)
+        return false;
+    const std::vector<float> silence(SinkMonitor::rate / 5, 0.0f);
+    const bool played = pa_simple_write(stream, silence.data(), silence.size() * sizeof(float), &code) == 0
+                        && pa_simple_drain(stream, &code) == 0;
+    pa_simple_free(stream);
+    return played;
+}
+
 SinkMonitor::SinkMonitor(const QByteArray& source)
 {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 1};

@@ -22,6 +22,11 @@ public:
     // Empty when the sink could not be made.
     QByteArray name() const { return m_name; }
 
+    // Plays a moment of silence into the sink and returns once it has been played; false when
+    // it cannot. An idle null sink renders seconds ahead, and a stream that starts then waits
+    // that long before it is played; a sink that was woken and is monitored plays at once.
+    bool wake() const;
+
 private:
     QByteArray m_name;
     QByteArray m_module;

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         .settings = settings,
         .defaults = defaults,
         .inspector = inspector,
-        .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(); },
+        .makePlayer = [] { return std::make_unique<LiveMoviePlayer>(OwnSoundGate::shared()); },
         .saveLocation = [](QString, QString, QWidget*, QList<FileType>) -> QCoro::Task<std::optional<QString>> {
             co_return std::nullopt;
         },
