@@ -77,6 +77,17 @@ protected:
         return samples;
     }
 
+    // brackwen started, an area chosen and its recording begun: the first frame is written.
+    void recordingBegun()
+    {
+        QProcess& app = start();
+        ASSERT_TRUE(launched(app));
+        chooseArea();
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
+            << logText().toStdString();
+    }
+
     // How many streams the sound server plays just now.
     int playingStreams()
     {
@@ -490,12 +501,7 @@ TEST_F(RecordingOnPrivateDesktop, OurShutterStaysOutOfTheComputerSoundThatAnothe
                            QStringLiteral("sine=f=1000:d=4,afade=t=in:d=1,afade=t=out:st=3:d=1"), QStringLiteral("-ac"),
                            QStringLiteral("2"), tone}),
               0);
-    QProcess& app = start();
-    ASSERT_TRUE(launched(app));
-    chooseArea();
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
-        << logText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(recordingBegun());
 
     const int quiet = playingStreams();  // the speakers' own sine
     std::unique_ptr<QProcess> player = desktop.start(QStringLiteral("paplay"), {tone});
