@@ -492,13 +492,14 @@ TEST_F(RecordingOnPrivateDesktop, AnAreaIsRecordedWithoutOurWindowsAndWithoutIts
 // computer sound has the other program's, and nothing of ours.
 TEST_F(RecordingOnPrivateDesktop, OurShutterStaysOutOfTheComputerSoundThatAnotherProgramIsHeardIn)
 {
-    // Four seconds of 1 kHz, rising and falling softly, so that it holds no click of its own.
+    // Eight seconds of 1 kHz, rising and falling softly, so that it holds no click of its own;
+    // long enough for a capture on a busy machine to come while it plays.
     QTemporaryDir folder;
     const QString tone = folder.filePath(QStringLiteral("tone.wav"));
     ASSERT_EQ(desktop.run(QStringLiteral("ffmpeg"),
                           {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
                            QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("sine=f=1000:d=4,afade=t=in:d=1,afade=t=out:st=3:d=1"), QStringLiteral("-ac"),
+                           QStringLiteral("sine=f=1000:d=8,afade=t=in:d=1,afade=t=out:st=7:d=1"), QStringLiteral("-ac"),
                            QStringLiteral("2"), tone}),
               0);
     ASSERT_NO_FATAL_FAILURE(recordingBegun());
