@@ -1,10 +1,12 @@
 #include "Tarnwick/Platform/Text/GlyphConsensus.h"
 
+#include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TextPage.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -29,6 +31,34 @@ constexpr int alikeLevels = 64;
 // A group settles its cells when this many or more of them, and more than half, were read
 // as one character: two of three is enough, as a letter may stand only thrice on a screen.
 constexpr int fewestVotes = 2;
+
+using ScriptFollowing::Script;
+
+// Latin and Cyrillic letters that a font draws with one glyph, Latin first: no picture tells
+// them apart, only the word they stand in does.
+constexpr std::array<std::pair<char16_t, char16_t>, 20> drawnAlike{{
+    {u'a', u'а'}, {u'c', u'с'}, {u'e', u'е'}, {u'o', u'о'}, {u'p', u'р'}, {u'x', u'х'}, {u'y', u'у'},
+    {u'ë', u'ё'}, {u'A', u'А'}, {u'B', u'В'}, {u'C', u'С'}, {u'E', u'Е'}, {u'H', u'Н'}, {u'K', u'К'},
+    {u'M', u'М'}, {u'O', u'О'}, {u'P', u'Р'}, {u'T', u'Т'}, {u'X', u'Х'}, {u'Ë', u'Ё'},
+}};
+
+// The letter drawn alike with the character in the script; nothing when there is none.
+std::optional<QChar> alikeIn(QChar c, Script script)
+{
+    for (const auto& [latin, cyrillic] : drawnAlike) {
+        if (c == QChar(latin) || c == QChar(cyrillic))
+            return QChar(script == Script::latin ? latin : cyrillic);
+    }
+    return std::nullopt;
+}
+
+// What a reading shows: its glyph, one for letters drawn alike in both scripts.
+QString shapeOf(const QString& text)
+{
+    if (text.size() != 1)
+        return text;
+    return QString(alikeIn(text[0], Script::latin).value_or(text[0]));
+}
 
 double boxCentre(const QRect& box)
 {
@@ -191,16 +221,135 @@ struct GlyphGroup {
     std::vector<Place> places;
 };
 
-// The character most of the group's cells were read as, when they settle it.
-std::optional<QString> verdict(const GlyphGroup& group, const std::vector<std::vector<std::vector<Cell>>>& cells)
+using PageCells = std::vector<std::vector<std::vector<Cell>>>;
+
+// The glyph most of the group's cells were read as, when they settle it, and the character
+// they read it as most often.
+struct Verdict {
+    QString shape;
+    QString character;
+    QHash<QString, int> votes;  // how many cells were read as each character
+};
+
+std::optional<Verdict> verdict(const GlyphGroup& group, const PageCells& cells)
 {
-    QHash<QString, int> votes;
-    for (const Place& place : group.places)
-        ++votes[cells[place.line][place.word][place.cell].text];
-    const auto best = std::max_element(votes.cbegin(), votes.cend());
+    QHash<QString, int> shapes;
+    QHash<QString, int> characters;
+    for (const Place& place : group.places) {
+        const QString& text = cells[place.line][place.word][place.cell].text;
+        ++shapes[shapeOf(text)];
+        ++characters[text];
+    }
+    const auto best = std::max_element(shapes.cbegin(), shapes.cend());
     if (best.key().size() != 1 || best.value() < fewestVotes || 2 * best.value() <= int(group.places.size()))
         return std::nullopt;
-    return best.key();
+    QString character;
+    int most = 0;
+    for (auto it = characters.cbegin(); it != characters.cend(); ++it) {
+        if (shapeOf(it.key()) == best.key() && (it.value() > most || (it.value() == most && it.key() < character))) {
+            most = it.value();
+            character = it.key();
+        }
+    }
+    return Verdict{best.key(), character, characters};
+}
+
+// The cells as their groups would have them.
+PageCells proposals(const std::vector<GlyphGroup>& groups, const std::vector<std::optional<Verdict>>& verdicts,
+                    const PageCells& cells)
+{
+    PageCells proposed = cells;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (const Place& place : groups[g].places) {
+            Cell& cell = proposed[place.line][place.word][place.cell];
+            if (verdicts[g] && shapeOf(cell.text) != verdicts[g]->shape)
+                cell.text = verdicts[g]->character;
+        }
+    }
+    return proposed;
+}
+
+std::optional<QChar> letterOf(const Cell& cell)
+{
+    if (cell.text.size() != 1 || ScriptFollowing::scriptOf(cell.text[0]) == Script::none)
+        return std::nullopt;
+    return cell.text[0];
+}
+
+// The cells of the run of letters, each in the column after the one before, that the word's
+// cell stands in: [first, last].
+std::pair<size_t, size_t> letterRun(const std::vector<Cell>& word, size_t at)
+{
+    size_t first = at;
+    size_t last = at;
+    while (first > 0 && letterOf(word[first - 1]) && word[first - 1].column + 1 == word[first].column)
+        --first;
+    while (last + 1 < word.size() && letterOf(word[last + 1]) && word[last].column + 1 == word[last + 1].column)
+        ++last;
+    return {first, last};
+}
+
+// How many of the run's letters that only one script has are in each script: Latin, then
+// Cyrillic. The cell itself is left out.
+std::pair<int, int> scriptsAround(const std::vector<Cell>& word, size_t at)
+{
+    const auto [first, last] = letterRun(word, at);
+    int latin = 0;
+    int cyrillic = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (i == at || alikeIn(word[i].text[0], Script::latin))
+            continue;
+        const QChar c = word[i].text[0];
+        latin += ScriptFollowing::scriptOf(c) == Script::latin;
+        cyrillic += ScriptFollowing::scriptOf(c) == Script::cyrillic;
+    }
+    return {latin, cyrillic};
+}
+
+// Whether the group's character may stand for the cell as read, the other cells of its word
+// as their groups would have them. The engine mistakes a glyph for one of another kind more
+// readily than its likes show. A letter among letters stays a letter: the Cyrillic З of
+// "Заметки" is no 3 for the 3s of the times beside it, the l of "xlsx" no 1 for the "1s"
+// that ls was read as. It takes a letter of the other script only where its likes were read
+// so at least twice as often as it was, and its word's other letters are not two or more of
+// its own script alone: the п of "апр" is no n for three п of "список" read in Latin, the w
+// of "drwxr" no ы for the w of "-rw-" read so. A digit or sign may become the letter its
+// likes show ("1ib32").
+bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, const Verdict& verdict)
+{
+    const std::optional<QChar> letter = letterOf(asRead);
+    if (!letter)
+        return true;
+    const auto [first, last] = letterRun(word, at);
+    if (first == last)
+        return true;
+    const QString& character = verdict.character;
+    const Script script = character.size() == 1 ? ScriptFollowing::scriptOf(character[0]) : Script::none;
+    const Script own = ScriptFollowing::scriptOf(*letter);
+    if (script == Script::none)
+        return false;
+    if (script == own || alikeIn(character[0], Script::latin))
+        return true;
+    const auto [latin, cyrillic] = scriptsAround(word, at);
+    const int ofOwn = own == Script::latin ? latin : cyrillic;
+    const int ofOther = own == Script::latin ? cyrillic : latin;
+    if (ofOwn >= 2 && ofOther == 0)
+        return false;
+    return verdict.votes.value(character) >= 2 * verdict.votes.value(asRead.text);
+}
+
+// The letter drawn alike in both scripts written in the one its run leans to by the letters
+// only one script has; nothing when it is written so, or they lean to neither.
+std::optional<QString> inItsScript(const std::vector<Cell>& word, size_t at)
+{
+    const std::optional<QChar> letter = letterOf(word[at]);
+    if (!letter || !alikeIn(*letter, Script::latin))
+        return std::nullopt;
+    const auto [latin, cyrillic] = scriptsAround(word, at);
+    if (latin == cyrillic)
+        return std::nullopt;
+    const QChar written = *alikeIn(*letter, latin > cyrillic ? Script::latin : Script::cyrillic);
+    return written == *letter ? std::nullopt : std::optional<QString>(QString(written));
 }
 
 } // namespace
@@ -259,7 +408,7 @@ void settle(const QImage& ink, Lines& lines)
         const int cellRight = int(std::lround(grid.origin + (column + 0.5) * grid.step));
         return QRect(cellLeft, run.first, cellRight - cellLeft, run.second - run.first);
     };
-    std::vector<std::vector<std::vector<Cell>>> cells(lines.size());
+    PageCells cells(lines.size());
     std::vector<GlyphGroup> groups;
     for (size_t l = 0; l < lines.size(); ++l) {
         cells[l].resize(lines[l].size());
@@ -302,21 +451,41 @@ void settle(const QImage& ink, Lines& lines)
             agreed[l].emplace_back(wordCells.size(), false);
         changed[l].assign(cells[l].size(), false);
     }
-    for (const GlyphGroup& group : groups) {
-        const std::optional<QString> character = verdict(group, cells);
-        if (!character)
+    const auto rewrite = [&](const Place& place, const QString& character) {
+        Cell& cell = cells[place.line][place.word][place.cell];
+        QRect box;
+        for (const EngineLines::Symbol& symbol : cell.symbols)
+            box |= symbol.box;
+        cell.text = character;
+        cell.symbols = {{character, box}};
+        changed[place.line][place.word] = true;
+    };
+    // Each group judged by the cells as the engine read them, not as other groups settled them.
+    const PageCells read = cells;
+    std::vector<std::optional<Verdict>> verdicts;
+    for (const GlyphGroup& group : groups)
+        verdicts.push_back(verdict(group, read));
+    const PageCells proposed = proposals(groups, verdicts, read);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (!verdicts[g])
             continue;
-        for (const Place& place : group.places) {
-            Cell& cell = cells[place.line][place.word][place.cell];
-            if (cell.text != *character) {
-                QRect box;
-                for (const EngineLines::Symbol& symbol : cell.symbols)
-                    box |= symbol.box;
-                cell.text = *character;
-                cell.symbols = {{*character, box}};
-                changed[place.line][place.word] = true;
+        for (const Place& place : groups[g].places) {
+            const Cell& asRead = read[place.line][place.word][place.cell];
+            // A reading of the glyph in either script stands: its word tells the script.
+            if (shapeOf(asRead.text) != verdicts[g]->shape) {
+                if (!mayStandFor(asRead, proposed[place.line][place.word], place.cell, *verdicts[g]))
+                    continue;
+                rewrite(place, verdicts[g]->character);
             }
             agreed[place.line][place.word][place.cell] = true;
+        }
+    }
+    for (size_t l = 0; l < cells.size(); ++l) {
+        for (size_t w = 0; w < cells[l].size(); ++w) {
+            for (size_t c = 0; c < cells[l][w].size(); ++c) {
+                if (const std::optional<QString> letter = inItsScript(cells[l][w], c))
+                    rewrite({l, w, c}, *letter);
+            }
         }
     }
     for (size_t l = 0; l < lines.size(); ++l) {

@@ -11,7 +11,8 @@
 // it stands; the engine, though, reads each word by itself and takes the same glyph for l in
 // one word, 1 or L in the next ("1ib32", "Libexec" beside "lib" and "local"). Where the words'
 // characters stand on one grid of cells, the cells that show the same glyph are grouped, and
-// when most of a group were read as one character, every cell of the group takes it.
+// when most of a group were read as one character, every cell of the group takes it. Latin
+// and Cyrillic letters drawn alike (o and о) are one glyph: their word tells the script.
 namespace tarnwick::GlyphConsensus {
 
 // The grid's step and the centre of its cell 0, in pixels; a step of 0 when the characters

@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace tarnwick;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -144,4 +145,37 @@ TEST(GlyphConsensus, ProportionalPrintIsLeftAsRead)
     EXPECT_EQ(consensusTexts(page.lines), QStringList({"$", "ls", "/usr", "bin", "lib", "1ib32", "lib64", "Libexec",
                                                        "local", "sbin", "$", "1s", "-l", "/lib", "games",
                                                        "lib\u0442.so", "man"}));
+}
+
+// Screens in Russian: the font draws the Latin and Cyrillic e, o, c alike, and the engine reads
+// some Russian words in Latin letters ("cnucok") and some glyphs mostly wrong (l as 1, п as n,
+// w as ы). A letter among letters keeps its word's script and stays a letter; a letter read
+// in the wrong script together with its neighbour ("-ги-") still takes its likes' character.
+TEST(GlyphConsensus, ALetterAmongLettersKeepsToItsWordsScriptAndStaysALetter)
+{
+    struct Case {
+        std::vector<std::vector<std::pair<QString, QString>>> text;
+        std::string settled;
+    };
+    const Case cases[] = {
+        {{
+             {{u"есть"_s, {}}, {u"место"_s, {}}, {u"текст"_s, {}}, {u"user"_s, {}}, {u"notes"_s, u"nоtеs"_s}},
+             {{u"апр"_s, {}}, {u"пара"_s, {}}, {u"список"_s, u"cnucok"_s}, {u"покупок"_s, u"nokynok"_s}},
+             {{u"Загрузки"_s, {}}, {u"13"_s, {}}, {u"23"_s, {}}, {u"31"_s, {}}},
+             {{u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"xlsx"_s, {}}},
+             {{u"-rw-"_s, u"-ги-"_s}, {u"-rw-"_s, {}}, {u"-rw-"_s, {}}},
+         },
+         "есть место текст user notes апр пара cnucok nokynok Загрузки 13 23 31 1s 1s 1s xlsx -rw- -rw- -rw-"},
+        {{
+             {{u"drwxr"_s, {}}, {u"-rw-"_s, u"-rы-"_s}, {u"-rw-"_s, u"-rы-"_s}, {u"-rw-"_s, u"-rы-"_s}},
+         },
+         "drwxr -rы- -rы- -rы-"},
+    };
+    for (const Case& test : cases) {
+        ConsensusPage page = consensusPage(test.text);
+
+        GlyphConsensus::settle(page.ink, page.lines);
+
+        EXPECT_EQ(consensusTexts(page.lines).join(u' ').toStdString(), test.settled);
+    }
 }

@@ -14,6 +14,7 @@
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -21,8 +22,9 @@ using Lines = QList<RecognizedLine>;
 
 // Screens of real programs, taken under Xvfb and openbox and cropped (fixtures/NAME.png), with
 // their true text (NAME.txt): xterm (DejaVu Sans Mono 11) with a man page and shell
-// commands, xterm (DejaVu Sans Mono 10) with the head of an ls -l listing, Chromium with
-// English, Russian and mixed prose and buttons, GTK dialogs (zenity).
+// commands, xterm (DejaVu Sans Mono 10) with the head of an ls -l listing, xterm (DejaVu Sans
+// Mono 14 and 9, dark and light) with Russian file names among shell commands and a Russian
+// manual page, Chromium with English, Russian and mixed prose and buttons, GTK dialogs (zenity).
 struct Screen {
     const char* name;
     // The word F1 of `tesseract NAME.png stdout -l eng` (rus for the Russian screen, eng+rus
@@ -41,6 +43,14 @@ constexpr Screen screens[] = {
     {"dialog-info", 0.923, true, false},
     {"browser-russian", 0.987, false, true},
     {"browser-mixed", 0.940, false, false},
+    {"terminal-ru-files-dark14", 0.733, false, false},
+    {"terminal-ru-files-dark9", 0.678, false, false},
+    {"terminal-ru-files-light14", 0.717, false, false},
+    {"terminal-ru-files-light9", 0.678, false, false},
+    {"terminal-ru-man-dark14", 0.891, false, false},
+    {"terminal-ru-man-dark9", 0.879, false, false},
+    {"terminal-ru-man-light14", 0.891, false, false},
+    {"terminal-ru-man-light9", 0.879, false, false},
 };
 
 // Readers with one, two and eight engines, for the whole suite: engines take a while to load.
@@ -143,5 +153,35 @@ TEST_F(RealScreenTest, ATerminalListingReadsLineByLineEveryColumnInItsPlace)
             EXPECT_EQ(cyrillicLetters(words[0]), 0) << qPrintable(lines[i]);
             EXPECT_EQ(words.mid(1), expected.mid(1)) << qPrintable(lines[i]);
         }
+    }
+}
+
+TEST_F(RealScreenTest, WordsOfARussianTerminalAreReadInTheirOwnScript)
+{
+    // Latin and Cyrillic letters drawn alike stand side by side in these screens: English words
+    // among Russian ones keep their Latin letters, Russian words theirs; З is not read as 3.
+    struct Words {
+        const char* screen;
+        QStringList words;
+    };
+    const QStringList files{u"cd"_s, u"notes.md"_s, u"deploy.sh"_s, u"Загрузки"_s, u"апр"_s, u"user"_s, u"user"_s,
+                            u"user"_s, u"user"_s, u"user"_s, u"user"_s, u"user"_s, u"user"_s};
+    const QStringList manual{u"a"_s, u"all"_s};
+    const Words screens[] = {
+        {"terminal-ru-files-dark14", files}, {"terminal-ru-files-dark9", files},
+        {"terminal-ru-files-light14", files}, {"terminal-ru-files-light9", files},
+        {"terminal-ru-man-dark14", manual}, {"terminal-ru-man-dark9", manual},
+        {"terminal-ru-man-light14", manual}, {"terminal-ru-man-light9", manual},
+    };
+    for (const Words& screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + QString::fromLatin1(screen.screen)
+                           + QStringLiteral(".png"));
+        ASSERT_FALSE(image.isNull());
+        const QString text = read(*readers[1], image);
+        QStringList missing = screen.words;
+        for (const QString& word : comparableWords(text))
+            missing.removeOne(word);
+        EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread: " << qPrintable(text);
     }
 }
