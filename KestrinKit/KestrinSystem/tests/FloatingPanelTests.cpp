@@ -1,4 +1,5 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/FrontmostWindows.h"
 #include "KestrinKit/KestrinSystem/ScreenLookup.h"
 #include "tests/support/X11Client.h"
 #include "tests/support/RunUntil.h"
@@ -154,6 +155,66 @@ TEST(ScreenLookup, APointOnASeamBelongsToTheScreenOnItsRight)
     for (const Case& c : cases)
         EXPECT_EQ(ScreenLookup::indexAt(c.point, screens), c.index) << c.point.x() << "," << c.point.y();
     EXPECT_EQ(ScreenLookup::indexAt({10, 10}, {}), std::nullopt);
+}
+
+TEST(ScreenLookup, TheFirstWindowLargerThan100DecidesByItsCentre)
+{
+    // Side by side, the second one lower and shorter.
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 200, 1280, 800)};
+    struct Case {
+        const char* name;
+        QList<QRect> windows;  // front to back
+        QList<QRect> screens;
+        std::optional<qsizetype> index;
+    };
+    const Case cases[] = {
+        {"no screens", {QRect(10, 10, 500, 400)}, {}, {}},
+        {"no windows", {}, screens, {}},
+        {"only windows of 100 or less", {QRect(0, 0, 100, 900), QRect(0, 0, 900, 100), QRect(2000, 300, 50, 50)}, screens, {}},
+        {"101 by 101 is large enough", {QRect(2000, 300, 101, 101)}, screens, 1},
+        {"a small window in front is passed over", {QRect(10, 10, 90, 90), QRect(2000, 300, 400, 300)}, screens, 1},
+        {"the front large window wins", {QRect(2000, 300, 400, 300), QRect(10, 10, 800, 600)}, screens, 1},
+        {"the centre decides, not the larger part", {QRect(1000, 300, 1000, 200)}, screens, 0},
+        {"a centre on the seam is on the right", {QRect(1820, 300, 200, 200)}, screens, 1},
+        {"a centre beside the lower screen's top", {QRect(2000, 0, 200, 200)}, screens, {}},
+        {"a centre on a screen's right edge is outside", {QRect(3100, 400, 200, 200)}, screens, {}},
+        {"a first window on no screen ends the search", {QRect(2000, 0, 200, 200), QRect(10, 10, 800, 600)}, screens, {}},
+        {"left of the primary", {QRect(-500, 10, 300, 300)}, screens, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScreenLookup::screenIndex(c.windows, c.screens), c.index) << c.name;
+}
+
+TEST(ScreenLookup, OnlyTheApplicationsOrdinaryVisibleWindowsCount)
+{
+    using Client = FrontmostWindows::Client;
+    constexpr qint32 app = 4242;
+    const auto client = [](std::optional<qint32> pid, int x) {
+        Client made;
+        made.pid = pid;
+        made.onScreen = true;
+        made.frame = QRect(x, 0, 300, 300);
+        return made;
+    };
+    Client menu = client(app, 100);
+    menu.types = {"_NET_WM_WINDOW_TYPE_POPUP_MENU"};
+    Client dock = client(app, 200);
+    dock.types = {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_NORMAL"};
+    Client clear = client(app, 300);
+    clear.opacity = 0.0;
+    Client hidden = client(app, 400);
+    hidden.onScreen = false;
+    Client gone = client(app, 500);
+    gone.frame.reset();
+    Client dialog = client(app, 600);
+    dialog.types = {"_NET_WM_WINDOW_TYPE_DIALOG"};
+    Client faint = client(app, 700);
+    faint.opacity = 0.2;
+    const QList<Client> frontToBack{client(7, 0),  client(std::nullopt, 50), menu, dock, clear, hidden, gone,
+                                    dialog,        faint,                     client(app, 800)};
+    EXPECT_EQ(FrontmostWindows::ofProcess(frontToBack, app),
+              (QList<QRect>{QRect(600, 0, 300, 300), QRect(700, 0, 300, 300), QRect(800, 0, 300, 300)}));
+    EXPECT_EQ(FrontmostWindows::ofProcess(frontToBack, 7), QList<QRect>{QRect(0, 0, 300, 300)});
 }
 
 TEST(ScreenLookup, UnderMouseIsTheScreenHoldingThePointer)

@@ -276,3 +276,70 @@ TEST(PanelsOnAPrivateDesktop, AMenuIsOpaqueWithoutACompositorAndKeepsItsGlassWit
         }
     }
 }
+
+namespace {
+
+void setCardinal(const X11Client& x, xcb_window_t window, const char* property, uint32_t value)
+{
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window, x.atom(property), XCB_ATOM_CARDINAL, 32, 1, &value);
+    x.flush();
+}
+
+void setType(const X11Client& x, xcb_window_t window, const char* type)
+{
+    const xcb_atom_t atom = x.atom(type);
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &atom);
+    x.flush();
+}
+
+// The index of the screen the probe finds for the front-most window; -1 for none.
+std::optional<int> frontmostScreen(const PrivateDesktop& desktop)
+{
+    QByteArray output;
+    if (desktop.run(probe, {QStringLiteral("frontmost")}, &output) != 0 || !output.startsWith("screen "))
+        return std::nullopt;
+    return output.mid(7).trimmed().toInt();
+}
+
+} // namespace
+
+// Two screens side by side; the pointer stays on the left one while the application the user
+// works in shows its window on the right one.
+TEST(PanelsOnAPrivateDesktop, TheFrontmostWindowsScreenIsTheOneItsCentreIsOn)
+{
+    PrivateDesktop desktop({.size = QSize(2560, 800)});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    for (const QStringList& monitor : {QStringList{"*left", "1280/338x800/211+0+0", "screen"},
+                                       QStringList{"right", "1280/338x800/211+1280+0", "none"}})
+        ASSERT_EQ(desktop.run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor), 0);
+    X11Client x(desktop.name());
+    ASSERT_EQ(xdotool(desktop, {QStringLiteral("mousemove"), number(300), number(400)}), 0);
+    constexpr uint32_t app = 4242, other = 4343;
+
+    // Another application's large window on the left, then the application's own on the right.
+    const xcb_window_t elsewhere = x.createWindow(QRect(100, 100, 800, 500), 0x00FF00);
+    setCardinal(x, elsewhere, "_NET_WM_PID", other);
+    const xcb_window_t window = x.createWindow(QRect(1500, 200, 600, 400), 0xFF0000);
+    setCardinal(x, window, "_NET_WM_PID", app);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(elsewhere) && x.isViewable(window); }));
+    const QString id = number(int(window));
+    ASSERT_EQ(xdotool(desktop, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}), 0);
+    EXPECT_EQ(frontmostScreen(desktop), 1) << "the active window's screen, not the pointer's";
+
+    // In front, but of an application the user does not work in.
+    ASSERT_EQ(xdotool(desktop, {QStringLiteral("windowraise"), number(int(elsewhere))}), 0);
+    ASSERT_TRUE(waitUntil([&] { return x.stacking().value(x.stacking().size() - 1) != window; }));
+    QByteArray active;
+    ASSERT_EQ(xdotool(desktop, {QStringLiteral("getactivewindow")}, &active), 0);
+    ASSERT_EQ(active.trimmed(), id.toLatin1());
+    EXPECT_EQ(frontmostScreen(desktop), 1) << "another application's window in front counts for nothing";
+
+    // Windows that are no ordinary, visible ones: the screen under the pointer.
+    setType(x, window, "_NET_WM_WINDOW_TYPE_MENU");
+    EXPECT_EQ(frontmostScreen(desktop), 0) << "a menu";
+    setType(x, window, "_NET_WM_WINDOW_TYPE_NORMAL");
+    ASSERT_EQ(frontmostScreen(desktop), 1);
+    setCardinal(x, window, "_NET_WM_WINDOW_OPACITY", 0);
+    EXPECT_EQ(frontmostScreen(desktop), 0) << "a fully transparent window";
+}

@@ -1,5 +1,6 @@
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 
+#include "KestrinKit/KestrinSystem/WindowTypes.h"
 #include "Tarnwick/Core/Geometry/WindowPicking.h"
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
@@ -14,32 +15,13 @@ namespace tarnwick {
 
 namespace {
 
-// The window types we understand and their layers; the first one a window names is the
-// one it prefers, and a window naming none of them is an ordinary one.
-constexpr std::pair<const char*, int> typeLayers[] = {
-    {"_NET_WM_WINDOW_TYPE_NORMAL", 0},
-    {"_NET_WM_WINDOW_TYPE_DIALOG", 0},
-    {"_NET_WM_WINDOW_TYPE_UTILITY", 0},
-    {"_NET_WM_WINDOW_TYPE_TOOLBAR", 0},
-    {"_NET_WM_WINDOW_TYPE_SPLASH", 0},
-    {"_NET_WM_WINDOW_TYPE_DESKTOP", -1},
-    {"_NET_WM_WINDOW_TYPE_DOCK", 20},
-    {"_NET_WM_WINDOW_TYPE_MENU", 24},
-    {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", 101},
-    {"_NET_WM_WINDOW_TYPE_POPUP_MENU", 101},
-    {"_NET_WM_WINDOW_TYPE_COMBO", 101},
-    {"_NET_WM_WINDOW_TYPE_TOOLTIP", 101},
-    {"_NET_WM_WINDOW_TYPE_NOTIFICATION", 101},
-    {"_NET_WM_WINDOW_TYPE_DND", 500},
-};
-
 struct Atoms {
     explicit Atoms(const XcbConnection& x)
         : pid(x.atom("_NET_WM_PID")), name(x.atom("_NET_WM_NAME")), utf8(x.atom("UTF8_STRING")),
           extents(x.atom("_NET_FRAME_EXTENTS")), type(x.atom("_NET_WM_WINDOW_TYPE")), state(x.atom("_NET_WM_STATE")),
           hidden(x.atom("_NET_WM_STATE_HIDDEN")), opacity(x.atom("_NET_WM_WINDOW_OPACITY"))
     {
-        for (const auto& [typeName, layer] : typeLayers)
+        for (const auto& [typeName, layer] : kestrin::WindowTypes::layers())
             types.push_back({x.atom(typeName), typeName});
     }
 
@@ -233,13 +215,7 @@ std::optional<RawWindow> LiveWindowLister::parse(const Facts& facts, const Scree
 
 int LiveWindowLister::layer(const QList<QByteArray>& types)
 {
-    for (const QByteArray& type : types) {
-        for (const auto& [typeName, layer] : typeLayers) {
-            if (type == typeName)
-                return layer;
-        }
-    }
-    return 0;
+    return kestrin::WindowTypes::layer(types);
 }
 
 } // namespace tarnwick

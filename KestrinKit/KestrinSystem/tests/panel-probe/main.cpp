@@ -6,8 +6,10 @@
 //   kestrin_panel_probe panel <x> <y> <width> <height> <clickable 0|1> <focusable 0|1> [corner radius]
 //   dbus-run-session -- kestrin_panel_probe toast <title> <detail>
 //   kestrin_panel_probe menu <x> <y>   (drawn by a style that makes menus translucent)
+//   kestrin_panel_probe frontmost      (writes "screen <index>" of the front-most window's screen, then ends)
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/MenuBackground.h"
+#include "KestrinKit/KestrinSystem/ScreenLookup.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "tests/support/ProbeSide.h"
 
@@ -166,6 +168,13 @@ int showToast(const QStringList& arguments)
     return QApplication::exec();
 }
 
+int sayFrontmostScreen()
+{
+    const qsizetype index = QGuiApplication::screens().indexOf(kestrin::ScreenLookup::withFrontmostWindow());
+    say("screen " + QByteArray::number(index));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,6 +190,8 @@ int main(int argc, char** argv)
         return showToast(arguments.mid(1));
     if (arguments.value(0) == u"menu")
         return showMenu(arguments.mid(1));
+    if (arguments.value(0) == u"frontmost")
+        return sayFrontmostScreen();
     return 2;
 }
 
