@@ -201,6 +201,26 @@ TEST_F(EditingTest, ReplaceImageStoresTheNewPictureAndDropsTheEditData)
     EXPECT_EQ(changes.count(), before + 1);
 }
 
+// Copies handed out before the picture was replaced show the old one: they go with it.
+TEST_F(EditingTest, ReplaceImageDropsTheTemporaryCopiesOfTheOldPicture)
+{
+    const CaptureItem item = stored(capture(picture(60, 40)));
+    ASSERT_FALSE(item.record.savedFile) << "the shared copy is a temporary one";
+    const auto shared = await(library.shareableFile(item));
+    const auto edited = await(library.temporaryFile(picture(60, 40), item));
+    ASSERT_TRUE(shared && edited);
+
+    const auto replaced = await(library.replaceImage(item, picture(30, 20), 1));
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(exists(QFileInfo(shared->toLocalFile()).path()));
+    EXPECT_FALSE(exists(QFileInfo(edited->toLocalFile()).path()));
+    const auto again = await(library.shareableFile(replaced.value()));
+    ASSERT_TRUE(again);
+    const auto copy = decoded(again->toLocalFile());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->image.size(), QSize(30, 20)) << "the new picture, not the old copy";
+}
+
 // A flip or scaling hands over edit data made for the new picture: they take the old ones' place.
 TEST_F(EditingTest, ReplaceImageWithEditDataForTheNewPictureKeepsThem)
 {

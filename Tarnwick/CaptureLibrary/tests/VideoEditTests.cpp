@@ -120,6 +120,23 @@ TEST_F(VideoEditTest, ACutInsideAGapKeepsPictureAndSoundTogetherInEverySave)
     }
 }
 
+// A copy handed out before the movie was replaced shows the old movie: it goes with it.
+TEST_F(VideoEditTest, ReplacingDropsTheTemporaryCopyOfTheOldMovie)
+{
+    const CaptureItem item = storedRecording(4);
+    ASSERT_FALSE(item.record.savedFile) << "the shared copy is a temporary one";
+    const auto shared = await(library.shareableFile(item));
+    ASSERT_TRUE(shared);
+    ASSERT_NEAR(VideoFiles::duration(shared->toLocalFile()).value_or(0), 4.0, 0.1);
+
+    const auto edited = apply(item, VideoEdit{1, 3, 1, true}, VideoDestination::replace());
+    ASSERT_TRUE(edited);
+    EXPECT_FALSE(exists(QFileInfo(shared->toLocalFile()).path()));
+    const auto again = await(library.shareableFile(edited.value()));
+    ASSERT_TRUE(again);
+    EXPECT_NEAR(VideoFiles::duration(again->toLocalFile()).value_or(0), 2.0, 0.1) << "the trimmed movie";
+}
+
 TEST_F(VideoEditTest, ReplacingWhenTheSavedCopyIsGoneChangesOnlyTheHistory)
 {
     const CaptureItem item = storedRecording(2);

@@ -11,6 +11,7 @@
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/tests/Hotkeys/FakeKeyGrabber.h"
+#include "tests/support/X11Client.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +19,9 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -503,6 +506,50 @@ TEST_F(EditorWindowTest, WindowMenuListsOurWindowsAndChoosingOneBringsItForward)
     EXPECT_TRUE(runUntil([&] {
         return QGuiApplication::focusWindow() == history.windowHandle() && !history.isMinimized();
     })) << "minimised: " << history.isMinimized();
+}
+
+TEST_F(EditorWindowTest, BringAllToFrontChosenInTheWindowMenuPutsOurWindowsOverAnotherApplications)
+{
+    open();
+    QWidget history;
+    history.setWindowTitle(QStringLiteral("History"));
+    history.setGeometry(60, 60, 300, 200);
+    kestrin::AppWindows::hidesAppWhenLastCloses = false;
+    const auto forget = qScopeGuard([&] {
+        for (QWidget* tracked : {window.get(), &history})
+            kestrin::AppWindows::untrack(tracked);
+        kestrin::AppWindows::hidesAppWhenLastCloses = true;
+    });
+    kestrin::AppWindows::track(window.get());
+    kestrin::AppWindows::track(&history);
+    history.show();
+    brackwen::testing::X11Client x;
+    ASSERT_TRUE(x.isValid());
+    const auto level = [&](xcb_window_t id) { return x.stacking().indexOf(id); };
+    const xcb_window_t editorId = xcb_window_t(window->winId());
+    const xcb_window_t historyId = xcb_window_t(history.winId());
+    ASSERT_TRUE(runUntil([&] { return level(editorId) >= 0 && level(historyId) >= 0; }));
+
+    // Another application's window comes over both.
+    const xcb_window_t other = x.createWindow(QRect(0, 0, 1000, 800), 0x00AA00);
+    const auto remove = qScopeGuard([&] { x.destroyWindow(other); });
+    ASSERT_TRUE(runUntil([&] { return level(other) > std::max(level(editorId), level(historyId)); }))
+        << "the other client's window did not come over ours";
+
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* windowMenu = bar->actions().constLast()->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    QAction& bringAll = menu->windowList()->bringAllToFront();
+    windowMenu->popup(QPoint(100, 100));
+    ASSERT_TRUE(runUntil([&] { return windowMenu->isVisible() && !windowMenu->actionGeometry(&bringAll).isEmpty(); }));
+    QSignalSpy chosen(&bringAll, &QAction::triggered);
+    QTest::mouseClick(windowMenu, Qt::LeftButton, {}, windowMenu->actionGeometry(&bringAll).center());
+    ASSERT_EQ(chosen.size(), 1) << "the click did not choose the entry";
+    EXPECT_FALSE(windowMenu->isVisible()) << "the menu closes once an entry is chosen";
+    EXPECT_TRUE(runUntil([&] { return level(editorId) > level(other) && level(historyId) > level(other); }))
+        << "bottom to top, the editor at " << level(editorId) << ", History at " << level(historyId)
+        << ", the other at " << level(other);
 }
 
 } // namespace
