@@ -114,7 +114,8 @@ QRect OwnWindowsAside::screenRect(const GlobalRect& rect)
 }
 
 QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(XcbConnection& x,
-                                                                             QList<GlobalRect> areas)
+                                                                             QList<GlobalRect> areas,
+                                                                             std::chrono::milliseconds limit)
 {
     QList<QRect> screenAreas;
     for (const GlobalRect& area : areas)
@@ -154,7 +155,7 @@ QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(Xcb
         return std::none_of(frames.begin(), frames.end(),
                             [&x](xcb_window_t frame) { return LiveScreenCapturer::viewable(x, frame); });
     };
-    auto settling = damage.settled(shown.region, quietTime, settleLimit, gone);
+    auto settling = damage.settled(shown.region, quietTime, limit, gone);
     const bool settled = co_await settling;
     AppLog{LogCategory::perf}.info(QStringLiteral("Own windows set aside: %1 in %2 ms%3")
                                        .arg(shown.frames.size())

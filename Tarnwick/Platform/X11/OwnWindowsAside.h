@@ -32,7 +32,9 @@ public:
 
     OwnWindowsAside() = delete;
 
-    static QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> setAside(XcbConnection& x, QList<GlobalRect> areas);
+    // A caller that must see what lay below drawn again may wait longer than settleLimit.
+    static QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> setAside(XcbConnection& x, QList<GlobalRect> areas,
+                                                                      std::chrono::milliseconds limit = settleLimit);
     // A global rectangle in Qt's screen coordinates, rounded outwards.
     static QRect screenRect(const GlobalRect& rect);
 };

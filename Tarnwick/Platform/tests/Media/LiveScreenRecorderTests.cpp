@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <mutex>
 
 using namespace tarnwick;
@@ -74,6 +76,25 @@ struct Events {
 };
 constexpr size_t levelKind = 0, interruptedKind = 1, startedKind = 2;
 using Source = RecordingEvent::SoundUnavailable::Source;
+
+// Whether the frames keep the clock of the frame rate: each a whole number of frame periods after
+// the one before, and one period apart where none was dropped between them (a busy machine drops
+// some, which averaged rates would count against the clock). Empty when they do; else what is off.
+std::string framePeriods(const std::vector<MovieProbe::Frame>& frames, int framesPerSecond)
+{
+    if (frames.size() < 2)
+        return "fewer than two frames";
+    const double period = 1.0 / framesPerSecond;
+    double shortest = std::numeric_limits<double>::max();
+    for (size_t i = 1; i < frames.size(); ++i) {
+        const double periods = (frames[i].time - frames[i - 1].time) / period;
+        if (std::round(periods) < 1 || std::abs(periods - std::round(periods)) > 0.01)
+            return "frame " + std::to_string(i) + " comes " + std::to_string(periods) + " periods after the one before";
+        shortest = std::min(shortest, periods);
+    }
+    return std::round(shortest) == 1 ? std::string()
+                                     : "no two frames one period apart; the closest " + std::to_string(shortest);
+}
 
 double movieDuration(const QString& path)
 {
@@ -291,9 +312,7 @@ TEST_F(LiveScreenRecorderTest, APreparedRecordingServesAStartWithTheSameSettings
         ASSERT_TRUE(video.hasValue()) << c.name;
         EXPECT_EQ(video->url, path()) << c.name;
         EXPECT_FALSE(QFile::exists(readied.fileURL)) << c.name;
-        const QJsonObject stream = MovieProbe::stream(MovieProbe::describe(path()), QStringLiteral("video"));
-        EXPECT_EQ(stream[QLatin1String("avg_frame_rate")].toString(), QStringLiteral("%1/1").arg(c.framesPerSecond))
-            << c.name;
+        EXPECT_EQ(framePeriods(MovieProbe::videoFrames(path()), c.framesPerSecond), "") << c.name;
         QFile::remove(path());
     }
     // Readied and given up: nothing is written, and the next recording starts as ever.

@@ -39,6 +39,10 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromRgb(magenta)); }
 };
 
+// The page below repaints on this very thread, which a busy machine may hold up for longer than
+// the application waits: the tests wait for the repaint itself.
+constexpr std::chrono::seconds repaintLimit{30};
+
 int magentaPixels(const QImage& image)
 {
     int count = 0;
@@ -89,7 +93,7 @@ TEST(OwnWindowsAsideTest, AfterTheAnswerTheScreenShowsWhatThePanelsCoveredAndThe
 
     const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
     ASSERT_FALSE(displays.isEmpty());
-    auto aside = awaitTask(OwnWindowsAside::setAside(x, {displays.first().frame}));
+    auto aside = awaitTask(OwnWindowsAside::setAside(x, {displays.first().frame}, repaintLimit));
     ASSERT_TRUE(aside);
     EXPECT_EQ(aside->panels(), (QList<kestrin::FloatingPanel*>{&pin, &card}));
     // At once, with no waiting of the caller's own: the page as its client draws it.
