@@ -5,8 +5,12 @@
 #include "Tarnwick/Editor/Styles/Bars/EditorToolbarController.h"
 #include "Tarnwick/Editor/Window/WindowFitting.h"
 #include "Tarnwick/Editor/Window/tests/WindowTestSupport.h"
+#include "Tarnwick/EditorModel/Model/ShotProject.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -120,6 +124,126 @@ TEST_F(Window, SaveWritesTheEditDataFirstThenOneFileThatLaterSavesOverwrite)
     window->save();
     ASSERT_TRUE(runUntil([&] { return ended.size() == 2; }));
     EXPECT_EQ(visibleFiles(saveFolderPath()), saved) << "the same file, overwritten";
+}
+
+// The save panel once it is up; none when it did not come.
+QFileDialog* savePanel()
+{
+    QFileDialog* found = nullptr;
+    runUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+QString typedName(const QFileDialog& panel)
+{
+    const auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return field ? field->text() : QString();
+}
+
+// Plays the user: the panel's Save button with this name in this folder.
+void saveIn(QFileDialog& panel, const QString& folder, const QString& name)
+{
+    panel.setDirectory(folder);
+    auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr) << "Qt's own file dialog";
+    field->setText(name);
+    static_cast<QDialog&>(panel).accept();
+}
+
+class FileCommands : public Window {
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        ASSERT_TRUE(elsewhere.isValid());
+    }
+
+    QTemporaryDir elsewhere;
+};
+
+TEST_F(FileCommands, SaveAsWritesTheEditedPictureWhereThePanelSaysAndACancelWritesNothing)
+{
+    const CaptureItem item = storedPicture(300, 200);
+    EditorWindow* window = open(item);
+    ASSERT_TRUE(window);
+    addMark(*window);
+    QSignalSpy ended(window, &EditorWindow::commandEnded);
+
+    window->perform(WindowCommand::saveAs);
+    QFileDialog* panel = savePanel();
+    ASSERT_NE(panel, nullptr) << "no save panel";
+    EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(saveFolderPath()).canonicalPath());
+    EXPECT_EQ(typedName(*panel), library.suggestedFileName(item));
+    saveIn(*panel, elsewhere.path(), QStringLiteral("Edited.png"));
+    ASSERT_TRUE(runUntil([&] { return ended.size() == 1; }));
+    const QImage saved(elsewhere.filePath(QStringLiteral("Edited.png")));
+    ASSERT_EQ(saved.size(), QSize(300, 200));
+    EXPECT_EQ(saved.pixelColor(20, 40).red(), 255) << "the mark is in the saved picture";
+    EXPECT_TRUE(visibleFiles(saveFolderPath()).isEmpty()) << "nothing in the save folder";
+
+    window->perform(WindowCommand::saveAs);
+    panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->reject();
+    ASSERT_TRUE(runUntil([&] { return ended.size() == 2; }));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("Edited.png")});
+}
+
+TEST_F(FileCommands, SaveAsIntoAFolderThatWentSaysSoAndWritesNothing)
+{
+    EditorWindow* window = open(storedPicture());
+    ASSERT_TRUE(window);
+    QSignalSpy ended(window, &EditorWindow::commandEnded);
+    const QString gone = elsewhere.filePath(QStringLiteral("Gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+
+    window->perform(WindowCommand::saveAs);
+    QFileDialog* panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(gone);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    saveIn(*panel, gone, QStringLiteral("Edited.png"));
+    ASSERT_TRUE(runUntil([&] { return ended.size() == 1; }));
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Save As failed")).size(), 1) << log.lines().join(u'\n').toStdString();
+}
+
+TEST_F(FileCommands, ExportProjectWritesAProjectThatReadsBackWithThePictureAndTheMarks)
+{
+    // A picture of twice the pixels of its points, kept so.
+    changeSettings([](ScreenshotSettings& settings) { settings.scaleRetinaTo1x = false; });
+    const CaptureItem item = storedPicture(300, 200, 2);
+    EditorWindow* window = open(item);
+    ASSERT_TRUE(window);
+    addMark(*window);
+    addMark(*window, Rect{100, 80, 40, 30});
+    QSignalSpy ended(window, &EditorWindow::commandEnded);
+
+    window->perform(WindowCommand::exportProject);
+    QFileDialog* panel = savePanel();
+    ASSERT_NE(panel, nullptr) << "no save panel";
+    EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(saveFolderPath()).canonicalPath());
+    EXPECT_EQ(typedName(*panel), EditorWindow::projectFileName(library.suggestedFileName(item)));
+    EXPECT_TRUE(typedName(*panel).endsWith(QStringLiteral(".shot"))) << typedName(*panel).toStdString();
+    saveIn(*panel, elsewhere.path(), QStringLiteral("Project.shot"));
+    ASSERT_TRUE(runUntil([&] { return ended.size() == 1; }));
+
+    QFile file(elsewhere.filePath(QStringLiteral("Project.shot")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no project written";
+    const auto project = ShotProject::fromData(file.readAll());
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project.value().scale, 2);
+    EXPECT_EQ(project.value().document.annotations.size(), 2);
+    EXPECT_EQ(project.value().document.annotations, window->session().document().annotations);
+    const QImage picture = QImage::fromData(project.value().image, "PNG");
+    ASSERT_EQ(picture.size(), QSize(300, 200));
+    EXPECT_LT(picture.pixelColor(40, 80).red(), 255) << "the picture without the marks: they stay editable";
 }
 
 TEST_F(Window, CopyAndCloseCopiesThePictureAndCloses)
