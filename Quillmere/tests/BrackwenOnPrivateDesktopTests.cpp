@@ -172,6 +172,26 @@ TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// Copies handed to other applications last time are of no use now: a launch removes them,
+// and only them.
+TEST_F(BrackwenOnPrivateDesktop, ALaunchRemovesTheSharedCopiesLeftFromLastTime)
+{
+    const QString shared = home("XDG_CACHE_HOME", QStringLiteral("quillmere/Shared Captures"));
+    const QString beside = home("XDG_CACHE_HOME", QStringLiteral("quillmere/beside.txt"));
+    for (const QString& file : {shared + QStringLiteral("/0A1B/Shot.png"), shared + QStringLiteral("/Edited 0A1B/Shot.png"),
+                                beside}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("left from last time");
+    }
+
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    EXPECT_FALSE(QFileInfo::exists(shared)) << filesUnder(shared).join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(beside)) << "nothing else of the cache goes";
+}
+
 // Without a runtime folder the socket once went to the temporary folder, where another user
 // could make our folder first and so turn the one-instance rule off.
 TEST_F(BrackwenOnPrivateDesktop, WithoutARuntimeFolderASecondStartStillHandsOver)
