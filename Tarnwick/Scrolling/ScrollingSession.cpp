@@ -208,17 +208,23 @@ void ScrollingSession::handle(const Stitcher::Outcome& outcome, Counts& counts)
         if (is<Stitcher::Outcome::Added>(outcome))
             start();
         counts.lostFrames = 0;
+        counts.offTheImage = false;
         counts.stillFrames = 0;
         set(m_lostTrack, false);
         set(m_height, m_stitcher.height());
         refreshPreview();
-    } else if (is<Stitcher::Outcome::Revisited>(outcome) || is<Stitcher::Outcome::Unchanged>(outcome)) {
-        // Back on a remembered frame: placed again.
+    } else if (is<Stitcher::Outcome::Revisited>(outcome)) {
         recovered(counts);
         counts.lostFrames = 0;
+        counts.offTheImage = false;
         set(m_lostTrack, false);
+    } else if (is<Stitcher::Outcome::Unchanged>(outcome)) {
+        // The page at rest: it tells nothing of where the lost frames belong.
+        counts.offTheImage = false;
+        return;
     } else if (is<Stitcher::Outcome::Lost>(outcome)) {
         ++counts.lostFrames;
+        counts.offTheImage = true;
         const bool lost = counts.lostFrames >= lostFramesForLostTrack;
         // Lost right after our own step, with nothing of it placed: the step went past the
         // area, and is taken back. Once some of it was placed, the page itself changed.
@@ -392,8 +398,8 @@ QCoro::Task<std::optional<QImage>> ScrollingSession::finalImage(const Counts& co
 {
     if (m_stitcher.height() <= 0)
         co_return std::nullopt;
-    // Frames since the last placed one were never glued on: the image ends at the jump.
-    if (counts.lostFrames > 0) {
+    // The latest frames were never glued on: the image ends at the jump.
+    if (counts.offTheImage) {
         set(m_stoppedAtJump, true);
         m_log.info(QStringLiteral("Scrolling capture: finished before the page was found again after a jump"));
         kestrin::Toast::show(scrollingText("The capture stopped at the jump"),

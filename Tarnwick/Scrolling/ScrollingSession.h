@@ -108,6 +108,8 @@ private:
         int missedFrames = 0;
         int stillFrames = 0;
         int recoverySteps = 0;
+        // The latest frame could not be placed: the page shows what the image lacks.
+        bool offTheImage = false;
     };
     // Our clicks since the page was last at rest, and the rows they added.
     struct Measuring {

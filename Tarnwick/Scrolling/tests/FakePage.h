@@ -57,6 +57,7 @@ public:
         m_before.reset();
         if (elsewhere)
             shown = pageImage(m_page.width(), m_height / 10 + 1, 10).copy(0, 0, m_page.width(), m_height).mirrored(true, false);
+        lastShown = shown;
         co_return shown;
     }
     void stop() override { ++stops; }
@@ -86,6 +87,7 @@ public:
     std::vector<int> scrolls;
     std::vector<GlobalPoint> points;
     std::function<void(int request)> onFrame;
+    QImage lastShown;
 
 private:
     QImage m_page;

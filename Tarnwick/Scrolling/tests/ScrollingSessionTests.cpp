@@ -407,6 +407,76 @@ TEST(ScrollingSessionTest, FinishingAfterAJumpWithoutSyntheticScrollingEndsAtThe
     EXPECT_EQ(firstDifference(r.page.copy(0, 0, pageWidth, 200 + areaHeight), image), "");
 }
 
+// The bar asks the user to scroll back from the third frame that could not be placed since
+// the last one that was: frames at rest between them change nothing.
+TEST(ScrollingSessionTest, ThreeLostFramesSinceThePageWasLastPlacedLoseTrack)
+{
+    struct Case {
+        // After a first frame and one 100 rows further down: L a page never seen, U the
+        // page as the frame before showed it, R the first frame's rows again.
+        std::string frames;
+        QStringList outcomes;
+        bool lostTrack;
+        bool endsAtJump;
+    };
+    const QString lost = QStringLiteral("lost"), unchanged = QStringLiteral("unchanged"),
+                  revisited = QStringLiteral("revisited");
+    const Case cases[] = {
+        {"LL", {lost, lost}, false, true},
+        {"LLL", {lost, lost, lost}, true, true},
+        {"LULUL", {lost, unchanged, lost, unchanged, lost}, true, true},
+        {"LUUUUL", {lost, unchanged, unchanged, unchanged, unchanged, lost}, false, true},
+        {"LLLU", {lost, lost, lost, unchanged}, true, false},
+        {"LLRL", {lost, lost, revisited, lost}, false, true},
+        {"LLRLL", {lost, lost, revisited, lost, lost}, false, true},
+        {"LLRLULUL", {lost, lost, revisited, lost, unchanged, lost, unchanged, lost}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        SessionRun r;
+        r.area.allowed = false;  // no scrolling back: the page stays where the test puts it
+        const std::string frames = "FA" + c.frames;
+        TwoWayStitcher stitcher(ScrollingSession::maxHeight);
+        QStringList outcomes;
+        std::optional<bool> lostTrack;
+        r.run([&](int request) {
+            // The frame handed out before this request, as the session's stitcher saw it.
+            if (request > 1) {
+                const QString outcome = stitcher.add(r.area.lastShown).caseName();
+                if (request > 3)
+                    outcomes.append(outcome);
+            }
+            if (size_t(request) > frames.size()) {
+                lostTrack = r.session->lostTrack();
+                r.session->finish();
+                return;
+            }
+            switch (frames[size_t(request) - 1]) {
+            case 'F':
+                r.area.offset = 0;
+                break;
+            case 'A':
+                r.area.offset = 100;
+                break;
+            case 'L':
+                r.area.elsewhere = true;
+                break;
+            case 'U':
+                r.area.elsewhere = false;
+                break;
+            case 'R':
+                r.area.elsewhere = false;
+                r.area.offset = 0;
+                break;
+            }
+        });
+        EXPECT_EQ(outcomes.join(u' ').toStdString(), c.outcomes.join(u' ').toStdString());
+        ASSERT_TRUE(lostTrack);
+        EXPECT_EQ(*lostTrack, c.lostTrack);
+        EXPECT_EQ(r.session->stoppedAtJump(), c.endsAtJump) << "a page at rest again is back on the image";
+    }
+}
+
 TEST(ScrollingSessionTest, AnImageAsLongAsItCanBeEndsTheCaptureWithWhatFits)
 {
     SessionRun r;
