@@ -88,6 +88,18 @@ std::shared_ptr<const Toast> Toast::current()
 void Toast::show(const QString& title, const QString& detail, const QString& symbol, const QIcon& icon,
                  Sleeper& sleeper)
 {
+    open({}, title, detail, symbol, icon, sleeper);
+}
+
+void Toast::showAt(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
+                   const QIcon& icon, Sleeper& sleeper)
+{
+    open(placing, title, detail, symbol, icon, sleeper);
+}
+
+void Toast::open(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
+                 const QIcon& icon, Sleeper& sleeper)
+{
     if (shown())
         shown()->panel().orderOut();
 
@@ -103,7 +115,12 @@ void Toast::show(const QString& title, const QString& detail, const QString& sym
 
     auto toast = std::shared_ptr<Toast>(new Toast(std::move(panel), life(detail)));
     shown() = toast;
-    place(toast->panel());
+    if (placing) {
+        toast->panel().setPartOfCapture(true);
+        toast->panel().move(placing(toast->panel().size()));
+    } else {
+        place(toast->panel());
+    }
 
     FloatingPanel& window = toast->panel();
     if (window.isTranslucent())

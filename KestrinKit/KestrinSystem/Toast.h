@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace kestrin {
@@ -26,6 +27,13 @@ public:
     // on the sleeper, which must outlive it.
     static void show(const QString& title, const QString& detail, const QString& symbol, const QIcon& icon = {},
                      Sleeper& sleeper = Sleeper::monotonic());
+    // Its top-left in Qt's screen coordinates, for its size.
+    using Placing = std::function<QPoint(QSize)>;
+    // As show(), at the place given and as part of a capture under way: a capture that keeps
+    // our panels off the screen does not hold it back, so the place must stay out of what
+    // the capture takes.
+    static void showAt(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
+                       const QIcon& icon = {}, Sleeper& sleeper = Sleeper::monotonic());
 
     // 2.2 s plus 35 ms per character of the detail, at most 7 s.
     static std::chrono::milliseconds life(const QString& detail);
@@ -48,6 +56,8 @@ private:
 
     Toast(std::unique_ptr<FloatingPanel, LaterDeleter> panel, std::chrono::milliseconds life);
 
+    static void open(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
+                     const QIcon& icon, Sleeper& sleeper);
     static QCoro::Task<> live(std::shared_ptr<Toast> toast, Sleeper& sleeper);
     static void place(FloatingPanel& panel);
 

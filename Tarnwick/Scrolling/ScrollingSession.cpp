@@ -107,10 +107,10 @@ void ScrollingSession::toggleAutoScroll()
         start();
     } else {
         m_scroller.askForPermission();
-        kestrin::Toast::show(scrollingText("Allow Accessibility to scroll automatically"),
-                             scrollingText("This X server has no XTEST extension: scroll the page by hand."),
-                             QStringLiteral("hand.raised.fill"),
-                             SymbolIcon::icon(QStringLiteral("hand.raised.fill"), QPalette().color(QPalette::Text)));
+        notice(scrollingText("Allow Accessibility to scroll automatically"),
+               scrollingText("This X server has no XTEST extension: scroll the page by hand."),
+               QStringLiteral("hand.raised.fill"),
+               SymbolIcon::icon(QStringLiteral("hand.raised.fill"), QPalette().color(QPalette::Text)));
     }
 }
 
@@ -236,8 +236,8 @@ void ScrollingSession::handle(const Stitcher::Outcome& outcome, Counts& counts)
         if (m_lostTrack && m_isAutoScrolling)
             set(m_isAutoScrolling, false);
     } else if (is<Stitcher::Outcome::Full>(outcome)) {
-        kestrin::Toast::show(scrollingText("The image is as long as it can be"), QString(), QStringLiteral("ruler"),
-                             SymbolIcon::icon(QStringLiteral("ruler"), QPalette().color(QPalette::Text)));
+        notice(scrollingText("The image is as long as it can be"), QString(), QStringLiteral("ruler"),
+               SymbolIcon::icon(QStringLiteral("ruler"), QPalette().color(QPalette::Text)));
         finish();
     }
 }
@@ -275,10 +275,10 @@ void ScrollingSession::stillPage(Counts& counts)
     m_log.info(QStringLiteral("Scrolling capture: the page did not move under the wheel; auto-scroll stopped"));
     counts.stillFrames = 0;
     m_measuring.reset();
-    kestrin::Toast::show(scrollingText("The page did not move"),
-                         scrollingText("It does not scroll with the mouse wheel. Scroll it by hand, with its own keys "
-                                       "if need be, then press Done."),
-                         Feedback::warningSymbol, Feedback::warningIcon());
+    notice(scrollingText("The page did not move"),
+           scrollingText("It does not scroll with the mouse wheel. Scroll it by hand, with its own keys "
+                         "if need be, then press Done."),
+           Feedback::warningSymbol, Feedback::warningIcon());
     set(m_isAutoScrolling, false);
 }
 
@@ -315,9 +315,9 @@ QCoro::Task<> ScrollingSession::takeBack(Counts& counts)
     if (clicks == 1) {
         m_log.info(QStringLiteral("Scrolling capture: one wheel click moves the page past the area; auto-scroll stopped"));
         set(m_isAutoScrolling, false);
-        kestrin::Toast::show(scrollingText("Scroll this page by hand"),
-                             scrollingText("One wheel step moves it further than the area shows."),
-                             Feedback::warningSymbol, Feedback::warningIcon());
+        notice(scrollingText("Scroll this page by hand"),
+               scrollingText("One wheel step moves it further than the area shows."),
+               Feedback::warningSymbol, Feedback::warningIcon());
     } else {
         m_log.info(QStringLiteral("Scrolling capture: %1 clicks went past the area; taken back").arg(clicks));
     }
@@ -371,6 +371,14 @@ void ScrollingSession::start()
         m_onStart();
 }
 
+void ScrollingSession::notice(const QString& title, const QString& detail, const QString& symbol, const QIcon& icon)
+{
+    if (m_notify)
+        m_notify(title, detail, symbol, icon);
+    else
+        kestrin::Toast::show(title, detail, symbol, icon);
+}
+
 void ScrollingSession::refreshPreview()
 {
     if (m_drawingPreview) {
@@ -402,9 +410,9 @@ QCoro::Task<std::optional<QImage>> ScrollingSession::finalImage(const Counts& co
     if (counts.offTheImage) {
         set(m_stoppedAtJump, true);
         m_log.info(QStringLiteral("Scrolling capture: finished before the page was found again after a jump"));
-        kestrin::Toast::show(scrollingText("The capture stopped at the jump"),
-                             scrollingText("The page jumped and was not found again; the image ends at the last part that fits."),
-                             Feedback::warningSymbol, Feedback::warningIcon());
+        notice(scrollingText("The capture stopped at the jump"),
+               scrollingText("The page jumped and was not found again; the image ends at the last part that fits."),
+               Feedback::warningSymbol, Feedback::warningIcon());
     }
     QFuture<std::optional<QImage>> drawing = QtConcurrent::run([stitcher = m_stitcher] { return stitcher.image(); });
     co_return co_await drawing;

@@ -7,6 +7,7 @@
 #include "Tarnwick/Platform/X11/AreaCapturing.h"
 #include "Tarnwick/Platform/X11/ScrollPosting.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 
@@ -92,6 +93,11 @@ public:
 
     // Called once, when the capture starts (the first stitched movement, or auto-scroll).
     void setOnStart(std::function<void()> onStart) { m_onStart = std::move(onStart); }
+    // Shows a notice of the session (a toast): title, detail, symbol and its picture.
+    using Notify = std::function<void(const QString&, const QString&, const QString&, const QIcon&)>;
+    // Where the user looks while the capture runs (the windows say); without it, a toast
+    // at its usual place.
+    void setNotify(Notify notify) { m_notify = std::move(notify); }
 
     // Wheel clicks that move about two thirds of frames that many rows tall, which leaves
     // the stitcher enough rows to place the next frame beside a fixed header and footer;
@@ -128,6 +134,7 @@ private:
     void recovered(Counts& counts);
     bool userScrolledLately() const;
     void start();
+    void notice(const QString& title, const QString& detail, const QString& symbol, const QIcon& icon);
     void refreshPreview();
     static QCoro::Task<> drawPreview(ScrollingSession* self, TwoWayStitcher stitcher, std::weak_ptr<bool> alive);
     QCoro::Task<std::optional<QImage>> finalImage(const Counts& counts);
@@ -146,6 +153,7 @@ private:
     bool m_hasStarted = false;
     bool m_stoppedAtJump = false;
     std::function<void()> m_onStart;
+    Notify m_notify;
     TwoWayStitcher m_stitcher{maxHeight};
     std::shared_ptr<AreaCapturing> m_area;
     ScrollPosting& m_scroller;

@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/ScreenLookup.h"
+#include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/Platform/X11/RawInputWatch.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "Tarnwick/Scrolling/AreaHandles.h"
@@ -76,6 +77,24 @@ GlobalPoint ScrollingWindows::barOrigin(const GlobalRect& area, Size bar, const 
         return {x, area.minY() - barGap - bar.height};
     // An area as tall as the screen: the bar cannot stay out of it.
     return {x, std::min(area.maxY(), visible.maxY()) - 16 - bar.height};
+}
+
+GlobalPoint ScrollingWindows::noticeOrigin(const GlobalRect& area, const GlobalRect& bar, Size notice,
+                                           const GlobalRect& visible)
+{
+    const double left = std::min(area.minX(), bar.minX()), top = std::min(area.minY(), bar.minY());
+    const GlobalRect both(left, top, std::max(area.maxX(), bar.maxX()) - left, std::max(area.maxY(), bar.maxY()) - top);
+    const GlobalPoint beyond = barOrigin(both, notice, visible);
+    if (beyond.y >= both.maxY() || beyond.y + notice.height <= both.minY())
+        return beyond;
+    // No room below or above: beside the area and the bar, level with the bar.
+    const double y = std::max(visible.minY() + screenMargin,
+                              std::min(bar.minY(), visible.maxY() - screenMargin - notice.height));
+    if (both.minX() - barGap - notice.width >= visible.minX() + screenMargin)
+        return {both.minX() - barGap - notice.width, y};
+    if (both.maxX() + barGap + notice.width <= visible.maxX() - screenMargin)
+        return {both.maxX() + barGap, y};
+    return beyond;
 }
 
 std::optional<GlobalRect> ScrollingWindows::previewFrame(const GlobalRect& area, const GlobalRect& visible)
@@ -180,6 +199,16 @@ void ScrollingWindows::show()
     // The keyboard comes to the bar, so that Return finishes until the user types in the page.
     m_activation = kestrin::AppWindows::activate(m_controls.get());
     m_session->setOnStart([handles = m_handles.get()] { handles->retire(); });
+    // Our toasts wait for the end of the capture; the session's own come up beside the bar.
+    m_session->setNotify([this](const QString& title, const QString& detail, const QString& symbol, const QIcon& icon) {
+        kestrin::Toast::showAt(
+            [this](QSize size) {
+                const GlobalPoint origin = noticeOrigin(m_handles->area(), Screens::global(m_controls->frameGeometry()),
+                                                        Size{double(size.width()), double(size.height())}, m_screen);
+                return qtRect(GlobalRect(origin.x, origin.y, size.width(), size.height())).topLeft();
+            },
+            title, detail, symbol, icon);
+    });
     m_watch = std::make_unique<RawInputWatch>(
         m_x, [this](xcb_keycode_t keycode, bool pressed) { key(keycode, pressed); },
         [this](const WheelEvent& wheel) {
@@ -214,8 +243,10 @@ void ScrollingWindows::key(quint32 keycode, bool pressed)
 void ScrollingWindows::close()
 {
     m_watch.reset();
-    if (m_session)
+    if (m_session) {
         m_session->setOnStart(nullptr);
+        m_session->setNotify(nullptr);
+    }
     if (!m_shown)
         return;
     m_shown = false;

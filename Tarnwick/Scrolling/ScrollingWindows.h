@@ -57,6 +57,10 @@ public:
     // The bar's top-left: below the area, else above it; inside the area's bottom only
     // when the screen has room for neither.
     static GlobalPoint barOrigin(const GlobalRect& area, Size bar, const GlobalRect& visible);
+    // A notice's top-left, out of the area and the bar: below both, else above both, else
+    // beside the area level with the bar; over them only when the screen has no room.
+    static GlobalPoint noticeOrigin(const GlobalRect& area, const GlobalRect& bar, Size notice,
+                                    const GlobalRect& visible);
     // The preview's frame beside the area; nothing when neither side has room for it.
     static std::optional<GlobalRect> previewFrame(const GlobalRect& area, const GlobalRect& visible);
 

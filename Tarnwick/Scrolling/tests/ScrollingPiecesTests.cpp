@@ -170,6 +170,35 @@ TEST(ScrollingWindowsTest, TheBarGoesBelowElseAboveAndNeverIntoTheAreaWhileTheSc
     }
 }
 
+TEST(ScrollingWindowsTest, ANoticeGoesWhereTheUserLooksButNeverOverTheAreaOrTheBar)
+{
+    const GlobalRect screen(0, 0, 1280, 800);
+    const Size notice{300, 60};
+    struct Case {
+        const char* name;
+        GlobalRect area;
+        GlobalRect bar;
+        GlobalPoint expected;
+    };
+    const Case cases[] = {
+        {"below the bar", GlobalRect(100, 100, 400, 300), GlobalRect(110, 406, 380, 40), {150, 452}},
+        {"above the area when the bar is below it at the bottom", GlobalRect(100, 300, 400, 440),
+         GlobalRect(110, 746, 380, 40), {150, 234}},
+        {"above the bar above the area", GlobalRect(100, 400, 400, 380), GlobalRect(110, 354, 380, 40), {150, 288}},
+        {"beside the area when neither has room", GlobalRect(400, 20, 300, 680), GlobalRect(360, 706, 380, 40),
+         {54, 706}},
+        {"on the right when the left has no room", GlobalRect(100, 20, 300, 680), GlobalRect(60, 706, 380, 40),
+         {446, 706}},
+    };
+    for (const Case& c : cases) {
+        const GlobalPoint origin = ScrollingWindows::noticeOrigin(c.area, c.bar, notice, screen);
+        EXPECT_EQ(origin, c.expected) << c.name;
+        const GlobalRect placed(origin.x, origin.y, notice.width, notice.height);
+        EXPECT_FALSE(placed.intersection(c.area)) << c.name;
+        EXPECT_FALSE(placed.intersection(c.bar)) << c.name;
+    }
+}
+
 TEST(ScrollingWindowsTest, ThePreviewGoesBesideTheAreaOrNowhere)
 {
     const GlobalRect screen(0, 0, 1280, 800);

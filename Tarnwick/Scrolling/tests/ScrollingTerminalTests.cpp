@@ -26,6 +26,22 @@ constexpr int columns = 40;
 constexpr int rows = 50;
 constexpr int lineCount = 1500;
 
+double meanGray(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    }
+    return image.isNull() ? 0 : sum / (double(image.width()) * image.height());
+}
+
+QRect rectOf(const QByteArray& text)
+{
+    const QByteArrayList parts = text.split(',');
+    return parts.size() == 4 ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()) : QRect();
+}
+
 // A terminal's picture read as character cells; blank is the colour of its top right corner.
 class Cells {
 public:
@@ -206,3 +222,59 @@ TEST(ScrollingTerminalTest, AutoScrollOverAPagerThatIgnoresTheWheelLeavesTheCapt
     terminal->terminate();
     terminal->waitForFinished(5000);
 }
+
+// The same pager: the word that the page did not move comes up where the user looks, out of
+// the area and the bar (so it never enters the picture), whether a compositor runs or not.
+class ScrollingPagerNoticeTest : public ::testing::TestWithParam<bool> { };
+
+TEST_P(ScrollingPagerNoticeTest, ThePageDidNotMoveIsShownBesideTheBar)
+{
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    ASSERT_FALSE(xterm.isEmpty()) << "xterm is not installed (scripts/install-deps installs it)";
+    PrivateDesktop desktop({.size = QSize(1280, 800), .compositor = GetParam()});
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    const auto terminal = desktop.start(
+        xterm, {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fn"), QStringLiteral("fixed"),
+                QStringLiteral("-geometry"), QStringLiteral("%1x%2+300+40").arg(columns).arg(30),
+                QStringLiteral("-xrm"), QStringLiteral("XTerm.vt100.alternateScroll: false"), QStringLiteral("-e"),
+                QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("seq 1 %1 | less").arg(lineCount)});
+    X11Client x(desktop.name());
+    const xcb_window_t window = x.waitForFirstViewableClient(20000);
+    ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << "no xterm window came up";
+    const auto area = x.rootGeometry(window);
+    ASSERT_TRUE(area);
+    const QSize cell(area->width() / columns, area->height() / 30);
+    ASSERT_TRUE(waitUntil([&] { return Cells(x.image(*area), cell).written(9) == 2; }, 20000))
+        << "the pager's first page is not on screen";
+
+    QTemporaryDir folder;
+    ProbeProcess probe(desktop, QStringLiteral(SCROLLING_PROBE_PATH),
+                       {QString::number(area->x()), QString::number(area->y()), QString::number(area->width()),
+                        QString::number(area->height()), folder.filePath(QStringLiteral("stitched.png")),
+                        QStringLiteral("--auto")});
+    const auto shown = probe.waitFor("shown ");
+    ASSERT_TRUE(shown) << probe.errors().toStdString();
+    const QRect bar = rectOf(shown->split('|').value(1));
+    ASSERT_EQ(probe.waitFor("autoScroll off ", 30000), QByteArray("The page did not move"))
+        << probe.lines().join('\n').toStdString();
+    const auto notice = probe.waitFor("notice ");
+    ASSERT_TRUE(notice) << probe.lines().join('\n').toStdString();
+    const xcb_window_t toast = xcb_window_t(notice->split(' ').first().toULongLong());
+    EXPECT_TRUE(waitUntil([&] { return x.isViewable(toast); })) << "the toast's window is mapped";
+    const auto placed = x.rootGeometry(toast);
+    ASSERT_TRUE(placed);
+    EXPECT_FALSE(placed->intersects(*area)) << "out of the picture";
+    EXPECT_FALSE(placed->intersects(bar)) << "the bar stays in sight";
+    // Light glass over the dimmed desktop: brighter than as much of the desktop beside it.
+    const QRect beside = placed->translated(placed->width() + 10, 0);
+    EXPECT_TRUE(waitUntil([&] { return meanGray(x.image(*placed)) > meanGray(x.image(beside)) + 40; }))
+        << meanGray(x.image(*placed)) << " beside " << meanGray(x.image(beside));
+    probe.finish();
+    terminal->terminate();
+    terminal->waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScrollingPagerNoticeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WithACompositor") : std::string("WithoutACompositor");
+                         });

@@ -12,6 +12,7 @@
 //   "nothing"                                                                 no image
 //   "toast <title>"                                                           the toast on screen at the end
 //   "autoScroll off <toast title>"                                            auto-scroll stopped while the capture runs
+//   "notice <window id> <x,y,w,h>"                                            then the toast's window and frame, if any
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/Toast.h"
 #include "Tarnwick/Core/RawEnum.h"
@@ -144,6 +145,9 @@ int main(int argc, char** argv)
                 const auto toast = kestrin::Toast::current();
                 const auto* title = toast ? toast->panel().findChild<QLabel*>(QStringLiteral("toastTitle")) : nullptr;
                 say("autoScroll off " + (title ? title->text().toUtf8() : QByteArray()));
+                if (toast)
+                    say("notice " + QByteArray::number(quint64(toast->panel().internalWinId())) + ' '
+                        + text(toast->panel().frameGeometry()));
             }
         });
         if (automatic)
