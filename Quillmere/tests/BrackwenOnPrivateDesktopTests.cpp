@@ -485,6 +485,56 @@ int pixelsApart(const QImage& a, const QImage& b)
 // A terminal picked with the window hot key, no compositor running: the picture shows it as
 // the user saw it, still the active window (its title bar in the theme's active colours)
 // and with its text.
+// A compositor that fades windows out keeps the selection overlay on screen for a moment
+// after it is hidden: the scrolling capture's first frame is the page, not the fading overlay.
+TEST_F(BrackwenOnPrivateDesktop, AScrollingCaptureUnderAFadingCompositorBeginsWithThePageNotTheOverlay)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+        GTEST_SKIP() << "xcompmgr is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(desktop.startCompositor({QStringLiteral("-c"), QStringLiteral("-f")}));
+    // A plain page of one colour, drawn by the server itself.
+    constexpr QRgb pageColour = qRgb(0x33, 0x66, 0xcc);
+    brackwen::testing::X11Client x(desktop.name());
+    const xcb_window_t page = x.createWindow(QRect(200, 150, 600, 450), pageColour & 0xffffff);
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(page) && x.rootGeometry(page); }));
+    const QRect shown = *x.rootGeometry(page);
+    ASSERT_TRUE(waitUntil([&] { return x.pixel(shown.center()) == pageColour; })) << std::hex << x.pixel(shown.center());
+
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    const QRect area = shown.adjusted(60, 60, -60, -60);
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+s")}), 0);
+    ASSERT_TRUE(overlayUp());
+    // At once, as a quick hand does: the overlay last drew its crosshair and loupe over the
+    // dimmed screen, and that picture is what fades.
+    const QPoint end = area.topLeft() + QPoint(area.width(), area.height());
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(area.x()), QString::number(area.y()),
+                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                       QString::number(area.center().x()), QString::number(area.center().y()),
+                       QStringLiteral("mousemove"), QString::number(end.x()), QString::number(end.y()),
+                       QStringLiteral("mouseup"), QStringLiteral("1")}),
+              0);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QRect> rects = windowRects();
+        return std::count_if(rects.begin(), rects.end(), [](const QRect& rect) {
+                   return rect.size() == QSize(22, 22) && rect.y() > 24;
+               }) == 4;
+    })) << logText().toStdString();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
+    QImage stitched;
+    ASSERT_TRUE(waitUntil([&] {
+        stitched = clipboardPicture();
+        return stitched.width() == area.width();
+    })) << logText().toStdString();
+    EXPECT_EQ(stitched.height(), area.height()) << "one frame of a page that never moved";
+    const int other = pixelsWhere(stitched, [](QRgb pixel) { return (pixel | 0xff000000) != pageColour; });
+    if (other > 0)
+        stitched.save(QDir::temp().filePath(QStringLiteral("scrolling-after-fading-overlay.png")));
+    EXPECT_EQ(other, 0) << "pixels of the overlay in the page";
+    EXPECT_FALSE(logText().contains(QStringLiteral("going back to the stitched part"))) << logText().toStdString();
+}
+
 TEST_F(BrackwenOnPrivateDesktop, AWindowPickedOnTheOverlayIsCapturedActiveWithItsText)
 {
     // The picture without the shadow drawn around it: the window's own pixels, frame for frame.

@@ -123,7 +123,11 @@ private:
     QCoro::Task<StillStep> select(CaptureMode mode, bool opensEditor, std::optional<QString> appName);
     QCoro::Task<StillStep> captureWindow(CaptureMode mode, WindowInfo window, QList<DisplayInfo> displays);
     QCoro::Task<StillStep> captureArea(CaptureMode mode, OverlayResult::Area area, std::optional<QString> appName);
-    QCoro::Task<CaptureResult<OverlayResult>> pick(OverlayMode mode, QList<DisplayInfo> displays, bool opensEditor);
+    // How pick() lets the overlay go: at once, or once the screen over the selected area no
+    // longer shows it (a live stream of the area comes next; a compositor fades windows out).
+    enum class OverlayExit { atOnce, offTheScreen };
+    QCoro::Task<CaptureResult<OverlayResult>> pick(OverlayMode mode, QList<DisplayInfo> displays, bool opensEditor,
+                                                   OverlayExit exit = OverlayExit::atOnce);
     QCoro::Task<CaptureResult<DisplaySnapshot>> snapshot(DisplayInfo display);
     bool isFullScreenApp(const DisplayInfo& display) const;
 

@@ -1,6 +1,7 @@
 // The capture modes of CaptureCoordinator: how each mode takes its picture.
 #include "Tarnwick/CaptureUI/CaptureCoordinator.h"
 
+#include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "Tarnwick/CaptureUI/OverlayController.h"
 #include "Tarnwick/CaptureUI/PendingAnswer.h"
@@ -53,6 +54,16 @@ CaptureResult<QImage> cut(const DisplaySnapshot& snapshot, const GlobalRect& rec
     return std::move(*cropped);
 }
 
+QList<quint32> windowIds(const QList<kestrin::FloatingPanel*>& panels)
+{
+    QList<quint32> ids;
+    for (const kestrin::FloatingPanel* panel : panels) {
+        if (panel && panel->internalWinId())
+            ids.append(quint32(panel->internalWinId()));
+    }
+    return ids;
+}
+
 CapturedImage areaImage(QImage image, const DisplayInfo& display, CaptureMode mode, std::optional<QString> appName,
                         const GlobalRect& rect)
 {
@@ -88,7 +99,7 @@ QCoro::Task<CaptureCoordinator::Step> CaptureCoordinator::scroll(std::optional<Q
     const QList<DisplayInfo> displays = m_services.displays().displaysCursorFirst();
     auto settingAside = m_services.capturer().ownPanelsAside(frames(displays));
     std::unique_ptr<kestrin::PanelsAside> aside = co_await settingAside;
-    auto picking = pick(OverlayMode::area, displays, false);
+    auto picking = pick(OverlayMode::area, displays, false, OverlayExit::offTheScreen);
     const CaptureResult<OverlayResult> picked = co_await picking;
     if (!picked)
         co_return picked.error();
@@ -284,7 +295,7 @@ QCoro::Task<CaptureCoordinator::StillStep> CaptureCoordinator::captureArea(Captu
 }
 
 QCoro::Task<CaptureResult<OverlayResult>> CaptureCoordinator::pick(OverlayMode mode, QList<DisplayInfo> displays,
-                                                                   bool opensEditor)
+                                                                   bool opensEditor, OverlayExit exit)
 {
     QElapsedTimer clock;
     clock.start();
@@ -306,8 +317,15 @@ QCoro::Task<CaptureResult<OverlayResult>> CaptureCoordinator::pick(OverlayMode m
     m_overlay->setPanels(m_overlayPanels.get());
     m_prompts.showOverlay(*m_overlay, m_services.displays().cursorLocation());
     m_perf.info(QStringLiteral("Overlay up: %1 ms").arg(clock.elapsed()));
+    // Taken now: the panels go back to their keeper as the overlay ends.
+    const QList<quint32> windows = windowIds(m_overlay->panels());
     OverlayResult result = co_await answer;
     m_overlay.reset();
+    const OverlayResult::Area* area = result.asArea();
+    if (exit == OverlayExit::offTheScreen && area) {
+        auto going = m_services.capturer().ownWindowsGone(windows, area->rect, area->snapshot.display);
+        co_await going;
+    }
     co_return result;
 }
 

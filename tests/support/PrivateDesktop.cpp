@@ -63,10 +63,10 @@ PrivateDesktop::~PrivateDesktop()
     stop(m_server);
 }
 
-bool PrivateDesktop::startCompositor()
+bool PrivateDesktop::startCompositor(const QStringList& arguments)
 {
     stop(m_compositor);
-    m_compositor = start(QStringLiteral("xcompmgr"), {});
+    m_compositor = start(QStringLiteral("xcompmgr"), arguments);
     return waitForCompositor();
 }
 

@@ -34,9 +34,10 @@ public:
     // The test's environment with DISPLAY pointing here (and the xcb platform).
     QProcessEnvironment environment() const;
 
-    // Starts the compositing manager (xcompmgr) while the desktop is up, or stops it; true
-    // once its selection has an owner, or none.
-    bool startCompositor();
+    // Starts the compositing manager (xcompmgr, with its arguments: "-c", "-f" for shadows
+    // and fading) while the desktop is up, or stops it; true once its selection has an
+    // owner, or none.
+    bool startCompositor(const QStringList& arguments = {});
     bool stopCompositor();
 
     // Starts a program against this display; it is stopped with the test process.

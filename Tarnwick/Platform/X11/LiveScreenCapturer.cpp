@@ -229,6 +229,15 @@ QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> LiveScreenCapturer::ownPanels
     co_return co_await settingAside;
 }
 
+QCoro::Task<bool> LiveScreenCapturer::ownWindowsGone(QList<quint32> windows, GlobalRect area, DisplayInfo display)
+{
+    const auto root = areaRootRect(area, display, ScreenLayout::current(m_x));
+    if (!root)
+        co_return true;
+    auto going = OwnWindowsAside::gone(m_x, QList<xcb_window_t>(windows.begin(), windows.end()), *root);
+    co_return co_await going;
+}
+
 CaptureResult<std::unique_ptr<AreaCapturing>> LiveScreenCapturer::areaCapture(const GlobalRect& rect,
                                                                               const DisplayInfo& display)
 {

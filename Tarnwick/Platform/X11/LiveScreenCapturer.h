@@ -44,6 +44,8 @@ public:
     QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) override;
     // Our panels hidden until the screen below shows again (OwnWindowsAside).
     QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) override;
+    // Until the screen over the area has been still for a while (OwnWindowsAside::gone).
+    QCoro::Task<bool> ownWindowsGone(QList<quint32> windows, GlobalRect area, DisplayInfo display) override;
     // Frames driven by XDamage and read with MIT-SHM (RootAreaSource).
     CaptureResult<std::unique_ptr<AreaCapturing>> areaCapture(const GlobalRect& rect,
                                                               const DisplayInfo& display) override;

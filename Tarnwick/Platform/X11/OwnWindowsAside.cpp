@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+
+#include <QCoro/QCoroTimer>
 #include <QRegion>
 #include <QScreen>
 
@@ -162,6 +164,30 @@ QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(Xcb
                                        .arg(clock.elapsed())
                                        .arg(settled ? QString() : QStringLiteral(", the screen below did not settle")));
     co_return aside;
+}
+
+QCoro::Task<bool> OwnWindowsAside::gone(XcbConnection& x, QList<xcb_window_t> windows, QRect area)
+{
+    using namespace std::chrono_literals;
+    // Watching starts before the windows are looked at: what is drawn once they leave counts.
+    DamageWatch damage(x, x.root(), area);
+    x.flush();
+    if (xcb_connection_t* qt = kestrin::X11Session::connection())
+        xcb_flush(qt);
+    const auto shown = [&x, &windows] {
+        return std::any_of(windows.begin(), windows.end(),
+                           [&x](xcb_window_t window) { return LiveScreenCapturer::viewable(x, window); });
+    };
+    while (shown() && damage.elapsed() < goneLimit)
+        co_await QCoro::sleepFor(5ms);
+    // The quiet counts from their leaving: a compositor may not have drawn anything yet.
+    damage.drawnNow(area);
+    auto settling = damage.settled(QRegion(), goneQuietTime, goneLimit);
+    const bool settled = co_await settling;
+    AppLog{LogCategory::perf}.info(QStringLiteral("Own windows gone: %1 ms%2")
+                                       .arg(damage.elapsed().count())
+                                       .arg(settled ? QString() : QStringLiteral(", the screen did not settle")));
+    co_return settled;
 }
 
 } // namespace tarnwick

@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <xcb/xcb.h>
+
 #include <chrono>
 #include <memory>
 
@@ -35,6 +37,18 @@ public:
     // A caller that must see what lay below drawn again may wait longer than settleLimit.
     static QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> setAside(XcbConnection& x, QList<GlobalRect> areas,
                                                                       std::chrono::milliseconds limit = settleLimit);
+    // A compositor fades a window out after it is hidden, in steps some 10 ms apart: the
+    // screen over the area has settled once nothing has been drawn there for goneQuietTime
+    // after the windows left the server; a page that never stands still is waited for until
+    // goneLimit.
+    static constexpr std::chrono::milliseconds goneQuietTime{100};
+    static constexpr std::chrono::milliseconds goneLimit{1500};
+
+    // Waits until windows that were told to hide (through any connection) are off the
+    // server and the screen over `area` (root pixels) has settled; false when it did not in
+    // time. For windows that are part of a capture's own steps, such as the selection
+    // overlay, which no set-aside touches.
+    static QCoro::Task<bool> gone(XcbConnection& x, QList<xcb_window_t> windows, QRect area);
     // A global rectangle in Qt's screen coordinates, rounded outwards.
     static QRect screenRect(const GlobalRect& rect);
 };

@@ -61,6 +61,17 @@ public:
     // the screen shows what they covered; they come back when the answer is let go. Nothing
     // to let go when the pictures never show our windows.
     virtual QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> ownPanelsAside(QList<GlobalRect> areas) = 0;
+    // Waits until our windows (X ids, already told to hide) have left the screen over an
+    // area (global points of the display): the server has taken them off, what lay below
+    // has repainted and a compositor has faded them out. False when the screen there did not
+    // settle in time. Here it answers at once: the pictures never show our windows.
+    virtual QCoro::Task<bool> ownWindowsGone(QList<quint32> windows, GlobalRect area, DisplayInfo display)
+    {
+        Q_UNUSED(windows)
+        Q_UNUSED(area)
+        Q_UNUSED(display)
+        co_return true;
+    }
     // The window alone, by its id (WindowInfo::id).
     virtual QCoro::Task<CaptureResult<WindowCapture>> captureWindow(quint32 windowID) = 0;
     // A live stream of an area (global points) of the display, not yet started; fails with
