@@ -107,7 +107,8 @@ TEST_P(ScrollingBrowserTest, AutoScrollGivesThePageFromTheAreaDownToItsEnd)
     const auto comparison = compareRows(expected, actual, ignored);
     if (!comparison.same())
         actual.save(QDir::temp().filePath(QStringLiteral("scrolling-browser-%1.png").arg(QLatin1String(c.name))));
-    EXPECT_TRUE(comparison.same()) << "stitched " << comparison.describe();
+    EXPECT_TRUE(comparison.same()) << "stitched " << comparison.describe() << '\n'
+                                   << probe.lines().join('\n').toStdString();
     probe.finish();
 }
 
