@@ -312,6 +312,14 @@ Stitcher::Outcome Stitcher::add(const QImage& image)
             m_footer = placing.edges.bottom;
         return accept(image, std::move(*prints), top, placing.edges.top);
     }
+    // The page at rest with a band beside it redrawn in place (the title bar of the window
+    // around it, as the focus moves): nothing to add, and the frames after it look like it.
+    Placed& latest = m_recent.back();
+    if (latest.prints.central.height == prints->central.height
+        && ScrollMatcher::restsBesideAChange(latest.prints.all(), prints->all(), 0, 0)) {
+        latest.prints = std::move(*prints);
+        return {Outcome::Unchanged{}};
+    }
     return {Outcome::Lost{}};
 }
 

@@ -476,6 +476,20 @@ TEST(StitcherTests, changesBesideAStillPageLeaveItUnchanged)
                    at(site, 160, added(60))});
 }
 
+// The area takes in the title bar of the window around the page, which is redrawn in place
+// when the focus moves (to a capture's own bar, say): the page at rest is unchanged, and
+// the next step, under the title bar as it looks now, is placed.
+TEST(StitcherTests, aTitleBarRedrawnAboveAStillPageLeavesItUnchanged)
+{
+    const Site site(1280, 2000, 600, 20, 0, 61);
+    const QImage inactive = ScrollPage::bar(1280, 20, 97);
+    Stitcher stitcher(40000);
+    run(stitcher, {at(site, 100, first),
+                   {ScrollPage::frame(site.page, 100, 600, inactive), unchanged, QStringLiteral("title redrawn")},
+                   {ScrollPage::frame(site.page, 100, 600, inactive), unchanged, QStringLiteral("as it looks now")},
+                   {ScrollPage::frame(site.page, 160, 600, inactive), added(60), QStringLiteral("one step on")}});
+}
+
 // A page with a fixed side bar of links, three frames as the live display showed them, the
 // third three wheel clicks on: the links reach into the rows each frame adds. They stay where
 // the first screen shows them; below it the side bar's columns show the page's background
