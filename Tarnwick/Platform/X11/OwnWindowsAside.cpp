@@ -9,10 +9,10 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-
-#include <QCoro/QCoroTimer>
 #include <QRegion>
 #include <QScreen>
+
+#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <cmath>
