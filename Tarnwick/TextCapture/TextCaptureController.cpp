@@ -58,6 +58,11 @@ void TextCaptureController::recognizeFile()
     [[maybe_unused]] const auto task = recognizeChosenFile();
 }
 
+void TextCaptureController::warmUp()
+{
+    [[maybe_unused]] const auto task = warmUpLater(m_recognizer, *m_options.sleeper);
+}
+
 QString TextCaptureController::detailFor(const QString& text)
 {
     QString line = text;
@@ -124,6 +129,14 @@ QCoro::Task<> TextCaptureController::showProgress(CancellationToken stop)
     co_await sleeping;
     if (!stop.isCancelled())
         tell(tr("Recognizing text…"), {}, QStringLiteral("text.viewfinder"));
+}
+
+QCoro::Task<> TextCaptureController::warmUpLater(TextRecognizing& recognizer, kestrin::Sleeper& sleeper)
+{
+    auto sleeping = sleeper.sleep(warmUpDelay);
+    co_await sleeping;
+    auto warming = recognizer.warmUp();
+    co_await warming;
 }
 
 void TextCaptureController::delivered(const RecognitionResult& result, std::chrono::steady_clock::time_point start)

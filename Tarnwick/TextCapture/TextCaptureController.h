@@ -42,6 +42,8 @@ public:
     using Options = TextCaptureOptions;
 
     static constexpr std::chrono::milliseconds progressDelay{1000};
+    // The launch has settled by then: the warm-up does not compete with it.
+    static constexpr std::chrono::milliseconds warmUpDelay{5000};
     // The toast shows this much of the copied text at most: a whole page would keep it up
     // for minutes and be read out in full to assistive technologies.
     static constexpr qsizetype maxDetailLength = 200;
@@ -55,6 +57,9 @@ public:
     void recognize(const QImage& image);
     // Lets the user pick an image file and reads its text.
     void recognizeFile();
+    // Has the recogniser read its sample warmUpDelay from now, in the background, so that the
+    // first recognition finds it ready. Once, at launch.
+    void warmUp();
 
     // The toast's line for copied text: on one line, cut after maxDetailLength characters.
     static QString detailFor(const QString& text);
@@ -64,6 +69,8 @@ private:
     QCoro::Task<> recognizeChosenFile();
     QCoro::Task<> run(QImage image, CancellationToken cancel);
     QCoro::Task<> showProgress(CancellationToken stop);
+    // Holds only the recogniser and the clock, which outlive the controller.
+    static QCoro::Task<> warmUpLater(TextRecognizing& recognizer, kestrin::Sleeper& sleeper);
     void delivered(const RecognitionResult& result, std::chrono::steady_clock::time_point start);
     void tell(const QString& title, const QString& detail, const QString& symbol) const;
 

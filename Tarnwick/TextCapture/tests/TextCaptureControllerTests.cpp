@@ -251,6 +251,20 @@ TEST_F(TextCaptureTest, AChosenLinkIsReadThroughToItsPicture)
     EXPECT_EQ(recognizer.calls[0].image.size(), QSize(24, 12));
 }
 
+// The warm-up waits on the controller's clock, and runs even when the controller is gone by
+// then: it holds only the recogniser.
+TEST_F(TextCaptureTest, TheWarmUpReadsTheSampleFiveSecondsLater)
+{
+    auto launching = std::make_unique<TextCaptureController>(recognizer, pasteboard, settings, options());
+    launching->warmUp();
+    EXPECT_EQ(sleeper.requested, std::vector<std::chrono::milliseconds>{5000ms});
+    EXPECT_EQ(recognizer.warmUps, 0);
+    launching.reset();
+    sleeper.wake();
+    EXPECT_TRUE(runUntil([&] { return recognizer.warmUps == 1; }));
+    EXPECT_TRUE(recognizer.calls.empty());
+}
+
 TEST(TextCaptureDetail, ShowsTheStartOfALongTextOnOneLine)
 {
     struct Case {

@@ -35,6 +35,12 @@ public:
         co_return RecognitionOutcome(*call.outcome);
     }
 
+    QCoro::Task<> warmUp() override
+    {
+        ++warmUps;
+        co_return;
+    }
+
     // Lets recognition `index` end with the outcome.
     void answer(size_t index, RecognitionOutcome outcome)
     {
@@ -43,6 +49,7 @@ public:
     }
 
     std::vector<Call> calls;
+    int warmUps = 0;
 };
 
 inline RecognitionOutcome recognized(QList<RecognizedLine> lines, QStringList codes = {})
