@@ -5,7 +5,6 @@
 #include <QFuture>
 #include <QThreadPool>
 
-#include <atomic>
 #include <mutex>
 
 namespace tarnwick {
@@ -24,7 +23,6 @@ public:
                 m_readers = TextRecognitionError{QStringLiteral("text recognition is unavailable: ") + error->description};
             else
                 m_readers = std::get<const TextPlugin*>(opened)->readers();
-            m_loaded = true;
         });
         return m_readers;
     }
@@ -46,17 +44,7 @@ public:
             readers->prepare();
     }
 
-    // Lets the engines go; nothing to do before the plugin was ever used.
-    void rest()
-    {
-        if (!m_loaded.load())
-            return;
-        if (const auto* readers = std::get_if<VisionTextRecognizer::Readers>(&get()); readers && readers->rest)
-            readers->rest();
-    }
-
 private:
-    std::atomic<bool> m_loaded = false;
     std::once_flag m_once;
     std::variant<VisionTextRecognizer::Readers, TextRecognitionError> m_readers{TextRecognitionError{}};
 };
@@ -86,7 +74,6 @@ VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
                                           Qt::QueuedConnection);
             });
         },
-        [plugin] { plugin->rest(); },
     };
 }
 

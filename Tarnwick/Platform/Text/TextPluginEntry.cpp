@@ -17,7 +17,6 @@ extern "C" __attribute__((visibility("default"))) const void* brackwen_text_plug
                 },
                 &BarcodeReader::readInBackground,
                 [engines] { engines->prepare(); },
-                [engines] { engines->rest(); },
             };
         },
     };

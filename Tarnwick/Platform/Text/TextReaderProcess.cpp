@@ -61,6 +61,11 @@ QFuture<ReaderAnswer<QStringList>> TextReaderProcess::codes(const QImage& image,
     return ask<QStringList>(Wire::Kind::codes, image, stop);
 }
 
+QFuture<ReaderAnswer<QList<RecognizedLine>>> TextReaderProcess::sample()
+{
+    return ask<QList<RecognizedLine>>(Wire::Kind::sample, QImage(), CancellationToken());
+}
+
 void TextReaderProcess::prepare()
 {
     QMetaObject::invokeMethod(this, [this] {
@@ -93,7 +98,7 @@ VisionTextRecognizer::Readers TextReaderProcess::readers()
         [this](const QImage& image, const CancellationToken& stop) { return transcript(image, stop); },
         [this](const QImage& image, const CancellationToken& stop) { return codes(image, stop); },
         [this] { prepare(); },
-        [this] { rest(); },
+        [this] { return sample(); },
     };
 }
 
@@ -126,6 +131,16 @@ void TextReaderProcess::send(Wire::Kind kind, const QImage& image, const Cancell
     m_pending.insert(id, Pending{std::move(fulfil), stop});
     if (!ensureRunning())
         return;
+    m_process->write(Wire::frame(requestFor(kind, id, image)));
+    m_stopPoll.start();
+    [[maybe_unused]] const auto watching = watchAnswer(this, id, m_options.answerLimit, m_options.sleeper);
+}
+
+// A picture goes with its pixels unless the helper kept it from before; the sample has none.
+Wire::Request TextReaderProcess::requestFor(Wire::Kind kind, quint64 id, const QImage& image)
+{
+    if (kind == Wire::Kind::sample)
+        return {kind, id};
     const qint64 key = image.cacheKey();
     const bool sentBefore = std::find(m_sentImages.cbegin(), m_sentImages.cend(), key) != m_sentImages.cend();
     if (!sentBefore) {
@@ -133,9 +148,7 @@ void TextReaderProcess::send(Wire::Kind kind, const QImage& image, const Cancell
         if (m_sentImages.size() > std::size_t(Wire::keptImages))
             m_sentImages.pop_front();
     }
-    m_process->write(Wire::frame(Wire::Request{kind, id, key, sentBefore ? QImage() : image}));
-    m_stopPoll.start();
-    [[maybe_unused]] const auto watching = watchAnswer(this, id, m_options.answerLimit, m_options.sleeper);
+    return {kind, id, key, sentBefore ? QImage() : image};
 }
 
 bool TextReaderProcess::ensureRunning()

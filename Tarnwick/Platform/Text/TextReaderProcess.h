@@ -56,6 +56,8 @@ public:
     QFuture<ReaderAnswer<QList<RecognizedLine>>> lines(const QImage& image, const CancellationToken& stop);
     QFuture<ReaderAnswer<QString>> transcript(const QImage& image, const CancellationToken& stop);
     QFuture<ReaderAnswer<QStringList>> codes(const QImage& image, const CancellationToken& stop);
+    // The lines of the recogniser's sample, drawn by the helper: no font is loaded here.
+    QFuture<ReaderAnswer<QList<RecognizedLine>>> sample();
     // Starts the helper and has it load its first engine.
     void prepare();
     // Lets the helper go now when no reading is under way.
@@ -81,6 +83,7 @@ private:
     template <typename T>
     QFuture<ReaderAnswer<T>> ask(TextReadingWire::Kind kind, const QImage& image, const CancellationToken& stop);
     void send(TextReadingWire::Kind kind, const QImage& image, const CancellationToken& stop, Fulfil fulfil);
+    TextReadingWire::Request requestFor(TextReadingWire::Kind kind, quint64 id, const QImage& image);
     bool ensureRunning();
     void readAnswers();
     void ended(QProcess* process);

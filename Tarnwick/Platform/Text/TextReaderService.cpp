@@ -40,10 +40,18 @@ int TextReaderService::run(int argc, char** argv)
         return 1;
     // A write to an application that is gone fails with EPIPE rather than killing us.
     std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QGuiApplication> application = TextReaderService::application(argc, argv);
     TextReaderService service(VisionTextRecognizer::Readers::live(), STDIN_FILENO, answers,
                               [](int status) { QCoreApplication::exit(status); });
     return QCoreApplication::exec();
+}
+
+std::unique_ptr<QGuiApplication> TextReaderService::application(int& argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop's platform theme could reach for the session bus.
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 void TextReaderService::readAvailable()
@@ -81,6 +89,12 @@ void TextReaderService::handle(Wire::Request request)
         if (const auto reading = m_reading.constFind(request.id); reading != m_reading.cend())
             reading->cancel();
         return;
+    case Wire::Kind::sample:
+        if (const std::optional<QImage> sample = VisionTextRecognizer::sampleImage())
+            read(Wire::Kind::lines, request.id, *sample);
+        else
+            send({request.id, TextRecognitionError{QStringLiteral("the sample could not be drawn")}});
+        return;
     case Wire::Kind::lines:
     case Wire::Kind::transcript:
     case Wire::Kind::codes:
@@ -102,14 +116,19 @@ void TextReaderService::handle(Wire::Request request)
         send({request.id, TextRecognitionError{QStringLiteral("the picture to read was not sent")}});
         return;
     }
+    read(request.kind, request.id, image);
+}
+
+void TextReaderService::read(Wire::Kind kind, quint64 id, const QImage& image)
+{
     const CancellationToken stop;
-    m_reading.insert(request.id, stop);
-    if (request.kind == Wire::Kind::lines)
-        answerWhenRead(request.id, m_readers.vision(image, stop));
-    else if (request.kind == Wire::Kind::transcript)
-        answerWhenRead(request.id, m_readers.liveText(image, stop));
+    m_reading.insert(id, stop);
+    if (kind == Wire::Kind::lines)
+        answerWhenRead(id, m_readers.vision(image, stop));
+    else if (kind == Wire::Kind::transcript)
+        answerWhenRead(id, m_readers.liveText(image, stop));
     else
-        answerWhenRead(request.id, m_readers.codes(image, stop));
+        answerWhenRead(id, m_readers.codes(image, stop));
 }
 
 template <typename T>

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QGuiApplication>
 #include <QHash>
 #include <QObject>
 #include <QSocketNotifier>
@@ -22,7 +23,9 @@ namespace tarnwick {
 // closes (the application let it go, or is gone); then `finished` is called. A malformed
 // request ends it too: the stream cannot be trusted after one.
 //
-// Readings run side by side as the readers allow; stopping one cancels its token. Main thread.
+// Readings run side by side as the readers allow; stopping one cancels its token. The
+// recogniser's sample is drawn here, so the application needs fonts (application()). Main
+// thread.
 class TextReaderService : public QObject {
 public:
     TextReaderService(VisionTextRecognizer::Readers readers, int input, int output, std::function<void(int)> finished);
@@ -31,10 +34,13 @@ public:
     // `brackwen --read-text`: serves the text plugin's readers on stdin and stdout (nothing
     // else may write there: stray output goes to stderr) and answers the exit status.
     static int run(int argc, char** argv);
+    // An application that draws text without a display: no window system is reached.
+    static std::unique_ptr<QGuiApplication> application(int& argc, char** argv);
 
 private:
     void readAvailable();
     void handle(TextReadingWire::Request request);
+    void read(TextReadingWire::Kind kind, quint64 id, const QImage& image);
     template <typename T>
     void answerWhenRead(quint64 id, QFuture<ReaderAnswer<T>> reading);
     void send(const TextReadingWire::Answer& answer);

@@ -184,10 +184,10 @@ TextReadingWire::Taken<TextReadingWire::Request> TextReadingWire::takeRequest(QB
         quint8 kind = 0;
         Request request;
         in >> kind >> request.id;
-        if (kind < quint8(Kind::lines) || kind > quint8(Kind::stop))
+        if (kind < quint8(Kind::lines) || kind > quint8(Kind::sample))
             return std::nullopt;
         request.kind = Kind(kind);
-        if (request.kind == Kind::prepare || request.kind == Kind::stop)
+        if (request.kind == Kind::prepare || request.kind == Kind::stop || request.kind == Kind::sample)
             return request;
         bool withPixels = false;
         in >> request.imageKey >> withPixels;

@@ -24,7 +24,8 @@ namespace tarnwick {
 // reads only once.
 class TextReadingWire {
 public:
-    enum class Kind : quint8 { lines = 1, transcript, codes, prepare, stop };
+    // `sample`: the lines of the recogniser's sample, which the reader draws itself.
+    enum class Kind : quint8 { lines = 1, transcript, codes, prepare, stop, sample };
 
     struct Request {
         Kind kind = Kind::prepare;

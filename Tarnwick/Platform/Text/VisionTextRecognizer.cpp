@@ -173,12 +173,12 @@ QCoro::Task<> VisionTextRecognizer::warmUp()
 {
     if (isReady())
         co_return;
-    const std::optional<QImage> sample = sampleImage();
-    if (!sample)
-        co_return;
     QElapsedTimer clock;  // monotonic
     clock.start();
-    QCoro::Task<ReaderAnswer<Lines>> reading = settled(m_readers.vision(*sample, CancellationToken()));
+    const std::optional<QFuture<ReaderAnswer<Lines>>> job = readSample();
+    if (!job)
+        co_return;
+    QCoro::Task<ReaderAnswer<Lines>> reading = settled(*job);
     const ReaderAnswer<Lines> answer = co_await reading;
     if (const auto* error = std::get_if<TextRecognitionError>(&answer)) {
         m_log.info(QStringLiteral("OCR: getting the text model ready failed: ") + AppLog::describe(*error));
@@ -186,8 +186,16 @@ QCoro::Task<> VisionTextRecognizer::warmUp()
     }
     m_shared->ready = true;
     m_log.info(QStringLiteral("OCR: the text model is ready (%1 seconds)").arg(double(clock.elapsed()) / 1000, 0, 'f', 2));
-    if (m_readers.rest)
-        m_readers.rest();
+}
+
+std::optional<QFuture<ReaderAnswer<Lines>>> VisionTextRecognizer::readSample() const
+{
+    if (m_readers.sample)
+        return m_readers.sample();
+    const std::optional<QImage> sample = sampleImage();
+    if (!sample)
+        return std::nullopt;
+    return m_readers.vision(*sample, CancellationToken());
 }
 
 void VisionTextRecognizer::prepare()

@@ -48,9 +48,11 @@ public:
         LineReader vision;          // the main reader: lines with their boxes
         TranscriptReader liveText;  // the fallback: one plain transcript
         CodeReader codes;           // payloads of QR and bar codes
-        // The main reader loads its engines ahead of a reading, and lets them go (optional).
+        // The main reader loads its engines ahead of a reading (optional).
         std::function<void()> prepare = {};
-        std::function<void()> rest = {};
+        // The main reader's lines of sampleImage(), drawn where that reader runs (optional): the
+        // warm-up then loads no font here.
+        std::function<QFuture<ReaderAnswer<QList<RecognizedLine>>>()> sample = {};
 
         // Tesseract for the first two (one set of engines), zxing-cpp for the codes, in this
         // process: what the text reader process serves (the application reads through
@@ -66,7 +68,7 @@ public:
     // main reading of a cancelled one is stopped, so that it does not hold the engines.
     QCoro::Task<RecognitionOutcome> recognize(QImage image, CancellationToken cancel) override;
     // Reads a small sample, which pays what the main reader's first reading in the process
-    // costs, then lets its engines go until a reading comes.
+    // costs.
     QCoro::Task<> warmUp() override;
     void prepare() override;
 
@@ -92,6 +94,7 @@ private:
 
     QCoro::Task<RecognitionOutcome> fallBack(QImage image, CancellationToken cancel, CancellationToken codesStop,
                                              QFuture<ReaderAnswer<QStringList>> codesJob);
+    std::optional<QFuture<ReaderAnswer<QList<RecognizedLine>>>> readSample() const;
     void reportMainReaderFailure(const TextRecognitionError& error);
     void stopCancelledReadings();
 

@@ -143,6 +143,14 @@ TEST_F(TextReaderProcessTest, StoppingAReadingStopsItInTheHelper)
     EXPECT_GT(process->processId(), 0);
 }
 
+// The recogniser's sample is drawn and read by the helper: the application sends no picture.
+TEST_F(TextReaderProcessTest, TheHelperDrawsAndReadsTheSample)
+{
+    const auto process = reader("serve");
+    EXPECT_EQ(firstLine(finishedAnswer(process->sample())), QStringLiteral("480x64 #1"));
+    EXPECT_EQ(firstLine(finishedAnswer(process->sample())), QStringLiteral("480x64 #2"));
+}
+
 // The helper leaves after the quiet period that follows the last answer, and at rest() when
 // nothing is being read; it is there again for the next reading.
 TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuietOrAtRest)

@@ -290,6 +290,52 @@ TEST_F(VisionTextRecognizerTest, AFailedWarmUpLeavesTheShortLimit)
     EXPECT_EQ(recognize(), fromTranscript(QStringLiteral("the fallback transcript"), {QStringLiteral("https://example.com")}));
 }
 
+// A main reader that draws the sample where it runs is asked for that, and nothing is drawn
+// here. Once it has read it, the first recognition waits the longer limit for its lines; a
+// failed warm-up is only logged and leaves the short limit, so the fallback answers.
+TEST_F(VisionTextRecognizerTest, AReaderThatDrawsTheSampleIsWarmedUpWithIt)
+{
+    struct Case {
+        const char* name;
+        ReaderAnswer<Lines> sample;
+        bool ready;
+        QString message;
+        RecognitionOutcome first;
+    };
+    const QStringList codes{QStringLiteral("https://example.com")};
+    const std::vector<Case> cases{
+        {"read", someLines, true, QStringLiteral("^INFO \\[ocr\\] OCR: the text model is ready \\(\\d+\\.\\d+ seconds\\)$"),
+         fromLines(someLines, codes)},
+        {"failed", TextRecognitionError{QStringLiteral("the text reader ended (status 2)")}, false,
+         QStringLiteral("^INFO \\[ocr\\] OCR: getting the text model ready failed: the text reader ended \\(status 2\\)$"),
+         fromTranscript(QStringLiteral("the fallback transcript"), codes)},
+    };
+    for (const Case& c : cases) {
+        const auto fake = std::make_shared<FakeReaders>();
+        int samples = 0;
+        VisionTextRecognizer::Readers readers = FakeReaders::readers(fake);
+        readers.sample = [&samples, answer = c.sample] {
+            ++samples;
+            return answerAfter(std::chrono::milliseconds(0), answer);
+        };
+        VisionTextRecognizer warmed(readers, preparing, whenReady);
+        LogCapture log;
+        ASSERT_TRUE(awaitWithin(warmed.warmUp())) << c.name;
+        EXPECT_EQ(samples, 1) << c.name;
+        EXPECT_TRUE(fake->visionImages.empty()) << c.name;
+        EXPECT_EQ(warmed.isReady(), c.ready) << c.name;
+        const std::vector<QString> messages = ocrMessages(log.lines());
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_TRUE(QRegularExpression(c.message).match(messages[0]).hasMatch()) << qPrintable(messages[0]);
+        EXPECT_TRUE(log.reports().empty()) << c.name;
+
+        fake->visionDelay = 250ms;
+        const std::optional<RecognitionOutcome> first = awaitWithin(warmed.recognize(image, {}), 10s);
+        ASSERT_TRUE(first) << c.name;
+        EXPECT_EQ(*first, c.first) << c.name;
+    }
+}
+
 TEST(VisionTextRecognizerSample, IsWhiteWithDarkTextOnTheBaseline)
 {
     const std::optional<QImage> sample = VisionTextRecognizer::sampleImage();

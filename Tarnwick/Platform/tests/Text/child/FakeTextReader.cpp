@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_CORE, &noCore);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "serve") {
-        QCoreApplication application(argc, argv);
+        const auto application = TextReaderService::application(argc, argv);
         TextReaderService service(fakeReaders(), STDIN_FILENO, STDOUT_FILENO,
                                   [](int status) { QCoreApplication::exit(status); });
         return QCoreApplication::exec();
