@@ -92,8 +92,9 @@ bool AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         router->perform(action);
     });
     m_router->startHistoryCleanUp();
-    // Nothing of the text recogniser is loaded at launch: the text hot key loads it while the
-    // user picks the area.
+    // The text reader process reads the recogniser's sample a few seconds from now, and leaves
+    // a quiet minute later: nothing of it stays in this process.
+    m_router->textCapture().warmUp();
     // The selection overlay is readied once the launch has settled (the tray icon embedded):
     // the first capture hot key then shows it as quickly as later ones.
     QTimer::singleShot(1s, m_router.get(), [router = m_router.get()] {

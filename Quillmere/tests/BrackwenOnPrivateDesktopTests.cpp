@@ -739,27 +739,23 @@ TEST_F(FeaturePluginsOnDesktop, ALaunchMapsNoLibraryOfTheFeaturePlugins)
     EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
 }
 
-// Idle, brackwen starts no text reader however long it runs; the text hot key starts one,
-// which loads the text plugin while the user picks the area, before any area is read. The
-// application itself never maps the text plugin.
-TEST_F(FeaturePluginsOnDesktop, TheTextReaderWaitsForTheTextHotKey)
+// A few seconds after launch the text reader process reads the recogniser's sample, once:
+// the text model is ready for the first text capture. The application itself maps nothing of
+// the text plugin.
+TEST_F(FeaturePluginsOnDesktop, TheTextModelIsWarmedUpOnceAtLaunch)
 {
     QProcess& app = start();
     ASSERT_TRUE(launched(app));
-    EXPECT_FALSE(waitUntil([&] { return textReaderOf(app).has_value(); }, 10000)) << logText().toStdString();
-
-    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"), QStringLiteral("key"),
-                       QStringLiteral("alt+shift+2")}),
-              0);
-    ASSERT_TRUE(overlayUp());
-    const auto readerMapsText = [&] {
-        const std::optional<qint64> reader = textReaderOf(app);
-        return reader && mapsOneOf(mappedFamilies(*reader), QStringLiteral("brackwen-text"));
-    };
-    EXPECT_TRUE(waitUntil(readerMapsText));
+    const QString ready = QStringLiteral("[ocr] OCR: the text model is ready (");
+    ASSERT_TRUE(waitUntil([&] { return logText().contains(ready); }, 60000)) << logText().toStdString();
+    EXPECT_EQ(logText().count(ready), 1);
+    EXPECT_FALSE(logText().contains(QStringLiteral("getting the text model ready failed"))) << logText().toStdString();
+    EXPECT_LT(logText().indexOf(QStringLiteral("[app] Launched ")), logText().indexOf(ready));
+    const std::optional<qint64> reader = textReaderOf(app);
+    ASSERT_TRUE(reader) << "the text reader leaves a quiet minute after the sample";
+    EXPECT_TRUE(mapsOneOf(mappedFamilies(*reader), QStringLiteral("brackwen-text")))
+        << mappedFamilies(*reader).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(logText().contains(QStringLiteral("[ocr] OCR: "))) << logText().toStdString();
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
 }
 
 // A screenshot saved as HEIC opens the heif plugin, and only that one.
@@ -824,7 +820,10 @@ TEST_F(FeaturePluginsOnDesktop, WithoutItsPluginATextCaptureFailsAndTheApplicati
     ASSERT_TRUE(launched(app));
     captureTextOfTheTerminal(app);
 
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("brackwen-text.so is not in")); }, 30000))
+    // The capture's own failure, not the warm-up's.
+    ASSERT_TRUE(waitUntil(
+        [] { return logText().contains(QStringLiteral("OCR failed: text recognition is unavailable: brackwen-text.so is not in")); },
+        30000))
         << logText().toStdString();
     EXPECT_FALSE(clipboardText().contains(QStringLiteral("NO PLUGIN")));
     EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
