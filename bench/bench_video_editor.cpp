@@ -124,7 +124,7 @@ T awaited(QCoro::Task<T> task)
 void play(const QString& movie, QSize bounds, double seconds, qint64& shownPictures, qint64& dropped, double& cores,
           bool* sounding = nullptr, qint64* late = nullptr)
 {
-    LiveMoviePlayer player;
+    LiveMoviePlayer player(OwnSoundGate::shared());
     player.setPictureBounds(bounds);
     player.setMovie(movie);
     player.seek(60);
