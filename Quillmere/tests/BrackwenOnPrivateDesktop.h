@@ -238,6 +238,32 @@ protected:
         return QImage::fromData(png, "PNG");
     }
 
+    // A scrolling capture is up once its four corner handles are (the tray icon is as small).
+    bool scrollingSessionUp()
+    {
+        const bool up = waitUntil([&] {
+            const QList<QRect> rects = windowRects();
+            return std::count_if(rects.begin(), rects.end(), [](const QRect& rect) {
+                       return rect.size() == QSize(22, 22) && rect.y() > 24;
+                   }) == 4;
+        });
+        EXPECT_TRUE(up) << logText().toStdString();
+        return up;
+    }
+
+    // Ctrl+C copies a scrolling capture's page and ends it: the page once the clipboard has
+    // one of that width.
+    QImage copiedScrollingPage(int width)
+    {
+        EXPECT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
+        QImage page;
+        EXPECT_TRUE(waitUntil([&] {
+            page = clipboardPicture();
+            return page.width() == width;
+        })) << logText().toStdString();
+        return page;
+    }
+
     static constexpr QSize screenSize{1280, 800};
     PrivateDesktop desktop{{.size = screenSize}};
     // Starts brackwen as on its very first launch, welcome tour included.

@@ -376,19 +376,9 @@ TEST_F(OwnWindowsInCaptures, AScrollingCaptureHasNoPixelOfOurCardOrPin)
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+s")}), 0);
     ASSERT_TRUE(overlayUp(1));
     drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
-    // The session is up once its four corner handles are (the tray icon is as small).
-    ASSERT_TRUE(waitUntil([&] {
-        const QList<QRect> rects = windowRects();
-        return std::count_if(rects.begin(), rects.end(), [](const QRect& rect) {
-                   return rect.size() == QSize(22, 22) && rect.y() > 24;
-               }) == 4;
-    })) << logText().toStdString();
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
-    QImage stitched;
-    ASSERT_TRUE(waitUntil([&] {
-        stitched = clipboardPicture();
-        return stitched.width() == area.width();
-    })) << logText().toStdString();
+    ASSERT_TRUE(scrollingSessionUp());
+    const QImage stitched = copiedScrollingPage(area.width());
+    ASSERT_EQ(stitched.width(), area.width());
     EXPECT_EQ(pixelsOf(stitched, pinColour), 0);
     EXPECT_EQ(pixelsOf(stitched, screenColour), stitched.width() * stitched.height());
     EXPECT_EQ(stitched.height(), area.height()) << "one frame of a page that never moved, no band repeated";
@@ -515,18 +505,9 @@ TEST_F(BrackwenOnPrivateDesktop, AScrollingCaptureUnderAFadingCompositorBeginsWi
                        QStringLiteral("mousemove"), QString::number(end.x()), QString::number(end.y()),
                        QStringLiteral("mouseup"), QStringLiteral("1")}),
               0);
-    ASSERT_TRUE(waitUntil([&] {
-        const QList<QRect> rects = windowRects();
-        return std::count_if(rects.begin(), rects.end(), [](const QRect& rect) {
-                   return rect.size() == QSize(22, 22) && rect.y() > 24;
-               }) == 4;
-    })) << logText().toStdString();
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
-    QImage stitched;
-    ASSERT_TRUE(waitUntil([&] {
-        stitched = clipboardPicture();
-        return stitched.width() == area.width();
-    })) << logText().toStdString();
+    ASSERT_TRUE(scrollingSessionUp());
+    const QImage stitched = copiedScrollingPage(area.width());
+    ASSERT_EQ(stitched.width(), area.width());
     EXPECT_EQ(stitched.height(), area.height()) << "one frame of a page that never moved";
     const int other = pixelsWhere(stitched, [](QRgb pixel) { return (pixel | 0xff000000) != pageColour; });
     if (other > 0)

@@ -348,12 +348,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedRecordingSetUp, ::testing::ValuesIn(typedSet
 
 TEST_F(RecordingOnPrivateDesktop, ARecordingWhoseProgramWasKilledIsRecoveredAtTheNextLaunch)
 {
-    QProcess& app = start();
-    ASSERT_TRUE(launched(app));
-    chooseArea();
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); }))
-        << logText().toStdString();
+    recordingBegun();
+    if (HasFatalFailure())
+        return;
+    QProcess& app = *apps.back();
     QElapsedTimer recording;
     recording.start();
     waitUntil([&] { return recording.elapsed() >= 2500; }, 5000);

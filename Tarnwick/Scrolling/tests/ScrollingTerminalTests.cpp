@@ -143,13 +143,17 @@ TEST(ScrollingTerminalTest, AutoScrollGivesEveryLineOfTheScrollbackOnce)
     ASSERT_EQ(area->height() % rows, 0) << area->height();
     const QSize cell(area->width() / columns, area->height() / rows);
 
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                            QString::number(window), QStringLiteral("key"), QStringLiteral("shift+Home")});
+    // Output still coming in takes xterm back to the bottom: Shift+Home again until it stays.
     std::optional<Cells> start;
     ASSERT_TRUE(waitUntil(
         [&] {
             start.emplace(x.image(*area), cell);
-            return showsTheStart(*start);
+            if (showsTheStart(*start))
+                return true;
+            desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                    QString::number(window), QStringLiteral("key"),
+                                                    QStringLiteral("shift+Home")});
+            return false;
         },
         20000))
         << "the scrollback's start is not on screen";
