@@ -50,6 +50,12 @@ QIcon idle(const QColor& color)
     return QIcon(QPixmap::fromImage(image));
 }
 
+QIcon application()
+{
+    // Drawn at the sizes asked for, by Qt's SVG icon engine.
+    return QIcon(QStringLiteral(":/Quillmere/AppIcon.svg"));
+}
+
 QIcon recording(bool paused, const QString& elapsedText, const QColor& textColor)
 {
     const QColor tint = paused ? QColor(255, 149, 0) : QColor(255, 59, 48);

@@ -6,6 +6,7 @@
 #include "Quillmere/CommandLine.h"
 #include "Quillmere/QtMessageLog.h"
 #include "Quillmere/SingleInstance.h"
+#include "Quillmere/TrayIcons.h"
 #include "Tarnwick/Platform/Text/TextReaderService.h"
 #include "Tarnwick/SharedUI/ToolBarIconsStyle.h"
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
     // The settings window's sidebar shows it.
     QApplication::setApplicationVersion(kestrin::AppInfo::main().shortVersion);
     QApplication::setDesktopFileName(kestrin::AppInfo::main().bundleIdentifier);
+    // Every window and the About pane show it.
+    QApplication::setWindowIcon(quillmere::TrayIcons::application());
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;

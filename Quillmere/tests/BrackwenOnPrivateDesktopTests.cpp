@@ -172,6 +172,41 @@ TEST_F(BrackwenOnPrivateDesktop, ASecondStartHandsItsFileOverAndExits)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// Window lists, task bars and the About pane show the application's icon, not a blank.
+TEST_F(BrackwenOnPrivateDesktop, ItsWindowsCarryTheApplicationsIcon)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    QProcess& again = start();
+    ASSERT_TRUE(again.waitForFinished(10000));
+    // The settings window: the one of ours larger than the tray icon.
+    QByteArray settings;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QByteArray& id : windowIds()) {
+            const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
+            if (rect && rect->width() > 200 && rect->height() > 200)
+                settings = id;
+        }
+        return settingsWindowShown() && !settings.isEmpty();
+    })) << ourWindows();
+    // "_NET_WM_ICON = width, height, pixels as ARGB numbers, …": the first picture.
+    QByteArray property;
+    desktop.run(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"), QString::fromLatin1(settings),
+                                          QStringLiteral("32c"), QStringLiteral("_NET_WM_ICON")},
+                &property);
+    const QByteArrayList numbers = property.mid(property.indexOf('=') + 1).split(',');
+    ASSERT_GT(numbers.size(), 2) << property.left(200).toStdString();
+    const qsizetype pixels = numbers[0].trimmed().toLongLong() * numbers[1].trimmed().toLongLong();
+    ASSERT_GE(numbers.size(), 2 + pixels) << property.left(200).toStdString();
+    // Our tile is blue: most of the picture.
+    int blue = 0;
+    for (qsizetype i = 2; i < 2 + pixels; ++i) {
+        const QColor colour = QColor::fromRgba(QRgb(numbers[i].trimmed().toULongLong()));
+        blue += colour.alpha() > 200 && colour.blue() > colour.red() + 80;
+    }
+    EXPECT_GT(blue, pixels / 2) << property.left(200).toStdString();
+}
+
 // Copies handed to other applications last time are of no use now: a launch removes them,
 // and only them.
 TEST_F(BrackwenOnPrivateDesktop, ALaunchRemovesTheSharedCopiesLeftFromLastTime)
