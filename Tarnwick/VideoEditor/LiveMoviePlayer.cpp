@@ -327,6 +327,8 @@ void LiveMoviePlayer::soundLoop()
     qint64 written = 0;
     double from = 0;
     bool ended = false;
+    // The speakers took nothing for a while; the pictures run on the host's clock meanwhile.
+    bool stalled = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] {
@@ -355,6 +357,7 @@ void LiveMoviePlayer::soundLoop()
                 speakers->flush();
             ended = !sound || !sound->seek(from);
             written = 0;
+            stalled = false;
             m_sounding = sound && speakers;
             lock.lock();
             continue;
@@ -362,6 +365,23 @@ void LiveMoviePlayer::soundLoop()
         if (!m_threadsPlaying)
             continue;
         lock.unlock();
+        if (stalled) {
+            // Waits a little at a time, so that a seek, a pause or the end is seen meanwhile.
+            const SoundPlayback::State room = speakers->waitForRoom(std::chrono::milliseconds(100));
+            if (room == SoundPlayback::State::failed)
+                speakers.reset();
+            if (room == SoundPlayback::State::playing) {
+                // The sound picks up where the pictures are now.
+                from = m_clock.now();
+                speakers->flush();
+                ended = !sound->seek(from);
+                written = 0;
+                stalled = false;
+                m_sounding = true;
+            }
+            lock.lock();
+            continue;
+        }
         std::vector<float> samples = sound->read();
         if (samples.empty()) {
             ended = true;
@@ -373,14 +393,15 @@ void LiveMoviePlayer::soundLoop()
             for (float& sample : samples)
                 sample *= gain;
         const size_t count = samples.size() / MovieSound::channels;
-        if (!speakers->write(samples.data(), count)) {
-            speakers.reset();
-            m_sounding = false;
-        } else {
+        const SoundPlayback::State state = speakers->write(samples.data(), count);
+        if (state == SoundPlayback::State::playing)
             written += qint64(count);
-        }
+        else if (state == SoundPlayback::State::failed)
+            speakers.reset();
+        stalled = state == SoundPlayback::State::stalled;
+        m_sounding = state == SoundPlayback::State::playing;
         lock.lock();
-        if (speakers && generation == m_generation)
+        if (speakers && !stalled && generation == m_generation)
             m_clock.heard(from + double(written) / MovieSound::sampleRate - speakers->latency());
     }
 }

@@ -19,8 +19,9 @@ namespace tarnwick {
 // The video editor's player: one thread decodes pictures ahead at the size they are shown,
 // another decodes the sound into a PulseAudio stream whose position is the clock; the main
 // thread shows each picture when the clock reaches it. Every sound track is heard, mixed. A
-// movie without sound, or a desktop without a sound server, plays on the host's clock. While
-// the gate is held the sound plays on silently: the clock runs as before.
+// movie without sound, or a desktop without a sound server, plays on the host's clock, as
+// does one whose speakers stall: its sound comes back where the pictures are once they take
+// more. While the gate is held the sound plays on silently: the clock runs as before.
 class LiveMoviePlayer final : public MoviePlaying {
     Q_OBJECT
 
@@ -60,7 +61,8 @@ public:
     void setPictureBounds(QSize bounds) override;
 
     Statistics statistics() const { return m_statistics; }
-    // Whether sound reaches the speakers (false without a sound track or a sound server).
+    // Whether sound reaches the speakers (false without a sound track or a sound server, and
+    // while the speakers take nothing).
     bool isSounding() const { return m_sounding; }
 
 private:

@@ -61,31 +61,43 @@ SoundPlayback::~SoundPlayback()
     }
 }
 
-bool SoundPlayback::write(const float* samples, size_t frames)
+SoundPlayback::State SoundPlayback::write(const float* samples, size_t frames)
 {
     const PulseConnection::Lock lock(*m_connection);
     size_t bytes = frames * channels * sizeof(float);
     const auto* data = reinterpret_cast<const uint8_t*>(samples);
-    pa_stream* stream = m_stream;
     while (bytes > 0) {
-        const bool room = m_connection->waitFor(
-            [stream] {
-                return pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_writable_size(stream) > 0;
-            },
-            std::chrono::milliseconds(1000));
-        if (!room || pa_stream_get_state(stream) != PA_STREAM_READY)
-            return false;
+        const State room = roomWithin(std::chrono::milliseconds(1000));
+        if (room != State::playing)
+            return room;
         // Whole frames only.
         const size_t frame = channels * sizeof(float);
-        const size_t chunk = std::min(bytes, pa_stream_writable_size(stream)) / frame * frame;
+        const size_t chunk = std::min(bytes, pa_stream_writable_size(m_stream)) / frame * frame;
         if (chunk == 0)
             continue;
-        if (pa_stream_write(stream, data, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return false;
+        if (pa_stream_write(m_stream, data, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return State::failed;
         data += chunk;
         bytes -= chunk;
     }
-    return true;
+    return State::playing;
+}
+
+SoundPlayback::State SoundPlayback::waitForRoom(std::chrono::milliseconds timeout) const
+{
+    const PulseConnection::Lock lock(*m_connection);
+    return roomWithin(timeout);
+}
+
+SoundPlayback::State SoundPlayback::roomWithin(std::chrono::milliseconds timeout) const
+{
+    pa_stream* stream = m_stream;
+    const bool room = m_connection->waitFor(
+        [stream] { return pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_writable_size(stream) > 0; },
+        timeout);
+    if (pa_stream_get_state(stream) != PA_STREAM_READY)
+        return State::failed;
+    return room ? State::playing : State::stalled;
 }
 
 double SoundPlayback::latency() const

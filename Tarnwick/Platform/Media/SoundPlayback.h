@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 struct pa_stream;
@@ -26,8 +27,18 @@ public:
     SoundPlayback(const SoundPlayback&) = delete;
     SoundPlayback& operator=(const SoundPlayback&) = delete;
 
-    // Queues the samples, waiting while the stream is full; false when the stream failed.
-    bool write(const float* samples, size_t frames);
+    enum class State {
+        playing,
+        // No room for a while: a suspended or sleeping sink. The stream stays usable.
+        stalled,
+        failed,
+    };
+
+    // Queues the samples, waiting while the stream is full: playing once all are queued;
+    // stalled, with the rest left out, when there was no room for a second.
+    State write(const float* samples, size_t frames);
+    // Waits up to `timeout` for room in the stream: playing when there is some.
+    State waitForRoom(std::chrono::milliseconds timeout) const;
     // Seconds of what was written that are not heard yet.
     double latency() const;
     // Drops what is queued and not yet heard.
@@ -35,6 +46,8 @@ public:
 
 private:
     explicit SoundPlayback(std::unique_ptr<PulseConnection> connection);
+    // Under the lock (the main loop's wait releases it only once).
+    State roomWithin(std::chrono::milliseconds timeout) const;
 
     std::unique_ptr<PulseConnection> m_connection;
     pa_stream* m_stream = nullptr;

@@ -106,6 +106,27 @@ TEST_F(LiveMoviePlayerSoundTest, WhileTheGateIsHeldPlaybackGoesOnUnheard)
     EXPECT_FALSE(heardFor(monitor, 1).empty()) << "the sound did not come back";
 }
 
+// A sink that takes nothing for a while (suspended, or asleep when playback starts) stalls
+// the stream; once it plays again, so does the movie, without loading it again.
+TEST_F(LiveMoviePlayerSoundTest, SoundComesBackAfterTheSpeakersStalled)
+{
+    LiveMoviePlayer player(gate);
+    player.setMovie(fixture.path);
+    player.play();
+    ASSERT_FALSE(heardFor(monitor, 1).empty()) << "nothing was heard";
+    ASSERT_TRUE(sink.suspend(true));
+    ASSERT_TRUE(runUntil([&] { return !player.isSounding(); })) << "the suspended sink took the sound";
+    const double stalledAt = player.currentTime();
+    ASSERT_TRUE(runUntil([&] { return player.currentTime() > stalledAt + 0.2; })) << "the picture stopped";
+    ASSERT_TRUE(sink.suspend(false));
+    // Only what the sink plays from now on.
+    SinkMonitor resumed(sink.name() + ".monitor");
+    ASSERT_TRUE(resumed.isOpen()) << resumed.error().toStdString();
+    EXPECT_FALSE(heardFor(resumed, 1).empty()) << "the sound did not come back";
+    EXPECT_TRUE(player.isSounding());
+    EXPECT_GT(player.rate(), 0);
+}
+
 // The clock jumps further than the pictures decoded ahead reach, as when a busy machine
 // lets the player fall behind: the pictures whose time is over are passed over, and the one
 // shown is the one at the clock, never one that is late.

@@ -71,6 +71,15 @@ bool PrivateSink::wake() const
     return played;
 }
 
+bool PrivateSink::suspend(bool suspended) const
+{
+    // pactl prints nothing on success, so its output cannot tell.
+    QProcess process;
+    process.start(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QString::fromLatin1(m_name),
+                                            suspended ? QStringLiteral("1") : QStringLiteral("0")});
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 SinkMonitor::SinkMonitor(const QByteArray& source)
 {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 1};

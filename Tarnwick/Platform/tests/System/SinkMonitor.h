@@ -26,6 +26,9 @@ public:
     // it cannot. An idle null sink renders seconds ahead, and a stream that starts then waits
     // that long before it is played; a sink that was woken and is monitored plays at once.
     bool wake() const;
+    // Suspends the sink (it takes nothing from its streams) or lets it play again; false when
+    // it cannot.
+    bool suspend(bool suspended) const;
 
 private:
     QByteArray m_name;
