@@ -114,6 +114,16 @@ QImage linesDrawnWith(const Cells& start, QSize cell)
     return image;
 }
 
+// xterm showing `seq 1 lineCount` in less, `height` lines tall at `at`; with alternateScroll
+// off the wheel is not turned into arrow keys for the pager.
+QStringList pagerArguments(QPoint at, int height)
+{
+    return {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fn"), QStringLiteral("fixed"),
+            QStringLiteral("-geometry"), QStringLiteral("%1x%2+%3+%4").arg(columns).arg(height).arg(at.x()).arg(at.y()),
+            QStringLiteral("-xrm"), QStringLiteral("XTerm.vt100.alternateScroll: false"), QStringLiteral("-e"),
+            QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("seq 1 %1 | less").arg(lineCount)};
+}
+
 } // namespace
 
 // A terminal scrolls its own way (lines, a few a wheel click); auto-scroll from the top
@@ -192,11 +202,7 @@ TEST(ScrollingTerminalTest, AutoScrollOverAPagerThatIgnoresTheWheelLeavesTheCapt
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("less")).isEmpty());
     PrivateDesktop desktop({QSize(1280, 800)});
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    const auto terminal = desktop.start(
-        xterm, {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fn"), QStringLiteral("fixed"),
-                QStringLiteral("-geometry"), QStringLiteral("%1x%2+40+20").arg(columns).arg(rows),
-                QStringLiteral("-xrm"), QStringLiteral("XTerm.vt100.alternateScroll: false"), QStringLiteral("-e"),
-                QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("seq 1 %1 | less").arg(lineCount)});
+    const auto terminal = desktop.start(xterm, pagerArguments({40, 20}, rows));
     X11Client x(desktop.name());
     const xcb_window_t window = x.waitForFirstViewableClient(20000);
     ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << "no xterm window came up";
@@ -237,11 +243,7 @@ TEST_P(ScrollingPagerNoticeTest, ThePageDidNotMoveIsShownBesideTheBar)
     ASSERT_FALSE(xterm.isEmpty()) << "xterm is not installed (scripts/install-deps installs it)";
     PrivateDesktop desktop({.size = QSize(1280, 800), .compositor = GetParam()});
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    const auto terminal = desktop.start(
-        xterm, {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fn"), QStringLiteral("fixed"),
-                QStringLiteral("-geometry"), QStringLiteral("%1x%2+300+40").arg(columns).arg(30),
-                QStringLiteral("-xrm"), QStringLiteral("XTerm.vt100.alternateScroll: false"), QStringLiteral("-e"),
-                QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("seq 1 %1 | less").arg(lineCount)});
+    const auto terminal = desktop.start(xterm, pagerArguments({300, 40}, 30));
     X11Client x(desktop.name());
     const xcb_window_t window = x.waitForFirstViewableClient(20000);
     ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << "no xterm window came up";
