@@ -2,6 +2,9 @@
 
 #include "Tarnwick/Platform/Media/SerialQueue.h"
 
+#include <cmath>
+#include <utility>
+
 namespace tarnwick {
 
 ExportPump::ExportPump(MovieSource source, ExportWriter& writer, Range range)
@@ -14,6 +17,8 @@ void ExportPump::run(SerialQueue& queue, std::function<void()> ended)
 {
     queue.post([this, ended = std::move(ended)] {
         while (!m_aborted && !m_failed && step()) { }
+        if (!m_aborted && !m_failed)
+            endPictures();
         if (m_aborted)
             m_failed = true;
         ended();
@@ -69,6 +74,44 @@ bool ExportPump::write(AVPacket* packet, AVRational timeBase)
         return true;
     failAppend();
     return false;
+}
+
+bool ExportPump::writePicture(AVPacket* packet, AVRational timeBase)
+{
+    Libav::Packet next = Libav::makePacket();
+    if (!next) {
+        av_packet_unref(packet);
+        return failAppend();
+    }
+    av_packet_move_ref(next.get(), packet);
+    const Libav::Packet previous = std::exchange(m_heldPicture, std::move(next));
+    m_pictureTimeBase = timeBase;
+    if (!previous)
+        return true;
+    endByRangeEnd(*previous, timeBase, false);
+    return write(previous.get(), timeBase);
+}
+
+bool ExportPump::endPictures()
+{
+    const Libav::Packet last = std::move(m_heldPicture);
+    if (!last)
+        return true;
+    endByRangeEnd(*last, m_pictureTimeBase, true);
+    return write(last.get(), m_pictureTimeBase);
+}
+
+// The muxer ends the track where its pictures' times and lengths reach: the last one is made
+// to reach the end exactly, and no other reaches further.
+void ExportPump::endByRangeEnd(AVPacket& picture, AVRational timeBase, bool last) const
+{
+    if (picture.pts == AV_NOPTS_VALUE)
+        return;
+    const int64_t end = int64_t(std::llround((m_range.end - m_range.start) / av_q2d(timeBase)));
+    if (picture.pts >= end)
+        return;
+    if (last || picture.pts + picture.duration > end)
+        picture.duration = end - picture.pts;
 }
 
 } // namespace tarnwick

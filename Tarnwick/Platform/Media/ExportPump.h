@@ -51,12 +51,22 @@ protected:
         return false;
     }
     bool write(AVPacket* packet, AVRational timeBase);
+    // A picture, with times from the range's start: each is written once the next one comes,
+    // and the last one when the track ends, lasting until the range's end. However long a
+    // picture was shown in the source (a still screen keeps one up for seconds), none lasts
+    // past the end.
+    bool writePicture(AVPacket* packet, AVRational timeBase);
 
     MovieSource m_source;
     ExportWriter& m_writer;
     const Range m_range;
 
 private:
+    bool endPictures();
+    void endByRangeEnd(AVPacket& picture, AVRational timeBase, bool last) const;
+
+    Libav::Packet m_heldPicture;
+    AVRational m_pictureTimeBase{1, 1};
     std::atomic<bool> m_aborted{false};
     std::atomic<bool> m_failed{false};
     mutable std::mutex m_mutex;

@@ -75,7 +75,7 @@ bool TrackCopyPump::send(AVPacket* packet)
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts -= m_start;
     packet->stream_index = m_output;
-    return write(packet, m_timeBase);
+    return m_pictures ? writePicture(packet, m_timeBase) : write(packet, m_timeBase);
 }
 
 // The latest picture before the start is shown from the start on, unless one is due right then.

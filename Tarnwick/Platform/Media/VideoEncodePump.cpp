@@ -221,7 +221,7 @@ bool VideoEncodePump::drainEncoder()
         if (code < 0)
             return failAppend();
         packet->stream_index = m_output;
-        if (!write(packet.get(), encoderTimeBase))
+        if (!writePicture(packet.get(), encoderTimeBase))
             return false;
     }
 }

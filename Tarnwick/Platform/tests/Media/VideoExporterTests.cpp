@@ -6,6 +6,7 @@
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -194,6 +195,49 @@ TEST_F(VideoExporterTest, ACutInsideAGapKeepsThePictureOnScreenAndTheSoundInStep
         const auto onset = MovieProbe::soundOnset(out, 0.1f);
         ASSERT_TRUE(onset) << c.name;
         EXPECT_NEAR(*onset, next, 0.025) << c.name;
+    }
+}
+
+// A still screen leaves 0.67 s without a new picture (from 2.0 s to 2.667 s) and the end of
+// the trim falls inside it: the picture on screen then lasts until the end and no longer, so
+// the video ends with the range and with its sound. The recorder's own movie stores no
+// length with its pictures; once made MP4 each picture lasts until the next one.
+TEST_F(VideoExporterTest, AnEndInsideAGapEndsTheLastPictureThere)
+{
+    FixtureMovie movie;
+    movie.path = file(QStringLiteral("still.mov"));
+    movie.seconds = 4;
+    movie.tones = {0.5};
+    movie.gap = {60, 20};
+    ASSERT_TRUE(movie.write());
+    const QString repackaged = file(QStringLiteral("still.mp4"));
+    ASSERT_FALSE(VideoFiles::repackage(movie.path, repackaged));
+    const VideoEdit edit{0.5, 2.3, 1, true};
+    const double length = edit.end - edit.start;
+    const auto compressed = VideoEncoding::compressed(RecordingSettings::Codec::h264, 0, RecordingSettings::Quality::high);
+    for (const QString& source : {movie.path, repackaged}) {
+        for (const VideoEncoding& encoding : {VideoEncoding::original(), compressed}) {
+            for (const QString& kind : {QStringLiteral("mov"), QStringLiteral("mp4")}) {
+                const QString out = file(QStringLiteral("out-%1-%2.%3")
+                                             .arg(QFileInfo(source).suffix())
+                                             .arg(encoding.asCompressed() ? QStringLiteral("encoded")
+                                                                          : QStringLiteral("copied"))
+                                             .arg(kind));
+                const std::string name = QFileInfo(out).fileName().toStdString();
+                ASSERT_FALSE(exportMovie(source, out, edit, encoding)) << name;
+                const QJsonObject description = MovieProbe::describe(out);
+                const QJsonObject video = MovieProbe::stream(description, QStringLiteral("video"));
+                const QJsonObject sound = MovieProbe::stream(description, QStringLiteral("audio"));
+                EXPECT_NEAR(video[QStringLiteral("duration")].toString().toDouble(), length, 1.0 / 30) << name;
+                EXPECT_NEAR(sound[QStringLiteral("duration")].toString().toDouble(), length, 1.0 / 30) << name;
+                EXPECT_NEAR(*VideoFiles::duration(out), length, 1.0 / 30) << name;
+                // The picture on screen at the end is still the last one shown.
+                const auto numbers = FixtureMovie::counters(out);
+                ASSERT_TRUE(numbers) << name;
+                ASSERT_FALSE(numbers->empty()) << name;
+                EXPECT_EQ(numbers->back(), 59) << name;
+            }
+        }
     }
 }
 
