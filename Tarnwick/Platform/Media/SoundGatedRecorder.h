@@ -3,13 +3,16 @@
 #include "Tarnwick/Platform/Media/ScreenRecording.h"
 #include "Tarnwick/Platform/System/OwnSoundGate.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarnwick {
 
 // A recorder whose recordings of the computer's sound hold the application's sound gate from
 // their start until they are stopped or cancelled: what the application would play meanwhile
-// would be in the movie. Everything else is the wrapped recorder's.
+// would be in the movie. A recording whose computer sound could not be opened has none to
+// keep ours out of, and lets the gate go. Everything else is the wrapped recorder's.
 class SoundGatedRecorder final : public ScreenRecording {
 public:
     SoundGatedRecorder(ScreenRecording& recorder, OwnSoundGate& gate);
@@ -24,9 +27,20 @@ public:
     QCoro::Task<> cancel() override;
 
 private:
+    // One recording's hold; let go from the main thread or from the recording's own, once.
+    class Quiet {
+    public:
+        explicit Quiet(std::optional<OwnSoundGate::Hold> hold) : m_hold(std::move(hold)) { }
+        void release();
+
+    private:
+        std::mutex m_mutex;
+        std::optional<OwnSoundGate::Hold> m_hold;
+    };
+
     ScreenRecording& m_recorder;
     OwnSoundGate& m_gate;
-    std::optional<OwnSoundGate::Hold> m_hold;
+    std::shared_ptr<Quiet> m_quiet;
 };
 
 } // namespace tarnwick
