@@ -382,18 +382,17 @@ void LiveMoviePlayer::soundLoop()
             lock.lock();
             continue;
         }
-        std::vector<float> samples = sound->read();
+        const std::vector<float> samples = sound->read();
         if (samples.empty()) {
             ended = true;
             lock.lock();
             continue;
         }
-        const float gain = m_muted || !m_gate.isOpen() ? 0.0f : m_volume.load();
-        if (gain != 1.0f)
-            for (float& sample : samples)
-                sample *= gain;
+        // Asked for every piece as it goes out: one read may give seconds of sound, which must
+        // not keep playing once the gate closes or the sound is muted.
+        const auto gain = [this] { return m_muted || !m_gate.isOpen() ? 0.0f : m_volume.load(); };
         const size_t count = samples.size() / MovieSound::channels;
-        const SoundPlayback::State state = speakers->write(samples.data(), count);
+        const SoundPlayback::State state = speakers->write(samples.data(), count, gain);
         if (state == SoundPlayback::State::playing)
             written += qint64(count);
         else if (state == SoundPlayback::State::failed)

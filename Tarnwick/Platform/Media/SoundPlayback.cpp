@@ -61,7 +61,7 @@ SoundPlayback::~SoundPlayback()
     }
 }
 
-SoundPlayback::State SoundPlayback::write(const float* samples, size_t frames)
+SoundPlayback::State SoundPlayback::write(const float* samples, size_t frames, const Gain& gain)
 {
     const PulseConnection::Lock lock(*m_connection);
     size_t bytes = frames * channels * sizeof(float);
@@ -75,7 +75,14 @@ SoundPlayback::State SoundPlayback::write(const float* samples, size_t frames)
         const size_t chunk = std::min(bytes, pa_stream_writable_size(m_stream)) / frame * frame;
         if (chunk == 0)
             continue;
-        if (pa_stream_write(m_stream, data, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        const void* piece = data;
+        if (const float level = gain ? gain() : 1.0f; level != 1.0f) {
+            const auto* from = reinterpret_cast<const float*>(data);
+            m_scaled.resize(chunk / sizeof(float));
+            std::transform(from, from + m_scaled.size(), m_scaled.begin(), [level](float s) { return s * level; });
+            piece = m_scaled.data();
+        }
+        if (pa_stream_write(m_stream, piece, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return State::failed;
         data += chunk;
         bytes -= chunk;

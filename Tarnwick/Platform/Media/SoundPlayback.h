@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct pa_stream;
 
@@ -34,9 +36,13 @@ public:
         failed,
     };
 
+    // How loud the next piece is played (1 as it is, 0 silent); asked as each piece goes to
+    // the sound server, so that a change while a long write waits for room is heard at once.
+    using Gain = std::function<float()>;
+
     // Queues the samples, waiting while the stream is full: playing once all are queued;
     // stalled, with the rest left out, when there was no room for a second.
-    State write(const float* samples, size_t frames);
+    State write(const float* samples, size_t frames, const Gain& gain = {});
     // Waits up to `timeout` for room in the stream: playing when there is some.
     State waitForRoom(std::chrono::milliseconds timeout) const;
     // Seconds of what was written that are not heard yet.
@@ -51,6 +57,7 @@ private:
 
     std::unique_ptr<PulseConnection> m_connection;
     pa_stream* m_stream = nullptr;
+    std::vector<float> m_scaled;  // a piece at another gain than 1
 };
 
 struct SoundPlayback::Opened {

@@ -5,11 +5,13 @@
 #include "tests/support/RunUntil.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <cmath>
 
@@ -104,6 +106,62 @@ TEST_F(LiveMoviePlayerSoundTest, WhileTheGateIsHeldPlaybackGoesOnUnheard)
     EXPECT_LT(SinkMonitor::loudness(held), heard);
     hold.reset();
     EXPECT_FALSE(heardFor(monitor, 1).empty()) << "the sound did not come back";
+}
+
+// The second sound track ends after a second while the first goes on: from then on the mixer
+// hands out the first track's sound two seconds at a time. The gate closed in the middle of
+// such a stretch silences the rest of it at once, as muting does.
+TEST_F(LiveMoviePlayerSoundTest, TheGateSilencesSoundAlreadyHandedOutToPlay)
+{
+    const QString movie = folder.filePath(QStringLiteral("short-track.mov"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("testsrc=size=160x120:rate=30:duration=6"), QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=600:duration=6:sample_rate=48000"), QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=1500:duration=1:sample_rate=48000"),
+                                 QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
+                                 QStringLiteral("-map"), QStringLiteral("2"), QStringLiteral("-c:v"),
+                                 QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), movie}),
+              0);
+    struct Case {
+        const char* name;
+        std::function<void(LiveMoviePlayer&)> quieten;
+    };
+    std::optional<OwnSoundGate::Hold> hold;
+    const Case cases[] = {
+        {"gate", [&](LiveMoviePlayer&) { hold = gate.hold(); }},
+        {"mute", [](LiveMoviePlayer& player) { player.setMuted(true); }},
+    };
+    for (const Case& c : cases) {
+        hold.reset();
+        LiveMoviePlayer player(gate);
+        player.setMovie(movie);
+        player.play();
+        ASSERT_TRUE(runUntil([&] { return player.currentTime() >= 1.5; }, 10000)) << c.name;
+        {
+            SinkMonitor playing(sink.name() + ".monitor");
+            ASSERT_GT(SinkMonitor::loudness(listen(playing)), heard) << c.name << ": nothing was heard";
+        }
+        c.quieten(player);
+        // Only what the sink plays from now on: what was queued before dies away, then the
+        // rest of the stretch (until 3 s) plays on unheard.
+        SinkMonitor after(sink.name() + ".monitor");
+        bool silent = false;
+        for (int parts = 0; parts < 4 && !silent; ++parts)
+            silent = SinkMonitor::loudness(listen(after)) < heard;
+        EXPECT_TRUE(silent) << c.name << ": still heard at " << player.currentTime() << " s";
+        std::vector<float> rest;
+        for (int parts = 0; parts < 3; ++parts) {
+            const std::vector<float> part = listen(after);
+            rest.insert(rest.end(), part.begin(), part.end());
+        }
+        EXPECT_LT(SinkMonitor::loudness(rest), heard) << c.name;
+        EXPECT_LT(player.currentTime(), 3) << c.name << ": the stretch was over before it was listened to";
+        EXPECT_GT(player.rate(), 0) << c.name;
+    }
 }
 
 // A sink that takes nothing for a while (suspended, or asleep when playback starts) stalls
