@@ -103,7 +103,8 @@ private:
     void tick();
     void closeFrame();
     // As Feedback::failed: one error line, and the warning notice through the presenter.
-    void failed(const QString& action, const CaptureError& error, const QString& message);
+    void failed(const QString& action, const CaptureError& error, const QString& message,
+                const QString& detail = {});
 
     ScreenRecording& m_recorder;
     RecordingStoring& m_library;

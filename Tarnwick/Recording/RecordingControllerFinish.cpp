@@ -1,6 +1,7 @@
 // The end of a recording: stop or cancel, storing the movie and its GIF, and the reset.
 #include "Tarnwick/Recording/RecordingController.h"
 
+#include "Tarnwick/CaptureUI/CaptureFeedback.h"
 #include "Tarnwick/Desktop/DesktopIconHiding.h"
 #include "Tarnwick/Platform/Media/ScreenRecording.h"
 #include "Tarnwick/Platform/Storage/SettingsStore.h"
@@ -96,9 +97,11 @@ QCoro::Task<> RecordingController::store()
         failed(QStringLiteral("Finish recording"), delivery.error(), RecordingTexts::couldNotFinish());
         co_return;
     }
-    // The recording is in the history all the same.
+    // The recording is in the history all the same; why the file is not saved is said as
+    // for a screenshot.
     if (delivery->saveError)
-        failed(QStringLiteral("Save recording"), *delivery->saveError, RecordingTexts::couldNotSave());
+        failed(QStringLiteral("Save recording"), *delivery->saveError, RecordingTexts::couldNotSave(),
+               CaptureFeedback::reason(*delivery->saveError));
     if (m_onFinished)
         m_onFinished(delivery->item, delivery->thumbnail);
     m_log.info(QStringLiteral("Recording stored and handed on: %1 s, %2 × %3")

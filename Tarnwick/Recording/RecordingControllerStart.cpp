@@ -241,10 +241,11 @@ QCoro::Task<> RecordingController::startStream(RecordingTarget target, Recording
         m_panel->show(target, m_space());
 }
 
-void RecordingController::failed(const QString& action, const CaptureError& error, const QString& message)
+void RecordingController::failed(const QString& action, const CaptureError& error, const QString& message,
+                                 const QString& detail)
 {
     m_log.error(action + QStringLiteral(" failed: ") + AppLog::describe(error), AppLog::reportPolicy(error));
-    m_presenter.toast(message, QString(), Feedback::warningSymbol);
+    m_presenter.toast(message, detail, Feedback::warningSymbol);
 }
 
 } // namespace tarnwick

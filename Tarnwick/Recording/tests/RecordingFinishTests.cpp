@@ -109,6 +109,33 @@ TEST(RecordingFinishTest, EachFailureSaysWhatWentWrongAndStillReturnsToIdle)
     }
 }
 
+// The movie is in the history but not in the save folder: the notice says why, in the words a
+// screenshot's notice has.
+TEST(RecordingFinishTest, AFailedSaveSaysWhyTheFileIsNotSaved)
+{
+    const struct {
+        CaptureError error;
+        const char* detail;
+    } cases[] = {
+        {CaptureError::saveFolderMissing(),
+         "The save folder is gone (or its disk is not connected). Choose another in Settings."},
+        {CaptureError::diskFull(), "The disk is full."},
+        {CaptureError::writeFailed(QStringLiteral("disk")), "Check the save folder in Settings."},
+    };
+    for (const auto& c : cases) {
+        RecordingFixture f;
+        f.store.saveError = c.error;
+        f.record(RecordingFixture::area());
+        f.controller.perform(RecordingCommand::stop);
+        ASSERT_TRUE(f.waitFor(RecordingPhase::idle)) << c.detail;
+        ASSERT_EQ(f.screen.toasts.size(), 1u) << c.detail;
+        EXPECT_EQ(f.screen.toasts[0].title, QStringLiteral("Could not save the recording"));
+        EXPECT_EQ(f.screen.toasts[0].detail, QString::fromUtf8(c.detail));
+        EXPECT_EQ(f.screen.toasts[0].symbol, QStringLiteral("exclamationmark.triangle.fill"));
+        EXPECT_EQ(f.finished.size(), 1u) << c.detail;
+    }
+}
+
 TEST(RecordingFinishTest, ACancelThrowsTheRecordingAwayQuietly)
 {
     RecordingFixture f;
