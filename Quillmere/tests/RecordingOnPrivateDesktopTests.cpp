@@ -161,8 +161,8 @@ protected:
         return shot;
     }
 
-    // The text of a tooltip's picture, read with tesseract.
-    QString read(const QString& shot, const QTemporaryDir& folder)
+    // The text of a window's picture, read with tesseract: one line, or a block of them.
+    QString read(const QString& shot, const QTemporaryDir& folder, bool oneLine = true)
     {
         const QImage tip(shot);
         if (tip.isNull())
@@ -174,7 +174,7 @@ protected:
         // One OpenMP thread: its spinning workers make tesseract take minutes beside a CPU hog.
         desktop.run(QStringLiteral("env"),
                     {QStringLiteral("OMP_THREAD_LIMIT=1"), QStringLiteral("tesseract"), large, QStringLiteral("stdout"),
-                     QStringLiteral("--psm"), QStringLiteral("7")},
+                     QStringLiteral("--psm"), oneLine ? QStringLiteral("7") : QStringLiteral("6")},
                     &text);
         return QString::fromUtf8(text).trimmed();
     }
@@ -544,4 +544,48 @@ TEST_F(RecordingOnPrivateDesktop, OurShutterStaysOutOfTheComputerSoundThatAnothe
     EXPECT_GT(otherProgram, 0.05) << "the other program's tone is not in the computer sound";
     EXPECT_LE(peak, 1.1 * (otherProgram + speakers)) << "something louder than the two tones at " << double(peakAt) / 48000
                                                       << " s";
+}
+
+// The save folder chosen in the settings is gone when a recording ends: the recording is kept
+// in the history, and the notice says why it is not in the folder.
+TEST_F(RecordingOnPrivateDesktop, ANoticeSaysTheSaveFolderIsGoneWhenARecordingCannotBeSaved)
+{
+    QTemporaryDir unplugged;
+    const QString gone = unplugged.filePath(QStringLiteral("Recordings"));
+    {
+        QFile file(home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{
+                                     {QStringLiteral("recordingSettings"), QJsonObject{{QStringLiteral("countdownSeconds"), 0}}},
+                                     {QStringLiteral("screenshotSettings"),
+                                      QJsonObject{{QStringLiteral("saveToFile"), true},
+                                                  {QStringLiteral("saveFolderPath"), gone}}},
+                                 })
+                       .toJson());
+    }
+    ASSERT_NO_FATAL_FAILURE(recordingBegun());
+    const QByteArrayList before = windowIds();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
+    // The notice: a new window of ours centred near the bottom of the screen.
+    QByteArray notice;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QByteArray& id : windowIds()) {
+            const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
+            if (!before.contains(id) && rect && std::abs(rect->center().x() - screenSize.width() / 2) <= 2
+                && rect->bottom() > screenSize.height() - 120 && rect->height() < 200) {
+                notice = id;
+                return true;
+            }
+        }
+        return false;
+    }, 20000)) << ourWindows() << logText().toStdString();
+    QTemporaryDir folder;
+    const QString shot = folder.filePath(QStringLiteral("notice.png"));
+    ASSERT_EQ(desktop.run(QStringLiteral("import"), {QStringLiteral("-window"), QString::fromLatin1(notice), shot}), 0);
+    const QString text = read(shot, folder, false).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Could not save the recording"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("save folder is gone"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Choose another in Settings"))) << text.toStdString();
+    EXPECT_EQ(movies(history()).size(), 1) << "the recording is kept in the history";
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
