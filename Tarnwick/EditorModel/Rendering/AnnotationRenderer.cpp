@@ -57,7 +57,9 @@ void paintLens(const Shape::Magnifier& magnifier, const AnnotationRenderer::Lens
 }
 
 // On the transparent overlay the highlighter has nothing to multiply: the picture's pixels
-// under its stroke are laid down first.
+// under its stroke are laid beneath what the overlay holds there, so that it multiplies the
+// redactions, the spotlight's dimming and the marks before it over the picture, as in an
+// export, rather than the bare picture.
 void paintUnderHighlighter(const Annotation& mark, const Shape::Highlighter& highlighter, const QImage& pic,
                            QPainter& painter)
 {
@@ -77,6 +79,7 @@ void paintUnderHighlighter(const Annotation& mark, const Shape::Highlighter& hig
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(outline, Qt::IntersectClip);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
     painter.drawImage(r, pic, r);
     painter.restore();
 }

@@ -139,6 +139,65 @@ TEST_F(CanvasViewTest, RealDragsDrawAnArrowAndAShiftSquareAsTheRendererDoes)
     EXPECT_LT(share, 0.002);
 }
 
+// At 100 % the canvas shows what the export holds, for every kind of mark with a spotlight
+// and a blur listed before it and after it over it: the marks' layer laid over the picture
+// composes as the export's one picture does, a highlighter multiplying the dimmed and
+// blurred picture beneath it included.
+TEST_F(CanvasViewTest, EveryKindOfMarkShowsAsItsExportUnderASpotlightAndBlurs)
+{
+    const Size size{320, 220};
+    open(gradient({320, 220}), {701, 501});
+    // The same noise in the blurs of the canvas and of the export.
+    const RedactionEffects::Options effects{7, {}};
+    f->session->renderer() = AnnotationRenderer(effects);
+    const auto marked = [](int n, Shape shape, RGBA color, double width) {
+        return Annotation{QUuid(quint32(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), std::move(shape), color, width};
+    };
+    // The mark runs from the dimmed picture into the spotlight, under one blur and over another.
+    const Annotation blurUnder = marked(1, Shape::Redact{{40, 60, 90, 80}, RedactMode::blur}, rgba::black, 4);
+    const Annotation spotlight = marked(2, Shape::Spotlight{{150, 40, 130, 120}}, rgba::black, 4);
+    const Annotation blurOver = marked(3, Shape::Redact{{170, 90, 80, 50}, RedactMode::blur}, rgba::white, 4);
+    Annotation label = marked(10, Shape::Text{{60, 80}, QStringLiteral("Label"), 24, TextStyle::pill}, rgba::purple, 4);
+    label.pointer = Pointer{{200, 150}, PointerKind::tail};
+    struct Case {
+        const char* name;
+        Annotation mark;
+    };
+    const Case cases[] = {
+        {"arrow", marked(10, Shape::Arrow{{50, 100}, {260, 120}, std::nullopt}, rgba::red, 6)},
+        {"line", marked(10, Shape::Line{{50, 100}, {260, 120}}, rgba::blue, 6)},
+        {"rectangle", marked(10, Shape::Rectangle{{60, 70, 180, 80}, false}, rgba::green, 6)},
+        {"filled rectangle", marked(10, Shape::Rectangle{{60, 70, 180, 80}, true}, rgba::orange, 6)},
+        {"ellipse", marked(10, Shape::Ellipse{{60, 70, 180, 80}}, rgba::red, 6)},
+        {"pencil", marked(10, Shape::Pencil{{{50, 90}, {120, 130}, {200, 100}, {260, 130}}}, rgba::blue, 6)},
+        {"highlighter", marked(10, Shape::Highlighter{{{50, 110}, {150, 115}, {270, 110}}}, rgba::yellow, 8)},
+        {"label", label},
+        {"counter", marked(10, Shape::Counter{{160, 100}, 3}, rgba::red, 6)},
+        {"pixelate", marked(10, Shape::Redact{{60, 70, 180, 80}, RedactMode::pixelate}, rgba::black, 4)},
+        {"blackout", marked(10, Shape::Redact{{60, 70, 180, 80}, RedactMode::blackout}, rgba::black, 4)},
+        {"spotlight", marked(10, Shape::Spotlight{{20, 20, 60, 60}}, rgba::black, 4)},
+        {"magnifier", marked(10, Shape::Magnifier{{60, 90, 40, 40}, {170, 60, 90, 90}}, rgba::orange, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnnotationDocument document(size, std::nullopt, {blurUnder, c.mark, spotlight, blurOver});
+        document.pointScale = 1;
+        f->session->setDocument(document);
+        f->session->bumpRevision();
+        const Rect whole = document.canvasRect();
+        const std::optional<QImage> exported = AnnotationRenderer(effects).exportImage(document, f->session->base());
+        ASSERT_TRUE(exported);
+        const QImage expected = exported->convertToFormat(QImage::Format_ARGB32);
+        double share = 1;
+        // Stated tolerance: 0.2 % of the pixels may differ (rounding of anti-aliased edges).
+        EXPECT_TRUE(runUntil([&] {
+            share = view->laidOut() && view->laidOut()->rect == whole ? differingShare(shownPicture(*view, whole), expected)
+                                                                         : 1;
+            return share < 0.002;
+        })) << "differing share " << share;
+    }
+}
+
 TEST_F(CanvasViewTest, ControlWheelZoomKeepsThePointUnderThePointer)
 {
     open(gradient({900, 700}), {600, 450});
