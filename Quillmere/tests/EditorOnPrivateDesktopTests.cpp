@@ -11,6 +11,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 
 using namespace quillmere::testing;
 
@@ -373,6 +374,141 @@ TEST_F(EditorOnPrivateDesktop, AKillAfterAnEditLeavesTheEditDataWhole)
         ASSERT_TRUE(document) << "the next open reads them";
         EXPECT_EQ(document->annotations.size(), 1);
     }
+}
+
+// Pixels darker than mid-grey in a part of a picture, leaving out columns darker over more
+// than `tallest` rows (a caret line is taller than any glyph).
+int darkPixels(const QImage& picture, const QRect& area, int tallest = std::numeric_limits<int>::max())
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    const QRect inside = area & grey.rect();
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        int column = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            column += qGray(grey.pixel(x, y)) < 128;
+        count += column <= tallest ? column : 0;
+    }
+    return count;
+}
+
+// One word typed into the picture in each weight the picture bar offers, each chosen there:
+// the editor and the saved file show four weights, each clearly darker than the one before.
+TEST_F(EditorOnPrivateDesktop, TextTypedInEachOfTheFourWeightsShowsFourWeightsOnScreenAndInTheSavedFile)
+{
+    // Black 24-point text on a white picture, opened from a project.
+    QJsonObject values = storedDefaults();
+    values.insert(QStringLiteral("editorPictureText"),
+                  QJsonObject{{QStringLiteral("pointSize"), 24},
+                              {QStringLiteral("weight"), QStringLiteral("regular")},
+                              {QStringLiteral("color"), QJsonObject{{QStringLiteral("red"), 0},
+                                                                    {QStringLiteral("green"), 0},
+                                                                    {QStringLiteral("blue"), 0},
+                                                                    {QStringLiteral("alpha"), 1}}},
+                              {QStringLiteral("alignment"), QStringLiteral("left")}});
+    QFile defaults(defaultsFile());
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    defaults.write(QJsonDocument(values).toJson());
+    defaults.close();
+    QImage white(300, 200, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    white.save(&buffer, "PNG");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.filePath(QStringLiteral("White.shot"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version":2,"scale":1,"document":{"imageSize":[300,200],"annotations":[]},"image":")" + png.toBase64()
+               + R"("})");
+    file.close();
+
+    QProcess& app = start({project});
+    ASSERT_TRUE(launched(app));
+    const std::optional<QRect> window = editorWindow(1);
+    ASSERT_TRUE(window) << logText().toStdString();
+    key(QStringLiteral("ctrl+shift+e"));
+    // The picture bar floats centred at the top of the canvas; its weight list is left of its middle.
+    const QPoint weightList(window->center().x() - 9, window->y() + 61);
+    const auto click = [&](QPoint at) {
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")}),
+                  0);
+    };
+    // Each word starts at its click, centred on it.
+    const auto wordBox = [](QPoint word) { return QRect(word.x() - 4, word.y() - 18, 140, 36); };
+    // No glyph of the word is 24 pixels tall at 24 points; the typing box's caret, as tall as its line, is.
+    const auto screenInk = [&](const QRect& area) {
+        QByteArray dump;
+        desktop.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, &dump);
+        return darkPixels(QImage::fromData(dump, "PNG"), area, 24);
+    };
+    QList<QPoint> words;
+    QList<int> typedInk;
+    for (int weight = 0; weight < 4; ++weight) {
+        key(QStringLiteral("t"));
+        const int shown = visibleWindows();
+        click(weightList);
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows() > shown; })) << "the weight list opens";
+        key(QStringLiteral("Home"));
+        for (int down = 0; down < weight; ++down)
+            key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows() == shown; })) << "and closes";
+        words.append(window->center() + QPoint(-100, -60 + 40 * weight));
+        click(words.back());
+        ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Weight")}), 0);
+        // The word in its typing box, once the screen holds still.
+        int typed = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            const int now = screenInk(wordBox(words.back()));
+            const bool still = now > 0 && now == typed;
+            typed = now;
+            return still;
+        })) << "the typed word shows";
+        typedInk.append(typed);
+        key(QStringLiteral("Escape"));
+        std::optional<tarnwick::AnnotationDocument> stored;
+        ASSERT_TRUE(waitUntil([&] {
+            return (stored = storedDocument()) && stored->pixelEdits.size() == weight + 1
+                && std::get<tarnwick::PixelText>(stored->pixelEdits.back().kind).string == QStringLiteral("Weight");
+        })) << logText().toStdString();
+    }
+    const std::optional<tarnwick::AnnotationDocument> stored = storedDocument();
+    ASSERT_TRUE(stored);
+    QList<tarnwick::PixelText> texts;
+    for (const tarnwick::PixelEdit& edit : stored->pixelEdits)
+        texts.append(std::get<tarnwick::PixelText>(edit.kind));
+    const tarnwick::PixelText::Weight weights[] = {tarnwick::PixelText::Weight::regular, tarnwick::PixelText::Weight::medium,
+                                                   tarnwick::PixelText::Weight::semibold, tarnwick::PixelText::Weight::bold};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(texts[i].weight, weights[i]) << "word " << i << " took the weight chosen in the bar";
+
+    // Each weight clearly darker than the one before: over 8 % more ink (the faces differ by 15 %).
+    const auto expectFourWeights = [](const QList<int>& ink, const char* where) {
+        for (int i = 1; i < 4; ++i)
+            EXPECT_GT(ink[i], ink[i - 1] * 1.08) << where << ": weight " << i << " against " << i - 1 << ", ink "
+                                                 << ink[0] << " " << ink[1] << " " << ink[2] << " " << ink[3];
+    };
+    expectFourWeights(typedInk, "the typing box");
+    QList<int> shownInk;
+    for (const QPoint& word : words)
+        shownInk.append(screenInk(wordBox(word)));
+    expectFourWeights(shownInk, "the editor");
+
+    key(QStringLiteral("ctrl+shift+e"));
+    key(QStringLiteral("ctrl+s"));
+    QStringList saved;
+    ASSERT_TRUE(waitUntil([&] { return (saved = filesUnder(saveFolder())).size() == 1 && !QImage(saved.first()).isNull(); }))
+        << logText().toStdString();
+    const QImage picture(saved.first());
+    ASSERT_EQ(picture.size(), QSize(300, 200));
+    QList<int> savedInk;
+    for (const tarnwick::PixelText& text : texts)
+        savedInk.append(darkPixels(picture, tarnwick::rects::toQt(text.bounds()).toAlignedRect()));
+    expectFourWeights(savedInk, "the saved file");
 }
 
 // Project files that would take the process down or fill the memory are refused, with a
