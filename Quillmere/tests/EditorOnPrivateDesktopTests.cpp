@@ -449,14 +449,23 @@ TEST_F(EditorOnPrivateDesktop, TextTypedInEachOfTheFourWeightsShowsFourWeightsOn
     QList<int> typedInk;
     for (int weight = 0; weight < 4; ++weight) {
         key(QStringLiteral("t"));
-        const int shown = visibleWindows();
+        const QByteArrayList before = windowIds();
         click(weightList);
-        ASSERT_TRUE(waitUntil([&] { return visibleWindows() > shown; })) << "the weight list opens";
+        // The list of four weights, not the bar's tool tip, which may come as the pointer rests.
+        QByteArray list;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QByteArray& id : windowIds()) {
+                const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
+                if (!before.contains(id) && rect && rect->height() >= 60)
+                    list = id;
+            }
+            return !list.isEmpty();
+        })) << "the weight list opens";
         key(QStringLiteral("Home"));
         for (int down = 0; down < weight; ++down)
             key(QStringLiteral("Down"));
         key(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] { return visibleWindows() == shown; })) << "and closes";
+        ASSERT_TRUE(waitUntil([&] { return !windowIds().contains(list); })) << "and closes";
         words.append(window->center() + QPoint(-100, -60 + 40 * weight));
         click(words.back());
         ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Weight")}), 0);
