@@ -481,15 +481,20 @@ TEST_F(EditorOnPrivateDesktop, TextTypedInEachOfTheFourWeightsShowsFourWeightsOn
         key(QStringLiteral("Escape"));
         std::optional<tarnwick::AnnotationDocument> stored;
         ASSERT_TRUE(waitUntil([&] {
-            return (stored = storedDocument()) && stored->pixelEdits.size() == weight + 1
-                && std::get<tarnwick::PixelText>(stored->pixelEdits.back().kind).string == QStringLiteral("Weight");
+            if (!(stored = storedDocument()) || stored->pixelEdits.size() != weight + 1)
+                return false;
+            const auto* text = std::get_if<tarnwick::PixelText>(&stored->pixelEdits.back().kind);
+            return text && text->string == QStringLiteral("Weight");
         })) << logText().toStdString();
     }
     const std::optional<tarnwick::AnnotationDocument> stored = storedDocument();
     ASSERT_TRUE(stored);
     QList<tarnwick::PixelText> texts;
-    for (const tarnwick::PixelEdit& edit : stored->pixelEdits)
-        texts.append(std::get<tarnwick::PixelText>(edit.kind));
+    for (const tarnwick::PixelEdit& edit : stored->pixelEdits) {
+        const auto* text = std::get_if<tarnwick::PixelText>(&edit.kind);
+        ASSERT_TRUE(text);
+        texts.append(*text);
+    }
     const tarnwick::PixelText::Weight weights[] = {tarnwick::PixelText::Weight::regular, tarnwick::PixelText::Weight::medium,
                                                    tarnwick::PixelText::Weight::semibold, tarnwick::PixelText::Weight::bold};
     for (int i = 0; i < 4; ++i)
