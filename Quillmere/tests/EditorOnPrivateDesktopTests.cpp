@@ -90,6 +90,22 @@ bool isArrow(const QJsonValue& mark)
     return QJsonDocument(mark.toObject()).toJson(QJsonDocument::Compact).contains("arrow");
 }
 
+// Pixels darker than mid-grey in a part of a picture, leaving out columns darker over more
+// than `tallest` rows (a caret line is taller than any glyph).
+int darkPixels(const QImage& picture, const QRect& area, int tallest = std::numeric_limits<int>::max())
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    const QRect inside = area & grey.rect();
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        int column = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            column += qGray(grey.pixel(x, y)) < 128;
+        count += column <= tallest ? column : 0;
+    }
+    return count;
+}
+
 class EditorOnPrivateDesktop : public BrackwenOnPrivateDesktop {
 protected:
     void SetUp() override
@@ -171,6 +187,76 @@ protected:
     {
         const QPoint centre = window.center();
         drag(centre + QPoint(-60, -10), centre + QPoint(60, 20));
+    }
+
+    void click(QPoint at)
+    {
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")}),
+                  0);
+    }
+
+    // A project of a white picture of 300 × 200 pixels in the folder; its path.
+    static QString whitePictureProject(const QTemporaryDir& folder)
+    {
+        QImage white(300, 200, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        white.save(&buffer, "PNG");
+        const QString path = folder.filePath(QStringLiteral("White.shot"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"version":2,"scale":1,"document":{"imageSize":[300,200],"annotations":[]},"image":")"
+                       + png.toBase64() + R"("})");
+        return path;
+    }
+
+    // Text painted into pictures starts black, regular, left-aligned, of that many points.
+    static void startPictureTextAt(int points)
+    {
+        QJsonObject values = storedDefaults();
+        const QJsonObject black{{QStringLiteral("red"), 0}, {QStringLiteral("green"), 0}, {QStringLiteral("blue"), 0},
+                                {QStringLiteral("alpha"), 1}};
+        values.insert(QStringLiteral("editorPictureText"),
+                      QJsonObject{{QStringLiteral("pointSize"), points}, {QStringLiteral("weight"), QStringLiteral("regular")},
+                                  {QStringLiteral("color"), black}, {QStringLiteral("alignment"), QStringLiteral("left")}});
+        QFile file(defaultsFile());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(values).toJson());
+    }
+
+    // Opens the drop-down list at the point and picks its entry of that index.
+    void pickFromList(QPoint at, int index)
+    {
+        const QByteArrayList before = windowIds();
+        click(at);
+        // The list, not a tool tip, which may come as the pointer rests.
+        QByteArray list;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QByteArray& id : windowIds()) {
+                const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
+                if (!before.contains(id) && rect && rect->height() >= 60)
+                    list = id;
+            }
+            return !list.isEmpty();
+        })) << "the list opens";
+        key(QStringLiteral("Home"));
+        for (int down = 0; down < index; ++down)
+            key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return !windowIds().contains(list); })) << "and closes";
+    }
+
+    // Dark pixels on the screen in that area, leaving out columns darker over more than
+    // `tallest` rows.
+    int screenInk(const QRect& area, int tallest)
+    {
+        QByteArray dump;
+        desktop.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")},
+                    &dump);
+        return darkPixels(QImage::fromData(dump, "PNG"), area, tallest);
     }
 };
 
@@ -376,103 +462,37 @@ TEST_F(EditorOnPrivateDesktop, AKillAfterAnEditLeavesTheEditDataWhole)
     }
 }
 
-// Pixels darker than mid-grey in a part of a picture, leaving out columns darker over more
-// than `tallest` rows (a caret line is taller than any glyph).
-int darkPixels(const QImage& picture, const QRect& area, int tallest = std::numeric_limits<int>::max())
-{
-    const QImage grey = picture.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    const QRect inside = area & grey.rect();
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-        int column = 0;
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            column += qGray(grey.pixel(x, y)) < 128;
-        count += column <= tallest ? column : 0;
-    }
-    return count;
-}
-
 // One word typed into the picture in each weight the picture bar offers, each chosen there:
 // the editor and the saved file show four weights, each clearly darker than the one before.
 TEST_F(EditorOnPrivateDesktop, TextTypedInEachOfTheFourWeightsShowsFourWeightsOnScreenAndInTheSavedFile)
 {
     // Black 24-point text on a white picture, opened from a project.
-    QJsonObject values = storedDefaults();
-    values.insert(QStringLiteral("editorPictureText"),
-                  QJsonObject{{QStringLiteral("pointSize"), 24},
-                              {QStringLiteral("weight"), QStringLiteral("regular")},
-                              {QStringLiteral("color"), QJsonObject{{QStringLiteral("red"), 0},
-                                                                    {QStringLiteral("green"), 0},
-                                                                    {QStringLiteral("blue"), 0},
-                                                                    {QStringLiteral("alpha"), 1}}},
-                              {QStringLiteral("alignment"), QStringLiteral("left")}});
-    QFile defaults(defaultsFile());
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    defaults.write(QJsonDocument(values).toJson());
-    defaults.close();
-    QImage white(300, 200, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    white.save(&buffer, "PNG");
+    startPictureTextAt(24);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString project = folder.filePath(QStringLiteral("White.shot"));
-    QFile file(project);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"version":2,"scale":1,"document":{"imageSize":[300,200],"annotations":[]},"image":")" + png.toBase64()
-               + R"("})");
-    file.close();
-
-    QProcess& app = start({project});
+    QProcess& app = start({whitePictureProject(folder)});
     ASSERT_TRUE(launched(app));
     const std::optional<QRect> window = editorWindow(1);
     ASSERT_TRUE(window) << logText().toStdString();
     key(QStringLiteral("ctrl+shift+e"));
     // The picture bar floats centred at the top of the canvas; its weight list is left of its middle.
     const QPoint weightList(window->center().x() - 9, window->y() + 61);
-    const auto click = [&](QPoint at) {
-        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                           QStringLiteral("click"), QStringLiteral("1")}),
-                  0);
-    };
     // Each word starts at its click, centred on it.
     const auto wordBox = [](QPoint word) { return QRect(word.x() - 4, word.y() - 18, 140, 36); };
     // No glyph of the word is 24 pixels tall at 24 points; the typing box's caret, as tall as its line, is.
-    const auto screenInk = [&](const QRect& area) {
-        QByteArray dump;
-        desktop.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, &dump);
-        return darkPixels(QImage::fromData(dump, "PNG"), area, 24);
-    };
+    constexpr int tallestGlyph = 24;
     QList<QPoint> words;
     QList<int> typedInk;
     for (int weight = 0; weight < 4; ++weight) {
         key(QStringLiteral("t"));
-        const QByteArrayList before = windowIds();
-        click(weightList);
-        // The list of four weights, not the bar's tool tip, which may come as the pointer rests.
-        QByteArray list;
-        ASSERT_TRUE(waitUntil([&] {
-            for (const QByteArray& id : windowIds()) {
-                const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
-                if (!before.contains(id) && rect && rect->height() >= 60)
-                    list = id;
-            }
-            return !list.isEmpty();
-        })) << "the weight list opens";
-        key(QStringLiteral("Home"));
-        for (int down = 0; down < weight; ++down)
-            key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] { return !windowIds().contains(list); })) << "and closes";
+        pickFromList(weightList, weight);
         words.append(window->center() + QPoint(-100, -60 + 40 * weight));
         click(words.back());
         ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Weight")}), 0);
         // The word in its typing box, once the screen holds still.
         int typed = -1;
         ASSERT_TRUE(waitUntil([&] {
-            const int now = screenInk(wordBox(words.back()));
+            const int now = screenInk(wordBox(words.back()), tallestGlyph);
             const bool still = now > 0 && now == typed;
             typed = now;
             return still;
@@ -500,7 +520,7 @@ TEST_F(EditorOnPrivateDesktop, TextTypedInEachOfTheFourWeightsShowsFourWeightsOn
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(texts[i].weight, weights[i]) << "word " << i << " took the weight chosen in the bar";
 
-    // Each weight clearly darker than the one before: over 8 % more ink (the faces differ by 15 %).
+    // Each weight clearly darker than the one before: over 8 % more ink (the faces differ by 13 % or more).
     const auto expectFourWeights = [](const QList<int>& ink, const char* where) {
         for (int i = 1; i < 4; ++i)
             EXPECT_GT(ink[i], ink[i - 1] * 1.08) << where << ": weight " << i << " against " << i - 1 << ", ink "
@@ -509,7 +529,7 @@ TEST_F(EditorOnPrivateDesktop, TextTypedInEachOfTheFourWeightsShowsFourWeightsOn
     expectFourWeights(typedInk, "the typing box");
     QList<int> shownInk;
     for (const QPoint& word : words)
-        shownInk.append(screenInk(wordBox(word)));
+        shownInk.append(screenInk(wordBox(word), tallestGlyph));
     expectFourWeights(shownInk, "the editor");
 
     key(QStringLiteral("ctrl+shift+e"));
