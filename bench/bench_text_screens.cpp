@@ -1,8 +1,9 @@
 // Text recognition of real screens against the tesseract command line: for every PNG of a
-// folder with its true text beside it (name.png, name.txt), the word precision and recall and
-// the Cyrillic letters read where the true text has none, for our reader with each engine
-// count asked for (and whether they all read the same text), and for the command line with
-// the languages of the true text (eng, rus or both).
+// folder with its true text beside it (name.png, name.txt), the word precision and recall,
+// the Cyrillic letters read where the true text has none, and the true text's rows read whole
+// and in order (RowScores), for our reader with each engine count asked for (and whether they
+// all read the same text), and for the command line with the languages of the true text (eng,
+// rus or both).
 //
 //   bench_text_screens [folder] [--engines 1,2,8] [--dump folder]
 //
@@ -11,6 +12,7 @@
 #include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TesseractReader.h"
+#include "Tarnwick/Platform/tests/Text/RowScores.h"
 #include "Tarnwick/Platform/tests/Text/UiTextScreenshot.h"
 
 #include <QDir>
@@ -77,9 +79,10 @@ QString commandLine(const Screen& screen)
     return QString::fromUtf8(tesseract.readAllStandardOutput());
 }
 
-QString figures(const WordScores& scores, int cyrillic)
+QString figures(const WordScores& scores, int cyrillic, const testing::RowScores& rows)
 {
-    return QString::asprintf("%5.3f %5.3f %5.3f %4d", scores.precision, scores.recall, scores.f1, cyrillic);
+    return QString::asprintf("%5.3f %5.3f %5.3f %4d %3d/%-3d %3d %3s", scores.precision, scores.recall, scores.f1,
+                             cyrillic, rows.whole, rows.rows, rows.exact, rows.inOrder ? "yes" : "no");
 }
 
 } // namespace
@@ -124,9 +127,12 @@ int main(int argc, char** argv)
         readers.push_back(std::make_unique<TesseractReader>(count));
         readText(*readers.back(), screens.front().image);  // loads the engines
     }
-    std::printf("%-20s %5s | %-26s %6s %-8s | %-26s\n", "", "", "ours", "", "", "command line");
-    std::printf("%-20s %5s | %5s %5s %5s %4s %6s %-8s | %5s %5s %5s %4s\n", "screen", "words", "P", "R", "F1", "cyr",
-                "s", "engines", "P", "R", "F1", "cyr");
+    std::printf("%-26s %5s | %-42s %6s %-8s | %-42s\n", "", "", "ours", "", "", "command line");
+    std::printf("%-26s %5s | %5s %5s %5s %4s %7s %3s %3s %6s %-8s | %5s %5s %5s %4s %7s %3s %3s\n", "screen", "words",
+                "P", "R", "F1", "cyr", "rows", "ex", "ord", "s", "engines", "P", "R", "F1", "cyr", "rows", "ex", "ord");
+    int rows = 0;
+    int whole = 0;
+    int ordered = 0;
     for (const Screen& screen : screens) {
         const QStringList expected = testing::comparableWords(screen.truth);
         const bool latinOnly = cyrillicLetters(screen.truth) == 0;
@@ -146,10 +152,15 @@ int main(int argc, char** argv)
         }
         const QString theirs = commandLine(screen);
         const QString& ours = texts.front();
-        std::printf("%-20s %5lld | %s %6.3f %-8s | %s\n", qPrintable(screen.name), static_cast<long long>(expected.size()),
-                    qPrintable(figures(testing::wordScores(expected, ours), latinOnly ? cyrillicLetters(ours) : 0)),
+        const testing::RowScores ourRows = testing::rowScores(screen.truth, ours);
+        rows += ourRows.rows;
+        whole += ourRows.whole;
+        ordered += ourRows.inOrder;
+        std::printf("%-26s %5lld | %s %6.3f %-8s | %s\n", qPrintable(screen.name), static_cast<long long>(expected.size()),
+                    qPrintable(figures(testing::wordScores(expected, ours), latinOnly ? cyrillicLetters(ours) : 0, ourRows)),
                     seconds, differing.isEmpty() ? "same" : qPrintable(QStringLiteral("differ: ") + differing.join(u',')),
-                    qPrintable(figures(testing::wordScores(expected, theirs), latinOnly ? cyrillicLetters(theirs) : 0)));
+                    qPrintable(figures(testing::wordScores(expected, theirs), latinOnly ? cyrillicLetters(theirs) : 0,
+                                       testing::rowScores(screen.truth, theirs))));
         std::fflush(stdout);
         if (!dump.isEmpty()) {
             for (size_t i = 0; i < texts.size(); ++i) {
@@ -162,8 +173,12 @@ int main(int argc, char** argv)
                 out.write(theirs.toUtf8());
         }
     }
+    std::printf("ours: %d of %d rows whole (%.1f %%), %d of %zu screens in order\n", whole, rows,
+                rows > 0 ? 100.0 * whole / rows : 0.0, ordered, screens.size());
     std::printf("(P, R, F1: word precision, recall and F1 of the first engine count; cyr: Cyrillic letters read on "
-                "a screen without any; s: seconds with the last engine count; engines: counts whose text differs "
-                "from the first's)\n");
+                "a screen without any; rows: rows read whole (as many words, at most %.0f %% of the characters "
+                "differ) of the true rows; ex: of them read letter for letter; ord: the whole rows in their order; "
+                "s: seconds with the last engine count; engines: counts whose text differs from the first's)\n",
+                100 * testing::wholeRowEdits);
     return 0;
 }
