@@ -20,9 +20,12 @@ constexpr double gutterCharacters = 2;
 constexpr int sideRows = 2;
 // ... with at least this many lines of running text on one side.
 constexpr int runningLines = 2;
-// A line of running text holds at least this many words of letters: the sizes, dates and
-// times of a listing's row are its cells, not prose.
+// A line of running text holds at least this many words of letters, ...
 constexpr qsizetype runningWords = 4;
+// ... and they make up at least this share of its words: the sizes, dates and times of a
+// listing's row are its cells, not prose. Its owners, month and name are words of letters,
+// but only half of the row ("2 root root 45056 Dec 15 21:24 bin").
+constexpr double runningShare = 2.0 / 3.0;
 // A column ends where its next line would lie further below its last one than this many
 // typical line heights (a status line under a sidebar is not part of it).
 constexpr double columnBreak = 4;
@@ -32,13 +35,18 @@ double heightOf(const Rect& box)
     return box.maxY() - box.minY();
 }
 
+// A word mostly of letters: "/dev" and "journal.txt" are, "7.8G" and "21:24" are not.
+bool isWordOfLetters(const QString& word)
+{
+    const auto letters = std::count_if(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+    return 2 * letters > word.size();
+}
+
 bool isRunningText(const RecognizedLine& line)
 {
     const QStringList words = line.text.split(u' ', Qt::SkipEmptyParts);
-    return std::count_if(words.begin(), words.end(), [](const QString& word) {
-               return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
-           })
-        >= runningWords;
+    const auto ofLetters = std::count_if(words.begin(), words.end(), isWordOfLetters);
+    return ofLetters >= runningWords && double(ofLetters) >= runningShare * double(words.size());
 }
 
 double median(std::vector<double> values)

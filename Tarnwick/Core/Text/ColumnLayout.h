@@ -17,10 +17,11 @@ QList<QList<RecognizedLine>> visualRows(const QList<RecognizedLine>& lines);
 // The lines with text in blocks, in reading order. A column break is a vertical gutter, a
 // strip at least two characters wide, that runs through several rows with text on both sides,
 // along whose right edge lines start, and beside which stands running text (lines of several
-// words); it ends where the text on one side breaks off for several lines' height. The rows
-// above it come first, then what lies left of it, then what lies right of it, then the rows
-// below, each again split where it has columns. Tables and forms, whose cells hold a word or
-// two, stay together and read row by row; so does everything without columns: one block.
+// words, mostly of letters); it ends where the text on one side breaks off for several lines'
+// height. The rows above it come first, then what lies left of it, then what lies right of
+// it, then the rows below, each again split where it has columns. Tables, forms and listings,
+// whose cells hold a word or two or a number, stay together and read row by row; so does
+// everything without columns: one block.
 QList<QList<RecognizedLine>> blocks(const QList<RecognizedLine>& lines);
 
 } // namespace tarnwick::ColumnLayout

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 using namespace tarnwick;
 
 namespace {
@@ -222,4 +226,43 @@ TEST(TextAssembly, AListingsRowsStayWholeBesideItsWideGap)
               "drwxr-xr-x 3 root root 4096 Sep 22 04:38 bear\n"
               "-rw-r--r-- 1 root root 648 Apr 27 2026 crtn.o\n"
               "drwxr-xr-x 2 root root 4096 Dec 13 23:39 cryptsetup");
+}
+
+TEST(TextAssembly, AListingsRowsStayWholeWhereTheirFirstCellStandsApart)
+{
+    // Terminal listings whose first cell the reader hands on apart from the rest of its row
+    // (a gap of three cells after it) in three rows on end: the rest holds several words of
+    // letters (owners, month, name, a command's arguments), but as many numbers beside them.
+    struct Listing {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> rows;
+    };
+    const Listing listings[] = {
+        {"ls -l",
+         {{"drwxr-xr-x", "2 root root 45056 Dec 15 21:24 bin"},
+          {"drwxr-xr-x", "2 root root 4096 Dec 15 21:19 etc"},
+          {"drwxr-xr-x", "2 root root 4096 May 9 2025 games"}}},
+        {"ls -la",
+         {{"-rw-r--r--", "1 anna anna 142 Feb 2 17:40 .gitignore"},
+          {"lrwxrwxrwx", "1 anna anna 11 Feb 19 10:03 latest -> journal.txt"},
+          {"-rwxr-xr-x", "1 anna anna 913 Mar 1 14:22 publish.sh"}}},
+        {"ps",
+         {{"anna", "1520 2.3 1.9 312480 Sl firefox --new-window about:blank"},
+          {"anna", "2031 12.7 3.2 524288 Rl chromium --type=renderer --lang=en"},
+          {"root", "2377 0.0 0.0 0 I kworker/3:1 events unbound highpri"}}},
+    };
+    for (const Listing& listing : listings) {
+        SCOPED_TRACE(listing.name);
+        QList<RecognizedLine> lines;
+        QStringList expected;
+        double top = 100;
+        for (const auto& [first, rest] : listing.rows) {
+            const double firstWidth = 6 * double(std::strlen(first));
+            lines.append(at(first, 0, top, firstWidth, 13));
+            lines.append(at(rest, firstWidth + 18, top, 6 * double(std::strlen(rest)), 13));
+            expected.append(QString::fromUtf8(first) + u' ' + QString::fromUtf8(rest));
+            top += 17;
+        }
+        EXPECT_EQ(utf8(TextAssembly::join(lines, true)), utf8(expected.join(u'\n')));
+    }
 }
