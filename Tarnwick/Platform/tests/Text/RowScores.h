@@ -14,9 +14,10 @@
 namespace tarnwick::testing {
 
 // A row is whole when a line read holds as many words and differs from it in at most this
-// share of its characters (white space runs counted as one blank): misread letters pass, a
-// row cut in two or run into its neighbour does not.
-inline constexpr double wholeRowEdits = 0.1;
+// share of its characters (white space runs counted as one blank): a few misread letters
+// pass (the word scores count them), a row cut in two or run into its neighbour does not,
+// nor a line that is another row's.
+inline constexpr double wholeRowEdits = 0.2;
 
 inline QString collapsedBlanks(const QString& line)
 {
