@@ -1,6 +1,7 @@
 #include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TesseractReader.h"
+#include "Tarnwick/Platform/tests/Text/RowScores.h"
 #include "Tarnwick/Platform/tests/Text/UiTextScreenshot.h"
 
 #include <QFile>
@@ -184,4 +185,40 @@ TEST_F(RealScreenTest, WordsOfARussianTerminalAreReadInTheirOwnScript)
             missing.removeOne(word);
         EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread: " << qPrintable(text);
     }
+}
+
+TEST_F(RealScreenTest, TerminalTablesAreReadRowByRowInOrder)
+{
+    // xterm showing ls -l, ls -la, df -h and ps tables (fixtures/table-*), in DejaVu Sans Mono
+    // at several sizes and in xterm's bitmap font, light and dark. A row whose first cell
+    // stands three cells apart from the rest (a one-digit link count) came out in two, the
+    // permissions of the rows on end ahead of them. Each row is read whole on a line of its
+    // own (RowScores), in order; one a screen may come apart by misread letters (the command
+    // line's "/usr" read as "Aur"), no more, and of all the rows at least 95 %.
+    const char* const tables[] = {
+        "table-ls-usr-dejavu-light", "table-ls-usr-dejavu-dark", "table-ls-usr-dejavu10-light",
+        "table-ls-usr-dejavu13-dark", "table-ls-usr-fixed-light", "table-ls-usr-fixed-dark",
+        "table-ls-la-dejavu-light", "table-ls-la-dejavu-dark", "table-ls-la-fixed-light",
+        "table-ls-la-fixed-dark", "table-df-dejavu-light", "table-df-dejavu-dark",
+        "table-df-fixed-light", "table-df-fixed-dark", "table-ps-dejavu-light",
+        "table-ps-dejavu-dark", "table-ps-fixed-light", "table-ps-fixed-dark",
+    };
+    int rows = 0;
+    int whole = 0;
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        const QString name = QString::fromLatin1(table);
+        const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + name + QStringLiteral(".png"));
+        const QString truth = fixture(name + QStringLiteral(".txt"));
+        ASSERT_FALSE(image.isNull());
+        ASSERT_FALSE(truth.isEmpty());
+        const QString text = read(*readers[1], image);
+        const RowScores scores = rowScores(truth, text);
+        EXPECT_LE(scores.rows - scores.whole, 1) << "apart:\n" << qPrintable(scores.apart.join(u'\n'))
+                                                 << "\nread:\n" << qPrintable(text);
+        EXPECT_TRUE(scores.inOrder) << qPrintable(text);
+        rows += scores.rows;
+        whole += scores.whole;
+    }
+    EXPECT_GE(whole, 0.95 * rows) << whole << " of " << rows << " rows whole";
 }
