@@ -2,6 +2,7 @@
 
 #include "AwaitTask.h"
 #include "PrivateDisplay.h"
+#include "PatternWidget.h"
 #include "ScreenPattern.h"
 #include "X11TestWindows.h"
 #include "KestrinKit/KestrinDiagnostics/Log.h"
@@ -594,19 +595,6 @@ TEST(LiveScreenCapturerWindows, ACoveredWindowIsCapturedWholeThroughComposite)
         }
     }
 }
-
-namespace {
-
-// A top-level window showing the pattern, painted by Qt whenever asked.
-class PatternWidget : public QWidget {
-public:
-    PatternWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, patternImage(size())); }
-};
-
-} // namespace
 
 TEST(LiveScreenCapturerWindows, AWindowPartlyCoveredOnTheDesktopComesWholeWithItsFrame)
 {

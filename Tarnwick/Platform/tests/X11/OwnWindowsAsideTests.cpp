@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/X11/OwnWindowsAside.h"
 
 #include "AwaitTask.h"
+#include "PatternWidget.h"
 #include "ScreenPattern.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/PanelsAside.h"
@@ -24,15 +25,6 @@ using brackwen::testing::runUntil;
 namespace {
 
 constexpr QRgb magenta = 0xffff00ff;
-
-// A page that its own client repaints when it is uncovered, as applications do.
-class PatternWidget : public QWidget {
-public:
-    PatternWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, patternImage(size())); }
-};
 
 class SolidView : public QWidget {
 protected:
