@@ -490,11 +490,14 @@ void settle(const QImage& ink, Lines& lines)
     }
     for (size_t l = 0; l < lines.size(); ++l) {
         std::vector<EngineLines::Word> settled;
+        // The cell of the last piece's last character, while that piece stands on the grid.
+        std::optional<int> lastColumn;
         for (size_t w = 0; w < lines[l].size(); ++w) {
             const std::vector<Cell>& wordCells = cells[l][w];
             const EngineLines::Word& word = lines[l][w];
             if (wordCells.empty()) {
                 settled.push_back(word);
+                lastColumn.reset();
                 continue;
             }
             // Sure now, so that no second reading of the word alone undoes the page's verdict.
@@ -509,9 +512,17 @@ void settle(const QImage& ink, Lines& lines)
                 }
                 return to > from + 1;
             };
+            // No blank cell between a sign and the word beside it is no blank either: the engine
+            // parted them ("- rw-r--r--" at the picture's edge). Only beside a sign, as a word
+            // misread into more characters than its cells may seem to reach the next cell.
+            const bool continues = lastColumn && wordCells.front().column == *lastColumn + 1
+                && word.box.left() - settled.back().box.right() - 1 < grid.step
+                && (!settled.back().text.back().isLetterOrNumber() || !wordCells.front().text.front().isLetterOrNumber());
             for (size_t c = 0; c < wordCells.size(); ++c) {
                 const Cell& cell = wordCells[c];
-                if (c == 0 || blankBetween(wordCells[c - 1].column, cell.column))
+                if (c == 0 && continues)
+                    settled.back().confidence = std::min(settled.back().confidence, sure ? 100 : word.confidence);
+                else if (c == 0 || blankBetween(wordCells[c - 1].column, cell.column))
                     settled.push_back({{}, {}, sure ? 100 : word.confidence, {}, word.baseline});
                 EngineLines::Word& piece = settled.back();
                 piece.text += cell.text;
@@ -519,6 +530,7 @@ void settle(const QImage& ink, Lines& lines)
                 for (const EngineLines::Symbol& symbol : cell.symbols)
                     piece.box |= QRect(symbol.box.left(), word.box.top(), symbol.box.width(), word.box.height());
             }
+            lastColumn = wordCells.back().column;
         }
         lines[l] = std::move(settled);
     }

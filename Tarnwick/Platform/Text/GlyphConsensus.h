@@ -26,7 +26,8 @@ Grid gridOf(const std::vector<std::vector<EngineLines::Word>>& lines);
 // The lines' words (boxes, characters and baselines in pixels of the ink image, dark on
 // white) with the characters of every group of alike glyphs settled as above. The words
 // that a group changed, or whose every character its group agreed with, are marked sure
-// (confidence 100). A word that holds a blank cell is split there.
+// (confidence 100). A word that holds a blank cell is split there; a word that follows the
+// one before it in the next cell, with no blank cell between, is joined to it.
 // Nothing changes where the characters stand on no grid.
 void settle(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines);
 

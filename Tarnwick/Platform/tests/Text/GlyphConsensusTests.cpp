@@ -179,3 +179,34 @@ TEST(GlyphConsensus, ALetterAmongLettersKeepsToItsWordsScriptAndStaysALetter)
         EXPECT_EQ(consensusTexts(page.lines).join(u' ').toStdString(), test.settled);
     }
 }
+
+// The engine now and then parts a sign from its word, though no blank cell stands between
+// them (the dash of a mode at the picture's left edge): they are one word again.
+TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
+{
+    auto listing = usrListing;
+    listing.push_back({{QStringLiteral("-rw-r--r--"), {}}, {QStringLiteral("1"), {}}, {QStringLiteral("root"), {}},
+                       {QStringLiteral("README"), {}}});
+    ConsensusPage page = consensusPage(listing);
+    std::vector<EngineLines::Word>& words = page.lines.back();
+    EngineLines::Word dash = words.front();
+    EngineLines::Word rest = dash;
+    dash.text = dash.symbols.front().text;
+    dash.symbols.resize(1);
+    dash.box = dash.symbols.front().box;
+    rest.text.remove(0, 1);
+    rest.symbols.erase(rest.symbols.begin());
+    rest.box = QRect();
+    for (const EngineLines::Symbol& symbol : rest.symbols)
+        rest.box |= symbol.box;
+    words.front() = rest;
+    words.insert(words.begin(), dash);
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    QStringList last;
+    for (const EngineLines::Word& word : page.lines.back())
+        last.append(word.text);
+    EXPECT_EQ(last, QStringList({"-rw-r--r--", "1", "root", "README"}));
+    EXPECT_EQ(page.lines.back().front().symbols.size(), 10u);
+}
