@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/Text/EngineLines.h"
+#include "Tarnwick/Platform/Text/FileModes.h"
 #include "Tarnwick/Platform/Text/GlyphConsensus.h"
 #include "Tarnwick/Platform/Text/InlineOpenMP.h"
 #include "Tarnwick/Platform/Text/LanguageEngines.h"
@@ -653,7 +654,8 @@ private:
         const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
         // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), and its
-        // characters settled by its glyphs (GlyphConsensus).
+        // characters settled by its glyphs (GlyphConsensus). Listings' file modes are mended in
+        // any band: the last rows of a listing may stand in a band too short to look even.
         const bool even = TextPage::evenLines(ink, band);
         api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
@@ -676,6 +678,7 @@ private:
         api.Clear();
         if (even)
             GlyphConsensus::settle(ink, words);
+        FileModes::mend(words);
         ReadLines lines = collectLines(words, band, read.scale, ink.size());
         settleOwnScripts(job, ink, lines);
         if (std::optional<ReadLines> all = job.bandRead(index, std::move(lines))) {

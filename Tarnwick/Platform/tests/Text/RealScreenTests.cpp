@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -221,4 +222,32 @@ TEST_F(RealScreenTest, TerminalTablesAreReadRowByRowInOrder)
         whole += scores.whole;
     }
     EXPECT_GE(whole, 0.95 * rows) << whole << " of " << rows << " rows whole";
+}
+
+TEST_F(RealScreenTest, TheFileModesOfListingsAreReadAsWritten)
+{
+    // The engine read w as u in every mode of the bitmap font's listings ("druxr-xr-x",
+    // "lruxruxrux"), and r as t in a DejaVu listing's; the modes are read as written.
+    static const QRegularExpression mode(QStringLiteral("^[-dl][-rwxst]{9}$"));
+    const char* const listings[] = {
+        "table-ls-usr-dejavu-light", "table-ls-usr-dejavu13-dark", "table-ls-usr-fixed-light",
+        "table-ls-usr-fixed-dark",   "table-ls-la-dejavu-dark",    "table-ls-la-fixed-light",
+        "table-ls-la-fixed-dark",    "terminal-listing",
+    };
+    for (const char* listing : listings) {
+        SCOPED_TRACE(listing);
+        const QString name = QString::fromLatin1(listing);
+        const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + name + QStringLiteral(".png"));
+        ASSERT_FALSE(image.isNull());
+        QStringList missing;
+        for (const QString& word : fixture(name + QStringLiteral(".txt")).split(QRegularExpression(QStringLiteral("\\s+")))) {
+            if (mode.match(word).hasMatch())
+                missing.append(word);
+        }
+        ASSERT_FALSE(missing.isEmpty());
+        const QString text = read(*readers[1], image);
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
+            missing.removeOne(word);
+        EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
+    }
 }
