@@ -2,6 +2,7 @@
 // tray (trayer): its hot keys pressed and its tray icon clicked with xdotool, its results
 // read from the history folder, the clipboard (xclip) and the save folder.
 #include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
+#include "Tarnwick/Platform/tests/Text/RowScores.h"
 
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateDesktop.h"
@@ -707,14 +708,35 @@ protected:
              QStringLiteral("-fs"), QStringLiteral("24"), QStringLiteral("-geometry"), QStringLiteral("30x3+0+60"),
              QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
              QStringLiteral("stty -echo; printf '\\033[?25l%1'; sleep 1000").arg(text)});
+        EXPECT_TRUE(drawnWhole(terminalLine)) << "the terminal's line";
+        return terminal;
+    }
+
+    // Whether the area shows dark text that two looks in a row find as much of, before long.
+    bool drawnWhole(const QRect& area)
+    {
         const brackwen::testing::X11Client x(desktop.name());
         int before = -1;
-        // Drawn whole once two looks in a row find as much text.
-        EXPECT_TRUE(waitUntil([&] {
-            const int dark = darkPixels(x.image(terminalLine));
+        return waitUntil([&] {
+            const int dark = darkPixels(x.image(area));
             return std::exchange(before, dark) == dark && dark > 0;
-        })) << "the terminal's line";
-        return terminal;
+        });
+    }
+
+    // Where the terminal's window shows its text, once it is on screen.
+    std::optional<QRect> terminalWindow()
+    {
+        const brackwen::testing::X11Client x(desktop.name());
+        std::optional<QRect> area;
+        waitUntil([&] {
+            QByteArray ids;
+            if (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                         QStringLiteral("xterm")}, &ids) != 0)
+                return false;
+            area = x.rootGeometry(xcb_window_t(ids.trimmed().split('\n').first().toUInt()));
+            return area.has_value();
+        });
+        return area;
     }
 
     QString clipboardText()
@@ -725,13 +747,16 @@ protected:
     }
 
     // A text capture of the area where terminalShowing() writes.
-    void captureTextOfTheTerminal(QProcess& app)
+    void captureTextOfTheTerminal(QProcess& app) { captureText(app, terminalLine); }
+
+    // A text capture of the area: the Capture Text hot key, then a drag across the area.
+    void captureText(QProcess& app, const QRect& area)
     {
         ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")}), 0);
         const qsizetype overlays = overlaysShown();
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+2")}), 0);
         ASSERT_TRUE(overlayUp(overlays)) << app.readAllStandardError().toStdString();
-        drag(terminalLine.topLeft(), terminalLine.bottomRight());
+        drag(area.topLeft(), area.bottomRight());
     }
 
     void writeDefaults(const QJsonObject& values)
@@ -818,6 +843,66 @@ TEST_F(FeaturePluginsOnDesktop, ATextCaptureReadsInTheTextReaderProcess)
     EXPECT_TRUE(mapsOneOf(readerMapped, QStringLiteral("libtesseract")));
     EXPECT_FALSE(mapsOneOf(readerMapped, QStringLiteral("libavformat")));
     EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
+    terminal->kill();
+    terminal->waitForFinished();
+}
+
+// Capture Text over a terminal showing ls -l of a folder like /usr (in DejaVu Sans Mono 10,
+// where its rows with a one-digit link count came apart, their permissions on lines of their
+// own ahead of them): the clipboard holds every row whole, on a line of its own, in order.
+TEST_F(FeaturePluginsOnDesktop, ATextCaptureOfATerminalListingKeepsItsRowsWholeAndInOrder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Folders with 2 to 136 links, a file; fixed times, so that ls -l shows what it showed here.
+    const struct {
+        const char* name;
+        int folders;  // inside it; -1: a file
+        const char* time;
+    } entries[] = {
+        {"bin", 0, "2025-12-15 21:24"}, {"etc", 0, "2025-12-15 21:19"}, {"games", 0, "2025-05-09 08:00"},
+        {"include", 93, "2025-12-15 21:24"}, {"lib", 64, "2025-12-15 21:24"}, {"local", 9, "2025-10-15 21:36"},
+        {"sbin", 0, "2025-12-15 21:23"}, {"share", 134, "2025-12-15 21:24"}, {"src", 2, "2025-06-06 12:00"},
+        {"README", -1, "2025-03-05 10:41"},
+    };
+    const QDir root(folder.path());
+    for (const auto& entry : entries) {
+        const QString path = root.filePath(QString::fromLatin1(entry.name));
+        if (entry.folders < 0) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1843, 'x'));
+        } else {
+            ASSERT_TRUE(root.mkdir(QString::fromLatin1(entry.name)));
+            for (int i = 0; i < entry.folders; ++i)
+                ASSERT_TRUE(QDir(path).mkdir(QString::number(i)));
+        }
+        ASSERT_EQ(desktop.run(QStringLiteral("touch"), {QStringLiteral("-d"), QString::fromLatin1(entry.time) + QStringLiteral(" UTC"), path}), 0);
+    }
+    const QString listing = QStringLiteral("cd '%1' && LC_ALL=C TZ=UTC ls -l").arg(folder.path());
+    QByteArray shown;
+    ASSERT_EQ(desktop.run(QStringLiteral("sh"), {QStringLiteral("-c"), listing}, &shown), 0);
+    const QString truth = QStringLiteral("$ ls -l\n") + QString::fromUtf8(shown);
+
+    const auto terminal = desktop.start(
+        QStringLiteral("xterm"),
+        {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+         QStringLiteral("-fs"), QStringLiteral("10"), QStringLiteral("-geometry"), QStringLiteral("64x13+0+60"),
+         QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("stty -echo; printf '\\033[?25l$ ls -l\\n'; %1; exec sleep 1000").arg(listing)});
+    const std::optional<QRect> window = terminalWindow();
+    ASSERT_TRUE(window) << "no terminal came up";
+    ASSERT_TRUE(drawnWhole(*window)) << "the listing did not show";
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    captureText(app, window->adjusted(1, 1, -1, -1));
+
+    ASSERT_TRUE(waitUntil([&] { return !clipboardText().isEmpty(); }, 30000)) << logText().toStdString();
+    const QString text = clipboardText();
+    const tarnwick::testing::RowScores rows = tarnwick::testing::rowScores(truth, text);
+    EXPECT_EQ(rows.whole, rows.rows) << "apart:\n" << rows.apart.join(u'\n').toStdString() << "\nread:\n"
+                                     << text.toStdString();
+    EXPECT_TRUE(rows.inOrder) << text.toStdString();
     terminal->kill();
     terminal->waitForFinished();
 }
