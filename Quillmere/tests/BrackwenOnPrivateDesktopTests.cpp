@@ -854,15 +854,16 @@ TEST_F(FeaturePluginsOnDesktop, ATextCaptureOfATerminalListingKeepsItsRowsWholeA
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    // Folders with 2 to 136 links, a file; fixed times, so that ls -l shows what it showed here.
+    // Folders with 2 to 136 links, a file; set times, so that ls -l shows what it showed here:
+    // yesterday's with their hour (the rows that came apart), older ones with their year.
     const struct {
         const char* name;
         int folders;  // inside it; -1: a file
         const char* time;
     } entries[] = {
-        {"bin", 0, "2025-12-15 21:24"}, {"etc", 0, "2025-12-15 21:19"}, {"games", 0, "2025-05-09 08:00"},
-        {"include", 93, "2025-12-15 21:24"}, {"lib", 64, "2025-12-15 21:24"}, {"local", 9, "2025-10-15 21:36"},
-        {"sbin", 0, "2025-12-15 21:23"}, {"share", 134, "2025-12-15 21:24"}, {"src", 2, "2025-06-06 12:00"},
+        {"bin", 0, "yesterday 21:24"}, {"etc", 0, "yesterday 21:19"}, {"games", 0, "2025-05-09 08:00"},
+        {"include", 93, "yesterday 21:24"}, {"lib", 64, "yesterday 21:24"}, {"local", 9, "2025-10-15 21:36"},
+        {"sbin", 0, "yesterday 21:23"}, {"share", 134, "yesterday 21:24"}, {"src", 2, "2025-06-06 12:00"},
         {"README", -1, "2025-03-05 10:41"},
     };
     const QDir root(folder.path());
@@ -877,7 +878,7 @@ TEST_F(FeaturePluginsOnDesktop, ATextCaptureOfATerminalListingKeepsItsRowsWholeA
             for (int i = 0; i < entry.folders; ++i)
                 ASSERT_TRUE(QDir(path).mkdir(QString::number(i)));
         }
-        ASSERT_EQ(desktop.run(QStringLiteral("touch"), {QStringLiteral("-d"), QString::fromLatin1(entry.time) + QStringLiteral(" UTC"), path}), 0);
+        ASSERT_EQ(desktop.run(QStringLiteral("touch"), {QStringLiteral("-d"), QString::fromLatin1(entry.time), path}), 0);
     }
     const QString listing = QStringLiteral("cd '%1' && LC_ALL=C TZ=UTC ls -l").arg(folder.path());
     QByteArray shown;
