@@ -621,6 +621,64 @@ TEST_F(BrackwenOnPrivateDesktop, AWindowPickedOnTheOverlayIsCapturedActiveWithIt
     EXPECT_GT(darkPixelsIn(picture.copy(client->translated(-frame->topLeft()))), 1000) << "the terminal's text";
 }
 
+// A window captured with its shadow is larger than the window: pinned after a capture at the
+// screen's right edge, it opens inside the screen all the same, flush with that edge.
+TEST_F(BrackwenOnPrivateDesktop, PinLastCaptureOfAWindowAtTheRightEdgeOpensInsideTheScreen)
+{
+    QDir().mkpath(QFileInfo(defaultsFile()).path());
+    QFile defaults(defaultsFile());
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write(R"({"hotkey.pinLast": "Alt+Shift+P", "screenshotSettings": {"afterCapture": "showThumbnail"}})");
+    defaults.close();
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    // Its frame 8 pixels short of the right edge, as in the report: the shadow reaches past it.
+    apps.push_back(desktop.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Edge"),
+                                                           QStringLiteral("-geometry"), QStringLiteral("60x10-8+300")}));
+    QByteArray found;
+    ASSERT_TRUE(waitUntil([&] {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Edge$")},
+                       &found)
+            == 0;
+    }));
+    brackwen::testing::X11Client x(desktop.name());
+    std::optional<QRect> frame;
+    ASSERT_TRUE(waitUntil([&] {
+        frame = frameOf(x, xcb_window_t(found.trimmed().toUInt()));
+        return frame && frame->right() > screenSize.width() - 20;
+    })) << "the terminal at the right edge";
+
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(frame->center().x()),
+                       QString::number(frame->center().y()), QStringLiteral("key"), QStringLiteral("alt+shift+5")}),
+              0);
+    ASSERT_TRUE(overlayUp());
+    ASSERT_EQ(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
+    const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
+    QSize picture;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList files = filesUnder(history);
+        const auto png = std::find_if(files.begin(), files.end(),
+                                      [](const QString& file) { return file.endsWith(QStringLiteral("/capture.png")); });
+        picture = png == files.end() ? QSize() : QImage(*png).size();
+        return picture.isValid();
+    })) << logText().toStdString();
+    ASSERT_GT(picture.width(), frame->width()) << "the window with its shadow";
+
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+p")}), 0);
+    std::optional<QRect> pin;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QRect& rect : windowRects()) {
+            if (rect.size() == picture)
+                pin = rect;
+        }
+        return pin.has_value();
+    })) << "no pin; " << ourWindows() << logText().toStdString();
+    EXPECT_TRUE(QRect(QPoint(), screenSize).contains(*pin))
+        << "pin at " << pin->x() << "," << pin->y() << " " << pin->width() << "x" << pin->height();
+    EXPECT_EQ(pin->right(), screenSize.width() - 1) << "moved in no further than the edge";
+}
+
 TEST(Brackwen, HelpAndVersionAnswerWithoutADisplay)
 {
     QProcess process;

@@ -21,9 +21,11 @@ namespace tarnwick {
 
 namespace {
 
-QRect visibleFrameUnderMouse()
+QRect visibleFrameAt(std::optional<QPoint> point)
 {
-    const QScreen* screen = kestrin::ScreenLookup::underMouse();
+    const QScreen* screen = point ? QGuiApplication::screenAt(*point) : nullptr;
+    if (!screen)
+        screen = kestrin::ScreenLookup::underMouse();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
@@ -41,7 +43,7 @@ PinController::PinController(CaptureLibrary& library, SettingsStore& settings, P
     if (!m_services.pictures)
         m_services.pictures = std::make_shared<LibraryPinPictures>(library);
     if (!m_services.visibleFrame)
-        m_services.visibleFrame = &visibleFrameUnderMouse;
+        m_services.visibleFrame = &visibleFrameAt;
 }
 
 PinController::~PinController()
@@ -163,7 +165,9 @@ QRect PinController::frame(const CaptureItem& item, const QImage& image)
         const GlobalRect& r = *item.sourceRect;
         source = QRectF(r.minX() + origin.x(), r.minY() + origin.y(), r.width(), r.height());
     }
-    return PinFrames::first(size, source, m_services.visibleFrame()).toRect();
+    // The screen the capture was taken on, which need not be the one under the mouse.
+    const std::optional<QPoint> at = source ? std::optional(source->center().toPoint()) : std::nullopt;
+    return PinFrames::first(size, source, m_services.visibleFrame(at)).toRect();
 }
 
 bool PinController::canEdit(const CaptureItem& item) const

@@ -38,8 +38,9 @@ struct PinServices {
     std::function<QCoro::Task<std::optional<QString>>(QString name, QString folder)> chooseSaveLocation;
     // Shows a toast (title, detail, symbol); the desktop's toast when empty.
     std::function<void(const QString&, const QString&, const QString&)> toast;
-    // The visible frame of the screen under the mouse (Qt's screen coordinates).
-    std::function<QRect()> visibleFrame;
+    // The visible frame (Qt's screen coordinates) of the screen holding the point; of the
+    // screen under the mouse without a point or where no screen holds it.
+    std::function<QRect(std::optional<QPoint>)> visibleFrame;
 };
 
 // Owns the pinned screenshots: opens a pin for a capture (a capture pinned again replaces

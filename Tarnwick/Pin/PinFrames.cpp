@@ -24,8 +24,7 @@ QRectF down(const CocoaRect& r)
 
 QRectF first(QSizeF size, const std::optional<QRectF>& source, const QRectF& visible)
 {
-    const bool fits = size.width() <= visible.width() && size.height() <= visible.height();
-    const std::optional<CocoaRect> over = source && fits ? std::optional(up(*source)) : std::nullopt;
+    const std::optional<CocoaRect> over = source ? std::optional(up(*source)) : std::nullopt;
     const QRectF frame = down(PinGeometry::frame(Size{size.width(), size.height()}, over, up(visible)));
     return centred(frame, clamped(frame.size()));
 }

@@ -13,9 +13,10 @@ inline constexpr double maxWindowSide = 32767;
 inline constexpr double minSide = 40;
 inline constexpr double maxZoomWidth = 8000;
 
-// The first frame of a picture of `size` points: over its source (same centre) when there is
-// one and the picture fits the visible frame, else centred in the visible frame, shrunk to
-// at most 60 % of it. A tall scrolling capture thus never opens taller than the screen.
+// The first frame of a picture of `size` points, inside the visible frame: over its source
+// (same centre, moved in where it would reach past an edge) when there is one and the
+// picture fits the visible frame, else centred in the visible frame, shrunk to at most 60 %
+// of it. A tall scrolling capture thus never opens taller than the screen.
 QRectF first(QSizeF size, const std::optional<QRectF>& source, const QRectF& visible);
 
 // The remembered frame's left edge, top edge and width, with the picture's proportions.

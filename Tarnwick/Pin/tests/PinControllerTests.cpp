@@ -44,6 +44,35 @@ TEST_F(PinTest, APictureOfScaleTwoIsShownInPointsAndOneOfHalfAtItsPixels)
     EXPECT_EQ(other->baseSize(), QSizeF(120, 90));
 }
 
+// Two screens side by side, the mouse on the right one. A picture 100 points larger than its
+// source each way (a window with its shadow) opens inside the screen the capture was taken
+// on, moved in from the edges it would reach past.
+TEST_F(PinTest, APinOpensInsideTheScreenOfItsSource)
+{
+    screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+    struct Case {
+        const char* where;
+        std::optional<QRect> source;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"at the right edge of the left screen", QRect(980, 200, 300, 200), QRect(880, 150, 400, 300)},
+        {"in the bottom-right corner of the right screen", QRect(2900, 880, 300, 200), QRect(2800, 780, 400, 300)},
+        {"in the top-left corner of the left screen", QRect(0, 0, 300, 200), QRect(0, 0, 400, 300)},
+        {"without a source: centred on the screen under the mouse", std::nullopt, QRect(2040, 390, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        CaptureItem item = storedAt(300, 200);
+        if (c.source)
+            item.sourceRect = GlobalRect{double(c.source->x()), double(c.source->y()), 300, 200};
+        else
+            item.sourceRect.reset();
+        const QRect frame = controller.frame(item, picture(400, 300));
+        EXPECT_EQ(frame, c.expected) << c.where << ": got " << frame.x() << ", " << frame.y() << ", " << frame.width()
+                                     << " x " << frame.height();
+    }
+}
+
 TEST_F(PinTest, PinningAgainReplacesThePinAndKeepsItsLeftTopAndWidth)
 {
     const CaptureItem item = storedAt(400, 300);

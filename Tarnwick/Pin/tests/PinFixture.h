@@ -56,7 +56,13 @@ protected:
         s.toast = [this](const QString& title, const QString& detail, const QString& symbol) {
             toasts.push_back({title, detail, symbol});
         };
-        s.visibleFrame = [] { return QRect(0, 0, 1280, 800); };
+        s.visibleFrame = [this](std::optional<QPoint> at) {
+            for (const QRect& screen : screens) {
+                if (at && screen.contains(*at))
+                    return screen;
+            }
+            return screens.back();
+        };
         s.chooseSaveLocation = [this](QString name, QString folder) -> QCoro::Task<std::optional<QString>> {
             suggested = {name, folder};
             co_return std::optional<QString>(saveTo);
@@ -99,6 +105,8 @@ protected:
     };
 
     std::shared_ptr<QueuedPictures> pictures = std::make_shared<QueuedPictures>();
+    // The visible frames of the screens in Qt's coordinates; the mouse is on the last one.
+    std::vector<QRect> screens{QRect(0, 0, 1280, 800)};
     std::vector<ShownToast> toasts;
     std::vector<Reading> readings;
     QPromise<ReaderAnswer<QList<RecognizedLine>>> lineAnswers;

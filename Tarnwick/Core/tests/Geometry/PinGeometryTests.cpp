@@ -43,12 +43,52 @@ TEST(PinGeometry, FirstFrame)
         {"no width: centred without scaling", {0, 2000}, std::nullopt, screen, CocoaRect(720, -550, 0, 2000)},
         {"covers a source of its size exactly", {200, 100}, CocoaRect(10, 20, 200, 100), screen,
          CocoaRect(10, 20, 200, 100)},
-        {"shares the source's centre, never scaled", {3000, 50}, CocoaRect(0, 0, 100, 100), screen,
-         CocoaRect(-1450, 25, 3000, 50)},
+        {"wider than the visible frame: centred there and shrunk, though it has a source", {3000, 50},
+         CocoaRect(0, 0, 100, 100), screen, CocoaRect(288, 442.8, 864, 14.4)},
+        {"larger than the visible frame: centred there and shrunk, though it has a source", {2000, 1200},
+         CocoaRect(1240, 800, 200, 100), screen, CocoaRect(288, 190.8, 864, 518.4)},
+        {"the visible frame's own size fills it", {1440, 900}, CocoaRect(1000, 500, 400, 300), screen,
+         CocoaRect(0, 0, 1440, 900)},
     };
     for (const Case& c : cases) {
         const CocoaRect frame = PinGeometry::frame(c.image, c.source, c.visible);
         EXPECT_TRUE(near(frame, c.expected)) << c.what << ": got " << text(frame);
+    }
+}
+
+// A picture larger than its source (a window captured with its shadow, 50 points around it
+// here) over a source that touches an edge or a corner of the screen is moved in just as far
+// as it takes to stay on the screen; y grows upward, so the top edge is maxY.
+TEST(PinGeometry, APictureOverItsSourceStaysInsideTheVisibleFrame)
+{
+    struct Case {
+        const char* where;
+        Size image;
+        CocoaRect source;
+        CocoaRect visible;
+        CocoaRect expected;
+    };
+    const CocoaRect screen(0, 0, 1440, 900);
+    const Size shadowed{300, 200};
+    const Case cases[] = {
+        {"inside, clear of the edges", shadowed, CocoaRect(600, 400, 200, 100), screen, CocoaRect(550, 350, 300, 200)},
+        {"at the left edge", shadowed, CocoaRect(0, 400, 200, 100), screen, CocoaRect(0, 350, 300, 200)},
+        {"at the right edge", shadowed, CocoaRect(1240, 400, 200, 100), screen, CocoaRect(1140, 350, 300, 200)},
+        {"at the top edge", shadowed, CocoaRect(600, 800, 200, 100), screen, CocoaRect(550, 700, 300, 200)},
+        {"at the bottom edge", shadowed, CocoaRect(600, 0, 200, 100), screen, CocoaRect(550, 0, 300, 200)},
+        {"in the top-left corner", shadowed, CocoaRect(0, 800, 200, 100), screen, CocoaRect(0, 700, 300, 200)},
+        {"in the top-right corner", shadowed, CocoaRect(1240, 800, 200, 100), screen, CocoaRect(1140, 700, 300, 200)},
+        {"in the bottom-left corner", shadowed, CocoaRect(0, 0, 200, 100), screen, CocoaRect(0, 0, 300, 200)},
+        {"in the bottom-right corner", shadowed, CocoaRect(1240, 0, 200, 100), screen, CocoaRect(1140, 0, 300, 200)},
+        {"partly beyond the right edge", shadowed, CocoaRect(1400, 400, 200, 100), screen, CocoaRect(1140, 350, 300, 200)},
+        {"a window 8 points short of a 1,920 screen's right edge, with its 46-point shadow", {676, 476},
+         CocoaRect(1328, 300, 584, 384), CocoaRect(0, 0, 1920, 1080), CocoaRect(1244, 254, 676, 476)},
+        {"at the right edge of a screen right of the primary one, below a 25-point panel", shadowed,
+         CocoaRect(2240, 25, 200, 100), CocoaRect(1440, 25, 1000, 800), CocoaRect(2140, 25, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        const CocoaRect frame = PinGeometry::frame(c.image, c.source, c.visible);
+        EXPECT_TRUE(near(frame, c.expected)) << c.where << ": got " << text(frame);
     }
 }
 
