@@ -1,5 +1,7 @@
 #include "KestrinKit/KestrinSystem/ExposePaintFilter.h"
 
+#include "KestrinKit/KestrinSystem/X11Session.h"
+
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QWidget>
@@ -23,9 +25,15 @@ bool ExposePaintFilter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Expose) {
         // Only windows of widgets paint on an Expose; a QWindow of its own may paint on Paint alone.
         if (watched->isWindowType() && watched->inherits("QWidgetWindow")) {
-            m_exposed = static_cast<QWindow*>(watched);
+            auto* window = static_cast<QWindow*>(watched);
+            // A window that another client took into one of its own (a tray icon docked in
+            // the tray) is not ours alone: the tray maps it before it shows and clears it to
+            // its own background at will, so every Expose of it must be drawn.
+            const bool embedded = window->flags().testFlag(Qt::BypassWindowManagerHint)
+                && !X11Session::isTopLevel(xcb_window_t(window->winId()));
+            m_exposed = embedded ? nullptr : window;
             m_drawn = QRegion();
-            m_collecting = true;
+            m_collecting = !embedded;
         }
     } else if (event->type() == QEvent::Paint && m_exposed) {
         const QRegion region = static_cast<QPaintEvent*>(event)->region();

@@ -13,8 +13,8 @@ namespace kestrin {
 // flushes the window to the X server once more although nothing changed: for a screen-sized
 // window (the selection overlay, the editor) another 33 MB copied by the server at
 // 3840x2160, on the way to the first picture. A window's Paint is dropped when its widgets
-// drew all of its region since the Expose (and so flushed it). Installed once, on the
-// application.
+// drew all of its region since the Expose (and so flushed it); never for a window that
+// another client embeds, which that client may clear. Installed once, on the application.
 class ExposePaintFilter final : public QObject {
     Q_OBJECT
 

@@ -53,6 +53,15 @@ xcb_window_t X11Session::root()
     return screens.data->root;
 }
 
+bool X11Session::isTopLevel(xcb_window_t window)
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return false;
+    const auto tree = reply(xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr));
+    return tree && tree->parent == tree->root;
+}
+
 xcb_atom_t X11Session::atom(const char* name)
 {
     xcb_connection_t* x = connection();

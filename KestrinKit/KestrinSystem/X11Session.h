@@ -31,6 +31,10 @@ public:
     // The selection a compositing manager owns on the application's screen.
     static xcb_atom_t compositorSelection();
 
+    // Whether the window is a child of the root window: false for one that another client
+    // took into a window of its own (a tray icon), or that a window manager framed.
+    static bool isTopLevel(xcb_window_t window);
+
     static void setCardinal(xcb_window_t window, const char* property, uint32_t value);
     static void removeProperty(xcb_window_t window, const char* property);
     // Adds the states to the _NET_WM_STATE of a window that is not mapped yet, keeping those

@@ -78,6 +78,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        startTray();
+    }
+
+    // A tray (trayer) in a strip at the top right of the screen.
+    void startTray()
+    {
         tray = desktop.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                         QStringLiteral("right"), QStringLiteral("--widthtype"),
                                                         QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
@@ -208,16 +214,16 @@ protected:
         return std::any_of(rects.begin(), rects.end(), [&](const QRect& rect) { return rect.size() == size; });
     }
 
-    // The centre of brackwen's icon in the tray, once it is there.
-    std::optional<QPoint> trayIcon(int milliseconds = 10000)
+    // Where brackwen's icon is in the tray, once it is there.
+    std::optional<QRect> trayIconRect(int milliseconds = 10000)
     {
-        std::optional<QPoint> found;
+        std::optional<QRect> found;
         waitUntil(
             [&] {
                 for (const QRect& rect : windowRects()) {
                     // The icon sits in the tray's strip at the top of the screen.
                     if (rect.width() <= 32 && rect.height() <= 32 && rect.y() < 24) {
-                        found = QPoint(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
+                        found = rect;
                         return true;
                     }
                 }
@@ -225,6 +231,13 @@ protected:
             },
             milliseconds);
         return found;
+    }
+
+    // The centre of brackwen's icon in the tray, once it is there.
+    std::optional<QPoint> trayIcon(int milliseconds = 10000)
+    {
+        const std::optional<QRect> rect = trayIconRect(milliseconds);
+        return rect ? std::optional(QPoint(rect->x() + rect->width() / 2, rect->y() + rect->height() / 2)) : std::nullopt;
     }
 
     void drag(QPoint from, QPoint to) { ASSERT_EQ(brackwen::testing::drag(desktop, from, to), 0); }

@@ -4,6 +4,7 @@
 #include "KestrinKit/KestrinSettingsUI/SegmentedPicker.h"
 #include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
 #include "Quillmere/tests/ShellFakes.h"
+#include "tests/support/X11Client.h"
 #include "Tarnwick/Onboarding/AfterCaptureStep.h"
 #include "Tarnwick/Onboarding/OnboardingWindowController.h"
 
@@ -46,6 +47,24 @@ protected:
     }
 
     static QJsonObject general() { return storedDefaults().value(QStringLiteral("generalSettings")).toObject(); }
+
+    // brackwen's mark in its tray icon as the screen shows it: dark on the tray's light grey,
+    // where an icon window left undrawn shows the bare grey.
+    bool trayIconDrawn()
+    {
+        const brackwen::testing::X11Client x(desktop.name());
+        return waitUntil([&] {
+            const std::optional<QRect> icon = trayIconRect(0);
+            if (!icon)
+                return false;
+            const QImage seen = x.image(*icon);
+            int dark = 0;
+            for (int row = 0; row < seen.height(); ++row)
+                for (int column = 0; column < seen.width(); ++column)
+                    dark += qGray(seen.pixel(column, row)) < 128 ? 1 : 0;
+            return dark >= 12;
+        });
+    }
 };
 
 // Where "Nothing" lies in the tour window on the after-capture step: the same tour laid out
@@ -136,4 +155,23 @@ TEST_F(TourOnPrivateDesktop, AFirstLaunchLeadsThroughTheTourToAFirstScreenshot)
     QProcess& again = start();
     ASSERT_TRUE(launched(again));
     EXPECT_FALSE(waitUntil([&] { return tourWindow().has_value(); }, 2000)) << "the tour came back";
+}
+
+// The tray icon of a first launch, the tour on screen beside it, is drawn at once, whether
+// the tray was there before brackwen or comes after it.
+TEST_F(TourOnPrivateDesktop, AtTheFirstLaunchTheTrayIconIsDrawnInATrayStartedBefore)
+{
+    QProcess& app = start();
+    ASSERT_TRUE(waitUntil([&] { return tourWindow().has_value(); })) << "no welcome window; " << logText().toStdString();
+    EXPECT_TRUE(trayIconDrawn()) << ourWindows() << app.readAllStandardError().toStdString();
+}
+
+TEST_F(TourOnPrivateDesktop, AtTheFirstLaunchTheTrayIconIsDrawnInATrayStartedAfter)
+{
+    tray->terminate();
+    ASSERT_TRUE(tray->waitForFinished(5000));
+    QProcess& app = start();
+    ASSERT_TRUE(waitUntil([&] { return tourWindow().has_value(); })) << "no welcome window; " << logText().toStdString();
+    startTray();
+    EXPECT_TRUE(trayIconDrawn()) << ourWindows() << app.readAllStandardError().toStdString();
 }

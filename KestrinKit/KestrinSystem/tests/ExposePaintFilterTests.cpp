@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSystem/ExposePaintFilter.h"
 
 #include "tests/support/RunUntil.h"
+#include "tests/support/X11Client.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -100,6 +101,11 @@ protected:
 class ExposePaintFilterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ExposePaintFilter::install(*qApp); }
+
+    // A window of our own drawn green, as the server shows it, at a root point.
+    bool showsGreenAt(const QPoint& at) { return x.pixel(at) == QColor(30, 140, 90).rgb(); }
+
+    brackwen::testing::X11Client x;
 };
 
 // The area the rectangles cover, each point counted once.
@@ -142,6 +148,68 @@ TEST_F(ExposePaintFilterTest, AWidgetWindowShownIsDrawnOnce)
     }
     EXPECT_EQ(drawnArea, areaOf(covered)) << "parts drawn more than once";
     EXPECT_TRUE(QRegion(QRect(QPoint(), widget.size())).contains(covered.boundingRect()));
+}
+
+// A tray's socket: a black window of another client's at (300, 300), 200 x 150, into which
+// it takes a window of ours (WM-bypassing, as Qt's tray icon windows are).
+class EmbeddingHost {
+public:
+    EmbeddingHost(const brackwen::testing::X11Client& x, QWidget& guest) : m_x(x), m_window(xcb_generate_id(x.get()))
+    {
+        const uint32_t values[] = {0, 1};
+        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, m_window, x.root(), 300, 300, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        guest.setWindowFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+        guest.setGeometry(0, 0, 200, 150);
+        xcb_reparent_window(x.get(), xcb_window_t(guest.winId()), m_window, 0, 0);
+    }
+    ~EmbeddingHost() { m_x.destroyWindow(m_window); }
+
+    xcb_window_t window() const { return m_window; }
+    static constexpr QPoint inside{400, 375};
+
+private:
+    const brackwen::testing::X11Client& m_x;
+    xcb_window_t m_window;
+};
+
+// The host maps our window while it is hidden itself (a tray docks an icon before it shows
+// the socket): what our widgets drew then went nowhere, and the Expose when the host shows is
+// drawn.
+TEST_F(ExposePaintFilterTest, AnEmbeddedWindowIsDrawnWhenItsHiddenHostShows)
+{
+    Filled widget;
+    EmbeddingHost host(x, widget);
+    // A round trip: our window is in the host before Qt maps it.
+    ASSERT_FALSE(x.isViewable(host.window()));
+    widget.show();
+    ASSERT_TRUE(runUntil([&] { return widget.windowHandle()->isExposed() && widget.paints > 0; }));
+    ASSERT_FALSE(x.isViewable(xcb_window_t(widget.winId()))) << "mapped, not shown";
+
+    xcb_map_window(x.get(), host.window());
+    x.flush();
+    EXPECT_TRUE(runUntil([&] { return showsGreenAt(EmbeddingHost::inside); })) << "left undrawn";
+}
+
+// The host clears our shown window to a background of its own (a tray does so around its
+// icons): the Expose that follows is drawn.
+TEST_F(ExposePaintFilterTest, AnEmbeddedWindowClearedByItsHostIsDrawnAgain)
+{
+    Filled widget;
+    EmbeddingHost host(x, widget);
+    xcb_map_window(x.get(), host.window());
+    ASSERT_TRUE(x.isViewable(host.window()));
+    widget.show();
+    ASSERT_TRUE(runUntil([&] { return widget.windowHandle()->isExposed() && showsGreenAt(EmbeddingHost::inside); }));
+
+    // Black, then cleared with an Expose; our reads come after it on our connection.
+    const auto window = xcb_window_t(widget.winId());
+    const uint32_t black = 0;
+    xcb_change_window_attributes(x.get(), window, XCB_CW_BACK_PIXEL, &black);
+    xcb_clear_area(x.get(), 1, window, 0, 0, 0, 0);
+    x.flush();
+    EXPECT_TRUE(runUntil([&] { return showsGreenAt(EmbeddingHost::inside); })) << "left cleared";
 }
 
 TEST_F(ExposePaintFilterTest, AWindowThatPaintsOnItsOwnStillGetsItsPaintEvents)
