@@ -838,9 +838,9 @@ TEST_F(FeaturePluginsOnDesktop, ALaunchMapsNoLibraryOfTheFeaturePlugins)
     EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
 }
 
-// A few seconds after launch the text reader process reads the recogniser's sample, once:
-// the text model is ready for the first text capture. The application itself maps nothing of
-// the text plugin.
+// A few seconds after launch the text reader process reads the recogniser's sample, once, on
+// a thread at background priority: the text model is ready for the first text capture. The
+// application itself maps nothing of the text plugin.
 TEST_F(FeaturePluginsOnDesktop, TheTextModelIsWarmedUpOnceAtLaunch)
 {
     QProcess& app = start();
@@ -850,6 +850,9 @@ TEST_F(FeaturePluginsOnDesktop, TheTextModelIsWarmedUpOnceAtLaunch)
     EXPECT_EQ(logText().count(ready), 1);
     EXPECT_FALSE(logText().contains(QStringLiteral("getting the text model ready failed"))) << logText().toStdString();
     EXPECT_LT(logText().indexOf(QStringLiteral("[app] Launched ")), logText().indexOf(ready));
+    const QString background = QStringLiteral("[ocr] OCR: the sample is read at nice 19, idle policy");
+    EXPECT_EQ(logText().count(background), 1) << logText().toStdString();
+    EXPECT_LT(logText().indexOf(background), logText().indexOf(ready));
     const std::optional<qint64> reader = textReaderOf(app);
     ASSERT_TRUE(reader) << "the text reader leaves a quiet minute after the sample";
     EXPECT_TRUE(mapsOneOf(mappedFamilies(*reader), QStringLiteral("brackwen-text")))

@@ -162,6 +162,48 @@ CpuSet::Confinement CpuSet::confine(const std::vector<pid_t>& threads) const
     return confinement;
 }
 
+Result<ThreadLevel, std::error_code> ThreadLevel::of(pid_t thread)
+{
+    // -1 is a nice level too: only errno tells a failure.
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+    if (nice == -1 && errno != 0)
+        return lastError();
+    const int policy = sched_getscheduler(thread);
+    if (policy < 0)
+        return lastError();
+    return ThreadLevel{nice, policy & ~SCHED_RESET_ON_FORK};
+}
+
+bool ThreadLevel::isBackground() const
+{
+    return policy == SCHED_IDLE || nice == lowestNice;
+}
+
+QString ThreadLevel::describe() const
+{
+    QString name;
+    switch (policy) {
+    case SCHED_OTHER:
+        name = QStringLiteral("normal");
+        break;
+    case SCHED_BATCH:
+        name = QStringLiteral("batch");
+        break;
+    case SCHED_IDLE:
+        name = QStringLiteral("idle");
+        break;
+    case SCHED_FIFO:
+    case SCHED_RR:
+        name = QStringLiteral("real-time");
+        break;
+    default:
+        name = QString::number(policy);
+        break;
+    }
+    return QStringLiteral("nice %1, %2 policy").arg(nice).arg(name);
+}
+
 QString PriorityRaise::describe() const
 {
     const QString directText = QString::fromStdString(direct.message());
@@ -245,6 +287,16 @@ std::error_code ThreadPriority::setNice(pid_t thread, int nice)
     if (setpriority(PRIO_PROCESS, id_t(thread), nice) != 0)
         return lastError();
     return {};
+}
+
+Result<ThreadLevel, std::error_code> ThreadPriority::lowerToBackground()
+{
+    const pid_t self = ProcessThreads::current();
+    // What is refused shows in the level answered.
+    [[maybe_unused]] const std::error_code niced = setNice(self, ThreadLevel::lowestNice);
+    const sched_param none{};
+    [[maybe_unused]] const int idled = sched_setscheduler(self, SCHED_IDLE, &none);
+    return ThreadLevel::of(self);
 }
 
 ThreadPriority::RealtimeKit ThreadPriority::systemRealtimeKit()

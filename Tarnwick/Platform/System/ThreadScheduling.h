@@ -64,6 +64,23 @@ private:
     std::vector<unsigned long> m_words;
 };
 
+// Where the kernel has a thread: its nice level and scheduling policy.
+struct ThreadLevel {
+    static constexpr int lowestNice = 19;
+
+    int nice = 0;
+    int policy = 0;  // SCHED_OTHER, SCHED_IDLE, ...
+
+    // Of a thread of this process; the error when it is gone.
+    static Result<ThreadLevel, std::error_code> of(pid_t thread);
+    // It gets only the time that other work leaves: the idle policy, or the lowest nice level.
+    bool isBackground() const;
+    // "nice 19, idle policy"
+    QString describe() const;
+
+    bool operator==(const ThreadLevel&) const = default;
+};
+
 // How a raise went, for one line of the recording's log.
 struct PriorityRaise {
     enum class Way { directly, byRealtimeKit, notRaised };
@@ -99,6 +116,13 @@ public:
 
     static std::error_code setNice(pid_t thread, int nice);
     static RealtimeKit systemRealtimeKit();
+
+    // Puts the calling thread at background priority for the rest of its life: the lowest nice
+    // level, then the idle policy, which leaves it only the CPU time that other threads do not
+    // want and, by it, the idle class of disk time; either stands when the other is refused.
+    // Without privilege it cannot take a higher priority back, and the threads it starts inherit
+    // its priority. Answers where the thread stands then.
+    static Result<ThreadLevel, std::error_code> lowerToBackground();
 
     // setNice, then RealtimeKit on the system bus, connected only once a raise is refused.
     ThreadPriority();

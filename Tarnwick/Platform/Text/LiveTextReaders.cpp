@@ -37,6 +37,15 @@ public:
         return (std::get<VisionTextRecognizer::Readers>(readers).*member)(image, stop);
     }
 
+    // The plugin's lines of the recogniser's sample.
+    QFuture<ReaderAnswer<QList<RecognizedLine>>> sample()
+    {
+        const auto& readers = get();
+        if (const auto* error = std::get_if<TextRecognitionError>(&readers))
+            return QtFuture::makeReadyFuture(ReaderAnswer<QList<RecognizedLine>>(*error));
+        return std::get<VisionTextRecognizer::Readers>(readers).readSampleOrFail();
+    }
+
     // Loads the plugin's engines ahead of a reading: the text hot key was pressed.
     void prepare()
     {
@@ -74,6 +83,7 @@ VisionTextRecognizer::Readers VisionTextRecognizer::Readers::live()
                                           Qt::QueuedConnection);
             });
         },
+        [plugin] { return plugin->sample(); },
     };
 }
 

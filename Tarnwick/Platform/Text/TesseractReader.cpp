@@ -1,6 +1,8 @@
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 
 #include "Tarnwick/Core/Text/TextAssembly.h"
+#include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/Text/EngineLines.h"
 #include "Tarnwick/Platform/Text/FileModes.h"
 #include "Tarnwick/Platform/Text/GlyphConsensus.h"
@@ -232,6 +234,15 @@ struct Engine {
     // Whether the languages are loaded, or were tried and cannot be.
     bool tried(const QString& wanted) const { return wanted == languages && (api || failure); }
 
+    // The other's engine becomes this one's; both count in the same `loaded`.
+    void takeOver(Engine& other)
+    {
+        unload();
+        api = std::move(other.api);
+        languages = std::move(other.languages);
+        failure = std::move(other.failure);
+    }
+
     // Null when the engine holds the languages, else why it cannot.
     const TextRecognitionError* load(const QString& wanted, const QString& folder)
     {
@@ -312,18 +323,26 @@ ReadLines collectLines(const EngineWords& engineLines, const TextPage::Band& ban
 }
 
 // The whole image as dark ink on white, judged in stripes side by side on the shared thread
-// pool: it is needed whole before the bands can be cut. The stripes are set by the picture
-// alone: an area crossing a stripe's edge is judged from the stripe's part of it, so stripes
-// that followed the number of threads would make the ink, and the text, follow it too.
-QImage inkImage(const QImage& gray, int radius)
+// pool, or one after the other on this thread: it is needed whole before the bands can be cut.
+// The stripes are set by the picture alone: an area crossing a stripe's edge is judged from
+// the stripe's part of it, so stripes that followed the number of threads would make the ink,
+// and the text, follow it too.
+QImage inkImage(const QImage& gray, int radius, bool sharedPool)
 {
     const int parts = std::clamp(gray.height() / TextPage::minBandHeight, 1, TesseractReader::maxEngines);
     std::vector<std::pair<int, int>> stripes;
     for (int i = 0; i < parts; ++i)
         stripes.emplace_back(gray.height() * i / parts, gray.height() * (i + 1) / parts);
-    const QList<QImage> pieces = QtConcurrent::blockingMapped<QList<QImage>>(stripes, [&](const std::pair<int, int>& rows) {
+    const auto judge = [&](const std::pair<int, int>& rows) {
         return TextPage::darkTextOnLight(gray, rows.first, rows.second, radius);
-    });
+    };
+    QList<QImage> pieces;
+    if (sharedPool) {
+        pieces = QtConcurrent::blockingMapped<QList<QImage>>(stripes, judge);
+    } else {
+        for (const auto& rows : stripes)
+            pieces.append(judge(rows));
+    }
     QImage ink(gray.size(), QImage::Format_Grayscale8);
     for (size_t i = 0; i < stripes.size(); ++i) {
         const QImage& piece = pieces[qsizetype(i)];
@@ -368,6 +387,15 @@ QImage wordImage(const QImage& ink, const ReadLine& line, qsizetype index)
     band.left = std::max(0, left);
     band.right = std::min(ink.width(), right);
     return TextPage::bandImage(ink, band, line.scale).image;
+}
+
+// Fulfils the promise with the job's answer.
+Job::Listener answering(std::shared_ptr<QPromise<LinesAnswer>> promise)
+{
+    return [promise = std::move(promise)](const LinesAnswer& answer) {
+        promise->addResult(answer);
+        promise->finish();
+    };
 }
 
 } // namespace
@@ -447,11 +475,35 @@ public:
         m_quiet.ended();
     }
 
-    // Reading has stopped for a while, or the warm-up is over: the workers but the first go,
-    // every engine is unloaded, and the memory they held goes back to the system. A reading
-    // under way is read whole: workers take its bands before they go.
+    // The sample is read by a thread of its own, which lowers its priority before anything
+    // else and starts no thread, since a thread inherits the priority of the one that starts
+    // it: the shared pool's threads and our workers would stay at background priority for
+    // good. So it cuts the bands itself and reads them all with an engine of its own, which it
+    // then hands on (handOver()); the answer comes after that.
+    void warmUp(const QImage& sample, const QString& languages, Job::Listener deliver)
+    {
+        auto job = std::make_shared<Job>(sample, languages, CancellationToken(), false);
+        m_quiet.began();
+        bool started = false;
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_stopping) {
+                startThread(QString::fromLatin1(warmUpThreadName), [this, job, deliver] { warmUpOn(job, deliver); });
+                started = true;
+            }
+        }
+        if (!started) {
+            deliver(stopped());
+            m_quiet.ended();
+        }
+    }
+
+    // Reading has stopped for a while: the workers but the first go, every engine is
+    // unloaded, and the memory they held goes back to the system. A reading under way is read
+    // whole: workers take its bands before they go.
     void release()
     {
+        std::unique_ptr<Engine> spare;
         {
             const std::lock_guard lock(m_lock);
             if (m_stopping)
@@ -459,9 +511,12 @@ public:
             reapWorkers();
             m_retire = m_live - 1;
             m_warm = false;
+            spare = std::move(m_spare);
         }
         m_wake.notify_all();
-        if (m_languageEngines.release() > 0)
+        const bool spareUnloaded = spare && spare->api;
+        spare.reset();
+        if (m_languageEngines.release() > 0 || spareUnloaded)
             giveBackToSystem();
     }
 
@@ -498,19 +553,80 @@ private:
     // Under m_lock.
     void startWorker()
     {
+        const bool first = !m_firstStarted;
+        m_firstStarted = true;
+        startThread(QStringLiteral("tarnwick.ocr.%1").arg(++m_started), [this, first] { work(first); });
+        ++m_live;
+    }
+
+    // Under m_lock. A thread with an engine: a worker, or the warm-up's.
+    void startThread(const QString& name, std::function<void()> body)
+    {
         if (m_threads.empty()) {
             // Tesseract's messages go to its debug file (stderr by default) on every reading;
             // failures reach us as return codes. The setting is global, so it is made here,
-            // before any worker runs.
+            // before any engine is used.
             tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
         }
-        const bool first = !m_firstStarted;
-        m_firstStarted = true;
-        std::unique_ptr<QThread> thread(QThread::create([this, first] { work(first); }));
-        thread->setObjectName(QStringLiteral("tarnwick.ocr.%1").arg(++m_started));
+        std::unique_ptr<QThread> thread(QThread::create(std::move(body)));
+        thread->setObjectName(name);
         thread->start();
         m_threads.push_back(std::move(thread));
-        ++m_live;
+    }
+
+    // Before this thread's engine exists; see the class comment.
+    static void enterEngineThread()
+    {
+        InlineOpenMP::enableOnThisThread();
+        if (omp_set_max_active_levels)
+            omp_set_max_active_levels(0);
+    }
+
+    void warmUpOn(const std::shared_ptr<Job>& job, const Job::Listener& deliver)
+    {
+        const Result<ThreadLevel, std::error_code> level = ThreadPriority::lowerToBackground();
+        m_log.info(QStringLiteral("OCR: the sample is read at ")
+                   + (level ? level->describe() : QString::fromStdString(level.error().message())));
+        enterEngineThread();
+        auto engine = std::make_unique<Engine>(m_loaded);
+        if (m_stopping) {
+            job->answer(stopped());
+        } else if (cut(*job, false)) {
+            for (int band = 0; band < job->bandCount() && !job->isAnswered(); ++band)
+                readBand(*job, band, *engine);
+        }
+        handOver(std::move(engine));
+        job->whenAnswered([this, deliver](const LinesAnswer& answer) {
+            deliver(answer);
+            m_quiet.ended();
+        });
+    }
+
+    // The warm-up's engine waits for the first worker that needs one (load()), unless the
+    // workers hold as many as they may already or the pool is going: then it is unloaded.
+    void handOver(std::unique_ptr<Engine> engine)
+    {
+        if (!engine->api)
+            return;
+        const std::lock_guard lock(m_lock);
+        if (!m_stopping && !m_spare && m_loaded <= m_engines)
+            m_spare = std::move(engine);
+    }
+
+    // The engine with the languages, loaded unless the warm-up's holds them.
+    const TextRecognitionError* load(Engine& engine, const QString& languages)
+    {
+        if (!engine.tried(languages)) {
+            std::unique_ptr<Engine> spare;
+            {
+                const std::lock_guard lock(m_lock);
+                if (m_spare && m_spare->languages == languages)
+                    spare = std::move(m_spare);
+            }
+            if (spare)
+                engine.takeOver(*spare);
+        }
+        return engine.load(languages, m_folder);
     }
 
     // Under m_lock: the threads of workers that went are joined.
@@ -529,10 +645,7 @@ private:
     // at rest.
     void work(bool first)
     {
-        // Before this thread's engine exists; see the class comment.
-        InlineOpenMP::enableOnThisThread();
-        if (omp_set_max_active_levels)
-            omp_set_max_active_levels(0);
+        enterEngineThread();
         Engine engine(m_loaded);
         const auto stateChanged = [&] {
             if (m_stopping || !m_queue.empty())
@@ -569,7 +682,7 @@ private:
                 // Ready before the next reading needs them. Loading counts as reading: what a
                 // rest meanwhile would miss goes after the quiet period that follows it.
                 m_quiet.began();
-                engine.load(languages, m_folder);
+                load(engine, languages);
                 if (LanguageEngines::mixScripts(languages))
                     m_languageEngines.prepare(languages);
                 m_quiet.ended();
@@ -608,28 +721,8 @@ private:
     // Cuts the image into bands and queues all but the first, which this worker reads next.
     bool prepare(const std::shared_ptr<Job>& job)
     {
-        const QImage image = job->takeImage();
-        if (image.isNull()) {
-            job->answer(TextRecognitionError{QStringLiteral("the image is empty")});
+        if (!cut(*job, true))
             return false;
-        }
-        // Text is judged against its ground within a radius that grows with the picture's
-        // scale: HiDPI captures carry their device pixel ratio.
-        const int pixelRatio = std::max(1, int(std::lround(image.devicePixelRatio())));
-        QImage ink = inkImage(TextPage::gray(image), TextPage::groundRadius * pixelRatio);
-        // Even one engine reads a tall image in bands; the bands' columns are read apart, up
-        // to two per engine: a column alone costs the engine less than its share of the band
-        // (less layout to work out) and is read better, and the smaller pieces even out the
-        // engines' loads. The pieces are those for the most engines, whatever the number
-        // running: the engine reads a line by what it read before it in the same picture, so
-        // other pieces would give other text on another machine.
-        QList<TextPage::Band> bands = TextPage::bands(ink, job->split ? maxEngines : 1);
-        if (job->split)
-            bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
-        QList<double> scales;
-        for (const TextPage::Band& band : bands)
-            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));
-        job->prepared(std::move(ink), std::move(bands), std::move(scales));
         {
             const std::lock_guard lock(m_lock);
             for (int i = job->bandCount() - 1; i >= 1; --i)
@@ -641,9 +734,37 @@ private:
         return true;
     }
 
+    // The image as ink, cut into bands; the ink judged on the shared pool or on this thread.
+    bool cut(Job& job, bool sharedPool)
+    {
+        const QImage image = job.takeImage();
+        if (image.isNull()) {
+            job.answer(TextRecognitionError{QStringLiteral("the image is empty")});
+            return false;
+        }
+        // Text is judged against its ground within a radius that grows with the picture's
+        // scale: HiDPI captures carry their device pixel ratio.
+        const int pixelRatio = std::max(1, int(std::lround(image.devicePixelRatio())));
+        QImage ink = inkImage(TextPage::gray(image), TextPage::groundRadius * pixelRatio, sharedPool);
+        // Even one engine reads a tall image in bands; the bands' columns are read apart, up
+        // to two per engine: a column alone costs the engine less than its share of the band
+        // (less layout to work out) and is read better, and the smaller pieces even out the
+        // engines' loads. The pieces are those for the most engines, whatever the number
+        // running: the engine reads a line by what it read before it in the same picture, so
+        // other pieces would give other text on another machine.
+        QList<TextPage::Band> bands = TextPage::bands(ink, job.split ? maxEngines : 1);
+        if (job.split)
+            bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
+        QList<double> scales;
+        for (const TextPage::Band& band : bands)
+            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));
+        job.prepared(std::move(ink), std::move(bands), std::move(scales));
+        return true;
+    }
+
     void readBand(Job& job, int index, Engine& engine)
     {
-        if (const TextRecognitionError* failure = engine.load(job.languages, m_folder)) {
+        if (const TextRecognitionError* failure = load(engine, job.languages)) {
             job.answer(*failure);
             return;
         }
@@ -771,6 +892,8 @@ private:
     int m_idle = 0;     // of them, waiting for a task
     int m_retire = 0;   // idle workers asked to go
     std::atomic_int m_loaded = 0;
+    std::unique_ptr<Engine> m_spare;  // the warm-up's, until a worker takes it
+    const AppLog m_log{LogCategory::ocr};
 
     // Last: nothing is released once the rest starts going.
     QuietRelease m_quiet;
@@ -790,9 +913,12 @@ void TesseractReader::prepare()
     m_pool->prepare(m_pool->languagesFor(QLocale::system().uiLanguages()));
 }
 
-void TesseractReader::rest()
+QFuture<ReaderAnswer<QList<RecognizedLine>>> TesseractReader::warmUp(const QImage& sample)
 {
-    m_pool->release();
+    auto promise = std::make_shared<QPromise<LinesAnswer>>();
+    promise->start();
+    m_pool->warmUp(sample, m_pool->languagesFor(QLocale::system().uiLanguages()), answering(promise));
+    return promise->future();
 }
 
 TesseractReader::~TesseractReader()
@@ -806,10 +932,7 @@ QFuture<ReaderAnswer<QList<RecognizedLine>>> TesseractReader::lines(const QImage
     auto promise = std::make_shared<QPromise<LinesAnswer>>();
     promise->start();
     const QString languages = m_pool->languagesFor(QLocale::system().uiLanguages());
-    m_pool->submit(image, languages, stop, true)->whenAnswered([promise](const LinesAnswer& answer) {
-        promise->addResult(answer);
-        promise->finish();
-    });
+    m_pool->submit(image, languages, stop, true)->whenAnswered(answering(promise));
     return promise->future();
 }
 

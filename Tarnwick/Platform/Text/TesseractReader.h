@@ -21,7 +21,8 @@ namespace tarnwick {
 // hot key pays while the user picks the area), so engines are there only around readings: the first worker loads its
 // engine ahead when a reading is about to come (prepare()) or with the reading; more
 // workers, each with an engine, start while a reading has bands waiting, up to the engine
-// count. After a quiet period without readings (or at rest()) the other workers go, every
+// count; the warm-up's engine, loaded at background priority, goes to the first worker that
+// needs one (warmUp()). After a quiet period without readings the other workers go, every
 // engine is unloaded and their memory goes back to the system. An image is first turned into dark ink on white, each part judged against its own
 // ground, then cut into horizontal bands (TextPage) that the workers read side by side, small
 // text enlarged, a band of even lines (a terminal's) read as one block rather than by the
@@ -75,8 +76,14 @@ public:
 
     // Loads the first engine in the background, for a reading that is about to come.
     void prepare();
-    // Unloads the engines not reading now at once, as a quiet period does.
-    void rest();
+
+    // The lines of the sample, read by a thread of its own at background priority
+    // (ThreadPriority::lowerToBackground()) with an engine it loads; the engine then goes to
+    // the first worker that needs one, which reads at normal priority: a thread cannot take
+    // its priority back. A reading meanwhile does not wait for it: its workers load their own.
+    QFuture<ReaderAnswer<QList<RecognizedLine>>> warmUp(const QImage& sample);
+    // The warm-up's thread, as the system names it.
+    static constexpr const char* warmUpThreadName = "tarnwick.warmup";
 
     // One per core, up to eight: each engine with two languages holds about 30 MB. A
     // 1920 x 1080 screenshot is cut into five bands, eight where its text is small, a taller

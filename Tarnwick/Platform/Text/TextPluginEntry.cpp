@@ -17,6 +17,8 @@ extern "C" __attribute__((visibility("default"))) const void* brackwen_text_plug
                 },
                 &BarcodeReader::readInBackground,
                 [engines] { engines->prepare(); },
+                // A sample that cannot be drawn reads as an empty image, which fails.
+                [engines] { return engines->warmUp(VisionTextRecognizer::sampleImage().value_or(QImage())); },
             };
         },
     };

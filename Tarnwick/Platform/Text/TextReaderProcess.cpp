@@ -78,14 +78,6 @@ void TextReaderProcess::prepare()
     });
 }
 
-void TextReaderProcess::rest()
-{
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_pending.isEmpty())
-            letGo(false);
-    });
-}
-
 qint64 TextReaderProcess::processId() const
 {
     return m_process ? m_process->processId() : 0;

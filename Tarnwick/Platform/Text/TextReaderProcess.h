@@ -26,7 +26,7 @@ namespace tarnwick {
 
 // Reads text in a helper process (TextReaderService, `brackwen --read-text`) started at the
 // first reading, or when one is about to come (prepare()), and let go after a quiet period
-// without readings, or at rest(). Tesseract, leptonica and the libraries under them, and the
+// without readings. Tesseract, leptonica and the libraries under them, and the
 // heap of their engines, then leave with the process: the application's own memory goes back
 // to what it was before the reading; a library loaded into the application would stay
 // mapped for good, since its threads and objects may outlive any unloading.
@@ -60,8 +60,6 @@ public:
     QFuture<ReaderAnswer<QList<RecognizedLine>>> sample();
     // Starts the helper and has it load its first engine.
     void prepare();
-    // Lets the helper go now when no reading is under way.
-    void rest();
 
     // The helper's process id while it runs; 0 otherwise.
     qint64 processId() const;

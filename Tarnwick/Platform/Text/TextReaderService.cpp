@@ -90,10 +90,7 @@ void TextReaderService::handle(Wire::Request request)
             reading->cancel();
         return;
     case Wire::Kind::sample:
-        if (const std::optional<QImage> sample = VisionTextRecognizer::sampleImage())
-            read(Wire::Kind::lines, request.id, *sample);
-        else
-            send({request.id, TextRecognitionError{QStringLiteral("the sample could not be drawn")}});
+        answerWhenRead(request.id, m_readers.readSampleOrFail());
         return;
     case Wire::Kind::lines:
     case Wire::Kind::transcript:

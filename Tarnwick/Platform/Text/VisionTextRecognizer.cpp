@@ -175,7 +175,7 @@ QCoro::Task<> VisionTextRecognizer::warmUp()
         co_return;
     QElapsedTimer clock;  // monotonic
     clock.start();
-    const std::optional<QFuture<ReaderAnswer<Lines>>> job = readSample();
+    const std::optional<QFuture<ReaderAnswer<Lines>>> job = m_readers.readSample();
     if (!job)
         co_return;
     QCoro::Task<ReaderAnswer<Lines>> reading = settled(*job);
@@ -188,14 +188,22 @@ QCoro::Task<> VisionTextRecognizer::warmUp()
     m_log.info(QStringLiteral("OCR: the text model is ready (%1 seconds)").arg(double(clock.elapsed()) / 1000, 0, 'f', 2));
 }
 
-std::optional<QFuture<ReaderAnswer<Lines>>> VisionTextRecognizer::readSample() const
+std::optional<QFuture<ReaderAnswer<Lines>>> VisionTextRecognizer::Readers::readSample() const
 {
-    if (m_readers.sample)
-        return m_readers.sample();
-    const std::optional<QImage> sample = sampleImage();
-    if (!sample)
+    if (sample)
+        return sample();
+    const std::optional<QImage> image = sampleImage();
+    if (!image)
         return std::nullopt;
-    return m_readers.vision(*sample, CancellationToken());
+    return vision(*image, CancellationToken());
+}
+
+QFuture<ReaderAnswer<Lines>> VisionTextRecognizer::Readers::readSampleOrFail() const
+{
+    if (std::optional<QFuture<ReaderAnswer<Lines>>> reading = readSample())
+        return *reading;
+    return QtFuture::makeReadyFuture(
+        ReaderAnswer<Lines>(TextRecognitionError{QStringLiteral("the sample could not be drawn")}));
 }
 
 void VisionTextRecognizer::prepare()

@@ -51,8 +51,14 @@ public:
         // The main reader loads its engines ahead of a reading (optional).
         std::function<void()> prepare = {};
         // The main reader's lines of sampleImage(), drawn where that reader runs (optional): the
-        // warm-up then loads no font here.
+        // warm-up then loads no font here, or read at background priority.
         std::function<QFuture<ReaderAnswer<QList<RecognizedLine>>>()> sample = {};
+
+        // The lines of the sample: by `sample`, else sampleImage() read by `vision`; nothing
+        // when the sample cannot be drawn.
+        std::optional<QFuture<ReaderAnswer<QList<RecognizedLine>>>> readSample() const;
+        // The same, failing with an error saying so when the sample cannot be drawn.
+        QFuture<ReaderAnswer<QList<RecognizedLine>>> readSampleOrFail() const;
 
         // Tesseract for the first two (one set of engines), zxing-cpp for the codes, in this
         // process: what the text reader process serves (the application reads through
@@ -94,7 +100,6 @@ private:
 
     QCoro::Task<RecognitionOutcome> fallBack(QImage image, CancellationToken cancel, CancellationToken codesStop,
                                              QFuture<ReaderAnswer<QStringList>> codesJob);
-    std::optional<QFuture<ReaderAnswer<QList<RecognizedLine>>>> readSample() const;
     void reportMainReaderFailure(const TextRecognitionError& error);
     void stopCancelledReadings();
 

@@ -1,5 +1,6 @@
 // Text engines are loaded around readings and unloaded after a quiet period, on the test's
 // clock: a held ManualSleeper whose wake() ends the period.
+#include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/Text/QuietRelease.h"
 #include "Tarnwick/Platform/Text/TesseractReader.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
@@ -7,10 +8,18 @@
 #include "tests/support/ManualSleeper.h"
 #include "tests/support/RunUntil.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
@@ -123,11 +132,13 @@ TEST_F(EngineLifetime, TheWarmUpSampleIsReadByOneEngine)
 {
     const std::optional<QImage> sample = VisionTextRecognizer::sampleImage();
     ASSERT_TRUE(sample);
-    EXPECT_EQ(textOf(linesOf(reader.lines(*sample, {}))), QStringLiteral("Brackwen Привет 123"));
+    EXPECT_EQ(textOf(linesOf(reader.warmUp(*sample))), QStringLiteral("Brackwen Привет 123"));
     runUntil([] { return false; }, 200);
     EXPECT_EQ(reader.loadedEngines().reading, 1);
 
-    reader.rest();
+    // It goes with the quiet period after the warm-up, as after a reading.
+    ASSERT_TRUE(runUntil([&] { return clock.waiting() == 1; }));
+    clock.wake();
     EXPECT_TRUE(runUntil([&] { return allUnloaded(); }));
 }
 
@@ -150,21 +161,6 @@ TEST_F(EngineLifetime, AScreenIsReadByMoreEnginesThatAllGoAfterAQuietPeriod)
     EXPECT_FALSE(again.isEmpty());
 }
 
-TEST_F(EngineLifetime, AReadingUnderWayWhenTheEnginesGoIsReadWhole)
-{
-    const QString whole = textOf(linesOf(reader.lines(screen, {})));
-    ASSERT_FALSE(whole.isEmpty());
-
-    QFuture<ReaderAnswer<Lines>> reading = reader.lines(screen.copy(), {});
-    reader.rest();
-    EXPECT_EQ(textOf(linesOf(reading)), whole);
-
-    // What it loaded after the rest goes with the quiet period after it.
-    ASSERT_TRUE(runUntil([&] { return clock.waiting() == 2; }));
-    clock.wake();
-    EXPECT_TRUE(runUntil([&] { return allUnloaded(); }));
-}
-
 TEST_F(EngineLifetime, AReadingAboutToComeLoadsOneEngineAhead)
 {
     reader.prepare();
@@ -178,6 +174,137 @@ TEST_F(EngineLifetime, AReadingAboutToComeLoadsOneEngineAhead)
         clock.wake();
         return allUnloaded();
     }, 10000));
+}
+
+// Where the kernel has a thread of this process, from its stat line.
+struct KernelLevel {
+    int nice = 0;    // field 19
+    int policy = 0;  // field 41
+
+    bool isBackground() const { return nice == 19 || policy == SCHED_IDLE; }
+};
+
+std::optional<KernelLevel> kernelLevel(const QString& thread)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The name in parentheses may hold blanks; the fields after it begin with the third.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 39)
+        return std::nullopt;
+    return KernelLevel{fields[16].toInt(), fields[38].toInt()};
+}
+
+// The ids of this process's threads whose names start with `prefix`.
+QStringList threadsNamed(const QByteArray& prefix)
+{
+    QStringList found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(thread + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith(prefix))
+            found.append(thread);
+    }
+    return found;
+}
+
+std::optional<KernelLevel> warmUpLevel()
+{
+    const QStringList threads = threadsNamed(TesseractReader::warmUpThreadName);
+    return threads.size() == 1 ? kernelLevel(threads.first()) : std::nullopt;
+}
+
+// While it lives, this thread and the threads it starts run on one CPU, which a thread of
+// normal priority keeps busy: one at background priority there gets next to no time.
+class BusyCpu {
+public:
+    BusyCpu()
+    {
+        const auto allowed = CpuSet::ofThread(0);
+        if (allowed)
+            m_before = allowed.value();
+        const std::vector<int> cpus = m_before.cpus();
+        if (cpus.empty() || CpuSet({cpus.front()}).applyTo(0))
+            ADD_FAILURE() << "cannot keep to one CPU";
+        m_spinner = std::thread([this] {
+            while (!m_stop)
+                ;
+        });
+    }
+    ~BusyCpu()
+    {
+        m_stop = true;
+        m_spinner.join();
+        m_before.applyTo(0);
+    }
+    BusyCpu(const BusyCpu&) = delete;
+    BusyCpu& operator=(const BusyCpu&) = delete;
+
+private:
+    CpuSet m_before;
+    std::atomic_bool m_stop = false;
+    std::thread m_spinner;
+};
+
+// A reader of one engine, so that a reading waits whenever that engine is busy.
+class WarmUp : public EngineLifetime {
+protected:
+    TesseractReader oneEngine{1, TesseractReader::Rest{quietPeriod, &clock}};
+    const std::optional<QImage> sample = VisionTextRecognizer::sampleImage();
+    const QString sampleText = QStringLiteral("Brackwen Привет 123");
+};
+
+// The warm-up runs on a thread of its own at background priority; its engine then reads the
+// user's text on a worker at normal priority, and no other is loaded.
+TEST_F(WarmUp, TheSampleIsReadAtBackgroundPriorityAndItsEngineReadsOnAtNormalPriority)
+{
+    ASSERT_TRUE(sample);
+    QFuture<ReaderAnswer<Lines>> warming;
+    {
+        const BusyCpu busy;
+        warming = oneEngine.warmUp(*sample);
+        std::optional<KernelLevel> level;
+        ASSERT_TRUE(runUntil([&] {
+            level = warmUpLevel();
+            return level && level->isBackground();
+        })) << "no warm-up thread at background priority";
+        EXPECT_EQ(level->nice, 19);
+        EXPECT_EQ(level->policy, SCHED_IDLE);
+    }
+    EXPECT_EQ(textOf(linesOf(warming)), sampleText);
+    EXPECT_TRUE(runUntil([] { return threadsNamed(TesseractReader::warmUpThreadName).isEmpty(); }));
+    EXPECT_EQ(oneEngine.loadedEngines().reading, 1) << "the warm-up's engine is kept";
+
+    EXPECT_EQ(textOf(linesOf(oneEngine.lines(sample->copy(), {}))), sampleText);
+    EXPECT_EQ(oneEngine.loadedEngines().reading, 1) << "the worker took the warm-up's engine";
+    const QStringList workers = threadsNamed("tarnwick.ocr.");
+    EXPECT_FALSE(workers.isEmpty());
+    // Nor does any thread that ink is judged on inherit the warm-up's priority.
+    for (const QString& thread : workers + threadsNamed("Thread (pooled)")) {
+        const std::optional<KernelLevel> level = kernelLevel(thread);
+        EXPECT_TRUE(level && !level->isBackground()) << "thread " << thread.toStdString();
+    }
+}
+
+// A reading that starts while the warm-up has barely begun is answered first: it never waits
+// for the warm-up, whose engine is not needed any more then.
+TEST_F(WarmUp, AReadingDuringTheWarmUpDoesNotWaitForIt)
+{
+    ASSERT_TRUE(sample);
+    QFuture<ReaderAnswer<Lines>> warming;
+    QFuture<ReaderAnswer<Lines>> reading;
+    {
+        const BusyCpu busy;
+        warming = oneEngine.warmUp(*sample);
+        reading = oneEngine.lines(sample->copy(), {});
+        ASSERT_TRUE(runUntil([&] { return reading.isFinished(); }, 60000));
+        EXPECT_FALSE(warming.isFinished()) << "the reading waited for the warm-up";
+    }
+    EXPECT_EQ(textOf(linesOf(reading)), sampleText);
+    EXPECT_EQ(textOf(linesOf(warming)), sampleText);
+    EXPECT_EQ(oneEngine.loadedEngines().reading, 1) << "one engine in a pool of one";
 }
 
 } // namespace

@@ -151,9 +151,9 @@ TEST_F(TextReaderProcessTest, TheHelperDrawsAndReadsTheSample)
     EXPECT_EQ(firstLine(finishedAnswer(process->sample())), QStringLiteral("480x64 #2"));
 }
 
-// The helper leaves after the quiet period that follows the last answer, and at rest() when
-// nothing is being read; it is there again for the next reading.
-TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuietOrAtRest)
+// The helper leaves after the quiet period that follows the last answer; it is there again
+// for the next reading.
+TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuiet)
 {
     const auto process = reader("serve");
     ASSERT_TRUE(finishedAnswer(process->codes(picture(20, 20), never)));
@@ -165,8 +165,5 @@ TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuietOrAtRest)
     EXPECT_EQ(process->processId(), 0);
 
     ASSERT_TRUE(finishedAnswer(process->codes(picture(20, 20), never)));
-    const qint64 second = process->processId();
-    ASSERT_GT(second, 0);
-    process->rest();
-    EXPECT_TRUE(runUntil([&] { return isGone(second); }));
+    EXPECT_GT(process->processId(), 0);
 }
