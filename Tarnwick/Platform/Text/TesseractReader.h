@@ -80,7 +80,8 @@ public:
     // The lines of the sample, read by a thread of its own at background priority
     // (ThreadPriority::lowerToBackground()) with an engine it loads; the engine then goes to
     // the first worker that needs one, which reads at normal priority: a thread cannot take
-    // its priority back. A reading meanwhile does not wait for it: its workers load their own.
+    // its priority back. A reading meanwhile does not wait for it: its workers load their own
+    // (only Tesseract's dictionary cache is shared, locked while one dictionary loads).
     QFuture<ReaderAnswer<QList<RecognizedLine>>> warmUp(const QImage& sample);
     // The warm-up's thread, as the system names it.
     static constexpr const char* warmUpThreadName = "tarnwick.warmup";
