@@ -265,11 +265,13 @@ TEST_F(WarmUp, TheSampleIsReadAtBackgroundPriorityAndItsEngineReadsOnAtNormalPri
     {
         const BusyCpu busy;
         warming = oneEngine.warmUp(*sample);
+        // Its nice level and policy are set one after the other.
         std::optional<KernelLevel> level;
-        ASSERT_TRUE(runUntil([&] {
+        EXPECT_TRUE(runUntil([&] {
             level = warmUpLevel();
-            return level && level->isBackground();
-        })) << "no warm-up thread at background priority";
+            return level && level->nice == 19 && level->policy == SCHED_IDLE;
+        }));
+        ASSERT_TRUE(level) << "no warm-up thread";
         EXPECT_EQ(level->nice, 19);
         EXPECT_EQ(level->policy, SCHED_IDLE);
     }

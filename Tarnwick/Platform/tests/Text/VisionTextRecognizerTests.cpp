@@ -394,9 +394,11 @@ TEST(VisionTextRecognizerLive, WarmsUpThenReadsTextAndCodesAndNothingFromABlankP
     VisionTextRecognizer recognizer(VisionTextRecognizer::Readers::live(), 1200ms, 90s);
     ASSERT_TRUE(awaitWithin(recognizer.warmUp(), 90s));
     EXPECT_TRUE(recognizer.isReady());
+    // The sample is read at background priority, then the model is ready.
     const std::vector<QString> messages = ocrMessages(log.lines());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("INFO [ocr] OCR: the text model is ready ("))) << qPrintable(messages[0]);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], QStringLiteral("INFO [ocr] OCR: the sample is read at nice 19, idle policy"));
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("INFO [ocr] OCR: the text model is ready ("))) << qPrintable(messages[1]);
 
     // A note with a QR code beside its text.
     QImage page = textLines({QStringLiteral("Meeting room booking"), QStringLiteral("Scan the code to confirm")}, 20,
