@@ -65,7 +65,10 @@ std::unique_ptr<AudioTrack> AudioTrack::create(AVFormatContext* movie, int input
     av_channel_layout_default(&inputLayout, inputChannels);
     const int made = swr_alloc_set_opts2(&track->m_resampler, &c->ch_layout, AV_SAMPLE_FMT_FLTP, c->sample_rate,
                                          &inputLayout, AV_SAMPLE_FMT_FLT, inputRate, 0, nullptr);
-    if (made < 0 || swr_init(track->m_resampler) < 0) {
+    // Always through the resampler, also at one rate: it stretches or squeezes the sound a
+    // little where its stamps ask for that (see write).
+    if (made < 0 || av_opt_set_int(track->m_resampler, "flags", SWR_FLAG_RESAMPLE, 0) < 0
+        || swr_init(track->m_resampler) < 0) {
         *error = QStringLiteral("The sound could not be converted for AAC");
         return nullptr;
     }
@@ -108,27 +111,49 @@ std::optional<QString> AudioTrack::write(const AudioSamples& samples, qint64 tim
     const auto* data = reinterpret_cast<const float*>(samples.data.constData());
     qint64 frames = samples.frameCount();
     const qint64 position = framesAt(time, m_inputRate) - primingFrames();
-    const qint64 difference = position - m_inputFrames;
-    // The first sound takes its place exactly; after it, the stamps run on without gaps
-    // and only a stamp that moved by more than the tolerance is followed.
-    const qint64 tolerance = m_inputFrames == 0 ? 0 : framesAt(toleranceMicroseconds, m_inputRate);
+    const bool first = m_inputFrames == 0;
+    const qint64 difference = position - (first ? 0 : trackFrames());
+    // The first sound takes its place exactly. After it, a stamp off by more than the
+    // tolerance is a gap (filled with silence) or an overlap (cut); a smaller difference is
+    // steered out by playing the sound a little faster or slower, never heard as a cut.
+    const qint64 tolerance = first ? 0 : framesAt(toleranceMicroseconds, m_inputRate);
     qint64 skip = 0;
     if (difference > tolerance) {
         if (auto failed = appendSilence(difference))
             return failed;
-    } else if (difference < 0) {
-        // Sound the track already has (an overlap, or from before the movie began).
-        skip = std::min(frames, -difference > tolerance || position < 0 ? -difference : 0);
+    } else if (difference < -tolerance || position < 0) {
+        // Sound the track already has, or from before the movie began.
+        skip = std::min(frames, -difference);
         data += skip * m_inputChannels;
         frames -= skip;
+    } else if (!first) {
+        if (auto failed = steer(difference))
+            return failed;
     }
     if (frames <= 0)
         return std::nullopt;
     // Where the sound lands against where the sound server's own report for this buffer
     // puts it on the host clock, which also stamps the pictures.
     const qint64 reported = samples.serverTime.value_or(samples.time) - samples.time;
-    noteDrift(m_inputFrames - (framesAt(time + reported, m_inputRate) - primingFrames() + skip));
+    noteDrift(trackFrames() - (framesAt(time + reported, m_inputRate) - primingFrames() + skip));
     return append(data, frames);
+}
+
+qint64 AudioTrack::trackFrames() const
+{
+    // What the encoder was handed and what the resampler still holds, as input frames.
+    const int64_t output = m_convertedFrames + swr_get_delay(m_resampler, m_codec->sample_rate);
+    return av_rescale(output, m_inputRate, m_codec->sample_rate);
+}
+
+std::optional<QString> AudioTrack::steer(qint64 difference)
+{
+    const int64_t delta = av_rescale(difference, m_codec->sample_rate, m_inputRate);
+    // Over so many frames that the pitch moves by no more than the steering share.
+    const int64_t distance = std::max<int64_t>(std::llabs(delta) * steeringDivisor, m_codec->sample_rate / 10);
+    if (const int code = swr_set_compensation(m_resampler, int(delta), int(distance)); code < 0)
+        return libavError("Keeping the sound in step", code);
+    return std::nullopt;
 }
 
 void AudioTrack::noteDrift(qint64 frames)
@@ -144,7 +169,7 @@ void AudioTrack::noteDrift(qint64 frames)
 std::optional<QString> AudioTrack::finish(qint64 end)
 {
     m_endPts = av_rescale(end, m_codec->sample_rate, 1'000'000);
-    const qint64 missing = framesAt(end, m_inputRate) - primingFrames() - m_inputFrames;
+    const qint64 missing = framesAt(end, m_inputRate) - primingFrames() - trackFrames();
     if (missing > 0) {
         if (auto failed = appendSilence(missing))
             return failed;
@@ -200,6 +225,7 @@ std::optional<QString> AudioTrack::append(const float* interleaved, qint64 frame
     if (converted > 0
         && av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(m_planes.data()), converted) < converted)
         return QStringLiteral("Not enough memory for the sound track");
+    m_convertedFrames += std::max(converted, 0);
     return encode(false);
 }
 

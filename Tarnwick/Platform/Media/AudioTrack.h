@@ -21,13 +21,16 @@ struct SwrContext;
 namespace tarnwick {
 
 // One AAC track of a movie. Sound arrives as float buffers stamped with their movie time;
-// the track stays continuous: a gap becomes silence, an overlap is cut off, and the sound
-// is resampled to the AAC rate when the two differ.
+// the track stays continuous: a gap becomes silence, an overlap is cut off, a small
+// difference is played out a little faster or slower, and the sound is resampled to the AAC
+// rate when the two differ.
 class AudioTrack {
 public:
     // Smaller differences between a buffer's stamp and where the sound before it ended are
-    // left alone: a cut or a gap is heard, a few milliseconds of offset are not.
+    // steered out: a cut or a gap is heard, a pitch off by a fraction of a percent is not.
     static constexpr qint64 toleranceMicroseconds = 10'000;
+    // Steering moves the sound by at most one frame in this many: 1 %.
+    static constexpr int steeringDivisor = 100;
 
     // Adds the track to the movie; the movie's header is written after.
     static std::unique_ptr<AudioTrack> create(AVFormatContext* movie, int inputChannels, int inputRate,
@@ -55,6 +58,10 @@ private:
     // its time (the sound of the movie's first moments is lost in the priming).
     qint64 primingFrames() const;
     std::optional<QString> append(const float* interleaved, qint64 frames);
+    // How long the track is so far in input frames, the sound the resampler holds included.
+    qint64 trackFrames() const;
+    // Stretches or squeezes the coming sound until it makes up `difference` input frames.
+    std::optional<QString> steer(qint64 difference);
     void noteDrift(qint64 frames);
     std::optional<QString> appendSilence(qint64 frames);
     std::optional<QString> encode(bool draining);
@@ -68,6 +75,7 @@ private:
     int m_inputChannels;
     int m_inputRate;
     qint64 m_inputFrames = 0;  // input frames taken so far, silence included
+    qint64 m_convertedFrames = 0;  // output frames the resampler gave
     // Where the track ends once finishing, in the encoder's time base: the last packet, padded
     // to a whole AAC frame, is declared shorter so that the track ends with the movie.
     std::optional<int64_t> m_endPts;

@@ -8,7 +8,9 @@
 #include <pulse/stream.h>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include <sys/time.h>
+#include <time.h>
 
 namespace tarnwick {
 
@@ -16,16 +18,17 @@ namespace {
 
 // Buffers of 20 ms: small enough for level reports and tight timing, large enough to be cheap.
 constexpr qint64 fragmentMicroseconds = 20'000;
-// How many buffers' accounts of the stream's origin are weighed, and how far the stamps may
-// be from them before they follow.
-constexpr size_t originWindow = 5;
-constexpr qint64 driftAllowance = 8'000;
+// How long buffers wait for the server's first account of its timing before they are stamped
+// by their arrival instead.
+constexpr qint64 accountWait = 250'000;
 
-qint64 median(std::deque<qint64> values)
+// A time of the wall clock (the server's timing accounts) on the host clock.
+qint64 onHostClock(const timeval& wall)
 {
-    const auto middle = values.begin() + qsizetype(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 wallNow = qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+    return HostClock::now() - (wallNow - (qint64(wall.tv_sec) * 1'000'000 + wall.tv_usec));
 }
 
 } // namespace
@@ -50,8 +53,10 @@ SoundCapture::Opened SoundCapture::open(const QByteArray& source, int channels, 
     attributes.maxlength = uint32_t(-1);
     attributes.fragsize = uint32_t(pa_usec_to_bytes(fragmentMicroseconds, &spec));
     attributes.tlength = attributes.prebuf = attributes.minreq = uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
-                                         | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
+    // The timing is asked for with every buffer read and taken as the server gives it: the
+    // client library's interpolation starts from an account made before the source ran, and
+    // takes seconds to settle.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(capture->m_stream, source.isEmpty() ? nullptr : source.constData(), &attributes,
                                  flags)
         < 0)
@@ -75,6 +80,10 @@ SoundCapture::~SoundCapture()
 {
     if (m_stream) {
         PulseConnection::Lock lock(*m_connection);
+        if (m_timing) {
+            pa_operation_cancel(m_timing);
+            pa_operation_unref(m_timing);
+        }
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
@@ -93,51 +102,70 @@ void SoundCapture::read()
     size_t bytes = 0;
     while (pa_stream_readable_size(m_stream) > 0) {
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
-            return;
+            break;
+        const qint64 frames = qint64(bytes) / qint64(sizeof(float) * m_channels);
+        // A hole (sound the server lost) is counted, so that what follows keeps its place.
+        const qint64 position = m_clock.count(frames);
         if (data) {
             AudioSamples samples;
             samples.format = AudioSamples::Format::float32;
             samples.channels = m_channels;
             samples.sampleRate = sampleRate;
             samples.data = QByteArray(static_cast<const char*>(data), qsizetype(bytes));
-            const Stamp stamped = stamp(samples.frameCount());
-            samples.time = stamped.time;
-            samples.serverTime = stamped.server;
-            m_receiver(std::move(samples));
-        } else {
-            // A hole: sound the server lost. It counts, so the next buffer keeps its place.
-            m_framesCounted += qint64(bytes) / qint64(sizeof(float) * m_channels);
+            m_waiting.push_back({std::move(samples), position});
         }
         pa_stream_drop(m_stream);
     }
+    const qint64 now = HostClock::now();
+    if (!m_firstArrival)
+        m_firstArrival = now;
+    askForTiming();
+    if (!m_clock.isAnchored() && now - *m_firstArrival > accountWait)
+        m_clock.anchorByArrival(now);
+    handOver();
 }
 
-SoundCapture::Stamp SoundCapture::stamp(qint64 frames)
+void SoundCapture::askForTiming()
 {
-    // The server knows when the first sample of the buffer being read was taken: its latency
-    // ago (for the monitor of speakers, a moment ahead: when it will be heard). That holds
-    // also for sources that deliver seconds of sound at once, where arrival times say
-    // nothing. Each report gives the time of the stream's first sample; the stamps keep one
-    // such origin, so they run on without a gap, and move only when the reports agree it is
-    // off (a device clock that runs apart from the host's, a sink that changed its latency).
+    if (m_timing)
+        return;
+    m_timing = pa_stream_update_timing_info(m_stream, timingUpdated, this);
+}
+
+void SoundCapture::timingUpdated(pa_stream* stream, int success, void* userdata)
+{
+    auto* capture = static_cast<SoundCapture*>(userdata);
+    pa_operation_unref(capture->m_timing);
+    capture->m_timing = nullptr;
+    const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+    // An account from before the source delivered anything says nothing of when it began.
+    if (info && !info->write_index_corrupt && info->write_index > 0) {
+        // When the server wrote its account, the last sample it had queued was taken the
+        // source's latency before (for the monitor of speakers: is heard the speakers'
+        // latency after).
+        const qint64 queued = qint64(pa_bytes_to_usec(uint64_t(info->write_index), pa_stream_get_sample_spec(stream)));
+        capture->m_clock.account(onHostClock(info->timestamp) - queued - qint64(info->source_usec)
+                                 + qint64(info->sink_usec));
+        capture->handOver();
+    }
+}
+
+void SoundCapture::handOver()
+{
+    if (!m_clock.isAnchored())
+        return;
     const qint64 now = HostClock::now();
-    const qint64 before = m_framesCounted;
-    m_framesCounted += frames;
-    const qint64 offset = before * HostClock::second / sampleRate;
-    std::optional<qint64> server;
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_stream, &latency, &negative) == 0)
-        server = negative ? now + qint64(latency) : now - qint64(latency);
-    // No timing yet: the buffer's last sample was taken at the latest now.
-    const qint64 first = server.value_or(now - frames * HostClock::second / sampleRate);
-    m_origins.push_back(first - offset);
-    if (m_origins.size() > originWindow)
-        m_origins.pop_front();
-    const qint64 origin = median(m_origins);
-    if (m_origin < 0 || std::abs(origin - m_origin) > driftAllowance)
-        m_origin = origin;
-    return {m_origin + offset, server};
+    while (!m_waiting.empty()) {
+        Waiting waiting = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        AudioSamples& samples = waiting.samples;
+        samples.time = m_clock.stamp(waiting.position, samples.frameCount());
+        samples.serverTime = m_clock.accounted(waiting.position);
+        const qint64 end = samples.endTime();
+        m_lateness = std::max<qint64>(m_lateness, now - end);
+        m_receiver(std::move(samples));
+        m_deliveredUntil = end;
+    }
 }
 
 } // namespace tarnwick
