@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Media/PauseTimeline.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarnwick {
 
@@ -41,6 +42,26 @@ std::optional<qint64> PauseTimeline::shifted(qint64 time) const
         cut += span.to - span.from;
     }
     return time - cut;
+}
+
+std::optional<qint64> PauseTimeline::liveFrom(qint64 time) const
+{
+    for (const Span& span : m_pauses) {
+        if (time >= span.from && time < span.to)
+            time = span.to;
+    }
+    if (m_pausedAt && time >= *m_pausedAt)
+        return std::nullopt;
+    return time;
+}
+
+qint64 PauseTimeline::liveUntil(qint64 time) const
+{
+    for (const Span& span : m_pauses) {
+        if (span.from > time)
+            return span.from;
+    }
+    return m_pausedAt && *m_pausedAt > time ? *m_pausedAt : std::numeric_limits<qint64>::max();
 }
 
 } // namespace tarnwick

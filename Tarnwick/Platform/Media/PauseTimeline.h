@@ -27,6 +27,11 @@ public:
     // The sample's time with every finished pause before it cut out; nothing when it falls
     // inside a pause (finished or running).
     std::optional<qint64> shifted(qint64 time) const;
+    // The first time from `time` on that is not inside a pause; nothing when the running
+    // pause covers it.
+    std::optional<qint64> liveFrom(qint64 time) const;
+    // Where the first pause after `time` begins; the largest time when none does.
+    qint64 liveUntil(qint64 time) const;
 
 private:
     struct Span {

@@ -156,22 +156,44 @@ void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples
     if (source == SoundSource::microphone && m_meter.shouldReport(samples.time))
         m_events(RecordingEvent{RecordingEvent::MicrophoneLevel{AudioLevelMeter::peak(samples)}});
     // Sound never opens a movie.
-    if (!m_file || m_failure || m_finished || samples.time >= m_endAt)
-        return;
-    if (samples.endTime() > m_endAt && samples.sampleRate > 0) {
-        AudioSamples kept = samples;
-        const qint64 frames = (m_endAt - samples.time) * samples.sampleRate / 1'000'000;
-        kept.data.truncate(qsizetype(frames) * samples.bytesPerFrame());
-        return writeSound(source, kept);
-    }
-    const auto shifted = m_timeline.shifted(samples.time);
-    if (!shifted)
-        return;
     const std::optional<size_t> track = trackOf(source);
-    if (!track)
+    if (!m_file || m_failure || m_finished || !track || samples.sampleRate <= 0)
         return;
-    if (auto failed = m_file->writeSound(*track, samples, *shifted - *m_startTime))
-        fail(*failed);
+    // Every sample is judged by its own time: the part of a buffer inside a pause or from the
+    // end on stays out, the rest keeps its place.
+    const qint64 end = std::min<qint64>(samples.endTime(), m_endAt);
+    qint64 from = samples.time;
+    while (from < end) {
+        const std::optional<qint64> live = m_timeline.liveFrom(from);
+        if (!live || *live >= end)
+            return;
+        const qint64 until = std::min(end, m_timeline.liveUntil(*live));
+        const AudioSamples part = slice(samples, *live, until);
+        if (part.frameCount() > 0) {
+            // `live` lies outside every pause; the part begins within a sample of it.
+            const qint64 shifted = *m_timeline.shifted(*live) + (part.time - *live);
+            if (auto failed = m_file->writeSound(*track, part, shifted - *m_startTime))
+                return fail(*failed);
+        }
+        from = until;
+    }
+}
+
+AudioSamples RecordingWriter::slice(const AudioSamples& samples, qint64 from, qint64 until)
+{
+    const auto frameAt = [&](qint64 time) {
+        const qint64 frame = (time - samples.time) * samples.sampleRate / 1'000'000;
+        return std::clamp<qint64>(frame, 0, samples.frameCount());
+    };
+    const qint64 first = frameAt(from);
+    const qint64 shift = first * 1'000'000 / samples.sampleRate;
+    AudioSamples part = samples;
+    part.data = samples.data.mid(qsizetype(first) * samples.bytesPerFrame(),
+                                 qsizetype(frameAt(until) - first) * samples.bytesPerFrame());
+    part.time = samples.time + shift;
+    if (part.serverTime)
+        *part.serverTime += shift;
+    return part;
 }
 
 std::optional<size_t> RecordingWriter::trackOf(SoundSource source) const

@@ -105,6 +105,8 @@ private:
     // A frame stamped `time` was turned away for lack of room.
     void fellBehind(qint64 time);
     void writeSound(SoundSource source, const AudioSamples& samples);
+    // The samples of the buffer taken from `from` until `until`, host times.
+    static AudioSamples slice(const AudioSamples& samples, qint64 from, qint64 until);
     // The movie's sound track of the source: the microphone first; none when not recorded.
     std::optional<size_t> trackOf(SoundSource source) const;
     void begin(qint64 time);

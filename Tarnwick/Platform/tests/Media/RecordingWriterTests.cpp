@@ -22,7 +22,9 @@ extern "C" {
 #include <future>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -336,6 +338,52 @@ TEST_F(RecordingWriterTest, APauseIsCutOutByEachSamplesOwnTime)
         EXPECT_LT(frames[i].time - frames[i - 1].time, 0.06) << "a gap at " << frames[i].time;
     EXPECT_NEAR(MovieProbe::describe(path())[QLatin1String("format")][QLatin1String("duration")].toString().toDouble(),
                 4.0, 0.1);
+}
+
+// How the sound server's stamps come: steered by half a percent while their latency estimate
+// settles, or in long buffers across whose middle the user pauses and resumes. The sound
+// plays on without a hole of silence either way, and fills the movie.
+TEST_F(RecordingWriterTest, SoundStampedOffItsCountOrCutByAPausePlaysWithoutHoles)
+{
+    struct Case {
+        const char* name;
+        qint64 buffer;  // microseconds
+        double stretch;  // of the stamps against the samples' count
+        std::optional<std::pair<qint64, qint64>> pause;  // from, to, after origin
+    };
+    for (const Case& c : {Case{"steered", 20'000, 1.005, std::nullopt},
+                          Case{"paused within buffers", 100'000, 1.0, std::pair<qint64, qint64>{1'050'000, 2'030'000}}}) {
+        SCOPED_TRACE(c.name);
+        auto s = settings();
+        s.recordsMicrophone = false;
+        const qint64 end = origin + 3 * second;
+        RecordingWriter writer(path(), 320, 240, s, 48000, [](const RecordingEvent&) {});
+        if (c.pause) {
+            writer.setPaused(true, origin + c.pause->first);
+            writer.setPaused(false, origin + c.pause->second);
+        }
+        qint64 sound = 0;
+        for (qint64 t = origin; t < end; t += second / 30) {
+            offer(writer, picture(320, 240, int((t - origin) * 30 / second), t));
+            for (; origin + qint64(double(sound) * c.stretch) < t + second / 30; sound += c.buffer) {
+                writer.offerSound(RecordingWriter::SoundSource::system,
+                                  sine(2, 48000, origin + qint64(double(sound) * c.stretch), c.buffer, 440));
+            }
+        }
+        const auto video = finish(writer, end);
+        ASSERT_TRUE(video.hasValue());
+        const std::vector<float> track = MovieProbe::sound(path(), 0);
+        EXPECT_NEAR(double(track.size()) / 48000, video->duration, 0.01);
+        // Runs of digital silence inside the sound (its first and last moments aside, where
+        // the coding begins and ends).
+        int holes = 0;
+        size_t run = 0;
+        for (size_t i = 2400; i + 2400 < track.size(); ++i) {
+            run = std::abs(track[i]) < 1e-5f ? run + 1 : 0;
+            holes += run == 32 ? 1 : 0;
+        }
+        EXPECT_EQ(holes, 0);
+    }
 }
 
 TEST_F(RecordingWriterTest, StoppedWhilePausedEndsAtThePause)
