@@ -14,6 +14,7 @@
 #include <QPromise>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 
 #include <atomic>
 #include <mutex>
@@ -311,6 +312,8 @@ QCoro::Task<Result<RecordedVideo, CaptureError>> LiveScreenRecorder::stop()
     const qint64 at = HostClock::now();
     std::unique_ptr<Session> session = std::move(m_session);
     session->writer->endAt(at);
+    session->screen.reset();
+    co_await soundDelivered(*session, at);
     session->endCapture();
     auto result = std::make_shared<std::optional<Result<RecordedVideo, CaptureError>>>();
     auto done = std::make_shared<QPromise<void>>();
@@ -329,6 +332,21 @@ QCoro::Task<Result<RecordedVideo, CaptureError>> LiveScreenRecorder::stop()
                        .arg(s.framesDropped));
     }
     co_return std::move(**result);
+}
+
+// Sound taken before the stop may still be on its way: a source that renders in bursts hands
+// its last burst over a while later. It is waited for, as long as the source has shown itself
+// to lag at most, and not longer than soundWaitLimit.
+QCoro::Task<> LiveScreenRecorder::soundDelivered(const Session& session, qint64 at)
+{
+    const auto waitingFor = [&](const SoundCapture* capture) {
+        if (!capture || capture->deliveredUntil() >= at)
+            return false;
+        const qint64 patience = std::min(capture->lateness() + soundWaitSlack, soundWaitLimit);
+        return HostClock::now() < at + patience;
+    };
+    while (waitingFor(session.systemSound.get()) || waitingFor(session.microphone.get()))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 QCoro::Task<> LiveScreenRecorder::cancel()

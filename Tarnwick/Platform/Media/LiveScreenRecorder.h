@@ -63,6 +63,10 @@ private:
     // Same target, settings and kind of file: a prepared session serves.
     static bool serves(const RecordingOptions& prepared, const RecordingOptions& asked);
     QCoro::Task<> abandonStart();
+    static QCoro::Task<> soundDelivered(const Session& session, qint64 at);
+    // Beyond how late a source has delivered so far, how long a stop waits for its sound.
+    static constexpr qint64 soundWaitSlack = 250'000;
+    static constexpr qint64 soundWaitLimit = 3'000'000;
 
     XcbConnection& m_x;
     AppLog m_log{LogCategory::capture};

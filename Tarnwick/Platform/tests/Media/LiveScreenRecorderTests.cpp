@@ -207,6 +207,37 @@ TEST_F(LiveScreenRecorderTest, RecordsAWindowWithSystemSoundAndMicrophone)
     }
 }
 
+// The test desktop's microphone renders its sound in bursts, handed over well after they were
+// taken: what both sources took until the stop is in the movie, up to its last moment.
+TEST_F(LiveScreenRecorderTest, EachSoundTrackHoldsItsSourceUntilTheStop)
+{
+    Events events;
+    ASSERT_EQ(start(options(), events), std::nullopt);
+    const qint64 began = HostClock::now();
+    ASSERT_TRUE(brackwen::testing::runUntil([&] { return HostClock::now() >= began + 2'500'000; }, 10'000));
+    const auto video = stop();
+    ASSERT_TRUE(video.hasValue()) << logDescription(video.error()).toStdString();
+    struct Track {
+        int index;
+        double tone;
+    };
+    for (const Track track : {Track{0, 880}, Track{1, 440}}) {
+        SCOPED_TRACE(track.index == 0 ? "microphone" : "computer sound");
+        const std::vector<float> sound = MovieProbe::sound(path(), track.index);
+        const size_t end = size_t(video->duration * 48000);
+        ASSERT_GE(sound.size(), end);
+        // The source's tone over the movie's middle second and over its last 50 ms.
+        const auto level = [&](size_t first, size_t count) {
+            return MovieProbe::toneLevel(std::vector<float>(sound.begin() + qsizetype(first),
+                                                            sound.begin() + qsizetype(first + count)),
+                                         48000, track.tone);
+        };
+        const double middle = level(end / 2 - 24000, 48000);
+        EXPECT_GT(middle, 0.01) << "the source is not heard";
+        EXPECT_GT(level(end - 2400, 2400), 0.5 * middle) << "the track ends without its source";
+    }
+}
+
 TEST_F(LiveScreenRecorderTest, AFiveSecondPauseIsLeftOutOfTheMovie)
 {
     Events events;
