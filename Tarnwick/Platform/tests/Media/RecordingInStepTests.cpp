@@ -3,7 +3,8 @@
 // they happened. The stimulus's own skew (the tone comes out of the speakers a little after
 // the colour changes) is measured beside the recorder: when the X server drew the colour,
 // when the sound server played the tone's stream, and a listener on the speakers hears the
-// tones whole.
+// tones whole. The recording is readied ahead, as the application does, so that its sound
+// sources open while the speakers still render far ahead from their idle time.
 #include "Tarnwick/Platform/Media/HostClock.h"
 #include "Tarnwick/Platform/Media/LiveScreenRecorder.h"
 #include "Tarnwick/Platform/Media/PulseConnection.h"
@@ -331,11 +332,6 @@ TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("movie.mp4"));
         FlashWindow flash;
-        Speakers speakers;
-        ASSERT_TRUE(speakers.isReady()) << "the test's own sound streams did not open";
-        // Else the first tones would wait behind it, and sound over one another.
-        ASSERT_TRUE(brackwen::testing::runUntil([&] { return speakers.renderedAhead().value_or(0) < 30'000; }, 10'000))
-            << "the speakers keep rendering far ahead";
         XcbConnection x;
         LiveScreenRecorder recorder(x);
         RecordingOptions o;
@@ -344,6 +340,14 @@ TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
         o.settings.quality = RecordingSettings::Quality::standard;
         o.settings.showsCursor = o.settings.showsClicks = false;
         o.fileURL = path;
+        // Readied ahead, as the application does while the user chooses the area: the sound
+        // sources open on speakers that still render far ahead from their idle time.
+        recorder.prepare(o);
+        Speakers speakers;
+        ASSERT_TRUE(speakers.isReady()) << "the test's own sound streams did not open";
+        // Else the first tones would wait behind that, and sound over one another.
+        ASSERT_TRUE(brackwen::testing::runUntil([&] { return speakers.renderedAhead().value_or(0) < 30'000; }, 10'000))
+            << "the speakers keep rendering far ahead";
         ASSERT_EQ(awaitTask(recorder.start(o, [](const RecordingEvent&) {})), std::nullopt);
         const qint64 began = HostClock::now();
 
