@@ -81,10 +81,10 @@ TEST(SoundCaptureTest, RecordsASourceAsFloatsAt48kHzStampedOnTheHostClock)
             loudest = std::max(loudest, AudioLevelMeter::peak(b));
         }
         EXPECT_GT(settledBuffers, 0);
-        EXPECT_LE(steps.size(), 1u) << testing::PrintToString(steps);
+        EXPECT_LE(steps.size(), 1u) << ::testing::PrintToString(steps);
         for (const qint64 step : steps) {
             if (c.steady) {
-                EXPECT_LT(std::abs(step), 20'000) << testing::PrintToString(steps);
+                EXPECT_LT(std::abs(step), 20'000) << ::testing::PrintToString(steps);
             }
         }
         // The stamps follow the host clock: a microphone's last sound was taken before now;
