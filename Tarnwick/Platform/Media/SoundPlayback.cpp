@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -64,25 +65,38 @@ SoundPlayback::~SoundPlayback()
 SoundPlayback::State SoundPlayback::write(const float* samples, size_t frames, const Gain& gain)
 {
     const PulseConnection::Lock lock(*m_connection);
+    const auto level = [&gain] { return gain ? gain() : 1.0f; };
+    // Looked for while waiting for room too, so what is queued goes silent at once.
+    const auto fellSilent = [&] { return m_audibleQueued && level() == 0.0f; };
     size_t bytes = frames * channels * sizeof(float);
     const auto* data = reinterpret_cast<const uint8_t*>(samples);
     while (bytes > 0) {
-        const State room = roomWithin(std::chrono::milliseconds(1000));
+        const State room = roomWithin(std::chrono::milliseconds(1000), fellSilent);
         if (room != State::playing)
             return room;
+        if (fellSilent()) {
+            silenceQueued();
+            m_audibleQueued = false;
+        }
         // Whole frames only.
         const size_t frame = channels * sizeof(float);
         const size_t chunk = std::min(bytes, pa_stream_writable_size(m_stream)) / frame * frame;
         if (chunk == 0)
             continue;
         const void* piece = data;
-        if (const float level = gain ? gain() : 1.0f; level != 1.0f) {
+        const float gained = level();
+        m_audibleQueued = gained != 0.0f;
+        if (gained != 1.0f) {
             const auto* from = reinterpret_cast<const float*>(data);
             m_scaled.resize(chunk / sizeof(float));
-            std::transform(from, from + m_scaled.size(), m_scaled.begin(), [level](float s) { return s * level; });
+            std::transform(from, from + m_scaled.size(), m_scaled.begin(), [gained](float s) { return s * gained; });
             piece = m_scaled.data();
         }
-        if (pa_stream_write(m_stream, piece, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        // After silencing, the sound goes on where it was written up to, over the silence.
+        const int64_t at = m_resumeAt.value_or(0);
+        const pa_seek_mode_t mode = m_resumeAt ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE;
+        m_resumeAt.reset();
+        if (pa_stream_write(m_stream, piece, chunk, nullptr, at, mode) < 0)
             return State::failed;
         data += chunk;
         bytes -= chunk;
@@ -96,11 +110,15 @@ SoundPlayback::State SoundPlayback::waitForRoom(std::chrono::milliseconds timeou
     return roomWithin(timeout);
 }
 
-SoundPlayback::State SoundPlayback::roomWithin(std::chrono::milliseconds timeout) const
+SoundPlayback::State SoundPlayback::roomWithin(std::chrono::milliseconds timeout,
+                                               const std::function<bool()>& orUntil) const
 {
     pa_stream* stream = m_stream;
     const bool room = m_connection->waitFor(
-        [stream] { return pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_writable_size(stream) > 0; },
+        [stream, &orUntil] {
+            return pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_writable_size(stream) > 0
+                   || (orUntil && orUntil());
+        },
         timeout);
     if (pa_stream_get_state(stream) != PA_STREAM_READY)
         return State::failed;
@@ -120,6 +138,36 @@ double SoundPlayback::latency() const
 void SoundPlayback::flush()
 {
     const PulseConnection::Lock lock(*m_connection);
+    m_connection->wait(pa_stream_flush(m_stream, nullptr, nullptr), std::chrono::milliseconds(500));
+    m_audibleQueued = false;
+    m_resumeAt.reset();
+}
+
+void SoundPlayback::silenceQueued()
+{
+    // A flush would pull the write index back to where the server reads, and the stream's
+    // position with it. Silence written from where the server reads, over all that is not
+    // heard yet, keeps the position; the next piece is written where the last one ended.
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!timing || timing->write_index_corrupt) {
+        m_connection->wait(pa_stream_update_timing_info(m_stream, nullptr, nullptr), std::chrono::milliseconds(500));
+        timing = pa_stream_get_timing_info(m_stream);
+    }
+    pa_usec_t unheard = 0;
+    int negative = 0;
+    if (timing && !timing->write_index_corrupt && pa_stream_get_latency(m_stream, &unheard, &negative) == 0) {
+        const int64_t written = timing->write_index;
+        const size_t frame = channels * sizeof(float);
+        const size_t span = negative ? 0 : pa_usec_to_bytes(unheard, pa_stream_get_sample_spec(m_stream)) / frame * frame;
+        if (span == 0)
+            return;
+        m_scaled.assign(span / sizeof(float), 0.0f);
+        if (pa_stream_write(m_stream, m_scaled.data(), span, nullptr, 0, PA_SEEK_RELATIVE_ON_READ) == 0) {
+            m_resumeAt = written;
+            return;
+        }
+    }
+    // Not knowing where the stream is, better a clock that skips ahead than sound that goes on.
     m_connection->wait(pa_stream_flush(m_stream, nullptr, nullptr), std::chrono::milliseconds(500));
 }
 

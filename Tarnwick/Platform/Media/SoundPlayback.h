@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pa_stream;
@@ -38,6 +39,8 @@ public:
 
     // How loud the next piece is played (1 as it is, 0 silent); asked as each piece goes to
     // the sound server, so that a change while a long write waits for room is heard at once.
+    // Falling to 0 also silences what is queued and not yet heard, in place: the stream's
+    // position, and so a clock read from it, runs on unbroken.
     using Gain = std::function<float()>;
 
     // Queues the samples, waiting while the stream is full: playing once all are queued;
@@ -52,12 +55,17 @@ public:
 
 private:
     explicit SoundPlayback(std::unique_ptr<PulseConnection> connection);
-    // Under the lock (the main loop's wait releases it only once).
-    State roomWithin(std::chrono::milliseconds timeout) const;
+    // Under the lock (the main loop's wait releases it only once); also playing as soon as
+    // `orUntil` holds.
+    State roomWithin(std::chrono::milliseconds timeout, const std::function<bool()>& orUntil = {}) const;
+    // Under the lock: writes silence over all that is queued and not heard yet.
+    void silenceQueued();
 
     std::unique_ptr<PulseConnection> m_connection;
     pa_stream* m_stream = nullptr;
     std::vector<float> m_scaled;  // a piece at another gain than 1
+    bool m_audibleQueued = false;  // the last piece written can be heard
+    std::optional<int64_t> m_resumeAt;  // where the next piece goes, after silencing
 };
 
 struct SoundPlayback::Opened {

@@ -1,3 +1,4 @@
+#include "Tarnwick/Platform/Media/HostClock.h"
 #include "Tarnwick/Platform/tests/Media/FixtureMovie.h"
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 #include "Tarnwick/Platform/tests/System/SinkMonitor.h"
@@ -24,6 +25,21 @@ namespace {
 
 // A silent sink reads 0; the tones below reach 0.1 and more.
 constexpr double heard = 0.01;
+
+// Seconds from the first sample to the end of the last 5 ms that are heard.
+double heardUntil(const std::vector<float>& samples)
+{
+    constexpr size_t window = SinkMonitor::rate / 200;
+    double until = 0;
+    for (size_t start = 0; start + window <= samples.size(); start += window) {
+        double energy = 0;
+        for (size_t i = start; i < start + window; ++i)
+            energy += double(samples[i]) * samples[i];
+        if (std::sqrt(energy / window) > heard)
+            until = double(start + window) / SinkMonitor::rate;
+    }
+    return until;
+}
 
 // The player's sound as it reaches a sink of the test's own, where nothing else plays.
 class LiveMoviePlayerSoundTest : public ::testing::Test {
@@ -141,26 +157,35 @@ TEST_F(LiveMoviePlayerSoundTest, TheGateSilencesSoundAlreadyHandedOutToPlay)
         player.setMovie(movie);
         player.play();
         ASSERT_TRUE(runUntil([&] { return player.currentTime() >= 1.5; }, 10000)) << c.name;
-        {
-            SinkMonitor playing(sink.name() + ".monitor");
-            ASSERT_GT(SinkMonitor::loudness(listen(playing)), heard) << c.name << ": nothing was heard";
-        }
+        SinkMonitor playing(sink.name() + ".monitor");
+        ASSERT_GT(SinkMonitor::loudness(listen(playing)), heard) << c.name << ": nothing was heard";
+        const double movieBefore = player.currentTime();
+        const qint64 hostBefore = HostClock::now();
         c.quieten(player);
-        // Only what the sink plays from now on: what was queued before dies away, then the
-        // rest of the stretch (until 3 s) plays on unheard.
-        SinkMonitor after(sink.name() + ".monitor");
-        bool silent = false;
-        for (int parts = 0; parts < 4 && !silent; ++parts)
-            silent = SinkMonitor::loudness(listen(after)) < heard;
-        EXPECT_TRUE(silent) << c.name << ": still heard at " << player.currentTime() << " s";
+        // From the sample the sink played as the sound was quietened on: what was queued for
+        // the speakers (60 ms) must not play out, then the rest of the stretch (until 3 s)
+        // plays on unheard.
+        std::vector<float> after;
+        for (int parts = 0; parts < 3; ++parts) {
+            const std::vector<float> part = listen(playing);
+            after.insert(after.end(), part.begin(), part.end());
+        }
+        EXPECT_LT(heardUntil(after), 0.03) << c.name << ": still heard at " << player.currentTime() << " s";
         std::vector<float> rest;
         for (int parts = 0; parts < 3; ++parts) {
-            const std::vector<float> part = listen(after);
+            const std::vector<float> part = listen(playing);
             rest.insert(rest.end(), part.begin(), part.end());
         }
         EXPECT_LT(SinkMonitor::loudness(rest), heard) << c.name;
         EXPECT_LT(player.currentTime(), 3) << c.name << ": the stretch was over before it was listened to";
         EXPECT_GT(player.rate(), 0) << c.name;
+        // The sound's next report of where it is, after the stretch: the clock did not skip
+        // what was silenced. (A busy machine may let the speakers run dry, and the clock fall
+        // behind the host's with them, never ahead.)
+        ASSERT_TRUE(runUntil([&] { return player.currentTime() >= 3.3; }, 10000)) << c.name;
+        const double movieMoved = player.currentTime() - movieBefore;
+        const double hostMoved = double(HostClock::now() - hostBefore) / HostClock::second;
+        EXPECT_LT(movieMoved - hostMoved, 0.012) << c.name << ": the clock skipped ahead";
     }
 }
 
