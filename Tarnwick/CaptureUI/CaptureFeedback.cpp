@@ -31,6 +31,12 @@ QString sentences(const QStringList& parts)
 
 QString CaptureFeedback::reason(const CaptureError& error)
 {
+    const QString known = knownReason(error);
+    return known.isEmpty() ? tr("Check the save folder in Settings.") : known;
+}
+
+QString CaptureFeedback::knownReason(const CaptureError& error)
+{
     switch (error.kind()) {
     case CaptureError::Kind::writeNotPermitted:
         return tr("No access to the folder: check that you may write to it, or choose another folder.");
@@ -39,7 +45,7 @@ QString CaptureFeedback::reason(const CaptureError& error)
     case CaptureError::Kind::saveFolderMissing:
         return tr("The save folder is gone (or its disk is not connected). Choose another in Settings.");
     default:
-        return tr("Check the save folder in Settings.");
+        return {};
     }
 }
 

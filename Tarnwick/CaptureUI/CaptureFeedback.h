@@ -21,6 +21,9 @@ public:
 
     // Why storing or saving failed, for the detail line.
     static QString reason(const CaptureError& error);
+    // As reason(), but only when the error names the cause (a gone folder, a full disk, no
+    // access); empty for a failure that may have another cause than the save folder.
+    static QString knownReason(const CaptureError& error);
 
     // Nothing reached the history; `copied`: the picture is on the clipboard all the same,
     // `saved`: the user's file was written.

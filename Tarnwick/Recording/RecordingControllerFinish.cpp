@@ -122,7 +122,9 @@ QCoro::Task<> RecordingController::saveGIF(CaptureItem item)
     if (saved)
         m_presenter.toast(RecordingTexts::gifSaved(), QString(), RecordingTexts::doneSymbol);
     else
-        failed(QStringLiteral("Record GIF"), saved.error(), RecordingTexts::couldNotMakeGIF());
+        // A GIF that could not be made has no detail; one that could not be saved says why.
+        failed(QStringLiteral("Record GIF"), saved.error(), RecordingTexts::couldNotMakeGIF(),
+               CaptureFeedback::knownReason(saved.error()));
 }
 
 } // namespace tarnwick

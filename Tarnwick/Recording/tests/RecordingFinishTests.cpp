@@ -136,6 +136,35 @@ TEST(RecordingFinishTest, AFailedSaveSaysWhyTheFileIsNotSaved)
     }
 }
 
+// The GIF could not be saved: the notice says why when the cause is known; one that could not
+// be made, or failed for no known cause, keeps to the title.
+TEST(RecordingFinishTest, AGIFThatCannotBeSavedSaysWhy)
+{
+    const struct {
+        CaptureError error;
+        const char* detail;
+    } cases[] = {
+        {CaptureError::saveFolderMissing(),
+         "The save folder is gone (or its disk is not connected). Choose another in Settings."},
+        {CaptureError::diskFull(), "The disk is full."},
+        {CaptureError::writeNotPermitted(),
+         "No access to the folder: check that you may write to it, or choose another folder."},
+        {CaptureError::encodingFailed(), ""},
+        {CaptureError::writeFailed(QStringLiteral("disk")), ""},
+    };
+    for (const auto& c : cases) {
+        RecordingFixture f;
+        f.store.gifFailure = c.error;
+        f.record(RecordingFixture::area(), RecordingChoice::gif);
+        f.controller.perform(RecordingCommand::stop);
+        ASSERT_TRUE(f.waitFor(RecordingPhase::idle)) << c.error.caseName().toStdString();
+        ASSERT_EQ(f.screen.toasts.size(), 2u) << c.error.caseName().toStdString();
+        EXPECT_EQ(f.screen.toasts[1].title, QStringLiteral("Could not make the GIF"));
+        EXPECT_EQ(f.screen.toasts[1].detail, QString::fromUtf8(c.detail)) << c.error.caseName().toStdString();
+        EXPECT_EQ(f.screen.toasts[1].symbol, QStringLiteral("exclamationmark.triangle.fill"));
+    }
+}
+
 TEST(RecordingFinishTest, ACancelThrowsTheRecordingAwayQuietly)
 {
     RecordingFixture f;
