@@ -162,6 +162,8 @@ TEST_F(LiveMoviePlayerSoundTest, TheGateSilencesSoundAlreadyHandedOutToPlay)
         const double movieBefore = player.currentTime();
         const qint64 hostBefore = HostClock::now();
         c.quieten(player);
+        const long long quietenedAt = playing.unread();
+        ASSERT_GE(quietenedAt, 0) << c.name << ": the monitor cannot tell where it is";
         // From the sample the sink played as the sound was quietened on: what was queued for
         // the speakers (60 ms) must not play out, then the rest of the stretch (until 3 s)
         // plays on unheard.
@@ -170,7 +172,8 @@ TEST_F(LiveMoviePlayerSoundTest, TheGateSilencesSoundAlreadyHandedOutToPlay)
             const std::vector<float> part = listen(playing);
             after.insert(after.end(), part.begin(), part.end());
         }
-        EXPECT_LT(heardUntil(after), 0.03) << c.name << ": still heard at " << player.currentTime() << " s";
+        EXPECT_LT(heardUntil(after) - double(quietenedAt) / SinkMonitor::rate, 0.03)
+            << c.name << ": still heard at " << player.currentTime() << " s";
         std::vector<float> rest;
         for (int parts = 0; parts < 3; ++parts) {
             const std::vector<float> part = listen(playing);

@@ -111,6 +111,15 @@ std::vector<float> SinkMonitor::record(std::chrono::milliseconds length)
     return samples;
 }
 
+long long SinkMonitor::unread() const
+{
+    int code = 0;
+    const pa_usec_t behind = m_stream ? pa_simple_get_latency(m_stream, &code) : pa_usec_t(-1);
+    if (behind == pa_usec_t(-1))
+        return -1;
+    return (long long)(behind * rate / 1'000'000);
+}
+
 double SinkMonitor::loudness(const std::vector<float>& samples)
 {
     double loudest = 0;

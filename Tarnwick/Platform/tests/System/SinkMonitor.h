@@ -52,6 +52,9 @@ public:
     QString error() const { return m_error; }
 
     std::vector<float> record(std::chrono::milliseconds length);
+    // Samples the source has made by now that record() has not handed out yet: where in the
+    // recording this moment is. -1 when it cannot tell.
+    long long unread() const;
 
     // The loudest root-mean-square level over windows of 100 ms (full scale is 1).
     static double loudness(const std::vector<float>& samples);
