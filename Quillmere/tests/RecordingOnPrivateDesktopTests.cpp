@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -588,4 +589,124 @@ TEST_F(RecordingOnPrivateDesktop, ANoticeSaysTheSaveFolderIsGoneWhenARecordingCa
     EXPECT_TRUE(text.contains(QStringLiteral("Choose another in Settings"))) << text.toStdString();
     EXPECT_EQ(movies(history()).size(), 1) << "the recording is kept in the history";
     EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+namespace {
+
+// A window of the test's own whose colour counts steps, each step put up as the test ticks:
+// a picture of it tells the moment it shows, on the test's clock.
+class ColourClock {
+public:
+    ColourClock(const brackwen::testing::X11Client& x, const QRect& rect)
+        : m_x(x), m_window(x.createWindow(rect, colourOf(0)))
+    {
+        m_clock.start();
+        m_shownAt.push_back(0);
+    }
+    ~ColourClock() { m_x.destroyWindow(m_window); }
+    ColourClock(const ColourClock&) = delete;
+    ColourClock& operator=(const ColourClock&) = delete;
+
+    xcb_window_t window() const { return m_window; }
+    qint64 now() const { return m_clock.elapsed(); }
+
+    void tick()
+    {
+        const uint32_t colour = colourOf(int(m_shownAt.size()));
+        xcb_change_window_attributes(m_x.get(), m_window, XCB_CW_BACK_PIXEL, &colour);
+        xcb_clear_area(m_x.get(), 0, m_window, 0, 0, 0, 0);
+        m_x.flush();
+        m_shownAt.push_back(m_clock.elapsed());
+    }
+
+    struct Shown {
+        qint64 from;   // when the step went up
+        qint64 until;  // when the next one did (none yet: now)
+    };
+    // The step of this colour.
+    std::optional<Shown> shown(QRgb colour) const
+    {
+        const size_t step = colour & 0xffff;
+        if ((colour & 0xff0000) != 0x800000 || step >= m_shownAt.size())
+            return std::nullopt;
+        return Shown{m_shownAt[step], step + 1 < m_shownAt.size() ? m_shownAt[step + 1] : now()};
+    }
+
+private:
+    static uint32_t colourOf(int step) { return 0x800000 | uint32_t(step & 0xffff); }
+
+    const brackwen::testing::X11Client& m_x;
+    xcb_window_t m_window;
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_shownAt;
+};
+
+int pixelsOtherThan(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) | 0xff000000) != (colour | 0xff000000);
+    }
+    return count;
+}
+
+} // namespace
+
+// A picture of the whole screen taken during a recording shows the screen at the moment of its
+// key, as one taken at any other time: the recording's bar and frame step aside at once, and
+// nothing of them is in it.
+TEST_F(RecordingOnPrivateDesktop, AScreenshotDuringARecordingShowsTheMomentOfItsKeyWithoutTheBarOrTheFrame)
+{
+    constexpr QRgb desktopColour = qRgb(0x20, 0x60, 0x40);
+    ASSERT_EQ(desktop.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#206040")}), 0);
+    brackwen::testing::X11Client x(desktop.name());
+    // Inside the area the recording takes.
+    ColourClock clock(x, QRect(300, 250, 200, 120));
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(clock.window()) && x.rootGeometry(clock.window()); }));
+    const QRect clockRect = *x.rootGeometry(clock.window());
+    ASSERT_NO_FATAL_FAILURE(recordingBegun());
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("100")}), 0);
+    const QRect area(200, 150, 400, 300);
+    std::optional<QRect> bar;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QRect& r : windowRects()) {
+            if (r.top() >= area.bottom() && r.height() < 100 && r.width() > 150)
+                bar = r;
+        }
+        return bar.has_value();
+    })) << ourWindows();
+
+    const qsizetype setAsideBefore = logText().count(QStringLiteral("Own windows set aside"));
+    const qint64 pressedAt = clock.now();
+    std::unique_ptr<QProcess> key = desktop.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+shift+3")});
+    QImage screen;
+    for (int turn = 0; screen.isNull() && clock.now() < pressedAt + 20000; ++turn) {
+        clock.tick();
+        QTest::qWait(5);
+        if (turn % 10 != 0)
+            continue;
+        for (const QString& file : filesUnder(history())) {
+            if (file.endsWith(QStringLiteral("/capture.png")) && QImage(file).size() == screenSize)
+                screen = QImage(file);
+        }
+    }
+    ASSERT_FALSE(screen.isNull()) << logText().toStdString();
+
+    const auto shown = clock.shown(screen.pixel(clockRect.center()));
+    ASSERT_TRUE(shown) << "no step of the clock in the picture: " << std::hex << screen.pixel(clockRect.center());
+    EXPECT_GE(shown->until, pressedAt) << "the picture shows the screen before the key";
+    std::cout << "Key to picture: " << shown->from - pressedAt << " to " << shown->until - pressedAt << " ms\n";
+    // The panels stepped aside as soon as the screen where they stood was drawn again, not when
+    // the wait for it ran out (half a second): the log says so, whatever the machine's load.
+    const QStringList lines = logText().split(u'\n').filter(QStringLiteral("Own windows set aside"));
+    ASSERT_EQ(lines.size(), setAsideBefore + 1) << logText().toStdString();
+    EXPECT_FALSE(lines.last().contains(QStringLiteral("did not settle"))) << lines.last().toStdString();
+
+    // The desktop where the bar and the frame around the area stood.
+    EXPECT_EQ(pixelsOtherThan(screen.copy(*bar), desktopColour), 0) << "the bar is in the picture";
+    const QRect ring = area.adjusted(-3, -3, 3, 3);
+    for (const QRect& edge : {QRect(ring.left(), ring.top(), ring.width(), 3), QRect(ring.left(), area.bottom() + 1, ring.width(), 3),
+                              QRect(ring.left(), ring.top(), 3, ring.height()), QRect(area.right() + 1, ring.top(), 3, ring.height())})
+        EXPECT_EQ(pixelsOtherThan(screen.copy(edge), desktopColour), 0) << "the frame is in the picture";
 }

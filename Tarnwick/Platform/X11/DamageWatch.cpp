@@ -39,7 +39,7 @@ DamageWatch::~DamageWatch()
     m_x.flush();
 }
 
-void DamageWatch::forget(const QRect& area)
+void DamageWatch::forget(const QRegion& area)
 {
     m_damaged -= area;
 }

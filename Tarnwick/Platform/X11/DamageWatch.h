@@ -33,7 +33,7 @@ public:
     std::optional<std::chrono::milliseconds> sinceLastDamage() const;
     // Forgets the damage so far within the area (window coordinates): only what is drawn
     // there from now on covers it.
-    void forget(const QRect& area);
+    void forget(const QRegion& area);
     // Counts the area (window coordinates) as drawn now, as damage there would: what the
     // server paints itself and reports no damage for.
     void drawnNow(const QRegion& area);

@@ -14,6 +14,8 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <xcb/shape.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -24,12 +26,45 @@ namespace tarnwick {
 
 namespace {
 
-// The window manager's frames of the panels that the screen shows now, and where they are.
+// The window manager's frames of the panels that the screen shows now, and where they stand.
 struct Shown {
     std::vector<xcb_window_t> frames;
-    std::map<xcb_window_t, QRect> rects;  // root pixels
+    std::map<xcb_window_t, QRegion> places;  // root pixels
     QRegion region;
 };
+
+// A window's bounding shape (the whole window when it has none) in root pixels.
+std::optional<QRegion> boundingShape(const XcbConnection& x, xcb_window_t window)
+{
+    const auto shapeCookie = xcb_shape_get_rectangles(x.get(), window, XCB_SHAPE_SK_BOUNDING);
+    const auto placeCookie = xcb_translate_coordinates(x.get(), window, x.root(), 0, 0);
+    const auto shape = x.reply(xcb_shape_get_rectangles_reply, shapeCookie);
+    const auto place = x.reply(xcb_translate_coordinates_reply, placeCookie);
+    if (!shape || !place)
+        return std::nullopt;
+    QRegion region;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(shape.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(shape.get()); ++i)
+        region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    return region.translated(place->dst_x, place->dst_y);
+}
+
+// Where a panel's frame stands on the screen: a shaped panel (the recording's frame around its
+// area) covers only its shape, and what is drawn in its holes is no repaint of what it covered.
+QRegion placeOf(const XcbConnection& x, xcb_window_t frame, xcb_window_t client, const QRect& outer)
+{
+    QRegion place(outer);
+    if (!x.has(XcbExtension::shape))
+        return place;
+    if (const auto framed = boundingShape(x, frame))
+        place &= *framed;
+    // A window manager need not shape its frame after its client.
+    const auto clientRect = LiveScreenCapturer::outerRect(x, client);
+    const auto clientShape = boundingShape(x, client);
+    if (clientRect && clientShape)
+        place -= QRegion(*clientRect) - *clientShape;
+    return place;
+}
 
 Shown shownFrames(const XcbConnection& x, const QList<kestrin::FloatingPanel*>& panels)
 {
@@ -37,13 +72,15 @@ Shown shownFrames(const XcbConnection& x, const QList<kestrin::FloatingPanel*>& 
     for (const kestrin::FloatingPanel* panel : panels) {
         if (!panel->windowHandle())
             continue;
-        const auto frame = LiveScreenCapturer::topLevel(x, xcb_window_t(panel->winId()));
+        const auto client = xcb_window_t(panel->winId());
+        const auto frame = LiveScreenCapturer::topLevel(x, client);
         if (!frame || !LiveScreenCapturer::viewable(x, *frame))
             continue;
         if (const auto outer = LiveScreenCapturer::outerRect(x, *frame)) {
+            const QRegion place = placeOf(x, *frame, client, *outer);
             shown.frames.push_back(*frame);
-            shown.rects[*frame] = *outer;
-            shown.region += *outer;
+            shown.places[*frame] = place;
+            shown.region += place;
         }
     }
     if (x.screen())
@@ -75,8 +112,8 @@ std::map<xcb_window_t, QRegion> drawnByTheServer(const XcbConnection& x, const S
         const XcbReply<xcb_get_window_attributes_reply_t> state(
             xcb_get_window_attributes_reply(x.get(), attributes[size_t(i)], nullptr));
         const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), geometries[size_t(i)], nullptr));
-        if (const auto ours = shown.rects.find(children[i]); ours != shown.rects.end()) {
-            drawn[children[i]] = QRegion(ours->second) - below;
+        if (const auto ours = shown.places.find(children[i]); ours != shown.places.end()) {
+            drawn[children[i]] = ours->second - below;
             continue;
         }
         if (!state || !geometry || state->map_state != XCB_MAP_STATE_VIEWABLE
@@ -135,14 +172,14 @@ QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(Xcb
     for (const xcb_window_t frame : shown.frames)
         xcb_change_window_attributes(x.get(), frame, XCB_CW_EVENT_MASK, &structure);
     const std::map<xcb_window_t, QRegion> drawnAtUnmap = drawnByTheServer(x, shown);
-    const EventHandling unmaps(x, [&rects = shown.rects, &drawnAtUnmap, &damage](const xcb_generic_event_t& event) {
+    const EventHandling unmaps(x, [&places = shown.places, &drawnAtUnmap, &damage](const xcb_generic_event_t& event) {
         const uint8_t type = event.response_type & 0x7f;
         xcb_window_t window = XCB_WINDOW_NONE;
         if (type == XCB_UNMAP_NOTIFY)
             window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
         else if (type == XCB_DESTROY_NOTIFY)
             window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
-        if (const auto found = rects.find(window); found != rects.end()) {
+        if (const auto found = places.find(window); found != places.end()) {
             damage.forget(found->second);
             if (const auto drawn = drawnAtUnmap.find(window); drawn != drawnAtUnmap.end())
                 damage.drawnNow(drawn->second);

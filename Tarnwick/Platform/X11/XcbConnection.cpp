@@ -7,6 +7,7 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
@@ -35,6 +36,8 @@ xcb_extension_t* extensionID(XcbExtension extension)
         return &xcb_test_id;
     case XcbExtension::damage:
         return &xcb_damage_id;
+    case XcbExtension::shape:
+        return &xcb_shape_id;
     }
     return nullptr;
 }
@@ -168,6 +171,8 @@ bool XcbConnection::negotiate(XcbExtension extension) const
         const auto version = reply(xcb_damage_query_version_reply, xcb_damage_query_version(c, 1, 1));
         return version && (version->major_version > 1 || version->minor_version >= 1);
     }
+    case XcbExtension::shape:
+        return bool(reply(xcb_shape_query_version_reply, xcb_shape_query_version(c)));
     }
     return false;
 }

@@ -44,6 +44,7 @@ enum class XcbExtension {
     xinput,     // 2.2
     xtest,      // any version
     damage,     // 1.1
+    shape,      // any version
 };
 
 // One connection to the X server, owned for the life of the services that share it (the
@@ -119,7 +120,7 @@ private:
     bool m_applicationDisplay = false;
     QByteArray m_displayName;
     mutable QHash<QByteArray, xcb_atom_t> m_atoms;
-    mutable std::array<std::optional<bool>, 7> m_extensions;
+    mutable std::array<std::optional<bool>, 8> m_extensions;
     uint32_t m_rootInputMask = 0;
     std::map<int, EventHandler> m_handlers;
     int m_nextHandler = 1;

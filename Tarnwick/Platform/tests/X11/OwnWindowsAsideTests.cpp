@@ -14,6 +14,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -132,4 +133,81 @@ TEST(OwnWindowsAsideTest, APanelOverTheBareDesktopIsSetAsideWithoutWaitingForRep
     const QStringList lines = log.lines().filter(QStringLiteral("Own windows set aside"));
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_FALSE(lines.first().contains(QStringLiteral("did not settle"))) << lines.first().toStdString();
+}
+
+namespace {
+
+// A picture that changes all the time, as a clock or a film in a recorded area does.
+class Ticker : public QWidget {
+public:
+    Ticker() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { update(); });
+        m_timer.start(std::chrono::milliseconds(5));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromHsv(m_hue = (m_hue + 7) % 360, 200, 200)); }
+
+private:
+    QTimer m_timer;
+    int m_hue = 0;
+};
+
+} // namespace
+
+// A panel shaped to a ring around an area (the recording's frame) stood on its ring alone:
+// the set-aside waits for the page to be drawn again there, not for what keeps changing in
+// the ring's hole.
+TEST(OwnWindowsAsideTest, AShapedPanelIsWaitedForOnlyWhereItStood)
+{
+    XcbConnection x;
+    ASSERT_TRUE(x.screen()) << "needs an X server: run under scripts/test-desktop";
+    PatternWidget page;
+    page.setWindowTitle(QStringLiteral("Page"));
+    page.setGeometry(200, 200, 400, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QPoint client = page.mapToGlobal(QPoint(0, 0));
+    const QRect hole(client + QPoint(100, 80), QSize(200, 140));
+    Ticker ticker;
+    ticker.setGeometry(hole.adjusted(20, 20, -20, -20));
+    ticker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ticker));
+
+    const QRect outer = hole.adjusted(-10, -10, 10, 10);
+    const QRegion ringShape = QRegion(QRect(QPoint(), outer.size())) - QRegion(hole.translated(-outer.topLeft()));
+    kestrin::FloatingPanel ring(outer, kestrin::WindowLevel::mainMenu, {.clickable = false});
+    ring.setContent(new SolidView);
+    ring.setMask(ringShape);
+    ring.orderFront();
+    ring.setMask(ringShape);
+
+    ImageGrabber grabber(x);
+    const auto format = XcbPixels::format(x, x.screen()->root_visual, x.screen()->root_depth);
+    ASSERT_TRUE(format);
+    const auto grab = [&](const QRect& rect) {
+        auto grabbed = grabber.grab(x.root(), rect, *format);
+        return grabbed ? std::move(grabbed).value() : QImage();
+    };
+    const int ringPixels = outer.width() * outer.height() - hole.width() * hole.height();
+    ASSERT_TRUE(runUntil([&] { return magentaPixels(grab(outer)) == ringPixels; })) << "the ring is not on screen";
+
+    CapturedLog log;
+    const QList<DisplayInfo> displays = LiveDisplayProvider(x).displays();
+    ASSERT_FALSE(displays.isEmpty());
+    auto aside = awaitTask(OwnWindowsAside::setAside(x, {displays.first().frame}, repaintLimit));
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->panels(), QList<kestrin::FloatingPanel*>{&ring});
+    const QStringList lines = log.lines().filter(QStringLiteral("Own windows set aside"));
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("did not settle"))) << lines.first().toStdString();
+    // The page as its client draws it where the ring stood.
+    const QImage shown = grab(outer);
+    const QImage drawn = patternImage(outer.size(), outer.topLeft() - client);
+    for (const QRect& band : ringShape) {
+        EXPECT_EQ(firstDifference(drawn.copy(band), shown.copy(band)), std::string())
+            << band.x() << "," << band.y() << " " << band.width() << "x" << band.height();
+    }
 }
