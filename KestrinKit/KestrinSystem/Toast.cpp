@@ -91,14 +91,14 @@ void Toast::show(const QString& title, const QString& detail, const QString& sym
     open({}, title, detail, symbol, icon, sleeper);
 }
 
-void Toast::showAt(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
-                   const QIcon& icon, Sleeper& sleeper)
+std::weak_ptr<const Toast> Toast::showAt(const Placing& placing, const QString& title, const QString& detail,
+                                         const QString& symbol, const QIcon& icon, Sleeper& sleeper)
 {
-    open(placing, title, detail, symbol, icon, sleeper);
+    return open(placing, title, detail, symbol, icon, sleeper);
 }
 
-void Toast::open(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
-                 const QIcon& icon, Sleeper& sleeper)
+std::shared_ptr<Toast> Toast::open(const Placing& placing, const QString& title, const QString& detail,
+                                   const QString& symbol, const QIcon& icon, Sleeper& sleeper)
 {
     if (shown())
         shown()->panel().orderOut();
@@ -115,9 +115,10 @@ void Toast::open(const Placing& placing, const QString& title, const QString& de
 
     auto toast = std::shared_ptr<Toast>(new Toast(std::move(panel), life(detail)));
     shown() = toast;
-    if (placing) {
+    const std::optional<QPoint> placed = placing ? placing(toast->panel().size()) : std::nullopt;
+    if (placed) {
         toast->panel().setPartOfCapture(true);
-        toast->panel().move(placing(toast->panel().size()));
+        toast->panel().move(*placed);
     } else {
         place(toast->panel());
     }
@@ -133,6 +134,7 @@ void Toast::open(const Placing& placing, const QString& title, const QString& de
     }
 
     [[maybe_unused]] const auto running = live(toast, sleeper);
+    return toast;
 }
 
 void Toast::place(FloatingPanel& panel)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrin {
 
@@ -27,13 +28,17 @@ public:
     // on the sleeper, which must outlive it.
     static void show(const QString& title, const QString& detail, const QString& symbol, const QIcon& icon = {},
                      Sleeper& sleeper = Sleeper::monotonic());
-    // Its top-left in Qt's screen coordinates, for its size.
-    using Placing = std::function<QPoint(QSize)>;
+    // Its top-left in Qt's screen coordinates, for its size; nothing where no place is out of
+    // what the capture takes.
+    using Placing = std::function<std::optional<QPoint>(QSize)>;
     // As show(), at the place given and as part of a capture under way: a capture that keeps
     // our panels off the screen does not hold it back, so the place must stay out of what
-    // the capture takes.
-    static void showAt(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
-                       const QIcon& icon = {}, Sleeper& sleeper = Sleeper::monotonic());
+    // the capture takes. Without a place it is an ordinary toast, which waits for the end of
+    // the capture. The owner ends its part in the capture (panel().setPartOfCapture(false))
+    // when the capture ends: from then on other captures set it aside.
+    static std::weak_ptr<const Toast> showAt(const Placing& placing, const QString& title, const QString& detail,
+                                             const QString& symbol, const QIcon& icon = {},
+                                             Sleeper& sleeper = Sleeper::monotonic());
 
     // 2.2 s plus 35 ms per character of the detail, at most 7 s.
     static std::chrono::milliseconds life(const QString& detail);
@@ -56,8 +61,8 @@ private:
 
     Toast(std::unique_ptr<FloatingPanel, LaterDeleter> panel, std::chrono::milliseconds life);
 
-    static void open(const Placing& placing, const QString& title, const QString& detail, const QString& symbol,
-                     const QIcon& icon, Sleeper& sleeper);
+    static std::shared_ptr<Toast> open(const Placing& placing, const QString& title, const QString& detail,
+                                       const QString& symbol, const QIcon& icon, Sleeper& sleeper);
     static QCoro::Task<> live(std::shared_ptr<Toast> toast, Sleeper& sleeper);
     static void place(FloatingPanel& panel);
 

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -551,6 +553,149 @@ TEST_F(BrackwenOnPrivateDesktop, AScrollingCaptureUnderAFadingCompositorBeginsWi
     EXPECT_EQ(other, 0) << "pixels of the overlay in the page";
     EXPECT_FALSE(logText().contains(QStringLiteral("going back to the stitched part"))) << logText().toStdString();
 }
+
+namespace {
+
+// A page of coloured blocks that the test redraws as a page never seen before at each jump:
+// to a scrolling capture, a page that jumped away from what it stitched.
+class JumpingPage {
+public:
+    JumpingPage(const brackwen::testing::X11Client& x, const QRect& rect)
+        : m_x(x), m_window(x.createWindow(rect, 0xffffff)), m_size(rect.size())
+    {
+        for (xcb_window_t& block : m_blocks) {
+            block = xcb_generate_id(x.get());
+            xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, block, m_window, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_map_window(x.get(), block);
+        }
+        jump();
+    }
+    ~JumpingPage() { m_x.destroyWindow(m_window); }
+    JumpingPage(const JumpingPage&) = delete;
+    JumpingPage& operator=(const JumpingPage&) = delete;
+
+    xcb_window_t window() const { return m_window; }
+
+    void jump()
+    {
+        for (const xcb_window_t block : m_blocks) {
+            const uint32_t place[] = {m_random.bounded(uint32_t(m_size.width())), m_random.bounded(uint32_t(m_size.height())),
+                                      20 + m_random.bounded(200u), 10 + m_random.bounded(120u)};
+            xcb_configure_window(m_x.get(), block,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 place);
+            const uint32_t colour = m_random.bounded(0x1000000u);
+            xcb_change_window_attributes(m_x.get(), block, XCB_CW_BACK_PIXEL, &colour);
+            xcb_clear_area(m_x.get(), 0, block, 0, 0, 0, 0);
+        }
+        m_x.flush();
+    }
+
+private:
+    const brackwen::testing::X11Client& m_x;
+    xcb_window_t m_window;
+    QSize m_size;
+    std::array<xcb_window_t, 40> m_blocks{};
+    QRandomGenerator m_random{73};
+};
+
+// Where a scrolling capture is made, and whether its notice has room out of the area and the bar.
+struct NoticeArea {
+    const char* name;
+    QRect area;
+};
+
+void PrintTo(const NoticeArea& area, std::ostream* out)
+{
+    *out << area.name;
+}
+
+class ScrollingNotice : public BrackwenOnPrivateDesktop, public ::testing::WithParamInterface<NoticeArea> {};
+
+} // namespace
+
+// "The capture stopped at the jump" stays up a few seconds after its scrolling capture has
+// ended: a picture taken then holds the screen below it, as for any other panel of ours.
+TEST_P(ScrollingNotice, ANoticeOfAScrollingCaptureStaysOutOfTheNextCapture)
+{
+    const QRect area = GetParam().area;
+    // Nothing comes up after the picture to cover where the notice stood.
+    {
+        QDir().mkpath(QFileInfo(defaultsFile()).path());
+        QFile file(defaultsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"screenshotSettings": {"afterCapture": "nothing"}})");
+    }
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    brackwen::testing::X11Client x(desktop.name());
+    JumpingPage page(x, QRect(QPoint(0, 0), screenSize));
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(page.window()); }));
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+s")}), 0);
+    ASSERT_TRUE(overlayUp());
+    drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
+    ASSERT_TRUE(scrollingSessionUp());
+
+    // The page jumps on while Ctrl+C ends the capture, so that its last frames never fit.
+    const auto handlesUp = [&] {
+        const QList<QRect> rects = windowRects();
+        return std::any_of(rects.begin(), rects.end(), [](const QRect& r) { return r.size() == QSize(22, 22) && r.y() > 24; });
+    };
+    std::unique_ptr<QProcess> copy = desktop.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+c")});
+    std::optional<QRect> notice;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!notice && waiting.elapsed() < 20000) {
+        page.jump();
+        QTest::qWait(20);
+        if (!logText().contains(QStringLiteral("finished before the page was found again")) || handlesUp())
+            continue;
+        for (const QRect& r : windowRects()) {
+            if (r.height() < 120 && r.width() > 100 && r.y() > 24)
+                notice = r;
+        }
+    }
+    ASSERT_TRUE(notice) << ourWindows() << logText().toStdString();
+    ASSERT_EQ(clipboardPicture().width(), area.width()) << "the capture copied its page";
+
+    const QString history = home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+3")}), 0);
+    QImage screen;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& file : filesUnder(history)) {
+            if (file.endsWith(QStringLiteral("/capture.png")) && QImage(file).size() == screenSize)
+                screen = QImage(file);
+        }
+        return !screen.isNull();
+    })) << logText().toStdString();
+    const QList<QRect> after = windowRects();
+    ASSERT_TRUE(after.contains(*notice)) << "the notice was gone before the picture: nothing to compare";
+
+    // The page below the notice, once it has gone.
+    ASSERT_TRUE(waitUntil([&] { return !windowRects().contains(*notice); })) << ourWindows();
+    const QImage below = x.image(*notice).convertToFormat(QImage::Format_RGB32);
+    const QImage taken = screen.copy(*notice).convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int row = 0; row < below.height(); ++row) {
+        for (int column = 0; column < below.width(); ++column)
+            differing += (below.pixel(column, row) | 0xff000000) != (taken.pixel(column, row) | 0xff000000);
+    }
+    if (differing > 0) {
+        taken.save(QDir::temp().filePath(QStringLiteral("notice-in-the-picture.png")));
+        below.save(QDir::temp().filePath(QStringLiteral("notice-below.png")));
+        screen.save(QDir::temp().filePath(QStringLiteral("notice-screen.png")));
+    }
+    EXPECT_EQ(differing, 0) << "the notice is in the picture, " << notice->x() << "," << notice->y() << " "
+                            << notice->width() << "x" << notice->height() << logText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, ScrollingNotice,
+                         ::testing::Values(NoticeArea{"BesideTheBar", QRect(300, 150, 500, 350)},
+                                           // No room out of the area and the bar inside it.
+                                           NoticeArea{"AsLargeAsTheScreen", QRect(50, 50, 1180, 730)}),
+                         [](const ::testing::TestParamInfo<NoticeArea>& info) { return std::string(info.param.name); });
 
 TEST_F(BrackwenOnPrivateDesktop, AWindowPickedOnTheOverlayIsCapturedActiveWithItsText)
 {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarnwick {
 
@@ -79,8 +80,8 @@ GlobalPoint ScrollingWindows::barOrigin(const GlobalRect& area, Size bar, const 
     return {x, std::min(area.maxY(), visible.maxY()) - 16 - bar.height};
 }
 
-GlobalPoint ScrollingWindows::noticeOrigin(const GlobalRect& area, const GlobalRect& bar, Size notice,
-                                           const GlobalRect& visible)
+std::optional<GlobalPoint> ScrollingWindows::noticeOrigin(const GlobalRect& area, const GlobalRect& bar, Size notice,
+                                                          const GlobalRect& visible)
 {
     const double left = std::min(area.minX(), bar.minX()), top = std::min(area.minY(), bar.minY());
     const GlobalRect both(left, top, std::max(area.maxX(), bar.maxX()) - left, std::max(area.maxY(), bar.maxY()) - top);
@@ -91,10 +92,10 @@ GlobalPoint ScrollingWindows::noticeOrigin(const GlobalRect& area, const GlobalR
     const double y = std::max(visible.minY() + screenMargin,
                               std::min(bar.minY(), visible.maxY() - screenMargin - notice.height));
     if (both.minX() - barGap - notice.width >= visible.minX() + screenMargin)
-        return {both.minX() - barGap - notice.width, y};
+        return GlobalPoint{both.minX() - barGap - notice.width, y};
     if (both.maxX() + barGap + notice.width <= visible.maxX() - screenMargin)
-        return {both.maxX() + barGap, y};
-    return beyond;
+        return GlobalPoint{both.maxX() + barGap, y};
+    return std::nullopt;
 }
 
 std::optional<GlobalRect> ScrollingWindows::previewFrame(const GlobalRect& area, const GlobalRect& visible)
@@ -199,13 +200,16 @@ void ScrollingWindows::show()
     // The keyboard comes to the bar, so that Return finishes until the user types in the page.
     m_activation = kestrin::AppWindows::activate(m_controls.get());
     m_session->setOnStart([handles = m_handles.get()] { handles->retire(); });
-    // Our toasts wait for the end of the capture; the session's own come up beside the bar.
+    // Our toasts wait for the end of the capture; the session's own come up beside the bar
+    // where the screen has room out of the area, else wait as well.
     m_session->setNotify([this](const QString& title, const QString& detail, const QString& symbol, const QIcon& icon) {
-        kestrin::Toast::showAt(
-            [this](QSize size) {
-                const GlobalPoint origin = noticeOrigin(m_handles->area(), Screens::global(m_controls->frameGeometry()),
-                                                        Size{double(size.width()), double(size.height())}, m_screen);
-                return qtRect(GlobalRect(origin.x, origin.y, size.width(), size.height())).topLeft();
+        m_notice = kestrin::Toast::showAt(
+            [this](QSize size) -> std::optional<QPoint> {
+                const auto origin = noticeOrigin(m_handles->area(), Screens::global(m_controls->frameGeometry()),
+                                                 Size{double(size.width()), double(size.height())}, m_screen);
+                if (!origin)
+                    return std::nullopt;
+                return qtRect(GlobalRect(origin->x, origin->y, size.width(), size.height())).topLeft();
             },
             title, detail, symbol, icon);
     });
@@ -242,6 +246,10 @@ void ScrollingWindows::key(quint32 keycode, bool pressed)
 
 void ScrollingWindows::close()
 {
+    // A notice outlives the capture: from now on it is one of our panels like any other, which
+    // the next capture sets aside.
+    if (const auto notice = std::exchange(m_notice, {}).lock())
+        notice->panel().setPartOfCapture(false);
     m_watch.reset();
     if (m_session) {
         m_session->setOnStart(nullptr);

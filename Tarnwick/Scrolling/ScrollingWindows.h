@@ -16,6 +16,7 @@
 
 namespace kestrin {
 class FloatingPanel;
+class Toast;
 }
 
 namespace tarnwick {
@@ -58,8 +59,8 @@ public:
     // when the screen has room for neither.
     static GlobalPoint barOrigin(const GlobalRect& area, Size bar, const GlobalRect& visible);
     // A notice's top-left, out of the area and the bar: below both, else above both, else
-    // beside the area level with the bar; over them only when the screen has no room.
-    static GlobalPoint noticeOrigin(const GlobalRect& area, const GlobalRect& bar, Size notice,
+    // beside the area level with the bar; nothing when the screen has no room.
+    static std::optional<GlobalPoint> noticeOrigin(const GlobalRect& area, const GlobalRect& bar, Size notice,
                                     const GlobalRect& visible);
     // The preview's frame beside the area; nothing when neither side has room for it.
     static std::optional<GlobalRect> previewFrame(const GlobalRect& area, const GlobalRect& visible);
@@ -94,6 +95,8 @@ private:
     ScrollingKeys m_keys;
     std::unique_ptr<RawInputWatch> m_watch;
     std::optional<QCoro::Task<>> m_activation;
+    // The session's latest notice shown beside the bar, part of the capture until it ends.
+    std::weak_ptr<const kestrin::Toast> m_notice;
 };
 
 } // namespace tarnwick

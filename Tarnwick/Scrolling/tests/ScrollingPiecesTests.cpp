@@ -178,22 +178,29 @@ TEST(ScrollingWindowsTest, ANoticeGoesWhereTheUserLooksButNeverOverTheAreaOrTheB
         const char* name;
         GlobalRect area;
         GlobalRect bar;
-        GlobalPoint expected;
+        std::optional<GlobalPoint> expected;
     };
     const Case cases[] = {
-        {"below the bar", GlobalRect(100, 100, 400, 300), GlobalRect(110, 406, 380, 40), {150, 452}},
+        {"below the bar", GlobalRect(100, 100, 400, 300), GlobalRect(110, 406, 380, 40), GlobalPoint{150, 452}},
         {"above the area when the bar is below it at the bottom", GlobalRect(100, 300, 400, 440),
-         GlobalRect(110, 746, 380, 40), {150, 234}},
-        {"above the bar above the area", GlobalRect(100, 400, 400, 380), GlobalRect(110, 354, 380, 40), {150, 288}},
+         GlobalRect(110, 746, 380, 40), GlobalPoint{150, 234}},
+        {"above the bar above the area", GlobalRect(100, 400, 400, 380), GlobalRect(110, 354, 380, 40),
+         GlobalPoint{150, 288}},
         {"beside the area when neither has room", GlobalRect(400, 20, 300, 680), GlobalRect(360, 706, 380, 40),
-         {54, 706}},
+         GlobalPoint{54, 706}},
         {"on the right when the left has no room", GlobalRect(100, 20, 300, 680), GlobalRect(60, 706, 380, 40),
-         {446, 706}},
+         GlobalPoint{446, 706}},
+        // The bar inside an area as large as the screen: no place is out of both.
+        {"nowhere when the area is the screen", screen, GlobalRect(450, 744, 380, 40), std::nullopt},
+        {"nowhere when the area leaves too narrow a margin", GlobalRect(200, 20, 900, 770),
+         GlobalRect(460, 734, 380, 40), std::nullopt},
     };
     for (const Case& c : cases) {
-        const GlobalPoint origin = ScrollingWindows::noticeOrigin(c.area, c.bar, notice, screen);
+        const std::optional<GlobalPoint> origin = ScrollingWindows::noticeOrigin(c.area, c.bar, notice, screen);
         EXPECT_EQ(origin, c.expected) << c.name;
-        const GlobalRect placed(origin.x, origin.y, notice.width, notice.height);
+        if (!origin)
+            continue;
+        const GlobalRect placed(origin->x, origin->y, notice.width, notice.height);
         EXPECT_FALSE(placed.intersection(c.area)) << c.name;
         EXPECT_FALSE(placed.intersection(c.bar)) << c.name;
     }
