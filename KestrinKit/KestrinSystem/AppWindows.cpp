@@ -266,6 +266,12 @@ void AppWindows::bringToFront(QWidget* window)
     [[maybe_unused]] const auto activation = activate(window);
 }
 
+void AppWindows::activateNow(QWidget* window)
+{
+    if (window && window->isVisible())
+        activateAsPager(window);
+}
+
 bool AppWindows::hasOpenWindows()
 {
     return !presence().observers.empty();

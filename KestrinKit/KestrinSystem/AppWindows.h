@@ -59,6 +59,9 @@ public:
     static void bringAllToFront();
     // Restores the window when minimised, then raises and focuses it as `activate` does.
     static void bringToFront(QWidget* window);
+    // Asks the window manager, as a pager would, to make the shown window active at once: it
+    // gets the keyboard even while this thread is busy.
+    static void activateNow(QWidget* window);
 
     static bool hasOpenWindows();
     static bool isIdle();

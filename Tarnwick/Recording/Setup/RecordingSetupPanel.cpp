@@ -192,6 +192,10 @@ QCoro::Task<RecordingChoice> RecordingSetupPanel::choose(std::optional<GlobalRec
 
 void RecordingSetupPanel::ready()
 {
+    // The owner readies the recorder now, which holds this thread for a while: the window
+    // manager gives the panel the keyboard meanwhile, so that what is typed waits in its
+    // queue instead of going to the window that had the focus.
+    kestrin::AppWindows::activateNow(m_panel.get());
     if (m_onReady && m_finish)
         std::exchange(m_onReady, {})();
 }

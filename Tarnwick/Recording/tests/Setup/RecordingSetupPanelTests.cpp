@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -293,6 +294,40 @@ TEST(RecordingSetupPanelTest, OnTheDesktopTheSetUpsKeysReachItFromAnotherProgram
     ASSERT_TRUE(setup.answer()) << "Escape did not reach the set-up";
     EXPECT_EQ(*setup.answered, RecordingChoice::cancelled);
     EXPECT_FALSE(x.waitForEvent(XCB_KEY_PRESS, window, 100)) << "the key went to the set-up alone";
+}
+
+// As the set-up comes up its owner readies the recorder, which holds the main thread for a
+// while (longer on a busy machine): the set-up gets the keyboard meanwhile, so that what is
+// typed at once waits for its fields instead of going to the window that had the focus.
+TEST(RecordingSetupPanelTest, OnTheDesktopTheSetUpGetsTheKeyboardWhileItsOwnerIsBusy)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+    brackwen::testing::X11Client x;
+    ASSERT_TRUE(x.isValid());
+    const xcb_window_t other = x.createWindow(QRect(700, 120, 240, 120), 0x3070a0);
+    const auto destroy = qScopeGuard([&] { x.destroyWindow(other); });
+    ASSERT_TRUE(runUntil([&] {
+        if (x.isViewable(other))
+            x.focus(other);
+        return x.inputFocus() == other;
+    })) << "the other program's window did not get the focus";
+    Chooser setup;
+    bool ready = false;
+    bool focusedWhileBusy = false;
+    setup.panel.setOnReady([&] {
+        ready = true;
+        // Busy as the readying recorder is: no event of the application is handled meanwhile.
+        const auto panel = xcb_window_t(setup.panel.panel().internalWinId());
+        QElapsedTimer busy;
+        busy.start();
+        while (!focusedWhileBusy && busy.elapsed() < 5000)
+            focusedWhileBusy = x.inputFocus() == panel;
+    });
+    setup.choosing.emplace(setup.run(GlobalRect(100, 100, 400, 200)));
+    ASSERT_TRUE(runUntil([&] { return ready; }));
+    EXPECT_TRUE(focusedWhileBusy) << "the keyboard stayed with the other window";
+    QTest::keyClick(setup.panel.panel().content(), Qt::Key_Escape);
+    ASSERT_TRUE(setup.answer());
 }
 
 TEST(RecordingSetupPanelTest, OnTheDesktopAClickedSizeFieldTakesTheTyping)
