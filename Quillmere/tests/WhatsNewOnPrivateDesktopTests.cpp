@@ -43,10 +43,14 @@ TEST_F(WhatsNewAtLaunch, AfterAnUpdateTheNewsShowOnceAndTheVersionIsRemembered)
     ASSERT_TRUE(waitUntil([] { return storedDefaults().value(lastSeenKey) == QStringLiteral("0.1.0"); }))
         << QJsonDocument(storedDefaults()).toJson().toStdString();
     EXPECT_TRUE(windowOfSize(QSize(460, 420)));
-    // Return presses Got It.
-    ASSERT_EQ(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^What's New$"),
-                       QStringLiteral("windowactivate"), QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")}),
-              0);
+    // Return presses Got It. On a busy desktop xdotool's activation fails now and then; it
+    // stops before the key then, so the whole step is tried again.
+    ASSERT_TRUE(waitUntil([&] {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^What's New$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QStringLiteral("key"), QStringLiteral("Return")})
+            == 0;
+    }));
     EXPECT_TRUE(waitUntil([&] { return whatsNewWindows() == 0; }));
     quit(app);
 }
