@@ -1,5 +1,5 @@
 // Screen recording as the user meets it: brackwen on a desktop of the test's own with a tray
-// and the test desktop's PulseAudio, the record hot key, a drag and Return, the tray's
+// and a PulseAudio of its own, the record hot key, a drag and Return, the tray's
 // elapsed time, the movie in the history as ffprobe reads it, a cancel, and the recovery of
 // a recording whose program was killed.
 #include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
@@ -39,8 +39,9 @@ protected:
     void SetUp() override
     {
         BrackwenOnPrivateDesktop::SetUp();
-        ASSERT_FALSE(qEnvironmentVariable("PULSE_SERVER").isEmpty())
-            << "no sound server: run under scripts/test-desktop";
+        // A sound server of the test's own: the shutters and tones of tests beside it stay
+        // out of the computer sound it records.
+        ASSERT_TRUE(desktop.startSoundServer()) << "pulseaudio (scripts/install-deps) did not start";
         // No countdown, so that Return starts the recording at once.
         const QString defaults = home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json"));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(defaults).path()));

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -40,6 +41,12 @@ public:
     bool startCompositor(const QStringList& arguments = {});
     bool stopCompositor();
 
+    // Starts a sound server of this desktop's own, set up as the test desktop's (speakers
+    // that always play a 440 Hz sine, a microphone that says 880 Hz), so that what programs
+    // beside the test play stays out of what it records; true once it answers. Programs
+    // started afterwards use it.
+    bool startSoundServer();
+
     // Starts a program against this display; it is stopped with the test process.
     std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const;
     // Runs a program against this display and waits for it; its exit code, or -1. Its
@@ -54,6 +61,9 @@ private:
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_compositor;
+    std::unique_ptr<QTemporaryDir> m_soundFolder;
+    std::unique_ptr<QProcess> m_soundServer;
+    QString m_soundServerName;
     QByteArray m_name;
     QString m_failure;
 };
