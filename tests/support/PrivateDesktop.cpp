@@ -58,7 +58,7 @@ PrivateDesktop::PrivateDesktop(const Options& options)
 
 PrivateDesktop::~PrivateDesktop()
 {
-    stop(m_soundServer);
+    m_soundServer.reset();
     stop(m_compositor);
     stop(m_windowManager);
     stop(m_server);
@@ -79,40 +79,9 @@ bool PrivateDesktop::stopCompositor()
 
 bool PrivateDesktop::startSoundServer()
 {
-    m_soundFolder = std::make_unique<QTemporaryDir>();
-    if (!m_soundFolder->isValid())
-        return false;
-    const QString socket = m_soundFolder->filePath(QStringLiteral("native"));
-    const QString sink = QStringLiteral("brackwen_speakers");
-    const QString source = QStringLiteral("brackwen_microphone");
-    m_soundServer = std::make_unique<QProcess>();
-    QProcessEnvironment environment = this->environment();
-    // Away from the session bus, where the test desktop's server holds the well-known name,
-    // and from its state folder.
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_soundFolder->path());
-    environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_soundFolder->path());
-    m_soundServer->setProcessEnvironment(environment);
-    m_soundServer->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_soundServer->start(
-        QStringLiteral("pulseaudio"),
-        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-         QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
-         QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket), QStringLiteral("-L"),
-         QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=Speakers").arg(sink),
-         QStringLiteral("-L"), QStringLiteral("module-sine sink=%1 frequency=440").arg(sink), QStringLiteral("-L"),
-         QStringLiteral("module-sine-source source_name=%1 frequency=880").arg(source)});
-    if (!m_soundServer->waitForStarted(5000))
-        return false;
-    m_soundServerName = QStringLiteral("unix:") + socket;
-    QDeadlineTimer deadline(10000);
-    while (run(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0) {
-        if (deadline.hasExpired() || m_soundServer->state() == QProcess::NotRunning)
-            return false;
-        QThread::msleep(50);
-    }
-    return run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), sink}) == 0
-        && run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), source}) == 0;
+    m_soundServer.reset();
+    m_soundServer = std::make_unique<SoundServer>(environment());
+    return m_soundServer->isUp();
 }
 
 QProcessEnvironment PrivateDesktop::environment() const
@@ -121,8 +90,8 @@ QProcessEnvironment PrivateDesktop::environment() const
     if (!m_name.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_name));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (!m_soundServerName.isEmpty())
-        environment.insert(QStringLiteral("PULSE_SERVER"), m_soundServerName);
+    if (m_soundServer)
+        environment.insert(QStringLiteral("PULSE_SERVER"), m_soundServer->address());
     return environment;
 }
 

@@ -5,7 +5,8 @@
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QStringList>
-#include <QTemporaryDir>
+
+#include "tests/support/SoundServer.h"
 
 #include <memory>
 
@@ -41,10 +42,8 @@ public:
     bool startCompositor(const QStringList& arguments = {});
     bool stopCompositor();
 
-    // Starts a sound server of this desktop's own, set up as the test desktop's (speakers
-    // that always play a 440 Hz sine, a microphone that says 880 Hz), so that what programs
-    // beside the test play stays out of what it records; true once it answers. Programs
-    // started afterwards use it.
+    // Starts a sound server of this desktop's own (SoundServer); true once it answers.
+    // Programs started afterwards use it.
     bool startSoundServer();
 
     // Starts a program against this display; it is stopped with the test process.
@@ -61,9 +60,7 @@ private:
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_compositor;
-    std::unique_ptr<QTemporaryDir> m_soundFolder;
-    std::unique_ptr<QProcess> m_soundServer;
-    QString m_soundServerName;
+    std::unique_ptr<SoundServer> m_soundServer;
     QByteArray m_name;
     QString m_failure;
 };

@@ -13,6 +13,7 @@
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/SoundServer.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -322,6 +323,10 @@ private:
 // within 45 ms. On a quiet machine, and with two busy loops on the two CPUs it records on.
 TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
 {
+    // Speakers of the test's own: the sounds of tests beside it would blur the tones.
+    const brackwen::testing::SoundServer server;
+    ASSERT_TRUE(server.isUp()) << "pulseaudio (scripts/install-deps) did not start";
+    const brackwen::testing::SoundServerInUse inUse(server);
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "busy" : "quiet");
         std::optional<BusyProcessors> load;
