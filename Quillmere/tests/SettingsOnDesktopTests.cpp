@@ -93,17 +93,27 @@ TEST_F(SettingsOnDesktop, AShortcutRecordedInTheSettingsWorksAtOnceAndAClashIsSh
     ASSERT_TRUE(runUntil([&] { return (area = fieldOf(window, Hotkeys::captureArea)) != nullptr; }));
 
     // Recorded from real key presses: the recorder holds the keyboard meanwhile. The window
-    // is active first: on the shared display another test's window may have the focus.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // is active first: on the shared display another test's window may have the focus, and
+    // one that takes it meanwhile ends the recording unchanged; the step is tried again then.
     auto* button = area->recorder()->findChild<QPushButton*>();
     ASSERT_TRUE(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(area->recorder()->isRecording());
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}), 0);
     const Shortcut ctrlAltX{Qt::Key_X, Qt::ControlModifier | Qt::AltModifier};
-    ASSERT_TRUE(runUntil([&] { return hotkeys.shortcut(Hotkeys::captureArea) == ctrlAltX; }, 10000))
-        << area->recorder()->text().toStdString();
+    const auto recorded = [&] { return hotkeys.shortcut(Hotkeys::captureArea) == ctrlAltX; };
+    const auto record = [&] {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return false;
+        if (!area->recorder()->isRecording())
+            QTest::mouseClick(button, Qt::LeftButton);
+        if (!area->recorder()->isRecording() || xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}) != 0)
+            return false;
+        runUntil([&] { return recorded() || !area->recorder()->isRecording(); }, 10000);
+        return recorded();
+    };
+    bool done = false;
+    for (int attempt = 0; attempt < 3 && !done; ++attempt)
+        done = record();
+    ASSERT_TRUE(done) << area->recorder()->text().toStdString();
     EXPECT_TRUE(area->warning().isEmpty());
 
     // Pressed anywhere on the desktop, the new keys start the area capture: the overlay comes.
