@@ -17,6 +17,18 @@ using namespace quillmere::testing;
 
 namespace {
 
+// A PNG of a picture of one colour.
+QByteArray filledPng(QSize size, const QColor& colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 QString historyFolder()
 {
     return home("XDG_DATA_HOME", QStringLiteral("quillmere/History"));
@@ -199,12 +211,7 @@ protected:
     // A project of a white picture of 300 × 200 pixels in the folder; its path.
     static QString whitePictureProject(const QTemporaryDir& folder)
     {
-        QImage white(300, 200, QImage::Format_RGB32);
-        white.fill(Qt::white);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        white.save(&buffer, "PNG");
+        const QByteArray png = filledPng(QSize(300, 200), Qt::white);
         const QString path = folder.filePath(QStringLiteral("White.shot"));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
@@ -554,12 +561,7 @@ TEST_F(EditorOnPrivateDesktop, HostileProjectsAreRefusedAndChangeNothing)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = filledPng(QSize(40, 30), Qt::darkCyan);
     const auto project = [&](const QByteArray& scale, const QByteArray& image) {
         return QByteArray(R"({"version":2,"scale":)") + scale + R"(,"document":{"imageSize":[40,30],"annotations":[]},"image":")"
              + image.toBase64() + R"("})";

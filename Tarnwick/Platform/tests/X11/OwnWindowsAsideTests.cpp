@@ -46,6 +46,15 @@ int magentaPixels(const QImage& image)
     return count;
 }
 
+// The page the panels stand over, shown on the screen.
+bool showPage(PatternWidget& page)
+{
+    page.setWindowTitle(QStringLiteral("Page"));
+    page.setGeometry(200, 200, 400, 300);
+    page.show();
+    return QTest::qWaitForWindowExposed(&page);
+}
+
 } // namespace
 
 TEST(OwnWindowsAsideTest, AfterTheAnswerTheScreenShowsWhatThePanelsCoveredAndTheyComeBackAfter)
@@ -53,10 +62,7 @@ TEST(OwnWindowsAsideTest, AfterTheAnswerTheScreenShowsWhatThePanelsCoveredAndThe
     XcbConnection x;
     ASSERT_TRUE(x.screen()) << "needs an X server: run under scripts/test-desktop";
     PatternWidget page;
-    page.setWindowTitle(QStringLiteral("Page"));
-    page.setGeometry(200, 200, 400, 300);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(showPage(page));
     const QPoint client = page.mapToGlobal(QPoint(0, 0));
     const QRect under(client + QPoint(60, 50), QSize(200, 150));
 
@@ -165,10 +171,7 @@ TEST(OwnWindowsAsideTest, AShapedPanelIsWaitedForOnlyWhereItStood)
     XcbConnection x;
     ASSERT_TRUE(x.screen()) << "needs an X server: run under scripts/test-desktop";
     PatternWidget page;
-    page.setWindowTitle(QStringLiteral("Page"));
-    page.setGeometry(200, 200, 400, 300);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(showPage(page));
     const QPoint client = page.mapToGlobal(QPoint(0, 0));
     const QRect hole(client + QPoint(100, 80), QSize(200, 140));
     Ticker ticker;
