@@ -336,8 +336,14 @@ void AnnotationRenderer::paint(const Scene& scene, QPainter& painter, bool drawB
     }
     for (const RedactionDrawing& redaction : scene.redactions)
         redaction.paint(painter);
-    if (!scene.spotlight.isEmpty())
-        ShapeDrawing::fillSpotlight(scene.spotlight, painter);
+    if (!scene.spotlight.isEmpty()) {
+        // A path fills from caches it makes lazily and unguarded: bands drawn at once each
+        // fill a path of their own, copied element by element.
+        QPainterPath own;
+        own.addPath(scene.spotlight);
+        own.setFillRule(scene.spotlight.fillRule());
+        ShapeDrawing::fillSpotlight(own, painter);
+    }
     const auto drawMark = [&](qsizetype i) {
         const std::size_t k = std::size_t(i);
         if (const auto& sprite = scene.sprites[k]) {

@@ -8,6 +8,8 @@
 #include "tests/support/HeapMeter.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +330,31 @@ TEST(AnnotationRenderer, BandsOfAnExportMeetWithoutSeams)
         AnnotationRenderer({1, {}}).draw(doc, base, painter, true);
     }
     EXPECT_EQ(banded, whole);
+}
+
+TEST(AnnotationRenderer, BandsDrawnAtOnceDimAroundTheSpotlightsAsOnePainterDoes)
+{
+    // Every band fills the same dimmed area at the same moment, on a 2-core machine too; the
+    // moment in which they could meet is brief, so it is tried many times.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(threads, 8));
+    const auto restore = qScopeGuard([&] { pool.setMaxThreadCount(threads); });
+    const QImage base = scenes::screenshot({1200, 900});
+    // Many rounded holes: a path of many elements.
+    QList<Annotation> spotlights;
+    for (int i = 0; i < 12; ++i)
+        spotlights.append(mark(i + 1, Shape::Spotlight{{40.0 + 90 * i, 30.0 + 60 * i, 120, 90}}, rgba::black, 4));
+    const AnnotationDocument doc = document(base, spotlights);
+    QImage whole = picture(base.size(), Qt::transparent);
+    {
+        QPainter painter(&whole);
+        AnnotationRenderer({1, {}}).draw(doc, base, painter, true);
+    }
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(exported(doc, base) == whole);
+    }
 }
 
 TEST(AnnotationRenderer, PreviewsDrawOnATransparentCanvas)
