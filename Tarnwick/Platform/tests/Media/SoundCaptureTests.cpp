@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Platform/Media/AudioLevelMeter.h"
 #include "Tarnwick/Platform/Media/HostClock.h"
+#include "Tarnwick/Platform/Media/SoundClock.h"
 
 #include <QThread>
 
@@ -70,12 +71,13 @@ TEST(SoundCaptureTest, RecordsASourceAsFloatsAt48kHzStampedOnTheHostClock)
             if (collected.arrivals[i] - collected.arrivals.front() > 1'600'000) {
                 // Once settled, buffers follow each other without gaps or overlaps, also when
                 // they come in bursts. (Right after opening, the stamps of a backlog are still
-                // being refined.) On a loaded machine the server's reports may drift past the
-                // allowance; the stamps then move once: by little more than the allowance where
-                // the source keeps its pace, by as much as its bursts slipped where it does not.
+                // being refined.) Steering moves a buffer's stamp by its share of the allowance
+                // (a burst of a third of a second by up to 1.7 ms): no step. A source that
+                // renders in bursts may slip once, by as much as its bursts slipped.
                 ++settledBuffers;
                 const qint64 step = b.time - collected.buffers[i - 1].endTime();
-                if (std::abs(step) > 1000)
+                const qint64 steered = SoundClock::steeringPerSecond * b.frameCount() / b.sampleRate;
+                if (std::abs(step) > 1000 + steered)
                     steps.push_back(step);
             }
             loudest = std::max(loudest, AudioLevelMeter::peak(b));
