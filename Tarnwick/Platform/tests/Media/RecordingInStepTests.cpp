@@ -320,7 +320,7 @@ private:
 
 // Per moment, from the saved movie: the tone has no hole of digital silence, keeps its length
 // within 1 %, and sounds as much after the picture changed as it did out of the speakers,
-// within 45 ms. On a quiet machine, and with two busy loops on the two CPUs it records on.
+// within 45 ms of some moment between the last picture before the change and the first after. On a quiet machine, and with two busy loops on the two CPUs it records on.
 TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
 {
     // Speakers of the test's own: the sounds of tests beside it would blur the tones.
@@ -408,7 +408,10 @@ TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
                       << std::lround((frames[frame].time - frames[frame - 1].time) * 500) << " ms)\n";
             EXPECT_EQ(tone->holes, 0);
             EXPECT_NEAR(tone->length(), toneMicroseconds / 1e6, 0.01 * toneMicroseconds / 1e6);
-            EXPECT_NEAR(tone->onset - changed, skew, 0.045);
+            // The colour changed somewhere between the two pictures: where frames were missed
+            // under load, the middle is that much less sure.
+            const double unsure = (frames[frame].time - frames[frame - 1].time) / 2;
+            EXPECT_NEAR(tone->onset - changed, skew, 0.045 + unsure);
         }
     }
 }
