@@ -320,7 +320,8 @@ private:
 
 // Per moment, from the saved movie: the tone has no hole of digital silence, keeps its length
 // within 1 %, and sounds as much after the picture changed as it did out of the speakers,
-// within 45 ms of some moment between the last picture before the change and the first after. On a quiet machine, and with two busy loops on the two CPUs it records on.
+// within 45 ms of some moment between the last picture before the change and the first after.
+// On a quiet machine, and with two busy loops on the two CPUs it records on.
 TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
 {
     // Speakers of the test's own: the sounds of tests beside it would blur the tones.
