@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 
 #include "KestrinKit/KestrinSystem/Sleeper.h"
+#include "KestrinKit/KestrinSystem/WindowsOverPanels.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 
 #include <QApplication>
@@ -168,6 +169,8 @@ void AppWindows::show(QWidget* window)
     track(window);
     presence().policy = ActivationPolicy::regular;
     window->show();
+    // Shown anew or brought back: above the panels on screen, as a window just opened.
+    WindowsOverPanels::bringForward(window);
     raiseAndFocus(window);
     // Runs on by itself: a task that is let go finishes its sequence all the same.
     [[maybe_unused]] const auto activation = activate(window);
@@ -262,6 +265,7 @@ void AppWindows::bringToFront(QWidget* window)
         // Restored and focused by the window manager in one step, however long the map takes.
         activateAsPager(window);
     }
+    WindowsOverPanels::bringForward(window);
     // Runs on by itself, as in show().
     [[maybe_unused]] const auto activation = activate(window);
 }

@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSystem/FramePassThrough.h"
 #include "KestrinKit/KestrinSystem/PanelsAside.h"
 #include "KestrinKit/KestrinSystem/WindowOutline.h"
+#include "KestrinKit/KestrinSystem/WindowsOverPanels.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 
 #include <QCloseEvent>
@@ -75,11 +76,14 @@ FloatingPanel::FloatingPanel(const QRect& frame, WindowLevel level, const PanelB
         m_passThrough = std::make_unique<FramePassThrough>(*this);
     setGeometry(frame);
     panels().push_back(this);
+    // Our ordinary windows that come up while panels are on screen go above them.
+    WindowsOverPanels::instance();
 }
 
 FloatingPanel::~FloatingPanel()
 {
     std::erase(panels(), this);
+    WindowsOverPanels::panelHidden();
 }
 
 void FloatingPanel::LaterDeleter::operator()(FloatingPanel* panel) const
@@ -101,6 +105,8 @@ void FloatingPanel::setVisible(bool visible)
     if (!visible)
         PanelsAside::forget(*this);
     QWidget::setVisible(visible);
+    if (!visible)
+        WindowsOverPanels::panelHidden();
 }
 
 void FloatingPanel::setCornerRadius(qreal radius)

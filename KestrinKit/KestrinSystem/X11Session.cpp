@@ -136,23 +136,48 @@ void X11Session::removeProperty(xcb_window_t window, const char* property)
 
 void X11Session::addStatesBeforeMapping(xcb_window_t window, const QList<QByteArray>& states)
 {
-    xcb_connection_t* x = connection();
-    if (!x)
-        return;
-    const xcb_atom_t property = atom("_NET_WM_STATE");
-    QList<xcb_atom_t> atoms;
-    const auto current = reply(xcb_get_property_reply(x, xcb_get_property(x, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr));
-    if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
-        atoms = QList<xcb_atom_t>(values, values + xcb_get_property_value_length(current.get()) / 4);
-    }
+    QList<xcb_atom_t> atoms = netWmStates(window);
     for (const QByteArray& state : states) {
         const xcb_atom_t added = atom(state.constData());
         if (added != XCB_ATOM_NONE && !atoms.contains(added))
             atoms.append(added);
     }
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
-                        atoms.constData());
+    setNetWmStates(window, atoms);
+}
+
+void X11Session::removeStateWhileUnmapped(xcb_window_t window, const char* state)
+{
+    QList<xcb_atom_t> atoms = netWmStates(window);
+    if (atoms.removeAll(atom(state)) > 0)
+        setNetWmStates(window, atoms);
+}
+
+void X11Session::setStateOfMapped(xcb_window_t window, const char* state, bool on)
+{
+    constexpr uint32_t fromApplication = 1;
+    sendToRoot(window, "_NET_WM_STATE", {on ? 1u : 0u, atom(state), 0, fromApplication, 0});
+}
+
+QList<xcb_atom_t> X11Session::netWmStates(xcb_window_t window)
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return {};
+    const auto current = reply(
+        xcb_get_property_reply(x, xcb_get_property(x, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 1024), nullptr));
+    if (!current || current->format != 32 || current->type != XCB_ATOM_ATOM)
+        return {};
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
+    return QList<xcb_atom_t>(values, values + xcb_get_property_value_length(current.get()) / 4);
+}
+
+void X11Session::setNetWmStates(xcb_window_t window, const QList<xcb_atom_t>& atoms)
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                        uint32_t(atoms.size()), atoms.constData());
     xcb_flush(x);
 }
 

@@ -40,8 +40,16 @@ public:
     // Adds the states to the _NET_WM_STATE of a window that is not mapped yet, keeping those
     // it has (a window manager reads the property when it maps the window).
     static void addStatesBeforeMapping(xcb_window_t window, const QList<QByteArray>& states);
+    // Takes the state off the _NET_WM_STATE of a window that is not mapped (any more).
+    static void removeStateWhileUnmapped(xcb_window_t window, const char* state);
+    // Asks the window manager to set or clear a state of a mapped window.
+    static void setStateOfMapped(xcb_window_t window, const char* state, bool on);
     // A 32-bit client message to the root window, as pagers and tasks bars send them.
     static void sendToRoot(xcb_window_t window, const char* type, const uint32_t (&data)[5]);
+
+private:
+    static QList<xcb_atom_t> netWmStates(xcb_window_t window);
+    static void setNetWmStates(xcb_window_t window, const QList<xcb_atom_t>& atoms);
 };
 
 } // namespace kestrin

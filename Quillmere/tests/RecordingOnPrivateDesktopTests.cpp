@@ -711,3 +711,96 @@ TEST_F(RecordingOnPrivateDesktop, AScreenshotDuringARecordingShowsTheMomentOfIts
                               QRect(ring.left(), ring.top(), 3, ring.height()), QRect(area.right() + 1, ring.top(), 3, ring.height())})
         EXPECT_EQ(pixelsOtherThan(screen.copy(edge), desktopColour), 0) << "the frame is in the picture";
 }
+
+namespace {
+
+// A window of ours opened from the tray menu while a recording is set up: the menu's entry
+// counted from its bottom (Quit, Uninstall…, Settings…) and how the window's title begins.
+struct OpenedOverSetUp {
+    const char* name;
+    int upFromBottom;
+    const char* title;
+};
+
+const OpenedOverSetUp openedOverSetUps[] = {
+    // The uninstaller refuses while a recording is set up, and says why.
+    {"UninstallerRefusal", 2, "Remove Brackwen"},
+    {"Settings", 3, ""},
+};
+
+void PrintTo(const OpenedOverSetUp& opened, std::ostream* out)
+{
+    *out << opened.name;
+}
+
+class WindowOverRecordingSetUp : public RecordingOnPrivateDesktop,
+                                 public ::testing::WithParamInterface<OpenedOverSetUp> {
+protected:
+    bool setUpShown()
+    {
+        const QList<QRect> rects = windowRects();
+        return std::any_of(rects.begin(), rects.end(), [](const QRect& r) { return r.top() > 450 && r.height() < 120; });
+    }
+};
+
+} // namespace
+
+// The window comes up above the recording's frame and set-up bar, whole and with the keys: the
+// first Escape closes it and leaves the set-up as it was, the second gives the set-up up.
+TEST_P(WindowOverRecordingSetUp, AWindowOpenedFromTheTrayIsAboveTheSetUpAndTakesTheFirstEscape)
+{
+    const OpenedOverSetUp& opened = GetParam();
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    ASSERT_NO_FATAL_FAILURE(chooseArea());
+    const brackwen::testing::X11Client x(desktop.name());
+    const QByteArrayList before = windowIds();
+    const std::optional<QPoint> icon = trayIcon();
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(icon->x()), QString::number(icon->y()),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    ASSERT_TRUE(waitUntil([&] {
+        const QByteArrayList shown = windowIds();
+        return std::any_of(shown.begin(), shown.end(), [&](const QByteArray& id) { return !before.contains(id); });
+    })) << "no menu appeared\n" << ourWindows();
+    QStringList keys{QStringLiteral("key")};
+    for (int i = 0; i < opened.upFromBottom; ++i)
+        keys << QStringLiteral("Up");
+    ASSERT_EQ(xdotool(keys << QStringLiteral("Return")), 0);
+
+    // The new window of ours that the window manager keeps, once it has the keyboard.
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<xcb_window_t> clients = x.clientList();
+        for (const QByteArray& id : windowIds()) {
+            const auto candidate = xcb_window_t(id.toULong());
+            if (!before.contains(id) && clients.contains(candidate) && x.inputFocus() == candidate)
+                window = candidate;
+        }
+        return window != XCB_WINDOW_NONE;
+    })) << "no window of ours came up with the keyboard\n" << ourWindows() << logText().toStdString();
+    QByteArray title;
+    xdotool({QStringLiteral("getwindowname"), QString::number(window)}, &title);
+    EXPECT_TRUE(title.startsWith(opened.title)) << title.toStdString();
+
+    // Above every other window of ours: the frame around the area and the set-up below it.
+    const QList<xcb_window_t> stacking = x.stacking();
+    const qsizetype at = stacking.indexOf(window);
+    for (const QByteArray& id : windowIds()) {
+        const auto other = xcb_window_t(id.toULong());
+        if (other != window && stacking.contains(other)) {
+            EXPECT_LT(stacking.indexOf(other), at) << "window " << other << " is above it\n" << ourWindows();
+        }
+    }
+
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); })) << "the first Escape did not close it";
+    EXPECT_TRUE(setUpShown()) << "the first Escape gave the set-up up";
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !setUpShown(); })) << "the second Escape left the set-up";
+    EXPECT_FALSE(logText().contains(QStringLiteral("[capture] Recording's first frame written")));
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheTray, WindowOverRecordingSetUp, ::testing::ValuesIn(openedOverSetUps),
+                         [](const ::testing::TestParamInfo<OpenedOverSetUp>& info) { return std::string(info.param.name); });

@@ -111,6 +111,44 @@ TEST(FloatingPanel, HigherLevelsStayAboveLowerOnes)
     EXPECT_TRUE(runUntil(inOrder)) << "bottom to top: floating, status, screen saver";
 }
 
+// Our ordinary windows stack among other programs' windows, below the panels. One that comes
+// up while a panel above the floating level is on screen (a recording's frame, a bar) shows
+// above it, and goes back among the other windows once that panel is gone; pins stay above.
+TEST(FloatingPanel, AWindowOpenedWhileAPanelAboveWindowsIsUpComesAboveIt)
+{
+    X11Client x;
+    ASSERT_TRUE(x.isValid()) << "needs an X server: run under scripts/test-desktop";
+    const struct {
+        const char* name;
+        WindowLevel level;
+        bool windowAbove;
+    } cases[] = {
+        {"pin", WindowLevel::floating, false},
+        {"recording frame", WindowLevel::mainMenu, true},
+        {"bar", WindowLevel::status, true},
+    };
+    for (const auto& c : cases) {
+        FloatingPanel panel(QRect(300, 300, 400, 300), c.level, PanelBehaviour{});
+        panel.orderFront();
+        ASSERT_TRUE(waitUntilManaged(x, panel)) << c.name;
+        QWidget window;
+        window.setGeometry(350, 350, 200, 150);
+        window.show();
+        ASSERT_TRUE(waitUntilManaged(x, window)) << c.name;
+        const auto windowIsAbove = [&] {
+            const QList<xcb_window_t> stacking = x.stacking();
+            return stacking.indexOf(windowOf(window)) > stacking.indexOf(windowOf(panel));
+        };
+        const auto inPanelsLayer = [&] {
+            return x.atoms(windowOf(window), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE");
+        };
+        EXPECT_TRUE(runUntil([&] { return windowIsAbove() == c.windowAbove; })) << c.name;
+        EXPECT_EQ(inPanelsLayer(), c.windowAbove) << c.name;
+        panel.orderOut();
+        EXPECT_TRUE(runUntil([&] { return !inPanelsLayer(); })) << c.name << ": still above other programs' windows";
+    }
+}
+
 TEST(FloatingPanel, WithoutACompositorTheOutlineBecomesTheWindowShape)
 {
     X11Client x;

@@ -2,6 +2,7 @@
 
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
+#include "KestrinKit/KestrinSystem/WindowsOverPanels.h"
 #include "Tarnwick/Platform/Hotkeys/LiveKeyGrabber.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/X11/OwnWindowsAside.h"
@@ -64,8 +65,10 @@ protected:
     {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
-        // An open menu (the microphones) keeps its Return and Escape.
-        if (QApplication::activePopupWidget())
+        // An open menu (the microphones) keeps its Return and Escape, and so does a window of
+        // ours that came up over the set-up (an alert, the settings).
+        if (QApplication::activePopupWidget()
+            || kestrin::WindowsOverPanels::isLifted(static_cast<QWidget*>(watched)->window()))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         return m_panel.key(key->key(), key->modifiers());
@@ -172,15 +175,14 @@ QCoro::Task<RecordingChoice> RecordingSetupPanel::choose(std::optional<GlobalRec
     }
     m_keys = std::make_unique<Keys>(*this);
     // Passive grabs on the root: the set-up's keys reach it whichever window, ours or
-    // another program's, has the focus, and no other key is taken from anyone.
+    // another program's, has the focus, and no other key is taken from anyone. A window of
+    // ours above the set-up has them to itself while it is there.
     m_desktopKeys = std::make_unique<LiveKeyGrabber>();
     QObject::connect(m_desktopKeys.get(), &KeyGrabbing::pressed, m_view,
                      [this](const Shortcut& pressed) { key(pressed.key, pressed.modifiers); });
-    for (const Shortcut& chord : setupKeys) {
-        if (m_desktopKeys->grab(chord) != KeyGrabbing::GrabResult::grabbed)
-            AppLog(LogCategory::app).warn(QStringLiteral("Recording set-up: %1 reaches it only from our own windows")
-                                              .arg(chord.portableText()));
-    }
+    QObject::connect(&kestrin::WindowsOverPanels::instance(), &kestrin::WindowsOverPanels::liftedChanged,
+                     m_desktopKeys.get(), [this](bool windowAbove) { holdDesktopKeys(!windowAbove); });
+    holdDesktopKeys(!kestrin::WindowsOverPanels::anyLifted());
     // Ready once on screen: the keys are held from here on.
     QWindow* window = m_panel->windowHandle();
     if (window && !window->isExposed())
@@ -198,6 +200,20 @@ void RecordingSetupPanel::ready()
     kestrin::AppWindows::activateNow(m_panel.get());
     if (m_onReady && m_finish)
         std::exchange(m_onReady, {})();
+}
+
+void RecordingSetupPanel::holdDesktopKeys(bool hold)
+{
+    // Given up already, its grabs on their way out.
+    if (!m_desktopKeys)
+        return;
+    for (const Shortcut& chord : setupKeys) {
+        if (!hold)
+            m_desktopKeys->ungrab(chord);
+        else if (m_desktopKeys->grab(chord) != KeyGrabbing::GrabResult::grabbed)
+            AppLog(LogCategory::app).warn(QStringLiteral("Recording set-up: %1 reaches it only from our own windows")
+                                              .arg(chord.portableText()));
+    }
 }
 
 bool RecordingSetupPanel::key(int key, Qt::KeyboardModifiers modifiers)

@@ -60,6 +60,8 @@ public:
 private:
     class Keys;
     void ready();
+    // Takes the set-up's keys from the whole desktop, or gives them back.
+    void holdDesktopKeys(bool hold);
     // Return, Enter and Escape while choosing; true when the key was taken.
     bool key(int key, Qt::KeyboardModifiers modifiers);
 

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -104,6 +105,24 @@ public:
 
 private:
     ManualSleeper m_clock{ManualSleeper::Mode::immediate};
+};
+
+// The keys pressed in a widget, in order, modifiers left out.
+class KeysSeen : public QObject {
+public:
+    explicit KeysSeen(QWidget& widget) { widget.installEventFilter(this); }
+    QList<int> keys;
+
+protected:
+    static inline const QList<int> modifiers{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta};
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress && !modifiers.contains(key->key()))
+            keys.append(key->key());
+        return false;
+    }
 };
 
 } // namespace
@@ -199,10 +218,11 @@ TEST(RecordingSetupPanelTest, SizeFieldsShowTheSizeTakenAndRefuseWhatIsNoNumber)
 
 TEST(RecordingSetupPanelTest, ReturnInAnotherWindowOfTheApplicationAlsoRecords)
 {
-    Chooser setup;
-    setup.choose();
+    // Open before the set-up came up (one opened over it keeps its keys, below).
     QLineEdit other;
     other.show();
+    Chooser setup;
+    setup.choose();
     QTest::keyClick(&other, Qt::Key_Return);
     ASSERT_TRUE(setup.answer());
     EXPECT_EQ(*setup.answered, RecordingChoice::video);
@@ -212,11 +232,12 @@ TEST(RecordingSetupPanelTest, ReturnInAnotherWindowOfTheApplicationAlsoRecords)
 
 TEST(RecordingSetupPanelTest, TypingInAnotherWindowOfTheApplicationStaysThere)
 {
-    Chooser setup;
-    setup.choose();
-    // The frame the area was drawn in, or any other window of ours, may have the keys.
+    // The frame the area was drawn in, or any other window of ours open before the set-up,
+    // may have the keys.
     QLineEdit other;
     other.show();
+    Chooser setup;
+    setup.choose();
     QLineEdit* width = setup.panel.view().widthField();
     QTest::keyClicks(&other, QStringLiteral("640"));
     QTest::keyClick(&other, Qt::Key_Tab);
@@ -243,13 +264,13 @@ TEST(RecordingSetupPanelTest, OnTheDesktopOnlyTheSetUpsKeysAreTakenFromOtherWind
     };
     const ImmediateActivation activation;
     for (const auto& c : cases) {
-        Chooser setup;
-        setup.choose(GlobalRect(100, 100, 400, 200));
-        ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &setup.panel.panel(); })) << c.key;
-        // A window of ours beside the area, clicked into as a user would.
+        // A window of ours beside the area, open before the set-up, clicked into as a user would.
         QLineEdit other;
         other.setGeometry(700, 120, 240, 40);
         other.show();
+        Chooser setup;
+        setup.choose(GlobalRect(100, 100, 400, 200));
+        ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &setup.panel.panel(); })) << c.key;
         int returns = 0;
         QObject::connect(&other, &QLineEdit::returnPressed, [&] { ++returns; });
         ASSERT_TRUE(clickIntoForKeys(other)) << c.key << ": the click did not give the window the keys";
@@ -270,6 +291,36 @@ TEST(RecordingSetupPanelTest, OnTheDesktopOnlyTheSetUpsKeysAreTakenFromOtherWind
         ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
         EXPECT_TRUE(runUntil([&] { return returns == 1; })) << c.key;
     }
+}
+
+// A window of ours opened while the set-up is up (an alert, the settings) comes above it with
+// the keys: Return, Enter and Escape typed into it stay there, from the desktop too; once it
+// is gone they are the set-up's again.
+TEST(RecordingSetupPanelTest, OnTheDesktopAWindowOpenedOverTheSetUpKeepsItsKeys)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    const ImmediateActivation activation;
+    Chooser setup;
+    setup.choose(GlobalRect(100, 100, 400, 200));
+    ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &setup.panel.panel(); }));
+    QLineEdit over;
+    over.setGeometry(700, 120, 240, 40);
+    KeysSeen seen(over);
+    over.show();
+    ASSERT_TRUE(clickIntoForKeys(over)) << "the click did not give the window the keys";
+    ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Return"),
+                                 QStringLiteral("KP_Enter"), QStringLiteral("alt+Return"), QStringLiteral("x")}),
+              0);
+    ASSERT_TRUE(runUntil([&] { return over.text() == QStringLiteral("x"); })) << over.text().toStdString();
+    EXPECT_EQ(seen.keys, (QList<int>{Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Return, Qt::Key_X}));
+    EXPECT_FALSE(setup.answered.has_value()) << "the set-up took a key typed into the window over it";
+
+    over.close();
+    ASSERT_TRUE(runUntil([&] { return !over.isVisible(); }));
+    ASSERT_EQ(setupPanelXdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(setup.answer()) << "Escape did not reach the set-up once the window closed";
+    EXPECT_EQ(*setup.answered, RecordingChoice::cancelled);
 }
 
 TEST(RecordingSetupPanelTest, OnTheDesktopTheSetUpsKeysReachItFromAnotherProgramsWindow)
