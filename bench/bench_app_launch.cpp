@@ -18,8 +18,9 @@
 //     in a helper process (brackwen --read-text) that leaves a quiet minute after the last
 //     reading: its memory is printed beside the application's while it runs, and the two
 //     added up.
-// Each figure is taken on all cores and again with the application on two (CPUs 0 and 1,
-// as taskset -c 0,1 would run it). Beside it, when flameshot is installed, the same figures
+// Each figure is taken with the application on two, four and eight cores (CPUs 0-1, 0-3 and
+// 0-7, as taskset -c would run it; the rest of the desktop on every core), so that what grows
+// with the cores shows. Beside it, when flameshot is installed, the same figures
 // for its daemon (its captures: the full screen twice and an area through `flameshot gui`;
 // it has no text capture, so its last row is 2 min after its last capture).
 //
@@ -192,8 +193,14 @@ double medianOf(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// "4 cores (CPUs 0-3)".
+QByteArray coresLabel(int cores)
+{
+    return QByteArray::number(cores) + " cores (CPUs 0-" + QByteArray::number(cores - 1) + ')';
+}
+
 std::unique_ptr<QProcess> launch(const brackwen::testing::PrivateDesktop& desktop, const Subject& subject,
-                                 const QString& home, bool twoCores)
+                                 const QString& home, int cores)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = desktop.environment();
@@ -203,15 +210,13 @@ std::unique_ptr<QProcess> launch(const brackwen::testing::PrivateDesktop& deskto
                                            std::pair{"XDG_CACHE_HOME", "/.cache"}, std::pair{"XDG_RUNTIME_DIR", "/runtime"}})
         environment.insert(QString::fromLatin1(variable), home + QString::fromLatin1(folder));
     process->setProcessEnvironment(environment);
-    process->setChildProcessModifier([twoCores] {
+    process->setChildProcessModifier([cores] {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (twoCores) {
-            cpu_set_t cpus;
-            CPU_ZERO(&cpus);
-            CPU_SET(0, &cpus);
-            CPU_SET(1, &cpus);
-            sched_setaffinity(0, sizeof cpus, &cpus);
-        }
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        for (int cpu = 0; cpu < cores; ++cpu)
+            CPU_SET(cpu, &cpus);
+        sched_setaffinity(0, sizeof cpus, &cpus);
     });
     process->start(subject.program, {});
     return process;
@@ -279,13 +284,13 @@ private:
 // Until the tray icon shows; with `withTour` also until the tour's window is mapped and has
 // not changed for 300 ms.
 std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& desktop, const brackwen::testing::X11Client& x, xcb_window_t tray,
-                                 const Subject& subject, const QString& home, bool twoCores,
+                                 const Subject& subject, const QString& home, int cores,
                                  std::unique_ptr<QProcess>& running, bool withTour = false)
 {
     QElapsedTimer timer;
     timer.start();
     const QDateTime started = QDateTime::currentDateTimeUtc();
-    running = launch(desktop, subject, home, twoCores);
+    running = launch(desktop, subject, home, cores);
     const auto now = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
     Launch measured;
     std::optional<xcb_window_t> tour;
@@ -321,8 +326,8 @@ std::optional<Launch> timeToIcon(const brackwen::testing::PrivateDesktop& deskto
 }
 
 struct Memory {
-    double resident = 0;      // MB
-    double proportional = 0;  // MB
+    double resident = 0;      // MiB
+    double proportional = 0;  // MiB
 };
 
 Memory memoryOf(qint64 pid)
@@ -504,9 +509,10 @@ std::unique_ptr<QTemporaryDir> freshHome()
 // First launches, each in a fresh home, until the tray icon and the painted tour; in turn
 // with them launches in fresh homes whose tour is marked finished, until the tray icon.
 void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, const brackwen::testing::X11Client& x, xcb_window_t tray,
-                          const Subject& subject, bool twoCores, int launches)
+                          const Subject& subject, int coreCount, int launches)
 {
-    const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
+    const QByteArray label = coresLabel(coreCount);
+    const char* cores = label.constData();
     std::vector<double> icons;
     std::vector<double> mapped;
     std::vector<double> painted;
@@ -515,11 +521,11 @@ void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, cons
         std::unique_ptr<QProcess> running;
         const std::unique_ptr<QTemporaryDir> finishedHome = freshHome();
         markTourFinished(finishedHome->path());
-        if (const auto measured = timeToIcon(desktop, x, tray, subject, finishedHome->path(), twoCores, running))
+        if (const auto measured = timeToIcon(desktop, x, tray, subject, finishedHome->path(), coreCount, running))
             finishedIcons.push_back(measured->toIcon);
         stop(*running);
         const std::unique_ptr<QTemporaryDir> home = freshHome();
-        if (const auto measured = timeToIcon(desktop, x, tray, subject, home->path(), twoCores, running, true)) {
+        if (const auto measured = timeToIcon(desktop, x, tray, subject, home->path(), coreCount, running, true)) {
             icons.push_back(measured->toIcon);
             mapped.push_back(measured->toTourMapped);
             painted.push_back(measured->toTourPainted);
@@ -545,8 +551,8 @@ void measureFirstLaunches(const brackwen::testing::PrivateDesktop& desktop, cons
 
 void printMemory(const Subject& subject, const char* cores, const char* when, const Memory& memory, const char* goal)
 {
-    std::printf("%-12s %-20s %-34s RSS %6.1f MB  PSS %6.1f MB%s\n", qPrintable(subject.name), cores, when,
-                memory.resident, memory.proportional, goal);
+    std::printf("%-12s %-20s %-34s RSS %6.1f MiB (%5.1f MB)  PSS %6.1f MiB%s\n", qPrintable(subject.name), cores, when,
+                memory.resident, memory.resident * 1.048576, memory.proportional, goal);
     std::fflush(stdout);
 }
 
@@ -610,20 +616,29 @@ int main(int argc, char** argv)
     if (!withoutFlameshot && !QStandardPaths::findExecutable(QStringLiteral("flameshot")).isEmpty())
         subjects.push_back({QStringLiteral("flameshot"), QStringLiteral("flameshot"), "flameshot/", false});
 
+    // The core counts the machine has; the application runs on the first CPUs of the process's own.
+    std::vector<int> coreCounts;
+    for (const int cores : {2, 4, 8}) {
+        if (cores <= QThread::idealThreadCount())
+            coreCounts.push_back(cores);
+        else
+            std::printf("%d cores: not measured, the machine has %d\n", cores, QThread::idealThreadCount());
+    }
     std::printf("on Xvfb 1920x1080, openbox, trayer; %d warm launches after one to warm the caches\n", launches);
     for (const Subject& subject : subjects) {
-        for (bool twoCores : {false, true}) {
+        for (const int coreCount : coreCounts) {
             const std::unique_ptr<QTemporaryDir> home = freshHome();
-            const char* cores = twoCores ? "2 cores (CPUs 0,1)" : "all cores";
+            const QByteArray label = coresLabel(coreCount);
+            const char* cores = label.constData();
             if (subject.isBrackwen)
                 markTourFinished(home->path());
             std::unique_ptr<QProcess> running;
-            timeToIcon(desktop, x, *panel, subject, home->path(), twoCores, running);
+            timeToIcon(desktop, x, *panel, subject, home->path(), coreCount, running);
             stop(*running);
             std::vector<double> times;
             std::vector<double> toLine;
             for (int i = 0; i < launches; ++i) {
-                if (const auto measured = timeToIcon(desktop, x, *panel, subject, home->path(), twoCores, running)) {
+                if (const auto measured = timeToIcon(desktop, x, *panel, subject, home->path(), coreCount, running)) {
                     times.push_back(measured->toIcon);
                     toLine.push_back(measured->toLaunchLine);
                 } else {
@@ -640,11 +655,11 @@ int main(int argc, char** argv)
                             cores, medianOf(toLine));
             std::fflush(stdout);
             if (subject.isBrackwen)
-                measureFirstLaunches(desktop, x, *panel, subject, twoCores, launches);
+                measureFirstLaunches(desktop, x, *panel, subject, coreCount, launches);
             if (launchOnly)
                 continue;
 
-            if (!timeToIcon(desktop, x, *panel, subject, home->path(), twoCores, running))
+            if (!timeToIcon(desktop, x, *panel, subject, home->path(), coreCount, running))
                 continue;
             const qint64 pid = running->processId();
             QThread::sleep(30);

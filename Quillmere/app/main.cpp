@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <malloc.h>
@@ -21,6 +22,8 @@ using namespace quillmere;
 namespace {
 
 constexpr int readerArenaCount = 4;
+// How long a thread of the global pool waits idle for more work before it ends.
+constexpr int pooledThreadIdleMs = 5000;
 
 int answer(const QString& text, FILE* stream, int status)
 {
@@ -68,6 +71,10 @@ int main(int argc, char** argv)
     // Before the application object, so that a display that cannot be opened is in the log.
     QtMessageLog::install();
     QApplication application(argc, argv);
+    // The global pool takes a thread per core for a burst of work (Qt's raster engine spreads
+    // large fills over it: the selection overlay readied at launch does it). Idle threads
+    // ending soon after keep the memory at rest from growing with the machine's cores.
+    QThreadPool::globalInstance()->setExpiryTimeout(pooledThreadIdleMs);
     kestrin::ExposePaintFilter::install(application);
     // The application owns its style.
     QApplication::setStyle(new tarnwick::ToolBarIconsStyle);
