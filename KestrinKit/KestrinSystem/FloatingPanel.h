@@ -28,6 +28,9 @@ struct PanelBehaviour {
     bool transient = false;  // also left out of pagers and workspace overviews
     bool movable = false;    // dragged by any part of its background
     bool resizable = false;  // resized by its edges
+    // An ordinary window of ours that comes up while the panel is on screen (an alert, the
+    // settings) goes above it, as the panels of a recording being set up or run want.
+    bool beneathNewWindows = false;
 
     bool operator==(const PanelBehaviour&) const = default;
 };

@@ -60,7 +60,7 @@ WindowsOverPanels& WindowsOverPanels::instance()
 
 void WindowsOverPanels::bringForward(QWidget* window)
 {
-    if (window && window->isVisible() && isOrdinaryWindow(*window) && panelsAboveWindows())
+    if (window && window->isVisible() && isOrdinaryWindow(*window) && panelsBeneathNewWindows())
         instance().lift(window);
 }
 
@@ -77,17 +77,17 @@ bool WindowsOverPanels::anyLifted()
     return watcher() && !watcher()->m_lifted.empty();
 }
 
-bool WindowsOverPanels::panelsAboveWindows()
+bool WindowsOverPanels::panelsBeneathNewWindows()
 {
     const std::vector<FloatingPanel*>& panels = FloatingPanel::stackingOrder();
     return std::any_of(panels.begin(), panels.end(), [](const FloatingPanel* panel) {
-        return panel->isVisible() && panel->level() > WindowLevel::floating;
+        return panel->isVisible() && panel->behaviour().beneathNewWindows;
     });
 }
 
 void WindowsOverPanels::panelHidden()
 {
-    if (watcher() && watcher()->anyLifted() && !panelsAboveWindows())
+    if (watcher() && watcher()->anyLifted() && !panelsBeneathNewWindows())
         watcher()->lowerAll();
 }
 
@@ -107,7 +107,7 @@ bool WindowsOverPanels::eventFilter(QObject* watched, QEvent* event)
     }
     // Sent before Qt maps the window: the window manager maps it in the panels' layer, where
     // it comes on top.
-    if (isOrdinaryWindow(*widget) && panelsAboveWindows() && !isLifted(widget)) {
+    if (isOrdinaryWindow(*widget) && panelsBeneathNewWindows() && !isLifted(widget)) {
         X11Session::addStatesBeforeMapping(windowOf(*widget), {aboveState});
         remember(widget);
     }

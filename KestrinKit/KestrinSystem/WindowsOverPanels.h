@@ -10,13 +10,12 @@ class QWindow;
 
 namespace kestrin {
 
-// Floating panels above the floating level (a recording's frame and bars, a capture's panels,
-// toasts, cards) stay above every ordinary window, our own ones included: the window manager
+// Floating panels stay above every ordinary window, our own ones included: the window manager
 // keeps them in a layer of their own. An ordinary window of ours that comes up, or is brought
-// to the front, while such a panel is on screen joins that layer above them, so that it shows
-// whole and takes the keys. It leaves the layer once it is hidden, once no such panel is on
-// screen any more, or once another program has the focus. Pins (the floating level) stay
-// above ordinary windows as before. Main thread.
+// to the front, while a panel that wants it (PanelBehaviour::beneathNewWindows: a recording's
+// frame and bars) is on screen joins that layer on top, so that it shows whole and takes the
+// keys. It leaves the layer once it is hidden, once no such panel is on screen any more, or
+// once another program has the focus. Main thread.
 class WindowsOverPanels : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +28,7 @@ public:
     static bool isLifted(const QWidget* window);
     static bool anyLifted();
     // Whether an ordinary window would be lifted if it came up now.
-    static bool panelsAboveWindows();
+    static bool panelsBeneathNewWindows();
 
     // For FloatingPanel: a panel went off screen; lifted windows may leave the layer.
     static void panelHidden();

@@ -112,23 +112,25 @@ TEST(FloatingPanel, HigherLevelsStayAboveLowerOnes)
 }
 
 // Our ordinary windows stack among other programs' windows, below the panels. One that comes
-// up while a panel above the floating level is on screen (a recording's frame, a bar) shows
-// above it, and goes back among the other windows once that panel is gone; pins stay above.
-TEST(FloatingPanel, AWindowOpenedWhileAPanelAboveWindowsIsUpComesAboveIt)
+// up while a recording's frame or bar is on screen shows above it, and goes back among the
+// other windows once that panel is gone; pins and notices stay above every window.
+TEST(FloatingPanel, AWindowOpenedWhileARecordingsPanelIsUpComesAboveIt)
 {
     X11Client x;
     ASSERT_TRUE(x.isValid()) << "needs an X server: run under scripts/test-desktop";
     const struct {
         const char* name;
         WindowLevel level;
+        PanelBehaviour behaviour;
         bool windowAbove;
     } cases[] = {
-        {"pin", WindowLevel::floating, false},
-        {"recording frame", WindowLevel::mainMenu, true},
-        {"bar", WindowLevel::status, true},
+        {"pin", WindowLevel::floating, {.movable = true}, false},
+        {"notice", WindowLevel::status, {.clickable = false}, false},
+        {"recording frame", WindowLevel::mainMenu, {.transient = true, .beneathNewWindows = true}, true},
+        {"bar", WindowLevel::status, {.shadow = true, .beneathNewWindows = true}, true},
     };
     for (const auto& c : cases) {
-        FloatingPanel panel(QRect(300, 300, 400, 300), c.level, PanelBehaviour{});
+        FloatingPanel panel(QRect(300, 300, 400, 300), c.level, c.behaviour);
         panel.orderFront();
         ASSERT_TRUE(waitUntilManaged(x, panel)) << c.name;
         QWidget window;

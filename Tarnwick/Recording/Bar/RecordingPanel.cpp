@@ -12,7 +12,8 @@ RecordingPanel::RecordingPanel(const RecordingStatus& status, RecordingPresentin
                                VisibleFrame visibleFrame)
     : m_visibleFrame(std::move(visibleFrame)),
       m_panel(new kestrin::FloatingPanel(QRect(), kestrin::WindowLevel::status,
-                                         kestrin::PanelBehaviour{.focusable = false, .shadow = true}))
+                                         kestrin::PanelBehaviour{.focusable = false, .shadow = true,
+                                                                 .beneathNewWindows = true}))
 {
     const int margin = RecordingStyle::shadowMargin(m_panel->isTranslucent());
     m_bar = new RecordingBar(status, std::move(perform), margin);

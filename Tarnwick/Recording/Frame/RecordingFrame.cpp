@@ -56,7 +56,7 @@ void RecordingFrame::show()
     for (QScreen* screen : QGuiApplication::screens()) {
         auto window = std::make_unique<kestrin::FloatingPanel>(
             screen->geometry(), kestrin::WindowLevel::mainMenu,
-            kestrin::PanelBehaviour{.clickable = m_adjustable, .transient = true});
+            kestrin::PanelBehaviour{.clickable = m_adjustable, .transient = true, .beneathNewWindows = true});
         auto* view = new FrameView(*this, Screens::global(screen->geometry()), window->isTranslucent());
         window->setContent(view);
         window->setGeometry(screen->geometry());

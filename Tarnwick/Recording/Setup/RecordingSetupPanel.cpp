@@ -83,7 +83,8 @@ RecordingSetupPanel::RecordingSetupPanel(std::unique_ptr<RecordingSetupModel> mo
     : m_model(std::move(model)),
       m_visibleFrame(std::move(visibleFrame)),
       m_panel(std::make_unique<kestrin::FloatingPanel>(QRect(), kestrin::WindowLevel::status,
-                                                       kestrin::PanelBehaviour{.focusable = true, .shadow = true}))
+                                                       kestrin::PanelBehaviour{.focusable = true, .shadow = true,
+                                                                               .beneathNewWindows = true}))
 {
     const int margin = RecordingStyle::shadowMargin(m_panel->isTranslucent());
     m_view = new RecordingSetupView(*m_model, std::move(onSize), [this](RecordingChoice choice) { done(choice); },
