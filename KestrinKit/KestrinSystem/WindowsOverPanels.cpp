@@ -125,6 +125,8 @@ void WindowsOverPanels::lift(QWidget* window)
 
 void WindowsOverPanels::remember(QWidget* window)
 {
+    // A window let go while shown sends no hide on the way.
+    connect(window, &QObject::destroyed, this, [this, window] { forget(window); });
     std::vector<QPointer<QWidget>> lifted = m_lifted;
     lifted.emplace_back(window);
     setLifted(std::move(lifted));
@@ -132,6 +134,7 @@ void WindowsOverPanels::remember(QWidget* window)
 
 void WindowsOverPanels::forget(QWidget* window)
 {
+    disconnect(window, &QObject::destroyed, this, nullptr);
     std::vector<QPointer<QWidget>> lifted = m_lifted;
     std::erase_if(lifted, [window](const QPointer<QWidget>& w) { return !w || w == window; });
     setLifted(std::move(lifted));
@@ -140,8 +143,10 @@ void WindowsOverPanels::forget(QWidget* window)
 void WindowsOverPanels::lowerAll()
 {
     for (const QPointer<QWidget>& window : m_lifted) {
-        if (window)
-            X11Session::setStateOfMapped(windowOf(*window), aboveState, false);
+        if (!window)
+            continue;
+        disconnect(window, &QObject::destroyed, this, nullptr);
+        X11Session::setStateOfMapped(windowOf(*window), aboveState, false);
     }
     setLifted({});
 }
