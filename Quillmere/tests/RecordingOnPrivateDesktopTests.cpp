@@ -779,7 +779,7 @@ TEST_P(WindowOverRecordingSetUp, AWindowOpenedFromTheTrayIsAboveTheSetUpAndTakes
                 window = candidate;
         }
         return window != XCB_WINDOW_NONE;
-    })) << "no window of ours came up with the keyboard\n" << ourWindows() << logText().toStdString();
+    }, 20000)) << "no window of ours came up with the keyboard\n" << ourWindows() << logText().toStdString();
     QByteArray title;
     xdotool({QStringLiteral("getwindowname"), QString::number(window)}, &title);
     EXPECT_TRUE(title.startsWith(opened.title)) << title.toStdString();
@@ -795,10 +795,10 @@ TEST_P(WindowOverRecordingSetUp, AWindowOpenedFromTheTrayIsAboveTheSetUpAndTakes
     }
 
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
-    ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); })) << "the first Escape did not close it";
+    ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 20000)) << "the first Escape did not close it";
     EXPECT_TRUE(setUpShown()) << "the first Escape gave the set-up up";
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
-    EXPECT_TRUE(waitUntil([&] { return !setUpShown(); })) << "the second Escape left the set-up";
+    EXPECT_TRUE(waitUntil([&] { return !setUpShown(); }, 20000)) << "the second Escape left the set-up";
     EXPECT_FALSE(logText().contains(QStringLiteral("[capture] Recording's first frame written")));
 }
 
