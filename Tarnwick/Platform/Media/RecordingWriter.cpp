@@ -181,8 +181,10 @@ void RecordingWriter::writeSound(SoundSource source, const AudioSamples& samples
 
 AudioSamples RecordingWriter::slice(const AudioSamples& samples, qint64 from, qint64 until)
 {
+    // The nearest frame: host times are whole microseconds, most buffers are not, and a time
+    // a hair short of a frame (the buffer's own end) still means that frame.
     const auto frameAt = [&](qint64 time) {
-        const qint64 frame = (time - samples.time) * samples.sampleRate / 1'000'000;
+        const qint64 frame = ((time - samples.time) * samples.sampleRate + 500'000) / 1'000'000;
         return std::clamp<qint64>(frame, 0, samples.frameCount());
     };
     const qint64 first = frameAt(from);

@@ -10,6 +10,7 @@
 #include "Tarnwick/Platform/Media/PulseConnection.h"
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
+#include "Tarnwick/Platform/tests/Media/ToneSteadiness.h"
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "tests/support/RunUntil.h"
@@ -33,6 +34,7 @@
 using namespace tarnwick;
 using tarnwick::testing::awaitTask;
 using tarnwick::testing::MovieProbe;
+using tarnwick::testing::ToneSteadiness;
 
 namespace {
 
@@ -413,6 +415,56 @@ TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
             // under load, the middle is that much less sure.
             const double unsure = (frames[frame].time - frames[frame - 1].time) / 2;
             EXPECT_NEAR(tone->onset - changed, skew, 0.045 + unsure);
+        }
+    }
+}
+
+// The test's own sound server's sine sources run on without a break: in each track of the movie
+// the tone keeps its period within 0.1 %, and no sound is lost or repeated between the server's
+// buffers (a period off by half a sample). The speakers' monitor may begin a second or two
+// late; the tone is measured where it sounds. On a quiet machine, and with two busy loops on
+// the two CPUs it records on.
+TEST(RecordingInStepTest, EachTrackKeepsAPureToneWithoutACut)
+{
+    const brackwen::testing::SoundServer server;
+    ASSERT_TRUE(server.isUp()) << "pulseaudio (scripts/install-deps) did not start";
+    const brackwen::testing::SoundServerInUse inUse(server);
+    struct Track {
+        const char* name;
+        double hertz;  // of the sound server's sine
+    };
+    const std::vector<Track> tracks{{"microphone", 880}, {"computer sound", 440}};
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy" : "quiet");
+        std::optional<BusyProcessors> load;
+        if (busy) {
+            load.emplace();
+            ASSERT_TRUE(load->isBusy()) << "the busy loops did not start";
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("movie.mp4"));
+        FlashWindow window;
+        XcbConnection x;
+        LiveScreenRecorder recorder(x);
+        RecordingOptions o;
+        o.target = RecordingTarget{RecordingTarget::Window{WindowInfo{window.window(), {}, 0, {}, {}}, std::nullopt}};
+        o.settings.framesPerSecond = 30;
+        o.settings.showsCursor = o.settings.showsClicks = false;
+        o.fileURL = path;
+        ASSERT_EQ(awaitTask(recorder.start(o, [](const RecordingEvent&) {})), std::nullopt);
+        const qint64 began = HostClock::now();
+        ASSERT_TRUE(brackwen::testing::runUntil([&] { return HostClock::now() >= began + 4'000'000; }, 10'000));
+        const auto video = awaitTask(recorder.stop());
+        ASSERT_TRUE(video.hasValue()) << logDescription(video.error()).toStdString();
+        for (size_t n = 0; n < tracks.size(); ++n) {
+            SCOPED_TRACE(tracks[n].name);
+            const double period = rate / tracks[n].hertz;
+            const ToneSteadiness tone = ToneSteadiness::measure(MovieProbe::sound(path, int(n)), period);
+            std::cout << (busy ? "busy " : "quiet ") << tracks[n].name << ": " << tone << " ("
+                      << tone.jumpsPer(600) << " in 600; true period " << period << ")\n";
+            EXPECT_GT(tone.periods, 500) << "the tone is missing";
+            EXPECT_LT(tone.periodError(period), 0.001) << tone;
+            EXPECT_LE(tone.largestJump, 0.5) << tone;
         }
     }
 }
