@@ -1,6 +1,7 @@
 #include "Tarnwick/Platform/Media/AudioTrack.h"
 
 #include "Tarnwick/Platform/Media/LibavError.h"
+#include "Tarnwick/Platform/Media/SoundClock.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,6 +25,9 @@ struct PacketDeleter {
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
+
+// A track that steers slower than its stamps move falls behind them until it cuts.
+static_assert(SoundClock::steeringPerSecond * AudioTrack::steeringDivisor < 1'000'000);
 
 qint64 framesAt(qint64 microseconds, int rate)
 {

@@ -29,8 +29,9 @@ public:
     // Smaller differences between a buffer's stamp and where the sound before it ended are
     // steered out: a cut or a gap is heard, a pitch off by a fraction of a percent is not.
     static constexpr qint64 toleranceMicroseconds = 10'000;
-    // Steering moves the sound by at most one frame in this many: 1 %.
-    static constexpr int steeringDivisor = 100;
+    // Steering moves the sound by at most one frame in this many: 0.1 %, a pitch nobody hears
+    // move, and still twice as fast as the sound clock ever moves its stamps.
+    static constexpr int steeringDivisor = 1000;
 
     // Adds the track to the movie; the movie's header is written after.
     static std::unique_ptr<AudioTrack> create(AVFormatContext* movie, int inputChannels, int inputRate,

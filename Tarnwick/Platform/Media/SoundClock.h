@@ -17,8 +17,9 @@ class SoundClock {
 public:
     // Steps smaller than this are steered out; larger ones are gaps.
     static constexpr qint64 gapMicroseconds = 40'000;
-    // How much the anchor may move per second of sound while steering.
-    static constexpr qint64 steeringPerSecond = 5'000;
+    // How much the anchor may move per second of sound while steering: 0.05 %, so that the
+    // sound tracks follow it by a pitch nobody hears (AudioTrack::steeringDivisor).
+    static constexpr qint64 steeringPerSecond = 500;
     // How many accounts are weighed together: one alone may be off.
     static constexpr size_t accountWindow = 5;
 

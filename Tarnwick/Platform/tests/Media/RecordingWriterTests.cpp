@@ -1,8 +1,10 @@
 #include "Tarnwick/Platform/Media/RecordingWriter.h"
+#include "Tarnwick/Platform/Media/SoundClock.h"
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
 
 #include "Tarnwick/Platform/tests/Media/MovieProbe.h"
 #include "Tarnwick/Platform/tests/Media/SyncLog.h"
+#include "Tarnwick/Platform/tests/Media/ToneSteadiness.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,7 @@ extern "C" {
 
 using namespace tarnwick;
 using tarnwick::testing::MovieProbe;
+using tarnwick::testing::ToneSteadiness;
 
 namespace {
 
@@ -340,8 +343,9 @@ TEST_F(RecordingWriterTest, APauseIsCutOutByEachSamplesOwnTime)
                 4.0, 0.1);
 }
 
-// How the sound server's stamps come: steered by half a percent while their latency estimate
-// settles, or in long buffers across whose middle the user pauses and resumes. The sound
+// How the sound server's stamps come: steered as fast as the sound clock steers them while
+// their latency estimate settles, or in long buffers across whose middle the user pauses and
+// resumes. The sound
 // plays on without a hole of silence either way, and fills the movie.
 TEST_F(RecordingWriterTest, SoundStampedOffItsCountOrCutByAPausePlaysWithoutHoles)
 {
@@ -351,7 +355,8 @@ TEST_F(RecordingWriterTest, SoundStampedOffItsCountOrCutByAPausePlaysWithoutHole
         double stretch;  // of the stamps against the samples' count
         std::optional<std::pair<qint64, qint64>> pause;  // from, to, after origin
     };
-    for (const Case& c : {Case{"steered", 20'000, 1.005, std::nullopt},
+    const double steered = 1.0 + double(SoundClock::steeringPerSecond) / second;
+    for (const Case& c : {Case{"steered", 20'000, steered, std::nullopt},
                           Case{"paused within buffers", 100'000, 1.0, std::pair<qint64, qint64>{1'050'000, 2'030'000}}}) {
         SCOPED_TRACE(c.name);
         auto s = settings();
@@ -383,6 +388,68 @@ TEST_F(RecordingWriterTest, SoundStampedOffItsCountOrCutByAPausePlaysWithoutHole
             holes += run == 32 ? 1 : 0;
         }
         EXPECT_EQ(holes, 0);
+    }
+}
+
+// A pure tone as the sound server hands it over: in buffers of uneven lengths (most not a
+// whole number of microseconds), stamped from their count by the sound clock, steadily or
+// steered at its limit all along by accounts that put the stream's start 30 ms later or
+// earlier. Each track keeps in step with its stamps, its tone keeps its period within 0.1 %,
+// and no sample is lost or repeated between buffers (no period off by half a sample).
+TEST_F(RecordingWriterTest, APureToneKeepsItsPeriodAcrossBuffersAlsoWhenSteered)
+{
+    struct Case {
+        const char* name;
+        qint64 accountsOff;  // where the accounts after the first put the stream's start
+    };
+    struct Track {
+        RecordingWriter::SoundSource source;
+        int channels;
+        double hertz;
+    };
+    const Track tracks[]{{RecordingWriter::SoundSource::microphone, 1, 2000},
+                         {RecordingWriter::SoundSource::system, 2, 1000}};
+    const qint64 sizes[]{281, 447, 1000, 960, 73, 512, 1333};
+    const qint64 end = origin + 3 * second;
+    for (const Case& c : {Case{"steady", 0}, Case{"steered later", 30'000}, Case{"steered earlier", -30'000}}) {
+        SCOPED_TRACE(c.name);
+        RecordingWriter writer(path(), 320, 240, settings(), 48000, [](const RecordingEvent&) {});
+        std::vector<SoundClock> clocks(std::size(tracks), SoundClock(48000));
+        size_t buffers = 0;
+        qint64 sound = origin;
+        for (qint64 t = origin; t < end; t += second / 30) {
+            offer(writer, picture(320, 240, int((t - origin) * 30 / second), t));
+            while (sound < t + second / 30) {
+                const qint64 frames = sizes[buffers++ % std::size(sizes)];
+                for (size_t n = 0; n < std::size(tracks); ++n) {
+                    SoundClock& clock = clocks[n];
+                    clock.account(clock.counted() == 0 ? origin : origin + c.accountsOff);
+                    const qint64 first = clock.count(frames);
+                    AudioSamples samples;
+                    samples.channels = tracks[n].channels;
+                    samples.time = clock.stamp(first, frames);
+                    samples.data.resize(qsizetype(frames) * tracks[n].channels * qsizetype(sizeof(float)));
+                    auto* out = reinterpret_cast<float*>(samples.data.data());
+                    for (qint64 i = 0; i < frames * tracks[n].channels; ++i)
+                        out[i] = float(0.5 * std::sin(2 * std::numbers::pi * tracks[n].hertz
+                                                      * double(first + i / tracks[n].channels) / 48000));
+                    sound = samples.endTime();
+                    writer.offerSound(tracks[n].source, std::move(samples));
+                }
+            }
+        }
+        const auto video = finish(writer, end);
+        ASSERT_TRUE(video.hasValue());
+        // Each track follows its stamps (steered 1.5 ms away by the end) to a few samples.
+        EXPECT_LT(video->statistics.audioDriftMilliseconds, 0.2);
+        for (size_t n = 0; n < std::size(tracks); ++n) {
+            SCOPED_TRACE(tracks[n].hertz);
+            const double period = 48000 / tracks[n].hertz;
+            const ToneSteadiness tone = ToneSteadiness::measure(MovieProbe::sound(path(), int(n)), period);
+            EXPECT_GT(tone.periods, 2000) << tone;
+            EXPECT_LT(tone.periodError(period), 0.001) << tone;
+            EXPECT_LE(tone.largestJump, 0.5) << tone;
+        }
     }
 }
 

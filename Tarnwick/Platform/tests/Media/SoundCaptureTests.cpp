@@ -72,7 +72,7 @@ TEST(SoundCaptureTest, RecordsASourceAsFloatsAt48kHzStampedOnTheHostClock)
                 // Once settled, buffers follow each other without gaps or overlaps, also when
                 // they come in bursts. (Right after opening, the stamps of a backlog are still
                 // being refined.) Steering moves a buffer's stamp by its share of the allowance
-                // (a burst of a third of a second by up to 1.7 ms): no step. A source that
+                // (a burst of a third of a second by up to 0.17 ms): no step. A source that
                 // renders in bursts may slip once, by as much as its bursts slipped.
                 ++settledBuffers;
                 const qint64 step = b.time - collected.buffers[i - 1].endTime();

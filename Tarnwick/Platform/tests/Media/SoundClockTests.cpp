@@ -30,7 +30,7 @@ std::vector<qint64> stamps(int count, const std::function<qint64(int)>& account)
 } // namespace
 
 // From the first buffer the stamps stand where the server put the stream's start, and run on
-// by the samples' count: an estimate that moves is followed by at most 5 ms a second, one
+// by the samples' count: an estimate that moves is followed by at most 0.5 ms a second, one
 // account far off moves nothing, and only accounts that agree on a large step are a gap.
 TEST(SoundClockTest, StampsRunOnByTheCountAndFollowTheServerSlowlyOrAtAGap)
 {
@@ -43,14 +43,15 @@ TEST(SoundClockTest, StampsRunOnByTheCountAndFollowTheServerSlowlyOrAtAGap)
     const std::vector<Case> cases{
         {"steady", [](int) { return streamOrigin; }, -1, 0},
         {"one account far off", [](int i) { return i == 30 ? streamOrigin + 300'000 : streamOrigin; }, -1, 0},
-        // 15 ms later from the second buffer: steered out within 3 s of sound.
+        // 15 ms later from the second buffer: steered out within 30 s of sound.
         {"settling", [](int i) { return i == 0 ? streamOrigin : streamOrigin + 15'000; }, -1, 15'000},
         // 100 ms of sound the source never delivered, from buffer 50 on.
         {"a gap", [](int i) { return i < 50 ? streamOrigin : streamOrigin + 100'000; }, 54, 100'000},
     };
+    constexpr int buffers = 1600;  // 32 s
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<qint64> stamped = stamps(200, c.account);
+        const std::vector<qint64> stamped = stamps(buffers, c.account);
         EXPECT_EQ(stamped.front(), streamOrigin);
         for (size_t i = 1; i < stamped.size(); ++i) {
             const qint64 step = stamped[i] - stamped[i - 1] - bufferMicroseconds;
@@ -62,7 +63,7 @@ TEST(SoundClockTest, StampsRunOnByTheCountAndFollowTheServerSlowlyOrAtAGap)
                     << "bufferFrames " << i;
             }
         }
-        EXPECT_NEAR(stamped.back() - (streamOrigin + 199 * bufferMicroseconds), c.endsOff, 1000);
+        EXPECT_NEAR(stamped.back() - (streamOrigin + (buffers - 1) * bufferMicroseconds), c.endsOff, 1000);
     }
 }
 
