@@ -421,9 +421,9 @@ TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
 
 // The test's own sound server's sine sources run on without a break: in each track of the movie
 // the tone keeps its period within 0.1 %, and no sound is lost or repeated between the server's
-// buffers (a period off by half a sample). The speakers' monitor may begin a second or two
-// late; the tone is measured where it sounds. On a quiet machine, and with two busy loops on
-// the two CPUs it records on.
+// buffers (a period off by half a sample). The speakers' monitor may begin a few seconds late
+// on a busy machine; the tone is measured where it sounds. On a quiet machine, and with two
+// busy loops on the two CPUs it records on.
 TEST(RecordingInStepTest, EachTrackKeepsAPureToneWithoutACut)
 {
     const brackwen::testing::SoundServer server;
@@ -453,7 +453,7 @@ TEST(RecordingInStepTest, EachTrackKeepsAPureToneWithoutACut)
         o.fileURL = path;
         ASSERT_EQ(awaitTask(recorder.start(o, [](const RecordingEvent&) {})), std::nullopt);
         const qint64 began = HostClock::now();
-        ASSERT_TRUE(brackwen::testing::runUntil([&] { return HostClock::now() >= began + 4'000'000; }, 10'000));
+        ASSERT_TRUE(brackwen::testing::runUntil([&] { return HostClock::now() >= began + 6'000'000; }, 10'000));
         const auto video = awaitTask(recorder.stop());
         ASSERT_TRUE(video.hasValue()) << logDescription(video.error()).toStdString();
         for (size_t n = 0; n < tracks.size(); ++n) {

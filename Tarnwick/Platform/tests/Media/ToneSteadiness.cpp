@@ -16,8 +16,9 @@ ToneSteadiness ToneSteadiness::measure(const std::vector<float>& samples, double
         loudest = std::max(loudest, std::abs(s));
     const auto first = std::find_if(samples.begin(), samples.end(), louder(loudest / 4));
     const auto last = std::find_if(samples.rbegin(), samples.rend(), louder(loudest / 4));
-    // 50 ms of sound at 48 kHz, or a few periods of a deep tone.
-    const size_t settle = size_t(std::max(4 * truePeriod, 2400.0));
+    // 100 ms of sound at 48 kHz (the coder smears a tone that starts or stops at once over a
+    // few of its frames), or a few periods of a deep tone.
+    const size_t settle = size_t(std::max(4 * truePeriod, 4800.0));
     const size_t begin = size_t(first - samples.begin()) + settle;
     const size_t end = samples.size() - size_t(last - samples.rbegin());
     std::vector<double> crossings;
