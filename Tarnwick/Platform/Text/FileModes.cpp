@@ -20,9 +20,9 @@ struct Place {
 };
 
 // r, w and x by turns; x's place shows s or S where the set-id bits are, t or T for sticky.
-// Reading Russian too, the engine also takes r for г, w for ш and x for х.
+// Reading Russian too, the engine also takes r for г, w for ш or ы and x for х.
 constexpr QStringView readForR = u"tfг";
-constexpr QStringView readForW = u"uvWш";
+constexpr QStringView readForW = u"uvWшы";
 constexpr QStringView cyrillicX = u"хХ";
 constexpr Place places[] = {
     {u"r", {}, readForR, u'r'}, {u"w", {}, readForW, u'w'}, {u"xsS", cyrillicX, u"X", u'x'},

@@ -166,8 +166,11 @@ QString settle(const Reading& first, const Reading& second, Script script, const
     const QString firstCore = core(first.text);
     const auto foreignLetters = count(firstCore, foreign);
     // A second reading with signs beyond ASCII that the first did not see ("-с" as "-¢") read
-    // the word out of its line and may be anything.
-    const bool usable = !second.text.isEmpty() && count(second.text, foreign) == 0
+    // the word out of its line and may be anything. One that holds fewer characters than the
+    // first lost some that the first saw: alone, out of its line, a file mode's run of dashes
+    // was read as nothing ("-rы-r--r--" as "rere").
+    const bool usable = !second.text.isEmpty() && second.text.size() >= first.text.size()
+        && count(second.text, foreign) == 0
         && count(second.text, [](QChar c) { return !c.isLetterOrNumber() && c.unicode() >= 0x80; }) == 0;
     if (foreignLetters == 0)
         return usable && second.confidence > first.confidence ? second.text : first.text;

@@ -152,6 +152,12 @@ TEST(ScriptFollowing, TheSecondReadingStandsUnlessTheFirstIsARealWordOrTheSecond
         {"-с", 88, "", 0, "-c"},
         {"[МЕМВЕВ...]", 88, "(MEMBER...]", 76, "(MEMBER...]"},
         {"-ги-г--г--", 62, "-TW-r--r--", 0, "-ru-r--r--"},
+        // A second reading that lost characters the first saw (a mode's dashes, alone out of
+        // its line) does not stand: the first stays, respelt where it can be.
+        {"-rы-r--r--", 100, "rere", 80, "-rы-r--r--"},
+        {"-rы-----", 100, "pyeena", 91, "-rы-----"},
+        {"-ги-г--г--", 62, "rur", 90, "-ru-r--r--"},
+        {"а.оut", 70, "aout", 96, "a.out"},
         // A Russian word of the dictionary stays, and so does one with letters the Latin
         // script has no look-alike for, unless the second is about as confident.
         {"программа", 93, "nporpamma", 79, "программа"},
