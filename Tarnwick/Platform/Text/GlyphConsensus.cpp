@@ -352,6 +352,22 @@ std::optional<QString> inItsScript(const std::vector<Cell>& word, size_t at)
     return written == *letter ? std::nullopt : std::optional<QString>(QString(written));
 }
 
+// The group most like the glyph, so that the order the cells come in does not decide it;
+// none when no group is alike.
+std::optional<size_t> likestGroup(const std::vector<GlyphGroup>& groups, const Glyph& glyph)
+{
+    std::optional<size_t> likest;
+    int nearest = alikeLevels + 1;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::optional<int> apart = distance(groups[g].glyph, glyph);
+        if (apart && *apart < nearest) {
+            nearest = *apart;
+            likest = g;
+        }
+    }
+    return likest;
+}
+
 } // namespace
 
 Grid gridOf(const Lines& lines)
@@ -426,18 +442,8 @@ void settle(const QImage& ink, Lines& lines)
                 std::optional<Glyph> glyph = glyphOf(ink, cellArea((*wordCells)[c].column, run), word.baseline);
                 if (!glyph)
                     continue;
-                // The likest group, so that the order the cells come in does not decide it.
-                GlyphGroup* likest = nullptr;
-                int nearest = alikeLevels + 1;
-                for (GlyphGroup& known : groups) {
-                    const std::optional<int> apart = distance(known.glyph, *glyph);
-                    if (apart && *apart < nearest) {
-                        nearest = *apart;
-                        likest = &known;
-                    }
-                }
-                if (likest)
-                    likest->places.push_back({l, w, c});
+                if (const std::optional<size_t> likest = likestGroup(groups, *glyph))
+                    groups[*likest].places.push_back({l, w, c});
                 else
                     groups.push_back({std::move(*glyph), {{l, w, c}}});
             }
@@ -488,6 +494,22 @@ void settle(const QImage& ink, Lines& lines)
             }
         }
     }
+    // The cells (from, to) as their groups settled them, when every one holds such a glyph.
+    const auto passedOver = [&](int from, int to, const std::pair<int, int>& run, int baseline) -> std::optional<std::vector<Cell>> {
+        std::vector<Cell> found;
+        for (int column = from + 1; column < to; ++column) {
+            const QRect area = cellArea(column, run);
+            const std::optional<Glyph> glyph = glyphOf(ink, area, baseline);
+            const std::optional<size_t> group = glyph ? likestGroup(groups, *glyph) : std::nullopt;
+            if (!group || !verdicts[*group])
+                return std::nullopt;
+            const QString& character = verdicts[*group]->character;
+            found.push_back({column, character, {{character, area}}});
+        }
+        if (found.empty())
+            return std::nullopt;
+        return found;
+    };
     for (size_t l = 0; l < lines.size(); ++l) {
         std::vector<EngineLines::Word> settled;
         // The cell of the last piece's last character, while that piece stands on the grid.
@@ -512,12 +534,27 @@ void settle(const QImage& ink, Lines& lines)
                 }
                 return to > from + 1;
             };
+            // Cells between two words that hold glyphs the page settled are characters the
+            // engine passed over ("journal txt" for journal.txt): they are put back, and the
+            // words are one again. A blank cell, or a glyph of no settled group, is left.
+            const std::optional<std::vector<Cell>> between
+                = lastColumn ? passedOver(*lastColumn, wordCells.front().column, run, word.baseline) : std::nullopt;
+            if (between) {
+                EngineLines::Word& piece = settled.back();
+                for (const Cell& cell : *between) {
+                    piece.text += cell.text;
+                    piece.symbols.insert(piece.symbols.end(), cell.symbols.begin(), cell.symbols.end());
+                    piece.box |= cell.symbols.front().box;
+                }
+                lastColumn = between->back().column;
+            }
             // No blank cell between a sign and the word beside it is no blank either: the engine
             // parted them ("- rw-r--r--" at the picture's edge). Only beside a sign, as a word
             // misread into more characters than its cells may seem to reach the next cell.
-            const bool continues = lastColumn && wordCells.front().column == *lastColumn + 1
-                && word.box.left() - settled.back().box.right() - 1 < grid.step
-                && (!settled.back().text.back().isLetterOrNumber() || !wordCells.front().text.front().isLetterOrNumber());
+            const bool continues = between.has_value()
+                || (lastColumn && wordCells.front().column == *lastColumn + 1
+                    && word.box.left() - settled.back().box.right() - 1 < grid.step
+                    && (!settled.back().text.back().isLetterOrNumber() || !wordCells.front().text.front().isLetterOrNumber()));
             for (size_t c = 0; c < wordCells.size(); ++c) {
                 const Cell& cell = wordCells[c];
                 if (c == 0 && continues)

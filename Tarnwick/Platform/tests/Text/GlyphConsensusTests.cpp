@@ -210,3 +210,42 @@ TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
     EXPECT_EQ(last, QStringList({"-rw-r--r--", "1", "root", "README"}));
     EXPECT_EQ(page.lines.back().front().symbols.size(), 10u);
 }
+
+// A glyph between two words that the engine passed over ("journal txt") is put back as the
+// page's other cells of that glyph read it, and the words are one again; a blank cell
+// between words stays a blank, and so does a glyph that the page never settled.
+TEST(GlyphConsensus, AGlyphTheEnginePassedOverBetweenWordsIsPutBack)
+{
+    auto listing = usrListing;
+    listing.push_back({{QStringLiteral("notes.md"), {}}, {QStringLiteral("a.out"), {}}, {QStringLiteral("journal.txt"), {}},
+                       {QStringLiteral("x%y"), {}}});
+    ConsensusPage page = consensusPage(listing);
+    std::vector<EngineLines::Word>& words = page.lines.back();
+    // Each of journal.txt and x%y read as two words, the cell between them left out.
+    const auto parted = [](const EngineLines::Word& word, qsizetype at) {
+        std::vector<EngineLines::Word> pieces(2, word);
+        pieces[0].text = word.text.left(at);
+        pieces[1].text = word.text.mid(at + 1);
+        pieces[0].symbols.assign(word.symbols.begin(), word.symbols.begin() + at);
+        pieces[1].symbols.assign(word.symbols.begin() + at + 1, word.symbols.end());
+        for (EngineLines::Word& piece : pieces) {
+            piece.box = QRect();
+            for (const EngineLines::Symbol& symbol : piece.symbols)
+                piece.box |= symbol.box;
+        }
+        return pieces;
+    };
+    const std::vector<EngineLines::Word> journal = parted(words[2], 7);
+    const std::vector<EngineLines::Word> xy = parted(words[3], 1);
+    words = {words[0], words[1], journal[0], journal[1], xy[0], xy[1]};
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    QStringList last;
+    for (const EngineLines::Word& word : page.lines.back())
+        last.append(word.text);
+    EXPECT_EQ(last, QStringList({"notes.md", "a.out", "journal.txt", "x", "y"}));
+    EXPECT_EQ(page.lines.back()[2].symbols.size(), 11u);
+    // The blank cells between the other words stay blanks.
+    EXPECT_EQ(page.lines[1].size(), 7u);
+}
