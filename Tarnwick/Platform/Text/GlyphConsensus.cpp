@@ -514,9 +514,19 @@ void settle(const QImage& ink, Lines& lines)
         std::vector<EngineLines::Word> settled;
         // The cell of the last piece's last character, while that piece stands on the grid.
         std::optional<int> lastColumn;
+        // The line's rows: the run of inked rows through the middle of its longest word.
+        const auto longest = std::max_element(lines[l].begin(), lines[l].end(), [](const auto& a, const auto& b) {
+            return a.symbols.size() < b.symbols.size();
+        });
+        const std::pair<int, int> lineRun = rows.runThrough(longest->box.center().y());
         for (size_t w = 0; w < lines[l].size(); ++w) {
             const std::vector<Cell>& wordCells = cells[l][w];
             const EngineLines::Word& word = lines[l][w];
+            // A word over cells the line leaves blank is none the screen shows (the engine
+            // read "—" in the blanks before a listing's right-aligned size).
+            const QRect overLine(word.box.left(), lineRun.first, word.box.width(), lineRun.second - lineRun.first);
+            if (lineRun.second > lineRun.first && !glyphOf(ink, overLine, word.baseline))
+                continue;
             if (wordCells.empty()) {
                 settled.push_back(word);
                 lastColumn.reset();

@@ -249,3 +249,24 @@ TEST(GlyphConsensus, AGlyphTheEnginePassedOverBetweenWordsIsPutBack)
     // The blank cells between the other words stay blanks.
     EXPECT_EQ(page.lines[1].size(), 7u);
 }
+
+// A word the engine read over cells its line leaves blank (a dash in the blanks before a
+// listing's right-aligned size) is none the screen shows, and goes.
+TEST(GlyphConsensus, AWordOverBlankCellsGoes)
+{
+    auto listing = usrListing;
+    listing.push_back({{QStringLiteral("root"), {}}, {QStringLiteral("64"), {}}, {QStringLiteral("notes"), {}}});
+    ConsensusPage page = consensusPage(listing);
+    std::vector<EngineLines::Word>& words = page.lines.back();
+    // Read in the blank cell between root and 64, reaching down into the line below.
+    const QRect blank(words[0].box.right() + 1, words[0].box.top(), consensusCell, 2 * consensusLineHeight);
+    words.insert(words.begin() + 1, EngineLines::Word{QStringLiteral("\u2014"), blank, 75, {{QStringLiteral("\u2014"), blank}},
+                                                      words[0].baseline});
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    QStringList last;
+    for (const EngineLines::Word& word : page.lines.back())
+        last.append(word.text);
+    EXPECT_EQ(last, QStringList({"root", "64", "notes"}));
+}
