@@ -756,10 +756,8 @@ private:
         if (job.split)
             bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
         QList<double> scales;
-        for (const TextPage::Band& band : bands) {
-            const int height = TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right);
-            scales.append(TextPage::scaleFor(height, TextPage::crispEdges(ink, band)));
-        }
+        for (const TextPage::Band& band : bands)
+            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));
         job.prepared(std::move(ink), std::move(bands), std::move(scales));
         return true;
     }
