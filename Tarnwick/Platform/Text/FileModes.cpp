@@ -20,9 +20,10 @@ struct Place {
 };
 
 // r, w and x by turns; x's place shows s or S where the set-id bits are, t or T for sticky.
-// Reading Russian too, the engine also takes r for г, w for ш or ы and x for х.
+// In small bitmap fonts it takes w for y; reading Russian too, it also takes r for г, w for
+// и, у, ш or ы and x for х.
 constexpr QStringView readForR = u"tfг";
-constexpr QStringView readForW = u"uvWшы";
+constexpr QStringView readForW = u"uvyWиушы";
 constexpr QStringView cyrillicX = u"хХ";
 constexpr Place places[] = {
     {u"r", {}, readForR, u'r'}, {u"w", {}, readForW, u'w'}, {u"xsS", cyrillicX, u"X", u'x'},

@@ -11,7 +11,8 @@ TEST(FileModes, AModeReadWithLettersMistakenGetsEachPlacesLetter)
         {"-tw-r--r--", "-rw-r--r--"},   {"druxr-xr-x", "drwxr-xr-x"},   {"lruxruxrux", "lrwxrwxrwx"},
         {"-ru-------", "-rw-------"},   {"drwxfwxr-X", "drwxrwxr-x"},   {"-rwsr-xr-x", "-rwsr-xr-x"},
         {"drwxrwxrwt", "drwxrwxrwt"},   {"-ru-r--r--.", "-rw-r--r--."}, {"crw-rw----+", "crw-rw----+"},
-        {"-rы-r--r--", "-rw-r--r--"},   {"-гыхг-хг-х", "-rwxr-xr-x"},
+        {"-rы-r--r--", "-rw-r--r--"},   {"-гыхг-хг-х", "-rwxr-xr-x"},   {"dryxr-xr-x", "drwxr-xr-x"},
+        {"-ry-r--r--", "-rw-r--r--"},   {"-rихr-хr-х", "-rwxr-xr-x"},
     };
     for (const auto& [read, mode] : cases)
         EXPECT_EQ(FileModes::mended(QString::fromUtf8(read)).toStdString(), mode) << read;
