@@ -224,11 +224,36 @@ TEST_F(RealScreenTest, TerminalTablesAreReadRowByRowInOrder)
     EXPECT_GE(whole, 0.95 * rows) << whole << " of " << rows << " rows whole";
 }
 
+namespace {
+
+// The file modes of a listing's true text that a reading of its screen lacks.
+QStringList modesNotRead(TesseractReader& reader, const QString& name, QString& text)
+{
+    static const QRegularExpression mode(QStringLiteral("^[-dlp][-rwxsStT]{9}$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + name + QStringLiteral(".png"));
+    EXPECT_FALSE(image.isNull());
+    QStringList missing;
+    for (const QString& word : fixture(name + QStringLiteral(".txt")).split(blanks)) {
+        if (mode.match(word).hasMatch())
+            missing.append(word);
+    }
+    EXPECT_FALSE(missing.isEmpty());
+    QFuture<ReaderAnswer<Lines>> job = reader.lines(image, CancellationToken());
+    job.waitForFinished();
+    const ReaderAnswer<Lines> answer = job.result();
+    text = std::holds_alternative<Lines>(answer) ? TextAssembly::join(std::get<Lines>(answer), true) : QString();
+    for (const QString& word : text.split(blanks))
+        missing.removeOne(word);
+    return missing;
+}
+
+} // namespace
+
 TEST_F(RealScreenTest, TheFileModesOfListingsAreReadAsWritten)
 {
     // The engine read w as u in every mode of the bitmap font's listings ("druxr-xr-x",
     // "lruxruxrux"), and r as t in a DejaVu listing's; the modes are read as written.
-    static const QRegularExpression mode(QStringLiteral("^[-dl][-rwxst]{9}$"));
     const char* const listings[] = {
         "table-ls-usr-dejavu-light", "table-ls-usr-dejavu13-dark", "table-ls-usr-fixed-light",
         "table-ls-usr-fixed-dark",   "table-ls-la-dejavu-dark",    "table-ls-la-fixed-light",
@@ -236,18 +261,27 @@ TEST_F(RealScreenTest, TheFileModesOfListingsAreReadAsWritten)
     };
     for (const char* listing : listings) {
         SCOPED_TRACE(listing);
-        const QString name = QString::fromLatin1(listing);
-        const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + name + QStringLiteral(".png"));
-        ASSERT_FALSE(image.isNull());
-        QStringList missing;
-        for (const QString& word : fixture(name + QStringLiteral(".txt")).split(QRegularExpression(QStringLiteral("\\s+")))) {
-            if (mode.match(word).hasMatch())
-                missing.append(word);
-        }
-        ASSERT_FALSE(missing.isEmpty());
-        const QString text = read(*readers[1], image);
-        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
-            missing.removeOne(word);
+        QString text;
+        const QStringList missing = modesNotRead(*readers[1], QString::fromLatin1(listing), text);
+        EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
+    }
+}
+
+TEST_F(RealScreenTest, TheFileModesOfOrdinaryFilesListedInBitmapFontsAreReadAsWritten)
+{
+    // ls -la of a folder of ordinary files and of /etc in xterm's 7x13, 9x15 and 10x20, light,
+    // dark and green on black (fixtures/term-*, taken by scripts/terminal-screens): the rows
+    // of files came without their modes, or with r and w read as Cyrillic letters and the
+    // modes then read again alone as "rere", or with w read as y.
+    // Each font in each theme once, to keep the test short.
+    const char* const screens[] = {
+        "term-ls-files-7x13-light", "term-ls-files-9x15-dark",   "term-ls-files-10x20-green",
+        "term-ls-etc-7x13-green",   "term-ls-etc-9x15-light",    "term-ls-etc-10x20-dark",
+    };
+    for (const char* screen : screens) {
+        SCOPED_TRACE(screen);
+        QString text;
+        const QStringList missing = modesNotRead(*readers[1], QString::fromLatin1(screen), text);
         EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
     }
 }
