@@ -3,6 +3,7 @@
 // elapsed time, the movie in the history as ffprobe reads it, a cancel, and the recovery of
 // a recording whose program was killed.
 #include "Quillmere/tests/BrackwenOnPrivateDesktop.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <QJsonArray>
 
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <optional>
 #include <vector>
+
+#include <sched.h>
 
 using namespace quillmere::testing;
 
@@ -486,6 +489,93 @@ TEST_F(RecordingOnPrivateDesktop, AnAreaIsRecordedWithoutOurWindowsAndWithoutIts
         ++frames;
     }
     EXPECT_GE(frames, 3);
+}
+
+namespace {
+
+// The first two processors this test may use, as taskset takes them ("2,3"); one when there
+// is only one.
+QString twoProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return QStringLiteral("0");
+    QStringList cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            cpus.append(QString::number(cpu));
+    }
+    return cpus.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// A recording on a machine kept busy: brackwen and two busy loops share the same processors,
+// and the text reader's warm-up fails on the way (its reader gone). The pause, resume and
+// stop keys are still acted on at once, and the movie holds what was recorded up to the stop,
+// with its picture and both sound tracks.
+TEST_F(RecordingOnPrivateDesktop, BesideBusyLoopsAndAFailedTextWarmUpTheKeysPauseAndStopTheRecording)
+{
+    {
+        QFile file(home("XDG_CONFIG_HOME", QStringLiteral("quillmere/defaults.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"recordingSettings": {"countdownSeconds": 0, "recordsMicrophone": true,)"
+                   R"( "recordsSystemAudio": true}, "hotkey.pauseRecording": "Alt+Shift+9"})");
+    }
+    markTourFinished();
+    const QString cpus = twoProcessors();
+    apps.push_back(desktop.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cpus, brackwenProgram}));
+    QProcess& app = *apps.back();
+    for (int loop = 0; loop < 2; ++loop)
+        apps.push_back(desktop.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cpus, QStringLiteral("sh"),
+                                                                 QStringLiteral("-c"), QStringLiteral("while :; do :; done")}));
+    ASSERT_TRUE(launched(app));
+    chooseArea();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("[capture] Recording's first frame written")); },
+                          30000))
+        << logText().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+
+    // The warm-up starts its reader a few seconds after launch; the reader is gone before it
+    // answers, and the warm-up fails.
+    std::optional<qint64> reader;
+    ASSERT_TRUE(waitUntil([&] {
+        reader = brackwen::testing::childWithArgument(app.processId(), "--read-text");
+        return reader.has_value();
+    }, 30000)) << logText().toStdString();
+    ASSERT_EQ(::kill(pid_t(*reader), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([] { return logText().contains(QStringLiteral("OCR: getting the text model ready failed")); },
+                          30000))
+        << logText().toStdString();
+
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+9")}), 0);
+    const qint64 pausedAt = recording.elapsed();
+    waitUntil([&] { return recording.elapsed() >= pausedAt + 1500; }, 4000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+9")}), 0);
+    const qint64 paused = recording.elapsed() - pausedAt;
+    waitUntil([&] { return recording.elapsed() >= pausedAt + paused + 1500; }, 4000);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), recordArea}), 0);
+    const qint64 stoppedAt = recording.elapsed();
+
+    ASSERT_TRUE(waitUntil([&] { return movies(history()).size() == 1; }, 20000)) << logText().toStdString();
+    const QString movie = movies(history()).first();
+    const QJsonObject probed = probe(movie);
+    QStringList kinds;
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray())
+        kinds << stream.toObject().value(QStringLiteral("codec_type")).toString();
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("audio"), QStringLiteral("audio"), QStringLiteral("video")}))
+        << QJsonDocument(probed).toJson().toStdString();
+    EXPECT_EQ(soundTrackNames(movie), (QStringList{QStringLiteral("Microphone"), QStringLiteral("Computer sound")}));
+    // Everything up to the stop and nothing of the pause: keys acted on late would leave out
+    // more (a late resume) or keep more (a late pause or stop).
+    const double duration = probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(duration, (stoppedAt - paused) / 1000.0, 0.8)
+        << "stopped at " << stoppedAt << " ms, paused " << paused << " ms\n" << logText().toStdString();
+    EXPECT_TRUE(movies(inProgress()).isEmpty());
 }
 
 // Another program's sound and our own shutter in the same seconds of a recording: the movie's
