@@ -25,6 +25,7 @@
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
+#include "tests/support/PrivateDesktop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -938,36 +939,12 @@ DecodeComplaints decodeComplaints(const QString& movie)
     return complaints;
 }
 
-// An Xvfb of its own, of the size asked for.
-class PrivateScreen {
-public:
-    explicit PrivateScreen(QSize size)
-    {
-        // The first display number with neither a lock nor a socket.
-        int number = 140;
-        while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
-               || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            ++number;
-        const QByteArray name = ":" + QByteArray::number(number);
-        m_server.emplace(QStringList{QStringLiteral("Xvfb"), QString::fromLatin1(name), QStringLiteral("-screen"),
-                                     QStringLiteral("0"),
-                                     QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        for (int i = 0; i < 100 && m_server->isRunning(); ++i) {
-            const std::unique_ptr<xcb_connection_t, XcbDeleter> probe(xcb_connect(name.constData(), nullptr));
-            if (!xcb_connection_has_error(probe.get())) {
-                m_name = name;
-                break;
-            }
-            QThread::msleep(50);
-        }
-    }
-    QByteArray name() const { return m_name; }
-
-private:
-    std::optional<Background> m_server;
-    QByteArray m_name;
-};
+// An Xvfb of its own, of the size asked for, on a display number it picks itself (started
+// again when another server starting on the machine takes it first).
+brackwen::testing::PrivateDesktop::Options screenOfSize(QSize size)
+{
+    return {.size = size, .windowManager = false};
+}
 
 // The path, with what an earlier run left there removed.
 QString cleared(const QString& path)
@@ -1174,9 +1151,9 @@ void measure(const Options& options, const Scenario& scenario, const Cores& core
 void killLoss(const Options& options, const Scenario& scenario, const Cores& cores, bool hogOn)
 {
     const QTemporaryDir scratch;
-    PrivateScreen screen(scenario.size);
-    if (screen.name().isEmpty()) {
-        std::fprintf(stderr, "bench_recording: Xvfb did not start\n");
+    const brackwen::testing::PrivateDesktop screen(screenOfSize(scenario.size));
+    if (!screen.failure().isEmpty()) {
+        std::fprintf(stderr, "bench_recording: %s\n", qPrintable(screen.failure()));
         return;
     }
     const QString movie = scratch.filePath(QStringLiteral("killed.mp4"));
@@ -1221,9 +1198,9 @@ int table(const Options& options)
     const std::vector<Tool> tools{Tool::ours, Tool::oursPrepared, Tool::ffmpeg};
     for (const Scenario& scenario : options.scenarios) {
         const QTemporaryDir scratch;
-        PrivateScreen screen(scenario.size);
-        if (screen.name().isEmpty()) {
-            std::fprintf(stderr, "bench_recording: Xvfb did not start\n");
+        const brackwen::testing::PrivateDesktop screen(screenOfSize(scenario.size));
+        if (!screen.failure().isEmpty()) {
+            std::fprintf(stderr, "bench_recording: %s\n", qPrintable(screen.failure()));
             return 1;
         }
         for (const Cores& cores : options.cores) {

@@ -28,40 +28,74 @@ void stop(std::unique_ptr<QProcess>& process)
 
 PrivateDesktop::PrivateDesktop(const Options& options)
 {
+    for (int attempt = 1; attempt <= startAttempts; ++attempt) {
+        m_failure = bringUp(options);
+        if (m_failure.isEmpty())
+            return;
+        tearDown();
+        qWarning("private desktop, attempt %d of %d: %s", attempt, startAttempts, qPrintable(m_failure));
+    }
+    m_failure += QStringLiteral(" (%1 attempts)").arg(startAttempts);
+}
+
+PrivateDesktop::~PrivateDesktop()
+{
+    tearDown();
+}
+
+QString PrivateDesktop::bringUp(const Options& options)
+{
+    if (const QString failure = startServer(options); !failure.isEmpty())
+        return failure;
+    if (!options.windowManager)
+        return {};
+    m_windowManager = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!waitForWindowManager())
+        return QStringLiteral("openbox did not start on ") + QString::fromLatin1(m_name);
+    if (options.compositor && !startCompositor())
+        return QStringLiteral("xcompmgr (scripts/install-deps) did not start on ") + QString::fromLatin1(m_name);
+    return {};
+}
+
+// Ready once the number it wrote names a display that answers: a server that lost a race
+// for its number to another one exits without writing it, or writes one that another
+// server's start took over.
+QString PrivateDesktop::startServer(const Options& options)
+{
     const QString screen = QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
     // -displayfd 1: the server picks a free display and writes its number to our pipe.
     const QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                 QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                 QStringLiteral("-noreset")};
     m_server = start(QStringLiteral("Xvfb"), arguments + options.serverArguments);
-    QDeadlineTimer deadline(10000);
+    const auto failed = [this](const QString& what) {
+        return QStringLiteral("Xvfb did not start: ") + what + QStringLiteral(": ")
+            + QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed();
+    };
+    // Generous: on a loaded machine the server compiles its keymap slowly.
+    QDeadlineTimer deadline(20000);
     while (!m_server->canReadLine() && !deadline.hasExpired() && m_server->state() != QProcess::NotRunning)
         m_server->waitForReadyRead(100);
     const QByteArray number = m_server->readLine().trimmed();
-    if (number.isEmpty()) {
-        m_failure = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server->readAllStandardError());
-        return;
-    }
-    m_name = ':' + number;
-    if (!options.windowManager)
-        return;
-    m_windowManager = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!waitForWindowManager()) {
-        m_failure = QStringLiteral("openbox did not start on ") + QString::fromLatin1(m_name);
-        return;
-    }
-    if (!options.compositor)
-        return;
-    if (!startCompositor())
-        m_failure = QStringLiteral("xcompmgr (scripts/install-deps) did not start on ") + QString::fromLatin1(m_name);
+    if (number.isEmpty())
+        return failed(m_server->state() == QProcess::NotRunning ? QStringLiteral("it ended") : QStringLiteral("no display number"));
+    const QByteArray name = ':' + number;
+    if (!X11Client(name).isValid() || m_server->state() == QProcess::NotRunning)
+        return failed(QStringLiteral("display %1 does not answer").arg(QString::fromLatin1(name)));
+    m_name = name;
+    return {};
 }
 
-PrivateDesktop::~PrivateDesktop()
+void PrivateDesktop::tearDown()
 {
     m_soundServer.reset();
     stop(m_compositor);
     stop(m_windowManager);
     stop(m_server);
+    m_compositor.reset();
+    m_windowManager.reset();
+    m_server.reset();
+    m_name.clear();
 }
 
 bool PrivateDesktop::startCompositor(const QStringList& arguments)

@@ -16,6 +16,8 @@ namespace brackwen::testing {
 // unless told otherwise and, when asked, a compositing manager (xcompmgr); all stopped
 // again when the object goes. Tests that move the pointer, take the focus or need a compositor run their
 // programs here, so that tests running beside them on the shared display do not see it.
+// Other X servers starting and stopping on the machine can make a start fail; a desktop that
+// does not come up is started again from scratch (the server picks another number), a few times.
 class PrivateDesktop {
 public:
     struct Options {
@@ -29,6 +31,8 @@ public:
     ~PrivateDesktop();
     PrivateDesktop(const PrivateDesktop&) = delete;
     PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+    static constexpr int startAttempts = 4;
 
     // Empty when everything came up; otherwise what did not.
     QString failure() const { return m_failure; }
@@ -54,6 +58,10 @@ public:
             int timeoutMs = 30000) const;
 
 private:
+    // Empty when this attempt came up; otherwise what did not.
+    QString bringUp(const Options& options);
+    QString startServer(const Options& options);
+    void tearDown();
     bool waitForWindowManager() const;
     bool waitForCompositor(bool running = true) const;
 

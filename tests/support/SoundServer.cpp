@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 #include <sys/prctl.h>
 
@@ -12,48 +11,66 @@ namespace brackwen::testing {
 
 SoundServer::SoundServer(const QProcessEnvironment& environment) : m_environment(environment)
 {
-    if (!m_folder.isValid())
-        return;
+    for (int attempt = 1; attempt <= startAttempts && !m_up; ++attempt) {
+        m_up = start();
+        if (!m_up) {
+            stop();
+            qWarning("sound server, attempt %d of %d did not come up", attempt, startAttempts);
+        }
+    }
+}
+
+SoundServer::~SoundServer()
+{
+    stop();
+}
+
+bool SoundServer::start()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    if (!m_folder->isValid())
+        return false;
     const QString sink = QStringLiteral("brackwen_speakers");
     const QString source = QStringLiteral("brackwen_microphone");
     QProcessEnvironment serverEnvironment = m_environment;
     // Away from the session bus, where the test desktop's server holds the well-known name,
     // and from its state folder.
     serverEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-    serverEnvironment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_folder.path());
-    serverEnvironment.insert(QStringLiteral("PULSE_STATE_PATH"), m_folder.path());
-    m_server.setProcessEnvironment(serverEnvironment);
-    m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_server.start(QStringLiteral("pulseaudio"),
-                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
-                    QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1")
-                        .arg(m_folder.filePath(QStringLiteral("native"))),
-                    QStringLiteral("-L"),
-                    QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=Speakers").arg(sink),
-                    QStringLiteral("-L"), QStringLiteral("module-sine sink=%1 frequency=440").arg(sink),
-                    QStringLiteral("-L"), QStringLiteral("module-sine-source source_name=%1 frequency=880").arg(source)});
-    if (!m_server.waitForStarted(5000))
-        return;
+    serverEnvironment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_folder->path());
+    serverEnvironment.insert(QStringLiteral("PULSE_STATE_PATH"), m_folder->path());
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessEnvironment(serverEnvironment);
+    m_server->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_server->start(QStringLiteral("pulseaudio"),
+                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                     QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+                     QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath()),
+                     QStringLiteral("-L"),
+                     QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=Speakers").arg(sink),
+                     QStringLiteral("-L"), QStringLiteral("module-sine sink=%1 frequency=440").arg(sink),
+                     QStringLiteral("-L"), QStringLiteral("module-sine-source source_name=%1 frequency=880").arg(source)});
+    if (!m_server->waitForStarted(5000))
+        return false;
     QDeadlineTimer deadline(10000);
     while (pactl({QStringLiteral("info")}) != 0) {
-        if (deadline.hasExpired() || m_server.state() == QProcess::NotRunning)
-            return;
-        QThread::msleep(50);
+        // Waiting on the process is what notices that it ended.
+        if (deadline.hasExpired() || m_server->waitForFinished(50))
+            return false;
     }
-    m_up = pactl({QStringLiteral("set-default-sink"), sink}) == 0
+    return pactl({QStringLiteral("set-default-sink"), sink}) == 0
         && pactl({QStringLiteral("set-default-source"), source}) == 0;
 }
 
-SoundServer::~SoundServer()
+void SoundServer::stop()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(3000)) {
-        m_server.kill();
-        m_server.waitForFinished(3000);
+    if (m_server && m_server->state() != QProcess::NotRunning) {
+        m_server->terminate();
+        if (!m_server->waitForFinished(3000)) {
+            m_server->kill();
+            m_server->waitForFinished(3000);
+        }
     }
+    m_server.reset();
 }
 
 int SoundServer::pactl(const QStringList& arguments) const

@@ -1,13 +1,12 @@
 #include "KestrinKit/KestrinSystem/PermissionProbe.h"
 
 #include "KestrinKit/KestrinSystem/tests/ScopedEnvironment.h"
+#include "tests/support/PrivateDesktop.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,41 +21,15 @@ void requireTestDesktop()
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "needs PulseAudio: run under scripts/test-desktop";
 }
 
-// A second X server of the test's own, started with some extensions switched off. It must
+// A second X server of the test's own, started with some extensions switched off. It does
 // not reset when its last client leaves: the probe connects anew for every question.
-class ExtraXServer {
-public:
-    explicit ExtraXServer(const QStringList& disabledExtensions)
-    {
-        QStringList arguments{QStringLiteral("-c"), QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp -noreset \"$@\" 3>\"$0\""),
-                              m_folder.filePath(QStringLiteral("display"))};
-        for (const QString& extension : disabledExtensions)
-            arguments << QStringLiteral("-extension") << extension;
-        m_server.start(QStringLiteral("/bin/sh"), arguments);
-        QFile file(m_folder.filePath(QStringLiteral("display")));
-        for (int attempt = 0; attempt < 100 && m_display.isEmpty(); ++attempt) {
-            QThread::msleep(50);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray number = file.readLine().trimmed();
-                file.close();
-                if (!number.isEmpty())
-                    m_display = ":" + number;
-            }
-        }
-    }
-    ~ExtraXServer()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-
-    QByteArray display() const { return m_display; }
-
-private:
-    QTemporaryDir m_folder;
-    QProcess m_server;
-    QByteArray m_display;
-};
+brackwen::testing::PrivateDesktop::Options withoutExtensions(const QStringList& disabledExtensions)
+{
+    brackwen::testing::PrivateDesktop::Options options{.windowManager = false};
+    for (const QString& extension : disabledExtensions)
+        options.serverArguments << QStringLiteral("-extension") << extension;
+    return options;
+}
 
 } // namespace
 
@@ -109,10 +82,10 @@ TEST(PermissionProbe, WithoutAnXServerTheInputPermissionsAreDenied)
 
 TEST(PermissionProbe, XServerWithoutXTestDeniesSyntheticInputOnly)
 {
-    ExtraXServer server({QStringLiteral("XTEST")});
-    ASSERT_FALSE(server.display().isEmpty()) << "could not start Xvfb";
+    const brackwen::testing::PrivateDesktop server(withoutExtensions({QStringLiteral("XTEST")}));
+    ASSERT_TRUE(server.failure().isEmpty()) << server.failure().toStdString();
     ScopedEnvironment environment;
-    environment.set("DISPLAY", server.display());
+    environment.set("DISPLAY", server.name());
     environment.unset("WAYLAND_DISPLAY");
     environment.set("XDG_SESSION_TYPE", "x11");
     const auto features = PermissionProbe::x11Features();
