@@ -1,4 +1,5 @@
 #include "tests/support/FreshHome.h"
+#include "tests/support/OwnScreen.h"
 
 #if defined(BRACKWEN_TEST_APP_Widgets)
 #include <QApplication>
@@ -13,6 +14,7 @@ using TestApplication = QCoreApplication;
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -28,8 +30,14 @@ class FreshHomePerTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv)
 {
-    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Before the application object, which stays on the display it starts with.
+    const auto screen = brackwen::testing::screenForSelectedTests();
+    if (!screen.failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(screen.failure));
+        return 1;
+    }
+    TestApplication app(argc, argv);
     // The listener list takes ownership.
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
     return RUN_ALL_TESTS();

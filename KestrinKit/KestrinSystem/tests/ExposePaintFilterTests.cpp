@@ -1,5 +1,6 @@
 #include "KestrinKit/KestrinSystem/ExposePaintFilter.h"
 
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/X11Client.h"
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace kestrin;
+
+BRACKWEN_READS_THE_SCREEN("ExposePaintFilterTest.*");
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "KestrinKit/KestrinSystem/X11Session.h"
 #include "Tarnwick/CaptureUI/OverlayPanels.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/ProcessMappings.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/X11Client.h"
@@ -25,6 +26,8 @@
 #include <vector>
 
 using namespace tarnwick;
+
+BRACKWEN_READS_THE_SCREEN("OverlayPanels.ARestingPanelGivesItsMemoryBackAndTheNextSelectionHasItAtOnce");
 
 TEST(OverlayPanels, APanelGivenBackServesTheNextSelectionWithoutItsContent)
 {

@@ -5,6 +5,7 @@
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/OwnScreen.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 using namespace tarnwick;
 using tarnwick::testing::awaitTask;
 using tarnwick::testing::MovieProbe;
+
+BRACKWEN_READS_THE_SCREEN("LiveScreenRecorderPictureTest.*");
 
 namespace {
 

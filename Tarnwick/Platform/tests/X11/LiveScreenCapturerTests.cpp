@@ -14,6 +14,7 @@
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/ProcessMappings.h"
 
 #include <QFile>
@@ -36,6 +37,8 @@
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
+
+BRACKWEN_READS_THE_SCREEN("LiveScreenCapturerWindows.AWindowPartlyCoveredOnTheDesktopComesWholeWithItsFrame");
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "Tarnwick/Platform/X11/XcbPixels.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QPainter>
@@ -22,6 +23,8 @@
 using namespace tarnwick;
 using namespace tarnwick::testing;
 using brackwen::testing::runUntil;
+
+BRACKWEN_READS_THE_SCREEN("OwnWindowsAsideTest.*");
 
 namespace {
 

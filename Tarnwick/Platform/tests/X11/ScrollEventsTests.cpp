@@ -6,6 +6,7 @@
 #include "Tarnwick/Platform/X11/LiveScrollPosting.h"
 #include "Tarnwick/Platform/X11/LiveWindowLister.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/OwnScreen.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,6 +22,8 @@
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
+
+BRACKWEN_READS_THE_SCREEN("ScrollEventsTest.ASyntheticScrollMovesThePageUnderThePointAndIsRecognisedAsOurs");
 
 TEST(ScrollEventsTest, AtMostTwentyClicksArePostedEitherWay)
 {
@@ -117,7 +120,7 @@ protected:
 
 TEST(ScrollEventsTest, ASyntheticScrollMovesThePageUnderThePointAndIsRecognisedAsOurs)
 {
-    // On the shared test display, kept above other tests' windows, away from where they open.
+    // Its page has a screen of its own (no other test's window takes the wheel there), kept on top.
     QScrollArea area;
     area.setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* page = new QWidget;
