@@ -5,7 +5,6 @@
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
-#include "tests/support/OwnScreen.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,8 +19,6 @@
 using namespace tarnwick;
 using tarnwick::testing::awaitTask;
 using tarnwick::testing::MovieProbe;
-
-BRACKWEN_READS_THE_SCREEN("LiveScreenRecorderPictureTest.*");
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "Tarnwick/Platform/tests/X11/X11TestWindows.h"
 #include "Tarnwick/Platform/X11/ScreenLayout.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
-#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QFile>
@@ -30,8 +29,6 @@ using namespace tarnwick;
 using tarnwick::testing::awaitTask;
 using tarnwick::testing::CounterWindow;
 using tarnwick::testing::MovieProbe;
-
-BRACKWEN_READS_THE_SCREEN("LiveScreenRecorderTest.*");
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "Tarnwick/Platform/tests/Media/ToneSteadiness.h"
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
-#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/SoundServer.h"
 
@@ -36,8 +35,6 @@ using namespace tarnwick;
 using tarnwick::testing::awaitTask;
 using tarnwick::testing::MovieProbe;
 using tarnwick::testing::ToneSteadiness;
-
-BRACKWEN_READS_THE_SCREEN("RecordingInStepTest.*");
 
 namespace {
 
