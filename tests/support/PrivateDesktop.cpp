@@ -57,9 +57,8 @@ QString PrivateDesktop::bringUp(const Options& options)
     return {};
 }
 
-// Ready once the number it wrote names a display that answers: a server that lost a race
-// for its number to another one exits without writing it, or writes one that another
-// server's start took over.
+// Ready once the number it wrote names a display that answers. On a loaded machine, with
+// other servers starting and stopping beside it, a start can take many seconds or end.
 QString PrivateDesktop::startServer(const Options& options)
 {
     const QString screen = QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
@@ -72,13 +71,13 @@ QString PrivateDesktop::startServer(const Options& options)
         return QStringLiteral("Xvfb did not start: ") + what + QStringLiteral(": ")
             + QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed();
     };
-    // Generous: on a loaded machine the server compiles its keymap slowly.
     QDeadlineTimer deadline(20000);
     while (!m_server->canReadLine() && !deadline.hasExpired() && m_server->state() != QProcess::NotRunning)
         m_server->waitForReadyRead(100);
     const QByteArray number = m_server->readLine().trimmed();
     if (number.isEmpty())
-        return failed(m_server->state() == QProcess::NotRunning ? QStringLiteral("it ended") : QStringLiteral("no display number"));
+        return failed(m_server->state() == QProcess::NotRunning ? QStringLiteral("it ended")
+                                                                : QStringLiteral("no display number within 20 s"));
     const QByteArray name = ':' + number;
     if (!X11Client(name).isValid() || m_server->state() == QProcess::NotRunning)
         return failed(QStringLiteral("display %1 does not answer").arg(QString::fromLatin1(name)));
