@@ -24,7 +24,11 @@ using namespace tarnwick;
 using namespace tarnwick::testing;
 using brackwen::testing::runUntil;
 
-BRACKWEN_READS_THE_SCREEN("OwnWindowsAsideTest.*");
+BRACKWEN_READS_THE_SCREEN("OwnWindowsAsideTest.AfterTheAnswerTheScreenShowsWhatThePanelsCoveredAndTheyComeBackAfter");
+BRACKWEN_READS_THE_SCREEN("OwnWindowsAsideTest.APanelOverTheBareDesktopIsSetAsideWithoutWaitingForRepaints");
+// The shaped panel's set-aside stays on the shared display: on a fresh private one under
+// heavy load it now and then waited out its whole limit for repaints, which is not yet
+// understood.
 
 namespace {
 
