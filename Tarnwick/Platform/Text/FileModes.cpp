@@ -1,6 +1,14 @@
 #include "Tarnwick/Platform/Text/FileModes.h"
 
+#include "Tarnwick/Platform/Text/GlyphConsensus.h"
+#include "Tarnwick/Platform/Text/TextPage.h"
+
+#include <QHash>
 #include <QStringView>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tarnwick::FileModes {
 
@@ -31,15 +39,15 @@ constexpr Place places[] = {
     {u"r", {}, readForR, u'r'}, {u"w", {}, readForW, u'w'}, {u"xtT", cyrillicX, u"X", u'x'},
 };
 
-} // namespace
+constexpr qsizetype modeLength = qsizetype(std::size(places)) + 1;
 
-QString mended(const QString& word)
+// The word with its places mended when it is a file mode; nothing when it is none.
+std::optional<QString> asMode(const QString& word)
 {
-    const qsizetype length = std::size(places) + 1;
-    if (word.size() != length && !(word.size() == length + 1 && marks.contains(word.back())))
-        return word;
+    if (word.size() != modeLength && !(word.size() == modeLength + 1 && marks.contains(word.back())))
+        return std::nullopt;
     if (!types.contains(word.front()))
-        return word;
+        return std::nullopt;
     QString result = word;
     int right = 0;
     int mistaken = 0;
@@ -55,10 +63,197 @@ QString mended(const QString& word)
             ++mistaken;
             result[i + 1] = place.letter;
         } else {
-            return word;
+            return std::nullopt;
         }
     }
-    return right > mistaken ? result : word;
+    return right > mistaken ? std::optional(result) : std::nullopt;
+}
+
+using Grid = GlyphConsensus::Grid;
+using Words = std::vector<EngineLines::Word>;
+
+int columnAt(double x, const Grid& grid)
+{
+    return int(std::floor((x - grid.origin) / grid.step + 0.5));
+}
+
+// The first and last column of a word: the engine's box may reach a pixel or two into the
+// cells beside it.
+std::pair<int, int> columnsOf(const QRect& box, const Grid& grid)
+{
+    const double inset = grid.step / 3;
+    return {columnAt(box.left() + inset, grid), columnAt(box.right() - inset, grid)};
+}
+
+QRect cellOf(int column, int top, int bottom, const Grid& grid)
+{
+    const int left = int(std::lround(grid.origin + (column - 0.5) * grid.step));
+    const int right = int(std::lround(grid.origin + (column + 0.5) * grid.step));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom));
+}
+
+enum class Ink { blank, dash, glyph };
+
+// What the cell shows: a dash is one stroke at most a fifth of the line high, across at least
+// a third of the cell, away from the line's top and bottom (an underscore, a rule's edge).
+Ink inkIn(const QImage& ink, const QRect& cell)
+{
+    const QRect area = cell.intersected(ink.rect());
+    QRect inked;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = ink.constScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (row[x] < TextPage::blankLevel)
+                inked |= QRect(x, y, 1, 1);
+        }
+    }
+    if (inked.isEmpty())
+        return Ink::blank;
+    const double middle = (inked.top() + inked.bottom()) / 2.0 - cell.top();
+    const bool thin = inked.height() * 5 <= cell.height();
+    const bool across = inked.width() * 3 >= cell.width();
+    const bool inside = middle >= 0.2 * cell.height() && middle <= 0.8 * cell.height();
+    return thin && across && inside ? Ink::dash : Ink::glyph;
+}
+
+// The rows of a line's print: from the top of its highest word to the bottom of its lowest.
+std::pair<int, int> rowsOf(const Words& words)
+{
+    QRect all;
+    for (const EngineLines::Word& word : words)
+        all |= word.box;
+    return {all.top(), all.bottom()};
+}
+
+// The first column of the words that read a whole mode, when two or more agree on it.
+std::optional<int> modeColumn(const std::vector<Words>& lines, const Grid& grid)
+{
+    QHash<int, int> starts;
+    for (const Words& words : lines) {
+        for (const EngineLines::Word& word : words) {
+            const auto [first, last] = columnsOf(word.box, grid);
+            if (word.text.size() == modeLength && asMode(word.text) == word.text && last - first + 1 == modeLength)
+                ++starts[first];
+        }
+    }
+    std::optional<int> best;
+    for (auto it = starts.cbegin(); it != starts.cend(); ++it) {
+        if (it.value() >= 2 && (!best || it.value() > starts.value(*best)))
+            best = it.key();
+    }
+    return best;
+}
+
+// The character the engine placed in the column, if one.
+std::optional<QChar> readAt(const Words& words, int column, const Grid& grid)
+{
+    for (const EngineLines::Word& word : words) {
+        for (const EngineLines::Symbol& symbol : word.symbols) {
+            if (symbol.text.size() == 1 && columnAt((symbol.box.left() + symbol.box.right()) / 2.0, grid) == column)
+                return symbol.text[0];
+        }
+    }
+    return std::nullopt;
+}
+
+// The mode the ten cells from the column show, the engine's reading of the words over them
+// choosing the file type and x's place's letter; nothing where a cell is blank or its type unknown.
+std::optional<QString> modeByInk(const QImage& ink, const Words& over, int start, std::pair<int, int> rows,
+                                 const Grid& grid)
+{
+    QString mode;
+    for (int i = 0; i < modeLength; ++i) {
+        const Ink shown = inkIn(ink, cellOf(start + i, rows.first, rows.second, grid));
+        if (shown == Ink::blank)
+            return std::nullopt;
+        if (shown == Ink::dash) {
+            mode += u'-';
+            continue;
+        }
+        const std::optional<QChar> read = readAt(over, start + i, grid);
+        if (i == 0) {
+            if (!read || *read == u'-' || !types.contains(*read))
+                return std::nullopt;
+            mode += *read;
+            continue;
+        }
+        const Place& place = places[i - 1];
+        mode += read && place.right.contains(*read) ? *read : place.letter;
+    }
+    return mode;
+}
+
+// The whole mode read with a letter where its cell shows a dash gets the dash.
+QString dashesByInk(const QImage& ink, const QString& mode, int start, std::pair<int, int> rows, const Grid& grid)
+{
+    QString result = mode;
+    for (int i = 0; i < modeLength; ++i) {
+        if (inkIn(ink, cellOf(start + i, rows.first, rows.second, grid)) == Ink::dash)
+            result[i] = u'-';
+    }
+    return result;
+}
+
+// The mode as a word over its cells, on the baseline of the word it takes the place of.
+EngineLines::Word wordOf(const QString& mode, const EngineLines::Word& was, int start, std::pair<int, int> rows,
+                         const Grid& grid)
+{
+    EngineLines::Word word{mode, {}, 100};
+    for (int i = 0; i < mode.size(); ++i) {
+        const QRect cell = cellOf(start + i, rows.first, rows.second, grid);
+        word.symbols.push_back({QString(mode[i]), cell});
+        word.box |= cell;
+    }
+    word.baseline = was.box.center().y() + was.baseline - word.box.center().y();
+    return word;
+}
+
+// The line's leading words that lie within the mode's cells, as one mode where the ink shows one.
+void mendLine(const QImage& ink, Words& words, int start, const Grid& grid)
+{
+    size_t over = 0;
+    while (over < words.size() && columnsOf(words[over].box, grid).first >= start
+           && columnsOf(words[over].box, grid).second < start + modeLength)
+        ++over;
+    if (over == 0)
+        return;
+    const std::pair<int, int> rows = rowsOf(words);
+    const Words read(words.begin(), words.begin() + qsizetype(over));
+    if (over == 1 && asMode(words.front().text) == words.front().text) {
+        if (words.front().text.size() != modeLength || columnsOf(words.front().box, grid).first != start)
+            return;
+        const QString mended = dashesByInk(ink, words.front().text, start, rows, grid);
+        if (mended != words.front().text)
+            words.front() = wordOf(mended, words.front(), start, rows, grid);
+        return;
+    }
+    const std::optional<QString> mode = modeByInk(ink, read, start, rows, grid);
+    if (!mode || asMode(*mode) != *mode)
+        return;
+    EngineLines::Word word = wordOf(*mode, words.front(), start, rows, grid);
+    words.erase(words.begin(), words.begin() + qsizetype(over));
+    words.insert(words.begin(), std::move(word));
+}
+
+} // namespace
+
+QString mended(const QString& word)
+{
+    return asMode(word).value_or(word);
+}
+
+void mendColumn(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines)
+{
+    const Grid grid = GlyphConsensus::gridOf(lines);
+    if (grid.step <= 0)
+        return;
+    const std::optional<int> start = modeColumn(lines, grid);
+    if (!start)
+        return;
+    for (Words& words : lines) {
+        if (!words.empty())
+            mendLine(ink, words, *start, grid);
+    }
 }
 
 void mend(std::vector<std::vector<EngineLines::Word>>& lines)

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/Platform/Text/EngineLines.h"
 
+#include <QImage>
 #include <QString>
 
 #include <vector>
@@ -20,5 +21,14 @@ QString mended(const QString& word);
 // Every word of the lines mended, its characters' texts with it; a mended word is marked
 // sure (confidence 100), as GlyphConsensus marks the words it settles.
 void mend(std::vector<std::vector<EngineLines::Word>>& lines);
+
+// A listing's modes stand in one column of a monospaced page, ten cells wide. Where two or
+// more lines read a whole mode there, the other lines' words in those cells are read again by
+// the picture (words in ink pixels, dark on white): a cell of one thin stroke across its
+// middle is a dash, any other inked cell its place's letter (the engine takes a small font's
+// "-rw" for "sru" or "-ы", or drops a dash). A cell without ink, or a first cell whose glyph
+// the engine read as no file type, leaves the words as read. In the lines read whole, only
+// letters whose cell shows a dash change ("crw-r--r--" for "-rw-r--r--").
+void mendColumn(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines);
 
 } // namespace tarnwick::FileModes

@@ -800,6 +800,8 @@ private:
         if (even)
             GlyphConsensus::settle(ink, words);
         FileModes::mend(words);
+        if (even)
+            FileModes::mendColumn(ink, words);
         ReadLines lines = collectLines(words, band, read.scale, ink.size());
         settleOwnScripts(job, ink, lines);
         if (std::optional<ReadLines> all = job.bandRead(index, std::move(lines))) {
