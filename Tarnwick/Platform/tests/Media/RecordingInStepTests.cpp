@@ -318,6 +318,17 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_loops;
 };
 
+// A recording of the test's window alone, without the pointer or its clicks.
+RecordingOptions windowRecording(const FlashWindow& window, const QString& path, int framesPerSecond)
+{
+    RecordingOptions o;
+    o.target = RecordingTarget{RecordingTarget::Window{WindowInfo{window.window(), {}, 0, {}, {}}, std::nullopt}};
+    o.settings.framesPerSecond = framesPerSecond;
+    o.settings.showsCursor = o.settings.showsClicks = false;
+    o.fileURL = path;
+    return o;
+}
+
 } // namespace
 
 // Per moment, from the saved movie: the tone has no hole of digital silence, keeps its length
@@ -342,12 +353,8 @@ TEST(RecordingInStepTest, EachToneSoundsWholeAndInStepWithItsPicture)
         FlashWindow flash;
         XcbConnection x;
         LiveScreenRecorder recorder(x);
-        RecordingOptions o;
-        o.target = RecordingTarget{RecordingTarget::Window{WindowInfo{flash.window(), {}, 0, {}, {}}, std::nullopt}};
-        o.settings.framesPerSecond = 60;
+        RecordingOptions o = windowRecording(flash, path, 60);
         o.settings.quality = RecordingSettings::Quality::standard;
-        o.settings.showsCursor = o.settings.showsClicks = false;
-        o.fileURL = path;
         // Readied ahead, as the application does while the user chooses the area: the sound
         // sources open on speakers that still render far ahead from their idle time.
         recorder.prepare(o);
@@ -446,11 +453,7 @@ TEST(RecordingInStepTest, EachTrackKeepsAPureToneWithoutACut)
         FlashWindow window;
         XcbConnection x;
         LiveScreenRecorder recorder(x);
-        RecordingOptions o;
-        o.target = RecordingTarget{RecordingTarget::Window{WindowInfo{window.window(), {}, 0, {}, {}}, std::nullopt}};
-        o.settings.framesPerSecond = 30;
-        o.settings.showsCursor = o.settings.showsClicks = false;
-        o.fileURL = path;
+        const RecordingOptions o = windowRecording(window, path, 30);
         ASSERT_EQ(awaitTask(recorder.start(o, [](const RecordingEvent&) {})), std::nullopt);
         const qint64 began = HostClock::now();
         ASSERT_TRUE(brackwen::testing::runUntil([&] { return HostClock::now() >= began + 6'000'000; }, 10'000));
