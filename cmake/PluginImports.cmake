@@ -1,0 +1,27 @@
+# cmake -DNM=<nm> -DPLUGINS="<plugin>|<plugin>..." -DOUTPUT=<file> -P PluginImports.cmake
+# Writes the linker's dynamic list of every symbol the feature plugins leave undefined: what
+# brackwen defines of them is all it exports. The file is left alone when the list is the same,
+# so that brackwen is not linked again for nothing.
+string(REPLACE "|" ";" plugins "${PLUGINS}")
+set(symbols "")
+foreach(plugin IN LISTS plugins)
+  execute_process(COMMAND "${NM}" -D --undefined-only "${plugin}" OUTPUT_VARIABLE listed RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} could not list the symbols of ${plugin}")
+  endif()
+  string(REGEX MATCHALL " U [^\n@]+" found "${listed}")
+  foreach(entry IN LISTS found)
+    string(REGEX REPLACE "^ U " "" symbol "${entry}")
+    list(APPEND symbols "${symbol}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES symbols)
+list(SORT symbols)
+set(text "{\n")
+foreach(symbol IN LISTS symbols)
+  string(APPEND text "  ${symbol};\n")
+endforeach()
+string(APPEND text "};\n")
+file(WRITE "${OUTPUT}.new" "${text}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
