@@ -132,8 +132,10 @@ QCoro::Task<bool> VisionTextRecognizer::finishes(QFuture<T> job, std::optional<D
         gate->answer(true);
     });
     watcher->setFuture(job);
+    // An answer already in counts though its notice has not come yet: on a busy thread the
+    // limit's timer and the notice can come in the same turn, the limit first.
     if (limit)
-        QTimer::singleShot(*limit, [gate] { gate->answer(false); });
+        QTimer::singleShot(*limit, [gate, job] { gate->answer(job.isFinished()); });
 
     const bool answer = co_await *gate;
     cancelWatch->stop();

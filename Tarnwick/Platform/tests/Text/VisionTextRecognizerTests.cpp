@@ -13,6 +13,7 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -164,6 +165,20 @@ TEST_F(VisionTextRecognizerTest, AReadyMainReaderThatIsLateIsTakingTooLong)
     EXPECT_EQ(recognize(), fromTranscript(QStringLiteral("the fallback transcript"), {QStringLiteral("https://example.com")}));
     EXPECT_EQ(ocrMessages(log.lines()),
               std::vector<QString>{QStringLiteral("INFO [ocr] OCR: Vision is taking too long, Live Text answers")});
+}
+
+// A thread held up past both the answer and the limit meets them in one turn, the limit's
+// notice first: the answer was in before the limit, so it counts.
+TEST_F(VisionTextRecognizerTest, AnAnswerInBeforeTheLimitCountsThoughItsNoticeComesAfter)
+{
+    becomeReady();
+    fakes->visionDelay = 250ms;
+    QCoro::Task<RecognitionOutcome> recognizing = recognizer.recognize(image, {});
+    std::this_thread::sleep_for(whenReady + 200ms);
+    const std::optional<RecognitionOutcome> outcome = awaitWithin(std::move(recognizing), 10s);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, fromLines(someLines, {QStringLiteral("https://example.com")}));
+    EXPECT_EQ(fakes->liveTextCalls, 0);
 }
 
 TEST_F(VisionTextRecognizerTest, TheFirstFailureOfTheMainReaderIsReportedAndLaterOnesOnlyLogged)
