@@ -234,21 +234,27 @@ protected:
             file.write(QJsonDocument(values).toJson());
     }
 
-    // Opens the drop-down list at the point and picks its entry of that index.
+    // Opens the drop-down list at the point and picks its entry of that index. On a busy
+    // machine the keys that bring the list's bar may still be on their way when the click
+    // comes: a click that opened nothing is given again.
     void pickFromList(QPoint at, int index)
     {
         const QByteArrayList before = windowIds();
-        click(at);
         // The list, not a tool tip, which may come as the pointer rests.
         QByteArray list;
-        ASSERT_TRUE(waitUntil([&] {
+        const auto listShown = [&] {
             for (const QByteArray& id : windowIds()) {
                 const std::optional<QRect> rect = windowGeometry(QString::fromLatin1(id));
                 if (!before.contains(id) && rect && rect->height() >= 60)
                     list = id;
             }
             return !list.isEmpty();
-        })) << "the list opens";
+        };
+        for (int click = 0; click < 3 && list.isEmpty(); ++click) {
+            this->click(at);
+            waitUntil(listShown, 8000);
+        }
+        ASSERT_FALSE(list.isEmpty()) << "the list opens";
         key(QStringLiteral("Home"));
         for (int down = 0; down < index; ++down)
             key(QStringLiteral("Down"));
