@@ -899,6 +899,11 @@ int darkPixels(const QImage& image)
     return pixelsWhere(image, [](QRgb pixel) { return qGray(pixel) < 96; });
 }
 
+int lightPixels(const QImage& image)
+{
+    return pixelsWhere(image, [](QRgb pixel) { return qGray(pixel) > 200; });
+}
+
 class FeaturePluginsOnDesktop : public BrackwenOnPrivateDesktop {
 protected:
     // A terminal at the top left showing one line of large text, once it is on screen: a
@@ -915,16 +920,23 @@ protected:
         return terminal;
     }
 
-    // Whether the area shows dark text that two looks in a row find as much of, before long.
+    // Whether the area shows the terminal's light page with dark text on it that two looks in
+    // a row find as much of, before long. The bare desktop is dark too, and a terminal maps
+    // its window well before it draws its text.
     bool drawnWhole(const QRect& area)
     {
         const brackwen::testing::X11Client x(desktop.name());
         int before = -1;
         return waitUntil([&] {
-            const int dark = darkPixels(x.image(area));
-            return std::exchange(before, dark) == dark && dark > 0;
+            const QImage image = x.image(area);
+            const int dark = darkPixels(image);
+            const bool page = 4 * lightPixels(image) >= image.width() * image.height();
+            return std::exchange(before, dark) == dark && page && dark > minimumText;
         });
     }
+
+    // More dark pixels than a window's title bar holds without its text.
+    static constexpr int minimumText = 200;
 
     // Where the terminal's window shows its text, once it is on screen.
     std::optional<QRect> terminalWindow()
