@@ -20,6 +20,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tarnwick {
@@ -172,14 +173,20 @@ QCoro::Task<std::unique_ptr<kestrin::PanelsAside>> OwnWindowsAside::setAside(Xcb
     for (const xcb_window_t frame : shown.frames)
         xcb_change_window_attributes(x.get(), frame, XCB_CW_EVENT_MASK, &structure);
     const std::map<xcb_window_t, QRegion> drawnAtUnmap = drawnByTheServer(x, shown);
-    const EventHandling unmaps(x, [&places = shown.places, &drawnAtUnmap, &damage](const xcb_generic_event_t& event) {
+    // Only a frame's first notice counts: one unmapped and then destroyed, or withdrawn (Qt
+    // tells the root with a notice of its own), may have had what it covered drawn again in
+    // between, which a second forgetting would lose.
+    std::set<xcb_window_t> noticed;
+    const EventHandling unmaps(x, [&places = shown.places, &drawnAtUnmap, &damage, &noticed](const xcb_generic_event_t& event) {
+        if (event.response_type & 0x80)
+            return;  // sent by a client, not the server's own
         const uint8_t type = event.response_type & 0x7f;
         xcb_window_t window = XCB_WINDOW_NONE;
         if (type == XCB_UNMAP_NOTIFY)
             window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
         else if (type == XCB_DESTROY_NOTIFY)
             window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
-        if (const auto found = places.find(window); found != places.end()) {
+        if (const auto found = places.find(window); found != places.end() && noticed.insert(window).second) {
             damage.forget(found->second);
             if (const auto drawn = drawnAtUnmap.find(window); drawn != drawnAtUnmap.end())
                 damage.drawnNow(drawn->second);

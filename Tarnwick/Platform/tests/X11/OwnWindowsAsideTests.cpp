@@ -26,9 +26,7 @@ using brackwen::testing::runUntil;
 
 BRACKWEN_READS_THE_SCREEN("OwnWindowsAsideTest.AfterTheAnswerTheScreenShowsWhatThePanelsCoveredAndTheyComeBackAfter");
 BRACKWEN_READS_THE_SCREEN("OwnWindowsAsideTest.APanelOverTheBareDesktopIsSetAsideWithoutWaitingForRepaints");
-// The shaped panel's set-aside stays on the shared display: on a fresh private one under
-// heavy load it now and then waited out its whole limit for repaints, which is not yet
-// understood.
+BRACKWEN_READS_THE_SCREEN("OwnWindowsAsideTest.AShapedPanelIsWaitedForOnlyWhereItStood");
 
 namespace {
 
