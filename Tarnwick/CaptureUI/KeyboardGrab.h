@@ -22,7 +22,8 @@ class KeyboardGrab final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds retryTime{250};
+    // As long as a hot key is held down on purpose: the daemon lets go as it is released.
+    static constexpr std::chrono::milliseconds retryTime{1000};
     static constexpr std::chrono::milliseconds retryStep{10};
 
     explicit KeyboardGrab(QWidget* widget);

@@ -354,7 +354,7 @@ TEST_F(CaptureOnPrivateDesktop, TheKeyboardIsTakenOnceTheHotKeyDaemonLetsGo)
     EXPECT_FALSE(capture.said("keyboard held")) << "not while the other client has it";
     xcb_ungrab_keyboard(x.get(), XCB_CURRENT_TIME);
     x.flush();
-    EXPECT_TRUE(capture.waitFor("keyboard held", 1000)) << "taken on a later try";
+    EXPECT_TRUE(capture.waitFor("keyboard held")) << "taken on a later try";
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
     EXPECT_TRUE(capture.waitFor("idle"));
 }
