@@ -10,9 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -76,11 +80,29 @@ QStringList reporterCaches(const Uninstaller::Configuration& configuration, cons
     return configuration.reporter->cacheFolders(home.cache, configuration.reporter->reporterBundleName());
 }
 
+// A message box sizes itself to its text; its title, the question itself, is longer and the
+// window manager cut it in the middle ("Remove Brack… r? — Brackwen"). Room for the title as
+// the window manager shows it (bold, the application's name after it) and its buttons.
+void fitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QString shown = box.windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    constexpr int titleBarButtons = 120;
+    const int width = QFontMetrics(bold).horizontalAdvance(shown) + titleBarButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void showMessage(QMessageBox::Icon icon, const QString& message, const QString& text, const QString& button)
 {
     QMessageBox box(icon, message, message);
     box.setInformativeText(text);
     box.addButton(button, QMessageBox::AcceptRole);
+    fitTitle(box);
     box.exec();
 }
 
