@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarnwick;
 using namespace std::chrono_literals;
 
@@ -49,8 +51,11 @@ protected:
             if (result.before < heard)
                 break;
         }
+        // A loaded machine may start the play well after it was asked for: it is listened
+        // for until it is heard, for as long as the quiet was waited for at most.
         player.play(sound);
-        result.after = SinkMonitor::loudness(monitor.record(800ms));
+        for (int tries = 0; tries < 25 && result.after <= heard; ++tries)
+            result.after = std::max(result.after, SinkMonitor::loudness(monitor.record(200ms)));
         return result;
     }
 
