@@ -125,6 +125,24 @@ std::pair<int, int> rowsOf(const Words& words)
     return {all.top(), all.bottom()};
 }
 
+// The rows of the terminal's line the engine's line stands on, with those of the other engine
+// lines across its middle: the engine may give a mode a line of its own, whose box is then no
+// higher than its lower-case letters, and a dash at the top of them (xterm's 6x13 draws it
+// there) would count as no dash.
+std::pair<int, int> rowsOfRow(const std::vector<Words>& lines, const Words& words)
+{
+    std::pair<int, int> rows = rowsOf(words);
+    const int middle = (rows.first + rows.second) / 2;
+    for (const Words& other : lines) {
+        if (other.empty() || &other == &words)
+            continue;
+        const auto [top, bottom] = rowsOf(other);
+        if (top <= middle && middle <= bottom)
+            rows = {std::min(rows.first, top), std::max(rows.second, bottom)};
+    }
+    return rows;
+}
+
 // The first column of the words that read a whole mode, when two or more agree on it.
 std::optional<int> modeColumn(const std::vector<Words>& lines, const Grid& grid)
 {
@@ -209,7 +227,7 @@ EngineLines::Word wordOf(const QString& mode, const EngineLines::Word& was, int 
 }
 
 // The line's leading words that lie within the mode's cells, as one mode where the ink shows one.
-void mendLine(const QImage& ink, Words& words, int start, const Grid& grid)
+void mendLine(const QImage& ink, Words& words, std::pair<int, int> rows, int start, const Grid& grid)
 {
     size_t over = 0;
     while (over < words.size() && columnsOf(words[over].box, grid).first >= start
@@ -217,7 +235,6 @@ void mendLine(const QImage& ink, Words& words, int start, const Grid& grid)
         ++over;
     if (over == 0)
         return;
-    const std::pair<int, int> rows = rowsOf(words);
     const Words read(words.begin(), words.begin() + qsizetype(over));
     if (over == 1 && asMode(words.front().text) == words.front().text) {
         if (words.front().text.size() != modeLength || columnsOf(words.front().box, grid).first != start)
@@ -250,9 +267,12 @@ void mendColumn(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& 
     const std::optional<int> start = modeColumn(lines, grid);
     if (!start)
         return;
-    for (Words& words : lines) {
-        if (!words.empty())
-            mendLine(ink, words, *start, grid);
+    std::vector<std::pair<int, int>> rows;
+    for (const Words& words : lines)
+        rows.push_back(words.empty() ? std::pair(0, -1) : rowsOfRow(lines, words));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty())
+            mendLine(ink, lines[i], rows[i], *start, grid);
     }
 }
 

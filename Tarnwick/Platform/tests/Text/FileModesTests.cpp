@@ -157,3 +157,21 @@ TEST(FileModes, TheModeReadAgainKeepsTheRestOfItsLine)
     EXPECT_EQ(words[0].confidence, 100);
     EXPECT_EQ(words[1].text.toStdString(), "1");
 }
+
+// The engine may give a mode a line of its own, its box no higher than the letters below the
+// dash (xterm's 6x13 draws its dash high): the cells are judged over the whole row, which the
+// line with the rest of it shows, and the first dash is put back.
+TEST(FileModes, AModeOnALineOfItsOwnIsReadAgainOverItsWholeRow)
+{
+    QImage ink;
+    ListingLines lines = listing(ink, QStringLiteral("-rw-r--r-- 1"), {read(caseLine, QStringLiteral("1"), 11, 1)});
+    EngineLines::Word mode = read(caseLine, QStringLiteral("ru-r--r--"), 1, 9);
+    const int dashRow = caseLine * lineStep + lineHeight / 2;
+    mode.box.setTop(dashRow - 1);
+    for (EngineLines::Symbol& symbol : mode.symbols)
+        symbol.box.setTop(dashRow - 1);
+    lines.insert(lines.begin() + caseLine, {mode});
+    FileModes::mendColumn(ink, lines);
+    EXPECT_EQ(lines[caseLine].front().text.toStdString(), "-rw-r--r--");
+    EXPECT_EQ(lines[caseLine + 1].front().text.toStdString(), "1");
+}
