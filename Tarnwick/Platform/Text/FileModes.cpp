@@ -69,28 +69,11 @@ std::optional<QString> asMode(const QString& word)
     return right > mistaken ? std::optional(result) : std::nullopt;
 }
 
+using GlyphConsensus::cellOf;
+using GlyphConsensus::columnAt;
+using GlyphConsensus::columnsOf;
 using Grid = GlyphConsensus::Grid;
 using Words = std::vector<EngineLines::Word>;
-
-int columnAt(double x, const Grid& grid)
-{
-    return int(std::floor((x - grid.origin) / grid.step + 0.5));
-}
-
-// The first and last column of a word: the engine's box may reach a pixel or two into the
-// cells beside it.
-std::pair<int, int> columnsOf(const QRect& box, const Grid& grid)
-{
-    const double inset = grid.step / 3;
-    return {columnAt(box.left() + inset, grid), columnAt(box.right() - inset, grid)};
-}
-
-QRect cellOf(int column, int top, int bottom, const Grid& grid)
-{
-    const int left = int(std::lround(grid.origin + (column - 0.5) * grid.step));
-    const int right = int(std::lround(grid.origin + (column + 0.5) * grid.step));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom));
-}
 
 enum class Ink { blank, dash, glyph };
 
@@ -280,12 +263,16 @@ void mend(std::vector<std::vector<EngineLines::Word>>& lines)
 {
     for (std::vector<EngineLines::Word>& words : lines) {
         for (EngineLines::Word& word : words) {
-            const QString text = mended(word.text);
-            if (text == word.text)
+            const std::optional<QString> mode = asMode(word.text);
+            if (!mode)
                 continue;
-            word.text = text;
-            // Sure now: a second reading of the word by itself would only guess again.
+            // Sure now: a second reading of the word by itself would only guess again (7x13's
+            // "drwxr-xr-x" read alone, enlarged, as "druxr-xr-x").
             word.confidence = 100;
+            if (*mode == word.text)
+                continue;
+            const QString& text = *mode;
+            word.text = text;
             if (qsizetype(word.symbols.size()) == text.size()) {
                 for (size_t i = 0; i < word.symbols.size(); ++i)
                     word.symbols[i].text = text[qsizetype(i)];

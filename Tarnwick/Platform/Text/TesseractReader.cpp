@@ -3,6 +3,7 @@
 #include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
+#include "Tarnwick/Platform/Text/DotGlyphs.h"
 #include "Tarnwick/Platform/Text/EngineLines.h"
 #include "Tarnwick/Platform/Text/FileModes.h"
 #include "Tarnwick/Platform/Text/GlyphConsensus.h"
@@ -774,9 +775,10 @@ private:
         const TextPage::BandImage read = TextPage::bandImage(ink, band, scale);
         const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
-        // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), and its
-        // characters settled by its glyphs (GlyphConsensus). Listings' file modes are mended in
-        // any band: the last rows of a listing may stand in a band too short to look even.
+        // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), its
+        // characters settled by its glyphs (GlyphConsensus) and its dots by their shape
+        // (DotGlyphs). Listings' file modes are mended in any band: the last rows of a listing
+        // may stand in a band too short to look even.
         const bool even = TextPage::evenLines(ink, band);
         api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
@@ -797,8 +799,10 @@ private:
         }
         EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
-        if (even)
+        if (even) {
             GlyphConsensus::settle(ink, words);
+            DotGlyphs::mend(ink, words);
+        }
         FileModes::mend(words);
         if (even)
             FileModes::mendColumn(ink, words);

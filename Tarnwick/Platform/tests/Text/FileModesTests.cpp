@@ -38,8 +38,12 @@ TEST(FileModes, TheWordsOfLinesAreMendedWithTheirCharacters)
     EngineLines::Word mode{QStringLiteral("-tw-r--r--"), QRect(0, 0, 80, 12), 40};
     for (int i = 0; i < 10; ++i)
         mode.symbols.push_back({QString(mode.text[i]), QRect(8 * i, 0, 8, 12)});
-    std::vector<std::vector<EngineLines::Word>> lines{{mode, {QStringLiteral("README.md"), QRect(100, 0, 72, 12), 40}}};
+    std::vector<std::vector<EngineLines::Word>> lines{{mode, {QStringLiteral("README.md"), QRect(100, 0, 72, 12), 40}},
+                                                      {{QStringLiteral("drwxr-xr-x"), QRect(0, 20, 80, 12), 40}}};
     FileModes::mend(lines);
+    // A mode read as written is sure too: a second reading alone would only guess again.
+    EXPECT_EQ(lines[1][0].text.toStdString(), "drwxr-xr-x");
+    EXPECT_EQ(lines[1][0].confidence, 100);
     EXPECT_EQ(lines[0][0].text.toStdString(), "-rw-r--r--");
     EXPECT_EQ(lines[0][0].symbols[1].text.toStdString(), "r");
     EXPECT_EQ(lines[0][0].confidence, 100);
