@@ -56,12 +56,12 @@ std::vector<Blob> blobsIn(const QImage& ink, const QRect& area)
     return blobs;
 }
 
-// A dot: no wider than half the cell, at most a pixel higher than wide, and the same when
-// mirrored left to right (a comma's tail leans to one side).
+// A dot: no wider than half the cell, about as high as wide (a hyphen is wider), and the same
+// when mirrored left to right (a comma's tail leans to one side).
 bool isDot(const Blob& blob, int cellWidth)
 {
     const QRect& box = blob.box;
-    if (2 * box.width() > cellWidth || box.height() > box.width() + 1)
+    if (2 * box.width() > cellWidth || std::abs(box.height() - box.width()) > 1)
         return false;
     const auto at = [&](int x, int y) {
         return std::find(blob.pixels.begin(), blob.pixels.end(), QPoint(x, y)) != blob.pixels.end();
@@ -72,18 +72,25 @@ bool isDot(const Blob& blob, int cellWidth)
 
 } // namespace
 
-Shape shapeIn(const QImage& ink, const QRect& cell, int middle)
+Shape shapeIn(const QImage& ink, const QRect& cell)
 {
-    const QRect area = cell.intersected(ink.rect());
+    const QRect area = cell.adjusted(0, 0, 0, cell.height() / 3).intersected(ink.rect());
     if (area.isEmpty())
         return Shape::other;
     std::vector<Blob> blobs = blobsIn(ink, area);
+    const int lastRow = cell.bottom() - area.top();
+    blobs.erase(std::remove_if(blobs.begin(), blobs.end(), [&](const Blob& blob) { return blob.box.top() > lastRow; }),
+                blobs.end());
     if (blobs.empty() || blobs.size() > 2
         || !std::all_of(blobs.begin(), blobs.end(), [&](const Blob& blob) { return isDot(blob, cell.width()); }))
         return Shape::other;
     std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.box.top() < b.box.top(); });
     const Blob& lowest = blobs.back();
-    if (area.top() + lowest.box.top() <= middle)
+    // A dot stands in the middle of its cell, low in the line; a glyph's overhang from the cell
+    // beside (DejaVu's J) lies at the cell's edge.
+    const double centre = area.left() + (lowest.box.left() + lowest.box.right()) / 2.0;
+    const bool centred = std::abs(centre - (cell.left() + cell.right()) / 2.0) <= 1;
+    if (area.top() + lowest.box.top() <= cell.center().y() || !centred)
         return Shape::other;
     if (blobs.size() == 1)
         return Shape::period;
@@ -122,10 +129,27 @@ std::optional<QString> reading(QChar c, Shape shape)
     return std::nullopt;
 }
 
-// The word's characters over dots' glyphs as their shapes have them. The cells are cut to the
-// word's rows: a line's box may reach into the line above or below, and a period there over a
-// period here would look like a colon.
-void readDots(const QImage& ink, EngineLines::Word& word, const GlyphConsensus::Grid& grid)
+// The rows of a line's print: from the middle of its words' tops to the middle of their
+// bottoms. Not its box, which one word may stretch into the line above or below (a period
+// there over a period here looks like a colon), nor a word's own (that of a lone "." is the
+// dot itself).
+QRect rowsOf(const Words& words)
+{
+    std::vector<int> tops;
+    std::vector<int> bottoms;
+    for (const EngineLines::Word& word : words) {
+        tops.push_back(word.box.top());
+        bottoms.push_back(word.box.bottom());
+    }
+    std::nth_element(tops.begin(), tops.begin() + qsizetype(tops.size() / 2), tops.end());
+    std::nth_element(bottoms.begin(), bottoms.begin() + qsizetype(bottoms.size() / 2), bottoms.end());
+    const int top = tops[tops.size() / 2];
+    const int bottom = bottoms[bottoms.size() / 2];
+    return QRect(QPoint(0, top), QPoint(0, bottom));
+}
+
+// The word's characters over dots' glyphs as their shapes have them.
+void readDots(const QImage& ink, EngineLines::Word& word, const QRect& rows, const GlyphConsensus::Grid& grid)
 {
     QString asRead;
     for (const EngineLines::Symbol& symbol : word.symbols)
@@ -133,14 +157,12 @@ void readDots(const QImage& ink, EngineLines::Word& word, const GlyphConsensus::
     if (asRead != word.text)
         return;
     const std::vector<int> columns = symbolColumns(word, grid);
-    const QRect& rows = word.box;
     QString text;
     bool seen = false;  // a dot's glyph read as its shape has it
     for (size_t i = 0; i < word.symbols.size(); ++i) {
         EngineLines::Symbol& symbol = word.symbols[i];
         if (symbol.text.size() == 1 && (symbol.text[0].isPunct() || symbol.text[0].isDigit())) {
-            const QRect cell = GlyphConsensus::cellOf(columns[i], rows.top(), rows.bottom(), grid);
-            const Shape shape = shapeIn(ink, cell, rows.center().y());
+            const Shape shape = shapeIn(ink, GlyphConsensus::cellOf(columns[i], rows.top(), rows.bottom(), grid));
             if (const std::optional<QString> read = reading(symbol.text[0], shape))
                 symbol.text = *read;
             seen = seen || (shape == Shape::period && symbol.text == u".")
@@ -157,16 +179,15 @@ void readDots(const QImage& ink, EngineLines::Word& word, const GlyphConsensus::
 
 // A period the engine passed over between two words, one cell apart, joins them again
 // ("journal txt" for journal.txt).
-void joinAtPeriods(const QImage& ink, Words& words, const GlyphConsensus::Grid& grid)
+void joinAtPeriods(const QImage& ink, Words& words, const QRect& rows, const GlyphConsensus::Grid& grid)
 {
     for (size_t w = 1; w < words.size();) {
         EngineLines::Word& before = words[w - 1];
         const EngineLines::Word& after = words[w];
         const int last = GlyphConsensus::columnsOf(before.box, grid).second;
         const int first = GlyphConsensus::columnsOf(after.box, grid).first;
-        const QRect rows = before.box.united(after.box);
         const QRect cell = GlyphConsensus::cellOf(last + 1, rows.top(), rows.bottom(), grid);
-        if (first != last + 2 || shapeIn(ink, cell, rows.center().y()) != Shape::period) {
+        if (first != last + 2 || shapeIn(ink, cell) != Shape::period) {
             ++w;
             continue;
         }
@@ -187,9 +208,12 @@ void mend(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines)
     if (grid.step <= 0)
         return;
     for (Words& words : lines) {
+        if (words.empty())
+            continue;
+        const QRect rows = rowsOf(words);
         for (EngineLines::Word& word : words)
-            readDots(ink, word, grid);
-        joinAtPeriods(ink, words, grid);
+            readDots(ink, word, rows, grid);
+        joinAtPeriods(ink, words, rows, grid);
     }
 }
 

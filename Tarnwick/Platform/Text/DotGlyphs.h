@@ -16,8 +16,9 @@ namespace tarnwick::DotGlyphs {
 
 enum class Shape { other, period, colon };
 
-// The shape of the ink in the cell (dark on white), `middle` the row halfway down its line.
-Shape shapeIn(const QImage& ink, const QRect& cell, int middle);
+// The shape of the ink in the cell, its rows those of its line's print (the tails of commas
+// and dots a pixel or two below them count, the glyphs of the line below do not).
+Shape shapeIn(const QImage& ink, const QRect& cell);
 
 // Every character of the lines (boxes in ink pixels, on the grid of their cells) read as
 // another sign over a period's glyph becomes a period ("a,out"), and read as a digit or

@@ -19,6 +19,9 @@ const std::map<QChar, std::vector<QPoint>> glyphs = {
     {u',', {{2, 8}, {3, 8}, {2, 9}, {2, 10}, {1, 11}}},
     {u':', {{2, 3}, {1, 4}, {2, 4}, {3, 4}, {2, 5}, {2, 8}, {1, 9}, {2, 9}, {3, 9}, {2, 10}}},
     {u'\'', {{2, 1}, {1, 2}, {2, 2}, {3, 2}, {2, 3}}},
+    {u'-', {{1, 7}, {2, 7}, {3, 7}}},
+    // Not a glyph: a dot at the cell's edge, as another glyph's overhang into it.
+    {u'_', {{4, 9}, {5, 9}, {4, 10}, {5, 10}}},
 };
 
 // A line of words drawn cell by cell (a letter or digit as a block of a lower-case letter's
@@ -84,6 +87,7 @@ TEST(DotGlyphs, ADotsReadingFollowsItsShape)
         {"a,b,c", "a,b,c", "a,b,c", false},
         {"it's", "it,s", "it,s", false},
         {"12345", "12345", "12345", false},
+        {"ls-la", "ls-la", "ls-la", false},
     };
     for (const Case& c : cases) {
         DotPage page;
@@ -122,6 +126,8 @@ TEST(DotGlyphs, APeriodPassedOverBetweenTwoWordsJoinsThem)
         // A comma, and a blank cell, are left as read.
         {"journal,txt", "journal txt", "journal txt"},
         {"journal txt", "journal txt", "journal txt"},
+        // A dot at the edge of the blank cell: the overhang of the glyph beside.
+        {"4096_Jun", "4096 Jun", "4096 Jun"},
     };
     for (const Case& c : cases) {
         DotPage page;
@@ -133,4 +139,25 @@ TEST(DotGlyphs, APeriodPassedOverBetweenTwoWordsJoinsThem)
             words.append(word.text);
         EXPECT_EQ(words.join(u' ').toStdString(), c.mended) << c.drawn;
     }
+}
+
+// ls -la's "." and ".." stand alone: their words' boxes are the dots themselves, and the line's
+// other words tell where the dots stand in it.
+TEST(DotGlyphs, ALoneDotIsJudgedInItsLine)
+{
+    DotPage page;
+    page.add({QStringLiteral("total"), QStringLiteral("1234")}, {QStringLiteral("total"), QStringLiteral("1234")});
+    page.add({QStringLiteral("drwx"), QStringLiteral("root"), QStringLiteral(".."), QStringLiteral("'")},
+             {QStringLiteral("drwx"), QStringLiteral("root"), QStringLiteral(".,"), QStringLiteral(",")});
+    for (EngineLines::Word& word : page.lines[1]) {
+        QRect ink;
+        for (int y = word.box.top(); y <= word.box.bottom(); ++y)
+            for (int x = word.box.left(); x <= word.box.right(); ++x)
+                if (page.ink.pixelIndex(x, y) == 0)
+                    ink |= QRect(x, y, 1, 1);
+        word.box = ink;
+    }
+    DotGlyphs::mend(page.ink, page.lines);
+    EXPECT_EQ(page.lines[1][2].text.toStdString(), "..");
+    EXPECT_EQ(page.lines[1][3].text.toStdString(), ",");
 }
