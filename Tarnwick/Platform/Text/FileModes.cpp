@@ -157,10 +157,49 @@ std::optional<QChar> readAt(const Words& words, int column, const Grid& grid)
     return std::nullopt;
 }
 
+// The ink of a cell, its rows cut to the glyph's, every pixel ink or ground: a bitmap font
+// draws a glyph alike, pixel for pixel, wherever it stands.
+QImage glyphIn(const QImage& ink, const QRect& cell)
+{
+    const QRect area = cell.intersected(ink.rect());
+    QRect tight;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (ink.constScanLine(y)[x] < TextPage::blankLevel)
+                tight |= QRect(area.left(), y, area.width(), 1);
+        }
+    }
+    QImage glyph(tight.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < tight.height(); ++y) {
+        for (int x = 0; x < tight.width(); ++x)
+            glyph.scanLine(y)[x] = ink.constScanLine(tight.top() + y)[tight.left() + x] < TextPage::blankLevel ? 0 : 255;
+    }
+    return glyph;
+}
+
+// The file types of the modes read whole in the column, each with its glyph.
+using TypeGlyphs = std::vector<std::pair<QImage, QChar>>;
+
+// The file type the engine read over the first cell; where it read none, the type of a mode
+// read whole whose first cell shows the same glyph (a "d" cut by the picture's edge read as
+// "З" on one row, as "d" on the next).
+std::optional<QChar> typeAt(const QImage& ink, const QRect& cell, std::optional<QChar> read, const TypeGlyphs& known)
+{
+    if (read && *read != u'-' && types.contains(*read))
+        return read;
+    const QImage glyph = glyphIn(ink, cell);
+    for (const auto& [seen, type] : known) {
+        if (seen == glyph)
+            return type;
+    }
+    return std::nullopt;
+}
+
 // The mode the ten cells from the column show, the engine's reading of the words over them
-// choosing the file type and x's place's letter; nothing where a cell is blank or its type unknown.
+// choosing the file type (typeAt) and x's place's letter; nothing where a cell is blank or
+// its type unknown.
 std::optional<QString> modeByInk(const QImage& ink, const Words& over, int start, std::pair<int, int> rows,
-                                 const Grid& grid)
+                                 const Grid& grid, const TypeGlyphs& known)
 {
     QString mode;
     for (int i = 0; i < modeLength; ++i) {
@@ -173,9 +212,10 @@ std::optional<QString> modeByInk(const QImage& ink, const Words& over, int start
         }
         const std::optional<QChar> read = readAt(over, start + i, grid);
         if (i == 0) {
-            if (!read || *read == u'-' || !types.contains(*read))
+            const std::optional<QChar> type = typeAt(ink, cellOf(start, rows.first, rows.second, grid), read, known);
+            if (!type)
                 return std::nullopt;
-            mode += *read;
+            mode += *type;
             continue;
         }
         const Place& place = places[i - 1];
@@ -210,7 +250,8 @@ EngineLines::Word wordOf(const QString& mode, const EngineLines::Word& was, int 
 }
 
 // The line's leading words that lie within the mode's cells, as one mode where the ink shows one.
-void mendLine(const QImage& ink, Words& words, std::pair<int, int> rows, int start, const Grid& grid)
+void mendLine(const QImage& ink, Words& words, std::pair<int, int> rows, int start, const Grid& grid,
+              const TypeGlyphs& known)
 {
     size_t over = 0;
     while (over < words.size() && columnsOf(words[over].box, grid).first >= start
@@ -227,7 +268,7 @@ void mendLine(const QImage& ink, Words& words, std::pair<int, int> rows, int sta
             words.front() = wordOf(mended, words.front(), start, rows, grid);
         return;
     }
-    const std::optional<QString> mode = modeByInk(ink, read, start, rows, grid);
+    const std::optional<QString> mode = modeByInk(ink, read, start, rows, grid, known);
     if (!mode || asMode(*mode) != *mode)
         return;
     EngineLines::Word word = wordOf(*mode, words.front(), start, rows, grid);
@@ -253,9 +294,16 @@ void mendColumn(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& 
     std::vector<std::pair<int, int>> rows;
     for (const Words& words : lines)
         rows.push_back(words.empty() ? std::pair(0, -1) : rowsOfRow(lines, words));
+    TypeGlyphs known;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Words& words = lines[i];
+        if (!words.empty() && words.front().text.size() == modeLength && asMode(words.front().text) == words.front().text
+            && columnsOf(words.front().box, grid).first == *start && words.front().text[0] != u'-')
+            known.emplace_back(glyphIn(ink, cellOf(*start, rows[i].first, rows[i].second, grid)), words.front().text[0]);
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i].empty())
-            mendLine(ink, lines[i], rows[i], *start, grid);
+            mendLine(ink, lines[i], rows[i], *start, grid, known);
     }
 }
 

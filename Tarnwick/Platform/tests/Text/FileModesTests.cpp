@@ -66,7 +66,8 @@ void paint(QImage& ink, const QRect& area)
 }
 
 // The line as a small bitmap font draws it: a dash one pixel high across most of its cell at
-// the middle, any other character a stroke as high as the line, a blank nothing.
+// the middle, any other character a stroke as high as the line, standing in its cell as the
+// character has it (so that d and x differ), a blank nothing.
 void draw(QImage& ink, int line, const QString& shown)
 {
     const int top = line * lineStep;
@@ -75,7 +76,7 @@ void draw(QImage& ink, int line, const QString& shown)
         if (shown[i] == u'-')
             paint(ink, QRect(left + 1, top + lineHeight / 2, cellWidth - 2, 1));
         else if (shown[i] != u' ')
-            paint(ink, QRect(left + 2, top, 2, lineHeight));
+            paint(ink, QRect(left + 1 + shown[i].unicode() % 3, top, 2, lineHeight));
     }
 }
 
@@ -131,6 +132,9 @@ TEST(FileModes, AModeInTheColumnOfModesIsReadAgainByItsCells)
         {"drwx------ 1", {word("dr", 0, 2), word("ux-----", 3, 7), word("1", 11, 1)}, "drwx------"},
         {"-rwsr-xr-x 1", {word("-rusr-хr-x", 0, 10), word("1", 11, 1)}, "-rwsr-xr-x"},
         {"-rw-r--r-- 1", {word("crw-r--r--", 0, 10), word("1", 11, 1)}, "-rw-r--r--"},
+        // A file type read as no letter that shows the glyph of another row's type (a "d" cut
+        // by the picture's edge).
+        {"drwx------ 1", {word("Згих------", 0, 10), word("1", 11, 1)}, "drwx------"},
         // Left as read: a blank cell, a first glyph read as no file type, a word reaching past the column.
         {"total 144", {word("total", 0, 5), word("144", 6, 3)}, "total"},
         {"-rw-r--r- 1", {word("-ru-r--r-", 0, 9), word("1", 11, 1)}, "-ru-r--r-"},
