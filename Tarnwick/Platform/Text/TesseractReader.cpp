@@ -757,8 +757,10 @@ private:
         if (job.split)
             bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
         QList<double> scales;
-        for (const TextPage::Band& band : bands)
-            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));
+        for (const TextPage::Band& band : bands) {
+            const int height = TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right);
+            scales.append(TextPage::scaleFor(height, TextPage::crispEdges(ink, band)));
+        }
         job.prepared(std::move(ink), std::move(bands), std::move(scales));
         return true;
     }
@@ -776,9 +778,9 @@ private:
         const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
         // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), its
-        // characters settled by its glyphs (GlyphConsensus) and its dots by their shape
-        // (DotGlyphs). Listings' file modes are mended in any band: the last rows of a listing
-        // may stand in a band too short to look even.
+        // characters settled by its glyphs (GlyphConsensus) and, in a bitmap font, its dots by
+        // their shape (DotGlyphs). Listings' file modes are mended in any band: the last rows
+        // of a listing may stand in a band too short to look even.
         const bool even = TextPage::evenLines(ink, band);
         api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
@@ -799,10 +801,11 @@ private:
         }
         EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
-        if (even) {
+        if (even)
             GlyphConsensus::settle(ink, words);
+        // Smoothed print's commas, cut from their grey rim, pass for dots (DejaVu's "user.pid").
+        if (even && TextPage::crispEdges(ink, band))
             DotGlyphs::mend(ink, words);
-        }
         FileModes::mend(words);
         if (even)
             FileModes::mendColumn(ink, words);
