@@ -1065,65 +1065,133 @@ TEST_F(FeaturePluginsOnDesktop, ATextCaptureReadsInTheTextReaderProcess)
     terminal->waitForFinished();
 }
 
+namespace {
+
+// An entry of a folder listed in a terminal: a folder with as many folders inside, or a file.
+struct ListedEntry {
+    const char* name;
+    int folders;       // inside it; -1: a file
+    const char* time;  // as touch -d takes it
+    int bytes = 1843;  // of a file
+    const char* mode = "644";  // of a file, as chmod takes it
+};
+
+// What a terminal showed of a listing, and what a text capture of its window copied.
+struct ListingRead {
+    QString truth;
+    QString text;
+};
+
+class TerminalListingOnDesktop : public FeaturePluginsOnDesktop {
+protected:
+    // The entries made in the folder, each with its time.
+    void makeEntries(const QDir& root, std::initializer_list<ListedEntry> entries)
+    {
+        for (const ListedEntry& entry : entries) {
+            const QString path = root.filePath(QString::fromLatin1(entry.name));
+            if (entry.folders < 0) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray(entry.bytes, 'x'));
+                file.close();
+                ASSERT_EQ(desktop.run(QStringLiteral("chmod"), {QString::fromLatin1(entry.mode), path}), 0);
+            } else {
+                ASSERT_TRUE(root.mkdir(QString::fromLatin1(entry.name)));
+                for (int i = 0; i < entry.folders; ++i)
+                    ASSERT_TRUE(QDir(path).mkdir(QString::number(i)));
+            }
+            ASSERT_EQ(desktop.run(QStringLiteral("touch"), {QStringLiteral("-d"), QString::fromLatin1(entry.time), path}), 0);
+        }
+    }
+
+    // An xterm at the top left (with the font options) showing `ls OPTION` of the folder, and
+    // the clipboard after Capture Text over its window.
+    void captureListing(const QString& folder, const QString& option, const QStringList& font, ListingRead& read)
+    {
+        const QString command = QStringLiteral("ls ") + option;
+        const QString listing = QStringLiteral("cd '%1' && LC_ALL=C TZ=UTC %2").arg(folder, command);
+        QByteArray shown;
+        ASSERT_EQ(desktop.run(QStringLiteral("sh"), {QStringLiteral("-c"), listing}, &shown), 0);
+        read.truth = QStringLiteral("$ ") + command + u'\n' + QString::fromUtf8(shown);
+        const int rows = int(read.truth.count(u'\n')) + 1;
+        const auto terminal = desktop.start(
+            QStringLiteral("xterm"),
+            QStringList{QStringLiteral("-b"), QStringLiteral("0")} + font
+                + QStringList{QStringLiteral("-geometry"), QStringLiteral("64x%1+0+60").arg(rows), QStringLiteral("-e"),
+                              QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("stty -echo; printf '\\033[?25l$ %1\\n'; %2; exec sleep 1000").arg(command, listing)});
+        const std::optional<QRect> window = terminalWindow();
+        ASSERT_TRUE(window) << "no terminal came up";
+        ASSERT_TRUE(drawnWhole(*window)) << "the listing did not show";
+        QProcess& app = start();
+        ASSERT_TRUE(launched(app));
+        captureText(app, window->adjusted(1, 1, -1, -1));
+        ASSERT_TRUE(waitUntil([&] { return !clipboardText().isEmpty(); }, 30000)) << logText().toStdString();
+        read.text = clipboardText();
+        terminal->kill();
+        terminal->waitForFinished();
+    }
+};
+
+} // namespace
+
 // Capture Text over a terminal showing ls -l of a folder like /usr (in DejaVu Sans Mono 10,
 // where its rows with a one-digit link count came apart, their permissions on lines of their
 // own ahead of them): the clipboard holds every row whole, on a line of its own, in order.
-TEST_F(FeaturePluginsOnDesktop, ATextCaptureOfATerminalListingKeepsItsRowsWholeAndInOrder)
+TEST_F(TerminalListingOnDesktop, ATextCaptureOfATerminalListingKeepsItsRowsWholeAndInOrder)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // Folders with 2 to 136 links, a file; set times, so that ls -l shows what it showed here:
     // yesterday's with their hour (the rows that came apart), older ones with their year.
-    const struct {
-        const char* name;
-        int folders;  // inside it; -1: a file
-        const char* time;
-    } entries[] = {
-        {"bin", 0, "yesterday 21:24"}, {"etc", 0, "yesterday 21:19"}, {"games", 0, "2025-05-09 08:00"},
-        {"include", 93, "yesterday 21:24"}, {"lib", 64, "yesterday 21:24"}, {"local", 9, "2025-10-15 21:36"},
-        {"sbin", 0, "yesterday 21:23"}, {"share", 134, "yesterday 21:24"}, {"src", 2, "2025-06-06 12:00"},
-        {"README", -1, "2025-03-05 10:41"},
-    };
-    const QDir root(folder.path());
-    for (const auto& entry : entries) {
-        const QString path = root.filePath(QString::fromLatin1(entry.name));
-        if (entry.folders < 0) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(1843, 'x'));
-        } else {
-            ASSERT_TRUE(root.mkdir(QString::fromLatin1(entry.name)));
-            for (int i = 0; i < entry.folders; ++i)
-                ASSERT_TRUE(QDir(path).mkdir(QString::number(i)));
-        }
-        ASSERT_EQ(desktop.run(QStringLiteral("touch"), {QStringLiteral("-d"), QString::fromLatin1(entry.time), path}), 0);
-    }
-    const QString listing = QStringLiteral("cd '%1' && LC_ALL=C TZ=UTC ls -l").arg(folder.path());
-    QByteArray shown;
-    ASSERT_EQ(desktop.run(QStringLiteral("sh"), {QStringLiteral("-c"), listing}, &shown), 0);
-    const QString truth = QStringLiteral("$ ls -l\n") + QString::fromUtf8(shown);
-
-    const auto terminal = desktop.start(
-        QStringLiteral("xterm"),
-        {QStringLiteral("-b"), QStringLiteral("0"), QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
-         QStringLiteral("-fs"), QStringLiteral("10"), QStringLiteral("-geometry"), QStringLiteral("64x13+0+60"),
-         QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-         QStringLiteral("stty -echo; printf '\\033[?25l$ ls -l\\n'; %1; exec sleep 1000").arg(listing)});
-    const std::optional<QRect> window = terminalWindow();
-    ASSERT_TRUE(window) << "no terminal came up";
-    ASSERT_TRUE(drawnWhole(*window)) << "the listing did not show";
-    QProcess& app = start();
-    ASSERT_TRUE(launched(app));
-    captureText(app, window->adjusted(1, 1, -1, -1));
-
-    ASSERT_TRUE(waitUntil([&] { return !clipboardText().isEmpty(); }, 30000)) << logText().toStdString();
-    const QString text = clipboardText();
-    const tarnwick::testing::RowScores rows = tarnwick::testing::rowScores(truth, text);
+    ASSERT_NO_FATAL_FAILURE(makeEntries(
+        QDir(folder.path()),
+        {
+            {"bin", 0, "yesterday 21:24"}, {"etc", 0, "yesterday 21:19"}, {"games", 0, "2025-05-09 08:00"},
+            {"include", 93, "yesterday 21:24"}, {"lib", 64, "yesterday 21:24"}, {"local", 9, "2025-10-15 21:36"},
+            {"sbin", 0, "yesterday 21:23"}, {"share", 134, "yesterday 21:24"}, {"src", 2, "2025-06-06 12:00"},
+            {"README", -1, "2025-03-05 10:41"},
+        }));
+    ListingRead read;
+    ASSERT_NO_FATAL_FAILURE(captureListing(folder.path(), QStringLiteral("-l"),
+                                           {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+                                            QStringLiteral("-fs"), QStringLiteral("10")},
+                                           read));
+    const tarnwick::testing::RowScores rows = tarnwick::testing::rowScores(read.truth, read.text);
     EXPECT_EQ(rows.whole, rows.rows) << "apart:\n" << rows.apart.join(u'\n').toStdString() << "\nread:\n"
-                                     << text.toStdString();
-    EXPECT_TRUE(rows.inOrder) << text.toStdString();
-    terminal->kill();
-    terminal->waitForFinished();
+                                     << read.text.toStdString();
+    EXPECT_TRUE(rows.inOrder) << read.text.toStdString();
+}
+
+// Capture Text over xterm in its own font (fixed, 6x13) showing ls -la of a folder of
+// ordinary files: each file's row came without its mode and link count ("root root 22517
+// Dec 15 21:53 Makefile"). Every row is copied whole, in order, its mode first as shown.
+TEST_F(TerminalListingOnDesktop, ATextCaptureOfFilesListedInTheTerminalsOwnFontKeepsEveryMode)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_NO_FATAL_FAILURE(makeEntries(
+        QDir(folder.path()),
+        {
+            {"Makefile", -1, "yesterday 21:53", 22517, "644"}, {"README.md", -1, "yesterday 21:53", 3105, "644"},
+            {"a.out", -1, "yesterday 21:53", 16696, "755"}, {"main.c", -1, "yesterday 21:53", 1870, "644"},
+            {"notes.txt", -1, "yesterday 09:07", 64, "644"}, {"photo_0001.jpg", -1, "yesterday 21:53", 48213, "644"},
+            {"script.sh", -1, "yesterday 21:53", 23174, "755"}, {"secret.key", -1, "yesterday 18:02", 512, "600"},
+        }));
+    ListingRead read;
+    ASSERT_NO_FATAL_FAILURE(captureListing(folder.path(), QStringLiteral("-la"), {}, read));
+    const tarnwick::testing::RowScores rows = tarnwick::testing::rowScores(read.truth, read.text);
+    EXPECT_EQ(rows.whole, rows.rows) << "apart:\n" << rows.apart.join(u'\n').toStdString() << "\nread:\n"
+                                     << read.text.toStdString();
+    EXPECT_TRUE(rows.inOrder) << read.text.toStdString();
+    // The first word of every line: the prompt, "total", then the modes, as shown.
+    const auto firstWords = [](const QString& text) {
+        QStringList words;
+        for (const QString& line : tarnwick::testing::nonEmptyLines(text))
+            words.append(line.section(u' ', 0, 0));
+        return words;
+    };
+    EXPECT_EQ(firstWords(read.text), firstWords(read.truth)) << read.text.toStdString();
 }
 
 // A brackwen without its plugins beside it still runs: a text capture says why it read

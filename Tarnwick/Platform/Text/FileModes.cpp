@@ -69,28 +69,11 @@ std::optional<QString> asMode(const QString& word)
     return right > mistaken ? std::optional(result) : std::nullopt;
 }
 
+using GlyphConsensus::cellOf;
+using GlyphConsensus::columnAt;
+using GlyphConsensus::columnsOf;
 using Grid = GlyphConsensus::Grid;
 using Words = std::vector<EngineLines::Word>;
-
-int columnAt(double x, const Grid& grid)
-{
-    return int(std::floor((x - grid.origin) / grid.step + 0.5));
-}
-
-// The first and last column of a word: the engine's box may reach a pixel or two into the
-// cells beside it.
-std::pair<int, int> columnsOf(const QRect& box, const Grid& grid)
-{
-    const double inset = grid.step / 3;
-    return {columnAt(box.left() + inset, grid), columnAt(box.right() - inset, grid)};
-}
-
-QRect cellOf(int column, int top, int bottom, const Grid& grid)
-{
-    const int left = int(std::lround(grid.origin + (column - 0.5) * grid.step));
-    const int right = int(std::lround(grid.origin + (column + 0.5) * grid.step));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom));
-}
 
 enum class Ink { blank, dash, glyph };
 
@@ -125,6 +108,24 @@ std::pair<int, int> rowsOf(const Words& words)
     return {all.top(), all.bottom()};
 }
 
+// The rows of the terminal's line the engine's line stands on, with those of the other engine
+// lines across its middle: the engine may give a mode a line of its own, whose box is then no
+// higher than its lower-case letters, and a dash at the top of them (xterm's 6x13 draws it
+// there) would count as no dash.
+std::pair<int, int> rowsOfRow(const std::vector<Words>& lines, const Words& words)
+{
+    std::pair<int, int> rows = rowsOf(words);
+    const int middle = (rows.first + rows.second) / 2;
+    for (const Words& other : lines) {
+        if (other.empty() || &other == &words)
+            continue;
+        const auto [top, bottom] = rowsOf(other);
+        if (top <= middle && middle <= bottom)
+            rows = {std::min(rows.first, top), std::max(rows.second, bottom)};
+    }
+    return rows;
+}
+
 // The first column of the words that read a whole mode, when two or more agree on it.
 std::optional<int> modeColumn(const std::vector<Words>& lines, const Grid& grid)
 {
@@ -156,10 +157,49 @@ std::optional<QChar> readAt(const Words& words, int column, const Grid& grid)
     return std::nullopt;
 }
 
+// The ink of a cell, its rows cut to the glyph's, every pixel ink or ground: a bitmap font
+// draws a glyph alike, pixel for pixel, wherever it stands.
+QImage glyphIn(const QImage& ink, const QRect& cell)
+{
+    const QRect area = cell.intersected(ink.rect());
+    QRect tight;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (ink.constScanLine(y)[x] < TextPage::blankLevel)
+                tight |= QRect(area.left(), y, area.width(), 1);
+        }
+    }
+    QImage glyph(tight.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < tight.height(); ++y) {
+        for (int x = 0; x < tight.width(); ++x)
+            glyph.scanLine(y)[x] = ink.constScanLine(tight.top() + y)[tight.left() + x] < TextPage::blankLevel ? 0 : 255;
+    }
+    return glyph;
+}
+
+// The file types of the modes read whole in the column, each with its glyph.
+using TypeGlyphs = std::vector<std::pair<QImage, QChar>>;
+
+// The file type the engine read over the first cell; where it read none, the type of a mode
+// read whole whose first cell shows the same glyph (a "d" cut by the picture's edge read as
+// "З" on one row, as "d" on the next).
+std::optional<QChar> typeAt(const QImage& ink, const QRect& cell, std::optional<QChar> read, const TypeGlyphs& known)
+{
+    if (read && *read != u'-' && types.contains(*read))
+        return read;
+    const QImage glyph = glyphIn(ink, cell);
+    for (const auto& [seen, type] : known) {
+        if (seen == glyph)
+            return type;
+    }
+    return std::nullopt;
+}
+
 // The mode the ten cells from the column show, the engine's reading of the words over them
-// choosing the file type and x's place's letter; nothing where a cell is blank or its type unknown.
+// choosing the file type (typeAt) and x's place's letter; nothing where a cell is blank or
+// its type unknown.
 std::optional<QString> modeByInk(const QImage& ink, const Words& over, int start, std::pair<int, int> rows,
-                                 const Grid& grid)
+                                 const Grid& grid, const TypeGlyphs& known)
 {
     QString mode;
     for (int i = 0; i < modeLength; ++i) {
@@ -172,9 +212,10 @@ std::optional<QString> modeByInk(const QImage& ink, const Words& over, int start
         }
         const std::optional<QChar> read = readAt(over, start + i, grid);
         if (i == 0) {
-            if (!read || *read == u'-' || !types.contains(*read))
+            const std::optional<QChar> type = typeAt(ink, cellOf(start, rows.first, rows.second, grid), read, known);
+            if (!type)
                 return std::nullopt;
-            mode += *read;
+            mode += *type;
             continue;
         }
         const Place& place = places[i - 1];
@@ -209,7 +250,8 @@ EngineLines::Word wordOf(const QString& mode, const EngineLines::Word& was, int 
 }
 
 // The line's leading words that lie within the mode's cells, as one mode where the ink shows one.
-void mendLine(const QImage& ink, Words& words, int start, const Grid& grid)
+void mendLine(const QImage& ink, Words& words, std::pair<int, int> rows, int start, const Grid& grid,
+              const TypeGlyphs& known)
 {
     size_t over = 0;
     while (over < words.size() && columnsOf(words[over].box, grid).first >= start
@@ -217,7 +259,6 @@ void mendLine(const QImage& ink, Words& words, int start, const Grid& grid)
         ++over;
     if (over == 0)
         return;
-    const std::pair<int, int> rows = rowsOf(words);
     const Words read(words.begin(), words.begin() + qsizetype(over));
     if (over == 1 && asMode(words.front().text) == words.front().text) {
         if (words.front().text.size() != modeLength || columnsOf(words.front().box, grid).first != start)
@@ -227,7 +268,7 @@ void mendLine(const QImage& ink, Words& words, int start, const Grid& grid)
             words.front() = wordOf(mended, words.front(), start, rows, grid);
         return;
     }
-    const std::optional<QString> mode = modeByInk(ink, read, start, rows, grid);
+    const std::optional<QString> mode = modeByInk(ink, read, start, rows, grid, known);
     if (!mode || asMode(*mode) != *mode)
         return;
     EngineLines::Word word = wordOf(*mode, words.front(), start, rows, grid);
@@ -250,9 +291,19 @@ void mendColumn(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& 
     const std::optional<int> start = modeColumn(lines, grid);
     if (!start)
         return;
-    for (Words& words : lines) {
-        if (!words.empty())
-            mendLine(ink, words, *start, grid);
+    std::vector<std::pair<int, int>> rows;
+    for (const Words& words : lines)
+        rows.push_back(words.empty() ? std::pair(0, -1) : rowsOfRow(lines, words));
+    TypeGlyphs known;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Words& words = lines[i];
+        if (!words.empty() && words.front().text.size() == modeLength && asMode(words.front().text) == words.front().text
+            && columnsOf(words.front().box, grid).first == *start && words.front().text[0] != u'-')
+            known.emplace_back(glyphIn(ink, cellOf(*start, rows[i].first, rows[i].second, grid)), words.front().text[0]);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty())
+            mendLine(ink, lines[i], rows[i], *start, grid, known);
     }
 }
 
@@ -260,12 +311,16 @@ void mend(std::vector<std::vector<EngineLines::Word>>& lines)
 {
     for (std::vector<EngineLines::Word>& words : lines) {
         for (EngineLines::Word& word : words) {
-            const QString text = mended(word.text);
-            if (text == word.text)
+            const std::optional<QString> mode = asMode(word.text);
+            if (!mode)
                 continue;
-            word.text = text;
-            // Sure now: a second reading of the word by itself would only guess again.
+            // Sure now: a second reading of the word by itself would only guess again (7x13's
+            // "drwxr-xr-x" read alone, enlarged, as "druxr-xr-x").
             word.confidence = 100;
+            if (*mode == word.text)
+                continue;
+            const QString& text = *mode;
+            word.text = text;
             if (qsizetype(word.symbols.size()) == text.size()) {
                 for (size_t i = 0; i < word.symbols.size(); ++i)
                     word.symbols[i].text = text[qsizetype(i)];

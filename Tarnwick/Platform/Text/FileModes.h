@@ -18,8 +18,8 @@ namespace tarnwick::FileModes {
 // The word with its places mended when it is a file mode as above; else the word as it is.
 QString mended(const QString& word);
 
-// Every word of the lines mended, its characters' texts with it; a mended word is marked
-// sure (confidence 100), as GlyphConsensus marks the words it settles.
+// Every word of the lines mended, its characters' texts with it; a mode, mended or read as
+// written, is marked sure (confidence 100), as GlyphConsensus marks the words it settles.
 void mend(std::vector<std::vector<EngineLines::Word>>& lines);
 
 // A listing's modes stand in one column of a monospaced page, ten cells wide. Where two or

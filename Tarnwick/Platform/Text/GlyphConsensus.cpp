@@ -89,12 +89,6 @@ struct Cell {
     std::vector<EngineLines::Symbol> symbols;
 };
 
-// The column of the cell a pixel column lies in.
-int columnAt(double x, const Grid& grid)
-{
-    return int(std::floor((x - grid.origin) / grid.step + 0.5));
-}
-
 // The word's characters by cell, left to right; nothing when they do not follow the grid.
 // The engine places the characters within a word only roughly ("1i" of "1ib32" over one
 // cell), the word itself to the pixel: a word of as many characters as the cells its ink
@@ -370,6 +364,24 @@ std::optional<size_t> likestGroup(const std::vector<GlyphGroup>& groups, const G
 
 } // namespace
 
+int columnAt(double x, const Grid& grid)
+{
+    return int(std::floor((x - grid.origin) / grid.step + 0.5));
+}
+
+std::pair<int, int> columnsOf(const QRect& box, const Grid& grid)
+{
+    const double inset = grid.step / 3;
+    return {columnAt(box.left() + inset, grid), columnAt(box.right() - inset, grid)};
+}
+
+QRect cellOf(int column, int top, int bottom, const Grid& grid)
+{
+    const int left = int(std::lround(grid.origin + (column - 0.5) * grid.step));
+    const int right = int(std::lround(grid.origin + (column + 0.5) * grid.step));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom));
+}
+
 Grid gridOf(const Lines& lines)
 {
     std::vector<double> centres;
@@ -420,9 +432,7 @@ void settle(const QImage& ink, Lines& lines)
     }
     const InkedRows rows(ink, left, right);
     const auto cellArea = [&](int column, const std::pair<int, int>& run) {
-        const int cellLeft = int(std::lround(grid.origin + (column - 0.5) * grid.step));
-        const int cellRight = int(std::lround(grid.origin + (column + 0.5) * grid.step));
-        return QRect(cellLeft, run.first, cellRight - cellLeft, run.second - run.first);
+        return cellOf(column, run.first, run.second - 1, grid);
     };
     PageCells cells(lines.size());
     std::vector<GlyphGroup> groups;

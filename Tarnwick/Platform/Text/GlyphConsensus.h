@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <utility>
 #include <vector>
 
 // Settles the characters of monospaced print by the picture's own glyphs. A terminal draws
@@ -22,6 +23,16 @@ struct Grid {
     double origin = 0;
 };
 Grid gridOf(const std::vector<std::vector<EngineLines::Word>>& lines);
+
+// The column of the cell a pixel column lies in.
+int columnAt(double x, const Grid& grid);
+
+// The first and last column of a word's box: the engine's box may reach a pixel or two into
+// the cells beside it.
+std::pair<int, int> columnsOf(const QRect& box, const Grid& grid);
+
+// The cell of the column over rows [top, bottom], in pixels.
+QRect cellOf(int column, int top, int bottom, const Grid& grid);
 
 // The lines' words (boxes, characters and baselines in pixels of the ink image, dark on
 // white) with the characters of every group of alike glyphs settled as above. The words

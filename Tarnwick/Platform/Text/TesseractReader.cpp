@@ -3,6 +3,7 @@
 #include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
+#include "Tarnwick/Platform/Text/DotGlyphs.h"
 #include "Tarnwick/Platform/Text/EngineLines.h"
 #include "Tarnwick/Platform/Text/FileModes.h"
 #include "Tarnwick/Platform/Text/GlyphConsensus.h"
@@ -756,8 +757,10 @@ private:
         if (job.split)
             bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
         QList<double> scales;
-        for (const TextPage::Band& band : bands)
-            scales.append(TextPage::scaleFor(TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right)));
+        for (const TextPage::Band& band : bands) {
+            const int height = TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right);
+            scales.append(TextPage::scaleFor(height, TextPage::crispEdges(ink, band)));
+        }
         job.prepared(std::move(ink), std::move(bands), std::move(scales));
         return true;
     }
@@ -774,9 +777,10 @@ private:
         const TextPage::BandImage read = TextPage::bandImage(ink, band, scale);
         const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
-        // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), and its
-        // characters settled by its glyphs (GlyphConsensus). Listings' file modes are mended in
-        // any band: the last rows of a listing may stand in a band too short to look even.
+        // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), its
+        // characters settled by its glyphs (GlyphConsensus) and, in a bitmap font, its dots by
+        // their shape (DotGlyphs). Listings' file modes are mended in any band: the last rows
+        // of a listing may stand in a band too short to look even.
         const bool even = TextPage::evenLines(ink, band);
         api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
@@ -799,6 +803,9 @@ private:
         api.Clear();
         if (even)
             GlyphConsensus::settle(ink, words);
+        // Smoothed print's commas, cut from their grey rim, pass for dots (DejaVu's "user.pid").
+        if (even && TextPage::crispEdges(ink, band))
+            DotGlyphs::mend(ink, words);
         FileModes::mend(words);
         if (even)
             FileModes::mendColumn(ink, words);

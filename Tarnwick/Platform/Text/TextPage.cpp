@@ -26,6 +26,18 @@ constexpr int minContrast = 128;
 // A pixel of the ink image below this is a stroke of a glyph (for the measures of amount and
 // height of text).
 constexpr int strokeLevel = 128;
+// Text has crisp edges when at most this share of its ink lies between stroke and ground:
+// measured on xterm's bitmap fonts, none; on DejaVu Sans Mono, more than half.
+constexpr double crispSoftShare = 0.1;
+// Text with crisp edges that measures less than this (xterm's bitmap fonts up to 10x20) is
+// enlarged at least one and three quarter times, smoothed. Measured on listings, ps and df
+// tables in 6x13, 7x13, 9x15 and 10x20: so its letters read best (at 1.25 times, 6x13's m read
+// as n or nm: "tnmfs", "systend", "InageMagick"); twice reads a few more words but 6x13's z
+// as 2, one and a half times reads fewer, three times and pixel for pixel enlargements far
+// fewer. Its periods and colons, read as commas and 3s at that size, are read again by their
+// shape (DotGlyphs).
+constexpr int crispLargest = 16;
+constexpr double crispScale = 1.75;
 
 // The flat areas of some rows of a grey image: runs of near-equal pixels in each row, joined
 // where they touch a run of the row above at near-equal pixels. The runs are kept in row
@@ -899,8 +911,30 @@ bool evenLines(const QImage& ink, const Band& band)
                        [&](int run) { return run <= pitch && 3 * run >= 2 * height; });
 }
 
-double scaleFor(int textHeight)
+bool crispEdges(const QImage& ink, const Band& band)
 {
+    // Of the pixels of ink, the share at levels between the cores of strokes and the ground.
+    constexpr int core = 64;
+    const int top = std::max(0, band.readTop);
+    const int bottom = std::min(ink.height(), band.readBottom);
+    const int left = std::clamp(band.left, 0, ink.width());
+    const int right = std::min(band.right, ink.width());
+    int64_t inked = 0;
+    int64_t soft = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uchar* row = ink.constScanLine(y);
+        for (int x = left; x < right; ++x) {
+            inked += row[x] < blankLevel;
+            soft += row[x] < blankLevel && row[x] >= core;
+        }
+    }
+    return inked > 0 && double(soft) <= crispSoftShare * double(inked);
+}
+
+double scaleFor(int textHeight, bool crisp)
+{
+    if (crisp && textHeight > 0 && textHeight < crispLargest)
+        return std::max(crispScale, scaleFor(textHeight));
     // Lines measuring less (about 16-pixel text: the measure is some three quarters of the
     // font's size) are enlarged to it in quarter steps, at most twice. Measured on rendered
     // pages of 9 to 22 pixels: below it the engine misses letters; enlarging larger text costs

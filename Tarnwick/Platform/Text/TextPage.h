@@ -96,9 +96,16 @@ int textHeight(const QImage& ink, int top, int bottom, int left = 0, int right =
 // icons and pictures beside it join rows into taller runs.
 bool evenLines(const QImage& ink, const Band& band);
 
+// Whether the text of a band is drawn with hard edges, as a terminal's bitmap font is: next to
+// no pixel of its ink lies between ink and ground. Smoothed (anti-aliased) glyphs have a rim of
+// such pixels around every stroke.
+bool crispEdges(const QImage& ink, const Band& band);
+
 // How much a band whose text measures `textHeight` is enlarged before reading: small text,
-// interface text of 9 to 14 pixels, is read markedly better at 1.25 to 2 times its size.
-double scaleFor(int textHeight);
+// interface text of 9 to 14 pixels, is read markedly better at 1.25 to 2 times its size. Small
+// text with crisp edges (a terminal's bitmap font) is enlarged at least one and three quarter
+// times: its one-pixel strokes, barely enlarged, run into each other (m read as n or nm).
+double scaleFor(int textHeight, bool crisp = false);
 
 // A band made ready for the engine: the rows of the ink image, scaled and with white margins.
 struct BandImage {

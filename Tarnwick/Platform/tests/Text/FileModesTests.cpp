@@ -38,8 +38,12 @@ TEST(FileModes, TheWordsOfLinesAreMendedWithTheirCharacters)
     EngineLines::Word mode{QStringLiteral("-tw-r--r--"), QRect(0, 0, 80, 12), 40};
     for (int i = 0; i < 10; ++i)
         mode.symbols.push_back({QString(mode.text[i]), QRect(8 * i, 0, 8, 12)});
-    std::vector<std::vector<EngineLines::Word>> lines{{mode, {QStringLiteral("README.md"), QRect(100, 0, 72, 12), 40}}};
+    std::vector<std::vector<EngineLines::Word>> lines{{mode, {QStringLiteral("README.md"), QRect(100, 0, 72, 12), 40}},
+                                                      {{QStringLiteral("drwxr-xr-x"), QRect(0, 20, 80, 12), 40}}};
     FileModes::mend(lines);
+    // A mode read as written is sure too: a second reading alone would only guess again.
+    EXPECT_EQ(lines[1][0].text.toStdString(), "drwxr-xr-x");
+    EXPECT_EQ(lines[1][0].confidence, 100);
     EXPECT_EQ(lines[0][0].text.toStdString(), "-rw-r--r--");
     EXPECT_EQ(lines[0][0].symbols[1].text.toStdString(), "r");
     EXPECT_EQ(lines[0][0].confidence, 100);
@@ -62,7 +66,8 @@ void paint(QImage& ink, const QRect& area)
 }
 
 // The line as a small bitmap font draws it: a dash one pixel high across most of its cell at
-// the middle, any other character a stroke as high as the line, a blank nothing.
+// the middle, any other character a stroke as high as the line, standing in its cell as the
+// character has it (so that d and x differ), a blank nothing.
 void draw(QImage& ink, int line, const QString& shown)
 {
     const int top = line * lineStep;
@@ -71,7 +76,7 @@ void draw(QImage& ink, int line, const QString& shown)
         if (shown[i] == u'-')
             paint(ink, QRect(left + 1, top + lineHeight / 2, cellWidth - 2, 1));
         else if (shown[i] != u' ')
-            paint(ink, QRect(left + 2, top, 2, lineHeight));
+            paint(ink, QRect(left + 1 + shown[i].unicode() % 3, top, 2, lineHeight));
     }
 }
 
@@ -127,6 +132,9 @@ TEST(FileModes, AModeInTheColumnOfModesIsReadAgainByItsCells)
         {"drwx------ 1", {word("dr", 0, 2), word("ux-----", 3, 7), word("1", 11, 1)}, "drwx------"},
         {"-rwsr-xr-x 1", {word("-rusr-хr-x", 0, 10), word("1", 11, 1)}, "-rwsr-xr-x"},
         {"-rw-r--r-- 1", {word("crw-r--r--", 0, 10), word("1", 11, 1)}, "-rw-r--r--"},
+        // A file type read as no letter that shows the glyph of another row's type (a "d" cut
+        // by the picture's edge).
+        {"drwx------ 1", {word("Згих------", 0, 10), word("1", 11, 1)}, "drwx------"},
         // Left as read: a blank cell, a first glyph read as no file type, a word reaching past the column.
         {"total 144", {word("total", 0, 5), word("144", 6, 3)}, "total"},
         {"-rw-r--r- 1", {word("-ru-r--r-", 0, 9), word("1", 11, 1)}, "-ru-r--r-"},
@@ -156,4 +164,22 @@ TEST(FileModes, TheModeReadAgainKeepsTheRestOfItsLine)
     EXPECT_EQ(words[0].symbols.size(), 10u);
     EXPECT_EQ(words[0].confidence, 100);
     EXPECT_EQ(words[1].text.toStdString(), "1");
+}
+
+// The engine may give a mode a line of its own, its box no higher than the letters below the
+// dash (xterm's 6x13 draws its dash high): the cells are judged over the whole row, which the
+// line with the rest of it shows, and the first dash is put back.
+TEST(FileModes, AModeOnALineOfItsOwnIsReadAgainOverItsWholeRow)
+{
+    QImage ink;
+    ListingLines lines = listing(ink, QStringLiteral("-rw-r--r-- 1"), {read(caseLine, QStringLiteral("1"), 11, 1)});
+    EngineLines::Word mode = read(caseLine, QStringLiteral("ru-r--r--"), 1, 9);
+    const int dashRow = caseLine * lineStep + lineHeight / 2;
+    mode.box.setTop(dashRow - 1);
+    for (EngineLines::Symbol& symbol : mode.symbols)
+        symbol.box.setTop(dashRow - 1);
+    lines.insert(lines.begin() + caseLine, {mode});
+    FileModes::mendColumn(ink, lines);
+    EXPECT_EQ(lines[caseLine].front().text.toStdString(), "-rw-r--r--");
+    EXPECT_EQ(lines[caseLine + 1].front().text.toStdString(), "1");
 }

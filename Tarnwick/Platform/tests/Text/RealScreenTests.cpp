@@ -253,11 +253,13 @@ QStringList modesNotRead(TesseractReader& reader, const QString& name, QString& 
 TEST_F(RealScreenTest, TheFileModesOfListingsAreReadAsWritten)
 {
     // The engine read w as u in every mode of the bitmap font's listings ("druxr-xr-x",
-    // "lruxruxrux"), and r as t in a DejaVu listing's; the modes are read as written.
+    // "lruxruxrux"), and r as t in a DejaVu listing's; the modes are read as written. A text
+    // capture whose left edge cut a pixel off the first cell (terminal-files-6x13-cut) lost
+    // the first dash of two modes ("ru-r--r--").
     const char* const listings[] = {
         "table-ls-usr-dejavu-light", "table-ls-usr-dejavu13-dark", "table-ls-usr-fixed-light",
         "table-ls-usr-fixed-dark",   "table-ls-la-dejavu-dark",    "table-ls-la-fixed-light",
-        "table-ls-la-fixed-dark",    "terminal-listing",
+        "table-ls-la-fixed-dark",    "terminal-listing",           "terminal-files-6x13-cut",
     };
     for (const char* listing : listings) {
         SCOPED_TRACE(listing);

@@ -413,6 +413,40 @@ TEST(TextPage, TextHeightFollowsTheFontSizeAndSmallTextIsEnlarged)
         EXPECT_EQ(TextPage::scaleFor(height), scale) << height;
 }
 
+// A terminal's bitmap font has no pixel between ink and ground; smoothed print has a rim of
+// them around every stroke. Small crisp text is enlarged at least one and three quarter times.
+TEST(TextPage, CrispTextIsToldFromSmoothedTextAndEnlargedMore)
+{
+    const auto inkOf = [](QFont::StyleStrategy strategy, QColor ground, QColor text) {
+        QImage image(360, 60, QImage::Format_RGB32);
+        image.fill(ground);
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(13);
+        font.setStyleStrategy(strategy);
+        painter.setFont(font);
+        painter.setPen(text);
+        painter.drawText(QPoint(6, 20), QStringLiteral("-rw-r--r-- 1 root root 22517 Makefile"));
+        painter.drawText(QPoint(6, 40), QStringLiteral("drwxr-xr-x 2 root root  4096 photo_0001.jpg"));
+        painter.end();
+        return TextPage::darkTextOnLight(TextPage::gray(image), 0, image.height());
+    };
+    const Band whole{0, 60, 0, 60};
+    const std::pair<QColor, QColor> themes[] = {{Qt::white, Qt::black}, {QColor(0x1d1f21), QColor(0xc5c8c6)},
+                                                {Qt::black, QColor(0x00cd00)}};
+    for (const auto& [ground, text] : themes) {
+        EXPECT_TRUE(TextPage::crispEdges(inkOf(QFont::NoAntialias, ground, text), whole)) << qPrintable(text.name());
+        EXPECT_FALSE(TextPage::crispEdges(inkOf(QFont::PreferAntialias, ground, text), whole)) << qPrintable(text.name());
+    }
+    QImage blank(100, 40, QImage::Format_Grayscale8);
+    blank.fill(255);
+    EXPECT_FALSE(TextPage::crispEdges(blank, whole));
+
+    const std::pair<int, double> scales[] = {{0, 1}, {6, 2}, {8, 1.75}, {10, 1.75}, {13, 1.75}, {15, 1.75}, {16, 1}, {40, 1}};
+    for (const auto& [height, scale] : scales)
+        EXPECT_EQ(TextPage::scaleFor(height, true), scale) << height;
+}
+
 TEST(TextPage, ABandIsScaledAndFramedInWhiteAndItsBoxesMapBack)
 {
     QImage ink(100, 60, QImage::Format_Grayscale8);
