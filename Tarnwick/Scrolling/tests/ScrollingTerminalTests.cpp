@@ -266,11 +266,17 @@ TEST_P(ScrollingPagerNoticeTest, ThePageDidNotMoveIsShownBesideTheBar)
     const auto notice = probe.waitFor("notice ");
     ASSERT_TRUE(notice) << probe.lines().join('\n').toStdString();
     const xcb_window_t toast = xcb_window_t(notice->split(' ').first().toULongLong());
-    EXPECT_TRUE(waitUntil([&] { return x.isViewable(toast); })) << "the toast's window is mapped";
-    const auto placed = x.rootGeometry(toast);
+    // Where it stays: two looks in a row find it in the same place.
+    std::optional<QRect> placed;
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QRect> now = x.isViewable(toast) ? x.rootGeometry(toast) : std::nullopt;
+        return std::exchange(placed, now) == now && now.has_value();
+    })) << "the toast's window is mapped";
     ASSERT_TRUE(placed);
     EXPECT_FALSE(placed->intersects(*area)) << "out of the picture";
-    EXPECT_FALSE(placed->intersects(bar)) << "the bar stays in sight";
+    EXPECT_FALSE(placed->intersects(bar)) << "the bar stays in sight: " << placed->x() << "," << placed->y() << " "
+                                          << placed->width() << "x" << placed->height() << " against the bar at "
+                                          << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << "\n" << probe.errors().toStdString();
     // Light glass over the dimmed desktop: brighter than as much of the desktop beside it.
     const QRect beside = placed->translated(placed->width() + 10, 0);
     EXPECT_TRUE(waitUntil([&] { return meanGray(x.image(*placed)) > meanGray(x.image(beside)) + 40; }))
