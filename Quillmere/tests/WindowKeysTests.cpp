@@ -20,6 +20,7 @@
 #include "Tarnwick/VideoEditor/VideoEditorCoordinator.h"
 #include "Tarnwick/VideoEditor/VideoEditorWindow.h"
 #include "Tarnwick/VideoEditor/VideoEditorWindowController.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QDialog>
@@ -31,6 +32,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_TAKES_THE_FOCUS("WindowKeysFixture.*");
 
 using namespace quillmere;
 using namespace quillmere::testing;

@@ -16,6 +16,11 @@
 #define BRACKWEN_READS_THE_SCREEN_NAMED(pattern, counter) \
     [[maybe_unused]] static const bool brackwenReadsTheScreen##counter = brackwen::testing::readsTheScreen(pattern)
 
+// Names tests that need the keyboard focus: a window of theirs active, a field holding the
+// keys. On the shared display another test that activates its own window takes the focus
+// from them, so they get a desktop of their own as well.
+#define BRACKWEN_TAKES_THE_FOCUS(pattern) BRACKWEN_READS_THE_SCREEN(pattern)
+
 namespace brackwen::testing {
 
 // Registers the pattern; true.

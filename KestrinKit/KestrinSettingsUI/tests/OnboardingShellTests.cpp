@@ -6,6 +6,7 @@
 #include "KestrinKit/KestrinSettingsUI/PillButton.h"
 #include "KestrinKit/KestrinSystem/PermissionsMonitor.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QAccessible>
@@ -15,6 +16,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_TAKES_THE_FOCUS("OnboardingShell.DoneOnTheLastStepClearsTheStoredStepAndFinishesOnReturn");
+BRACKWEN_TAKES_THE_FOCUS("OnboardingShell.ReturnMovesOnAndTheOldButtonsGoLater");
 
 using namespace kestrin;
 using brackwen::testing::runUntil;

@@ -7,6 +7,7 @@
 #include "KestrinKit/KestrinSettingsUI/SettingsNavigation.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsSearchResults.h"
 #include "KestrinKit/KestrinSettingsUI/SettingsSidebar.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_TAKES_THE_FOCUS("BackForwardKeys.*");
 
 using namespace kestrin;
 using namespace kestrin::testing;

@@ -1,6 +1,7 @@
 #include "KestrinKit/KestrinSystem/AppWindows.h"
 #include "KestrinKit/KestrinSystem/FloatingPanel.h"
 #include "tests/support/ManualSleeper.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/X11Client.h"
 
@@ -18,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+
+BRACKWEN_TAKES_THE_FOCUS("AppWindowsTest.*");
 
 using namespace kestrin;
 

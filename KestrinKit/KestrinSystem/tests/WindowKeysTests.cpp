@@ -1,5 +1,6 @@
 #include "KestrinKit/KestrinSystem/WindowKeys.h"
 
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_TAKES_THE_FOCUS("WindowKeys.FollowsEachOrdinaryWindowAsItBecomesActive");
 
 namespace kestrin {
 namespace {

@@ -4,6 +4,7 @@
 #include "Tarnwick/Core/Geometry/AspectPreset.h"
 #include "Tarnwick/SharedUI/KeyCode.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+BRACKWEN_TAKES_THE_FOCUS("OverlayControllerTest.ActivatingOnTheFirstPressIsLogged");
 
 using namespace tarnwick;
 using namespace tarnwick::testing;

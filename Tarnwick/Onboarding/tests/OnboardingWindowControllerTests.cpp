@@ -7,6 +7,7 @@
 #include "Tarnwick/Onboarding/OnboardingView.h"
 #include "Tarnwick/Onboarding/OnboardingWindowController.h"
 #include "TourFakes.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_TAKES_THE_FOCUS("OnboardingWindowController.TheLastStepWaitsForADeliveredCaptureThenFinishes");
 
 using namespace tarnwick;
 using namespace tarnwick::testing;

@@ -14,6 +14,7 @@
 #include "Tarnwick/VideoEditor/VideoTimeline.h"
 #include "Tarnwick/VideoEditor/VolumeControl.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <cmath>
+
+BRACKWEN_TAKES_THE_FOCUS("LiveEditorTest.*");
 
 using namespace tarnwick;
 using namespace tarnwick::testing;

@@ -7,6 +7,7 @@
 #include "Tarnwick/VideoEditor/VolumeControl.h"
 #include "Tarnwick/VideoEditor/tests/VideoEditorFakes.h"
 #include "KestrinKit/KestrinSystem/UserDefaults.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QAccessible>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+BRACKWEN_TAKES_THE_FOCUS("WidgetTest.ReturnAfterClickingACodecIsDone");
 
 using namespace tarnwick;
 using namespace tarnwick::testing;

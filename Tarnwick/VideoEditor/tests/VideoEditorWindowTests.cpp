@@ -12,6 +12,7 @@
 #include "Tarnwick/VideoEditor/VideoEditorWindow.h"
 #include "Tarnwick/VideoEditor/VideoEditorWindowController.h"
 #include "Tarnwick/VideoEditor/tests/VideoEditorFakes.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_TAKES_THE_FOCUS("WindowTest.*");
 
 using namespace tarnwick;
 using namespace tarnwick::testing;

@@ -11,6 +11,7 @@
 #include "Tarnwick/Platform/Hotkeys/HotkeyRegistry.h"
 #include "Tarnwick/Platform/Hotkeys/Hotkeys.h"
 #include "Tarnwick/Platform/tests/Hotkeys/FakeKeyGrabber.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/X11Client.h"
 
 #include <QAction>
@@ -29,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+
+BRACKWEN_TAKES_THE_FOCUS("EditorWindowTest.*");
 
 namespace tarnwick {
 namespace {

@@ -10,6 +10,7 @@
 #include "Tarnwick/Recording/Setup/RecordingSetupView.h"
 #include "Tarnwick/Recording/tests/Setup/FakeLevelMonitor.h"
 #include "tests/support/ManualSleeper.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/X11Client.h"
 
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_TAKES_THE_FOCUS("RecordingSetupPanelTest.*");
 
 using namespace tarnwick;
 using brackwen::testing::runUntil;
