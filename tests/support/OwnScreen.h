@@ -21,6 +21,11 @@
 // from them, so they get a desktop of their own as well.
 #define BRACKWEN_TAKES_THE_FOCUS(pattern) BRACKWEN_READS_THE_SCREEN(pattern)
 
+// Names tests that move the pointer and click or drag through the X server: on the shared
+// display another test's window can come up under the pointer and take the click, or be
+// clicked into and fail for it.
+#define BRACKWEN_MOVES_THE_POINTER(pattern) BRACKWEN_READS_THE_SCREEN(pattern)
+
 namespace brackwen::testing {
 
 // Registers the pattern; true.

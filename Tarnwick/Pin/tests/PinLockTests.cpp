@@ -1,11 +1,14 @@
 #include "Tarnwick/Pin/tests/PinFixture.h"
 
+#include "tests/support/OwnScreen.h"
 #include "tests/support/X11Client.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <xcb/shape.h>
+
+BRACKWEN_MOVES_THE_POINTER("PinTest.ALockedPinLetsClicksThroughToTheWindowBelow");
 
 using namespace tarnwick;
 using namespace tarnwick::testing;

@@ -3,6 +3,7 @@
 #include "Tarnwick/Editor/Canvas/tests/CanvasTestSupport.h"
 #include "Tarnwick/Editor/Session/tests/SessionTestSupport.h"
 #include "tests/support/HeapMeter.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/PaintAreas.h"
 #include "tests/support/ProcessMappings.h"
 
@@ -17,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+BRACKWEN_MOVES_THE_POINTER("CanvasViewTest.RealDragsDrawAnArrowAndAShiftSquareAsTheRendererDoes");
+BRACKWEN_MOVES_THE_POINTER("CanvasViewTest.CursorsFollowTheToolAndTheHandles");
+BRACKWEN_MOVES_THE_POINTER("CanvasViewTest.ADragPastTheEdgeGrowsTheCanvasAfterTheReleaseAndThePictureStaysPut");
 
 namespace tarnwick {
 namespace {

@@ -5,6 +5,7 @@
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Platform/X11/CursorDrawing.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/OwnScreen.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+
+BRACKWEN_MOVES_THE_POINTER("LiveScreenRecorderPictureTest.ClicksAreRingedInTheFrames");
 
 using namespace tarnwick;
 using tarnwick::testing::awaitTask;
