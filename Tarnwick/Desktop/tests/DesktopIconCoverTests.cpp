@@ -4,6 +4,7 @@
 
 #include "Tarnwick/Platform/X11/XcbConnection.h"
 #include "Tarnwick/Platform/X11/XcbPixels.h"
+#include "tests/support/OwnScreen.h"
 #include "tests/support/RunUntil.h"
 
 #include <QApplication>
@@ -16,6 +17,10 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+
+// Besides reading the root back, these split the display into monitors, which tests beside them
+// would see.
+BRACKWEN_READS_THE_SCREEN("DesktopIconCoverTest.*");
 
 using namespace tarnwick;
 using Cover = HistorySettings::DesktopCover;
