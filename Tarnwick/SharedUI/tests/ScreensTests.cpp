@@ -5,12 +5,15 @@
 #include "Tarnwick/Platform/X11/DisplayProviding.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
 #include "Tarnwick/Platform/X11/XcbConnection.h"
+#include "tests/support/OwnScreen.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+BRACKWEN_MOVES_THE_POINTER("ScreensTest.AnIdWithoutScreenFallsBackToTheScreenUnderTheMouse");
 
 using namespace tarnwick;
 
