@@ -16,7 +16,7 @@
 #include "Tarnwick/Platform/System/LiveRelauncher.h"
 #include "Tarnwick/Platform/System/LiveSoundPlayer.h"
 #include "Tarnwick/Platform/System/HeldPriority.h"
-#include "Tarnwick/Platform/Text/TextReaderProcess.h"
+#include "Tarnwick/Platform/Text/TextReaderThread.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
 #include "Tarnwick/Platform/X11/CursorPosition.h"
 #include "Tarnwick/Platform/X11/LiveDisplayProvider.h"
@@ -51,9 +51,10 @@ struct LiveServices::Objects {
     LiveCaptureStore store{AppFolders::current()};
     CaptureLibrary library{pasteboard, store, LiveSoundPlayer::shared(), settings,
                            CaptureLibrary::defaultTemporaryRoot()};
-    // One helper process reads for text capture and the pins' selectable text.
-    TextReaderProcess textReader;
-    VisionTextRecognizer::Readers readers = textReader.readers();
+    // One helper process reads for text capture and the pins' selectable text. It is started
+    // and collected on a thread of its own: never on the thread of the hot keys.
+    TextReaderThread textReader;
+    VisionTextRecognizer::Readers readers = textReader.reader().readers();
     VisionTextRecognizer textRecognizer{readers, 1200ms, 4000ms};
     LazyScreenRecorder liveRecorder{x};
     // The application's own sounds stay out of a recording of the computer's sound.

@@ -1,4 +1,5 @@
 #include "Tarnwick/Platform/Text/TextReaderProcess.h"
+#include "Tarnwick/Platform/Text/TextReaderThread.h"
 
 #include "tests/support/ManualSleeper.h"
 #include "tests/support/RunUntil.h"
@@ -7,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace tarnwick;
+using brackwen::testing::runPosted;
 using brackwen::testing::runUntil;
 using namespace std::chrono_literals;
 
@@ -166,4 +171,97 @@ TEST_F(TextReaderProcessTest, TheHelperLeavesWhenQuiet)
 
     ASSERT_TRUE(finishedAnswer(process->codes(picture(20, 20), never)));
     EXPECT_GT(process->processId(), 0);
+}
+
+namespace {
+
+// Holds the thread it is posted to until let go.
+class Hold {
+public:
+    void on(QObject* context)
+    {
+        QMetaObject::invokeMethod(context, [this] {
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_changed.wait(lock, [this] { return m_released; });
+        });
+    }
+    bool isHeld()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+class TextReaderThreadTest : public ::testing::Test {
+protected:
+    // A helper in `mode`; its sleeper, like the reader, lives on the reader's thread.
+    TextReaderThread::Make helper(const char* mode)
+    {
+        return [this, mode] {
+            m_sleeper = std::make_unique<ManualSleeper>();
+            return std::make_unique<TextReaderProcess>(
+                fakeReader, QStringList{QString::fromLatin1(mode)},
+                TextReaderProcess::Options{.quietPeriod = 1min, .answerLimit = 1min, .sleeper = m_sleeper.get()});
+        };
+    }
+
+    static qint64 helperOf(const TextReaderThread& thread)
+    {
+        qint64 pid = 0;
+        QMetaObject::invokeMethod(&thread.reader(), [&] { pid = thread.reader().processId(); },
+                                  Qt::BlockingQueuedConnection);
+        return pid;
+    }
+
+    std::unique_ptr<ManualSleeper> m_sleeper;
+    const CancellationToken never;
+};
+
+} // namespace
+
+// Whatever holds up the reader's thread (starting a helper, collecting one that is slow to
+// die), the thread that asks goes on: it is answered a future at once, and its own queued
+// work runs; the reading is answered once the reader's thread is free.
+TEST_F(TextReaderThreadTest, TheAskingThreadGoesOnWhileTheReadersThreadIsHeldUp)
+{
+    const TextReaderThread thread(helper("serve"));
+    Hold hold;
+    hold.on(&thread.reader());
+    ASSERT_TRUE(runUntil([&] { return hold.isHeld(); }));
+
+    const auto reading = thread.reader().lines(picture(640, 480), never);
+    EXPECT_TRUE(runPosted());
+    EXPECT_FALSE(reading.isFinished());
+
+    hold.release();
+    EXPECT_EQ(firstLine(finishedAnswer(reading)), QStringLiteral("640x480 #1"));
+}
+
+// Going, the reader takes its helper with it, also one that answers nothing.
+TEST_F(TextReaderThreadTest, GoingItTakesItsHelper)
+{
+    for (const char* mode : {"serve", "silent"}) {
+        qint64 pid = 0;
+        {
+            const TextReaderThread thread(helper(mode));
+            const auto reading = thread.reader().codes(picture(20, 20), never);
+            ASSERT_TRUE(runUntil([&] { return (pid = helperOf(thread)) > 0; })) << mode;
+        }
+        EXPECT_TRUE(runUntil([&] { return isGone(pid); })) << mode;
+    }
 }
