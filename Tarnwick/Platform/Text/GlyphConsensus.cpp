@@ -308,7 +308,9 @@ std::pair<int, int> scriptsAround(const std::vector<Cell>& word, size_t at)
 // so at least twice as often as it was, and its word's other letters are not two or more of
 // its own script alone: the п of "апр" is no n for three п of "список" read in Latin, the w
 // of "drwxr" no ы for the w of "-rw-" read so. A digit or sign may become the letter its
-// likes show ("1ib32").
+// likes show ("1ib32"). A letter becomes a sign, no digit or letter, where its likes were read
+// as that sign at least twice as often as as the letter: no font draws a sign like a letter,
+// and the engine reads a sign in a word as one ("/dev" as "fdev", "Use%" as "Useй").
 bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, const Verdict& verdict)
 {
     const std::optional<QChar> letter = letterOf(asRead);
@@ -318,6 +320,9 @@ bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, c
     if (first == last)
         return true;
     const QString& character = verdict.character;
+    const bool sign = character.size() == 1 && !character[0].isLetterOrNumber();
+    if (sign)
+        return verdict.votes.value(character) >= 2 * verdict.votes.value(asRead.text);
     const Script script = character.size() == 1 ? ScriptFollowing::scriptOf(character[0]) : Script::none;
     const Script own = ScriptFollowing::scriptOf(*letter);
     if (script == Script::none)

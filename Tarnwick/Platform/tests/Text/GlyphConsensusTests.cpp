@@ -180,6 +180,39 @@ TEST(GlyphConsensus, ALetterAmongLettersKeepsToItsWordsScriptAndStaysALetter)
     }
 }
 
+// A sign read as a letter within a word ("/dev" as "fdev", "Use%" as "Useй") takes the sign
+// its likes were read as twice as often, not one read so less often; a glyph that its likes
+// show as a digit stays a letter.
+TEST(GlyphConsensus, ASignReadAsALetterAmongLettersTakesItsLikesSign)
+{
+    struct Case {
+        std::vector<std::vector<std::pair<QString, QString>>> text;
+        std::string settled;
+    };
+    const Case cases[] = {
+        {{
+             {{u"/dev/sda1"_s, u"fdev/sda1"_s}, {u"/run"_s, {}}, {u"/boot"_s, {}}},
+             {{u"Use%"_s, u"Useй"_s}, {u"50%"_s, {}}, {u"1%"_s, {}}},
+         },
+         "/dev/sda1 /run /boot Use% 50% 1%"},
+        {{
+             {{u"/dev"_s, u"fdev"_s}, {u"/run"_s, u"frun"_s}, {u"/srv"_s, {}}, {u"/boot"_s, {}}, {u"/efi"_s, {}}},
+         },
+         "fdev frun /srv /boot /efi"},
+        {{
+             {{u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"x1s"_s, u"xls"_s}},
+         },
+         "1s 1s xls"},
+    };
+    for (const Case& test : cases) {
+        ConsensusPage page = consensusPage(test.text);
+
+        GlyphConsensus::settle(page.ink, page.lines);
+
+        EXPECT_EQ(consensusTexts(page.lines).join(u' ').toStdString(), test.settled);
+    }
+}
+
 // The engine now and then parts a sign from its word, though no blank cell stands between
 // them (the dash of a mode at the picture's left edge): they are one word again.
 TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
