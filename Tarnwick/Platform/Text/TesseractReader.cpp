@@ -758,8 +758,12 @@ private:
             bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
         QList<double> scales;
         for (const TextPage::Band& band : bands) {
-            const int height = TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right);
-            scales.append(TextPage::scaleFor(height, TextPage::crispEdges(ink, band)));
+            // A terminal's columns share its one font: crisp text is measured across its rows
+            // whole, so that a column of tall letters is enlarged as the others are.
+            const bool crisp = TextPage::crispEdges(ink, band);
+            const int height = crisp ? TextPage::textHeight(ink, band.readTop, band.readBottom)
+                                     : TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right);
+            scales.append(TextPage::scaleFor(height, crisp));
         }
         job.prepared(std::move(ink), std::move(bands), std::move(scales));
         return true;
