@@ -213,6 +213,7 @@ struct Place {
 struct GlyphGroup {
     Glyph glyph;
     std::vector<Place> places;
+    QRect cell;  // the first place's cell, in pixels of the ink image
 };
 
 using PageCells = std::vector<std::vector<std::vector<Cell>>>;
@@ -351,6 +352,75 @@ std::optional<QString> inItsScript(const std::vector<Cell>& word, size_t at)
     return written == *letter ? std::nullopt : std::optional<QString>(QString(written));
 }
 
+// The script most of the page's letters that only one script has are read in; none when
+// neither has more.
+Script pageScript(const PageCells& cells)
+{
+    int latin = 0;
+    int cyrillic = 0;
+    for (const auto& words : cells) {
+        for (const auto& word : words) {
+            for (const Cell& cell : word) {
+                const std::optional<QChar> letter = letterOf(cell);
+                if (!letter || alikeIn(*letter, Script::latin))
+                    continue;
+                latin += ScriptFollowing::scriptOf(*letter) == Script::latin;
+                cyrillic += ScriptFollowing::scriptOf(*letter) == Script::cyrillic;
+            }
+        }
+    }
+    return latin == cyrillic ? Script::none : latin > cyrillic ? Script::latin : Script::cyrillic;
+}
+
+// A glyph's reading alone as a letter or digit that may stand on the page: a letter in the
+// page's script (the engine reads a lone 6 as Б as readily as a lone G as G).
+std::optional<QString> aloneOnPage(const QString& alone, Script script)
+{
+    if (alone.size() != 1 || !alone[0].isLetterOrNumber())
+        return std::nullopt;
+    if (ScriptFollowing::scriptOf(alone[0]) == Script::none)
+        return alone;
+    if (const std::optional<QChar> alike = alikeIn(alone[0], script); alike && script != Script::none)
+        return QString(*alike);
+    if (ScriptFollowing::scriptOf(alone[0]) != script)
+        return std::nullopt;
+    return alone;
+}
+
+// The verdicts of groups of unlike glyphs settled as one letter or digit, mended by their
+// glyphs read alone: where one of them reads as that character, the others take the letter
+// or digit they read as.
+void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts, const ReadAlone& readAlone,
+            Script script)
+{
+    QHash<QString, std::vector<size_t>> byShape;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (verdicts[g] && verdicts[g]->shape.size() == 1 && verdicts[g]->shape[0].isLetterOrNumber())
+            byShape[verdicts[g]->shape].push_back(g);
+    }
+    for (auto it = byShape.cbegin(); it != byShape.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        bool confirmed = false;
+        std::vector<std::pair<size_t, QString>> others;
+        for (const size_t g : it.value()) {
+            const std::optional<QString> alone = aloneOnPage(readAlone(groups[g].cell), script);
+            if (!alone)
+                continue;
+            if (shapeOf(*alone) == it.key())
+                confirmed = true;
+            else
+                others.emplace_back(g, *alone);
+        }
+        if (!confirmed)
+            continue;
+        for (const auto& [g, alone] : others) {
+            verdicts[g]->shape = shapeOf(alone);
+            verdicts[g]->character = alone;
+        }
+    }
+}
+
 // The group most like the glyph, so that the order the cells come in does not decide it;
 // none when no group is alike.
 std::optional<size_t> likestGroup(const std::vector<GlyphGroup>& groups, const Glyph& glyph)
@@ -422,7 +492,7 @@ Grid gridOf(const Lines& lines)
     return bestAgreement >= gridAgreement ? best : Grid();
 }
 
-void settle(const QImage& ink, Lines& lines)
+void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
 {
     const Grid grid = gridOf(lines);
     if (grid.step <= 0)
@@ -454,13 +524,14 @@ void settle(const QImage& ink, Lines& lines)
                 continue;
             cells[l][w] = *wordCells;
             for (size_t c = 0; c < wordCells->size(); ++c) {
-                std::optional<Glyph> glyph = glyphOf(ink, cellArea((*wordCells)[c].column, run), word.baseline);
+                const QRect area = cellArea((*wordCells)[c].column, run);
+                std::optional<Glyph> glyph = glyphOf(ink, area, word.baseline);
                 if (!glyph)
                     continue;
                 if (const std::optional<size_t> likest = likestGroup(groups, *glyph))
                     groups[*likest].places.push_back({l, w, c});
                 else
-                    groups.push_back({std::move(*glyph), {{l, w, c}}});
+                    groups.push_back({std::move(*glyph), {{l, w, c}}, area});
             }
         }
     }
@@ -486,6 +557,8 @@ void settle(const QImage& ink, Lines& lines)
     std::vector<std::optional<Verdict>> verdicts;
     for (const GlyphGroup& group : groups)
         verdicts.push_back(verdict(group, read));
+    if (readAlone)
+        parted(groups, verdicts, readAlone, pageScript(read));
     const PageCells proposed = proposals(groups, verdicts, read);
     for (size_t g = 0; g < groups.size(); ++g) {
         if (!verdicts[g])

@@ -390,6 +390,25 @@ QImage wordImage(const QImage& ink, const ReadLine& line, qsizetype index)
     return TextPage::bandImage(ink, band, line.scale).image;
 }
 
+// A glyph's cell of the ink image read alone by the engine, enlarged three times: without its
+// neighbours the engine reads no letter as a digit for the digits beside it. (At its band's
+// size xterm's 6x13 G alone still read as 6; three times, as G.)
+QString glyphAlone(tesseract::TessBaseAPI& api, const QImage& ink, const QRect& cell)
+{
+    constexpr double enlarged = 3;
+    TextPage::Band band;
+    band.top = band.readTop = std::max(0, cell.top());
+    band.bottom = band.readBottom = std::min(ink.height(), cell.bottom() + 1);
+    band.left = std::max(0, cell.left());
+    band.right = std::min(ink.width(), cell.right() + 1);
+    const QImage image = TextPage::bandImage(ink, band, enlarged).image;
+    api.SetPageSegMode(tesseract::PSM_SINGLE_CHAR);
+    api.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
+    const std::unique_ptr<char[]> text(api.GetUTF8Text());
+    api.Clear();
+    return text ? QString::fromUtf8(text.get()).trimmed() : QString();
+}
+
 // Fulfils the promise with the job's answer.
 Job::Listener answering(std::shared_ptr<QPromise<LinesAnswer>> promise)
 {
@@ -806,7 +825,7 @@ private:
         EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
         if (even)
-            GlyphConsensus::settle(ink, words);
+            GlyphConsensus::settle(ink, words, [&](const QRect& cell) { return glyphAlone(api, ink, cell); });
         // Smoothed print's commas, cut from their grey rim, pass for dots (DejaVu's "user.pid").
         if (even && TextPage::crispEdges(ink, band))
             DotGlyphs::mend(ink, words);

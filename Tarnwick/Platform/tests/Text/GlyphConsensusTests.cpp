@@ -213,6 +213,53 @@ TEST(GlyphConsensus, ASignReadAsALetterAmongLettersTakesItsLikesSign)
     }
 }
 
+// The engine reads a letter among digits as a digit on every row ("3.9G" as "3.96"): two
+// groups of unlike glyphs settled as 6. Read alone, the 6 is a 6 and the G a G; without their
+// glyphs read alone, or where none reads as the 6 the page settled, or the other reads as a
+// letter of another script than the page's, the page stays as read.
+TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsReadAlone)
+{
+    const std::vector<std::vector<std::pair<QString, QString>>> df = {
+        {{u"3.9G"_s, u"3.96"_s}, {u"98G"_s, u"986"_s}, {u"61G"_s, u"616"_s}, {u"66%"_s, {}}, {u"1.6M"_s, {}}},
+        {{u"/dev/sda1"_s, {}}, {u"506M"_s, {}}, {u"5.6G"_s, u"5.66"_s}},
+    };
+    const ConsensusPage drawn = consensusPage(df);
+    const auto drawnAt = [&](const QRect& cell) {
+        for (size_t l = 0; l < df.size(); ++l) {
+            for (size_t w = 0; w < df[l].size(); ++w) {
+                for (size_t c = 0; c < drawn.lines[l][w].symbols.size(); ++c) {
+                    if (drawn.lines[l][w].symbols[c].box.contains(cell.center()))
+                        return QString(df[l][w].first.at(qsizetype(c)));
+                }
+            }
+        }
+        return QString();
+    };
+    const GlyphConsensus::ReadAlone asDrawn = drawnAt;
+    const GlyphConsensus::ReadAlone sixAsB = [&](const QRect& cell) {
+        return drawnAt(cell) == u"6"_s ? u"Б"_s : drawnAt(cell);
+    };
+    const GlyphConsensus::ReadAlone gAsSixSixAsB = [&](const QRect& cell) {
+        return drawnAt(cell) == u"G"_s ? u"6"_s : sixAsB(cell);
+    };
+    struct Case {
+        GlyphConsensus::ReadAlone readAlone;
+        QString settled;
+    };
+    const Case cases[] = {
+        {{}, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
+        {asDrawn, u"3.9G 98G 61G 66% 1.6M /dev/sda1 506M 5.6G"_s},
+        {sixAsB, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
+        // A Cyrillic letter on a Latin page is no reading of a glyph of its own.
+        {gAsSixSixAsB, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
+    };
+    for (const Case& test : cases) {
+        ConsensusPage page = consensusPage(df);
+        GlyphConsensus::settle(page.ink, page.lines, test.readAlone);
+        EXPECT_EQ(consensusTexts(page.lines).join(u' '), test.settled);
+    }
+}
+
 // The engine now and then parts a sign from its word, though no blank cell stands between
 // them (the dash of a mode at the picture's left edge): they are one word again.
 TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
