@@ -102,7 +102,10 @@ std::optional<std::vector<Cell>> cellsOf(const EngineLines::Word& word, const Gr
     for (const EngineLines::Symbol& symbol : word.symbols) {
         if (symbol.text.isEmpty() || symbol.box.isEmpty())
             return std::nullopt;
-        const int column = spansItsCharacters ? first + int(cells.size()) : columnAt(boxCentre(symbol.box), grid);
+        // A symbol boxed over several cells (the engine's last one of "systemd-resol" over
+        // the "ved" it also read as a word of its own) stands where its ink begins.
+        const double at = symbol.box.width() > 2.5 * grid.step ? symbol.box.left() + grid.step / 2 : boxCentre(symbol.box);
+        const int column = spansItsCharacters ? first + int(cells.size()) : columnAt(at, grid);
         if (!cells.empty() && column < cells.back().column)
             return std::nullopt;
         if (!cells.empty() && column == cells.back().column) {
@@ -648,11 +651,13 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
             }
             // No blank cell between a sign and the word beside it is no blank either: the engine
             // parted them ("- rw-r--r--" at the picture's edge). Only beside a sign, as a word
-            // misread into more characters than its cells may seem to reach the next cell.
+            // misread into more characters than its cells may seem to reach the next cell, or
+            // where the engine's boxes of the two overlap: it read one stretch of ink as both.
             const bool continues = between.has_value()
                 || (lastColumn && wordCells.front().column == *lastColumn + 1
                     && word.box.left() - settled.back().box.right() - 1 < grid.step
-                    && (!settled.back().text.back().isLetterOrNumber() || !wordCells.front().text.front().isLetterOrNumber()));
+                    && (!settled.back().text.back().isLetterOrNumber() || !wordCells.front().text.front().isLetterOrNumber()
+                        || word.box.left() <= settled.back().box.right()));
             for (size_t c = 0; c < wordCells.size(); ++c) {
                 const Cell& cell = wordCells[c];
                 if (c == 0 && continues)

@@ -291,6 +291,35 @@ TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
     EXPECT_EQ(page.lines.back().front().symbols.size(), 10u);
 }
 
+// The engine now and then reads the end of a word twice: as a last symbol boxed over several
+// cells, and again as a word of its own over them ("systemd-resol" and "ved"). The symbol
+// stands in its first cell, and the two are one word.
+TEST(GlyphConsensus, AWordReadAgainOverTheLastSymbolOfTheWordBeforeItJoinsIt)
+{
+    ConsensusPage page = consensusPage({{{u"/lib/systemd/systemd-resolved"_s, {}}, {u"/sbin/init"_s, {}}}});
+    std::vector<EngineLines::Word>& words = page.lines.front();
+    EngineLines::Word head = words.front();
+    EngineLines::Word tail = head;
+    const qsizetype cut = head.text.indexOf(u"ved"_s);
+    head.text = head.text.left(cut);
+    head.symbols.resize(size_t(cut));
+    head.symbols.back().box.setRight(tail.symbols.back().box.right() - 2);
+    head.box = QRect();
+    for (const EngineLines::Symbol& symbol : head.symbols)
+        head.box |= symbol.box;
+    tail.text = u"ved"_s;
+    tail.symbols.erase(tail.symbols.begin(), tail.symbols.begin() + cut);
+    tail.box = QRect();
+    for (const EngineLines::Symbol& symbol : tail.symbols)
+        tail.box |= symbol.box;
+    words.front() = tail;
+    words.insert(words.begin(), head);
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    EXPECT_EQ(consensusTexts(page.lines), QStringList({"/lib/systemd/systemd-resolved", "/sbin/init"}));
+}
+
 // A glyph between two words that the engine passed over ("journal txt") is put back as the
 // page's other cells of that glyph read it, and the words are one again; a blank cell
 // between words stays a blank, and so does a glyph that the page never settled.
