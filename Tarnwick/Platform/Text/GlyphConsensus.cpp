@@ -375,8 +375,9 @@ Script pageScript(const PageCells& cells)
     return latin == cyrillic ? Script::none : latin > cyrillic ? Script::latin : Script::cyrillic;
 }
 
-// A glyph's reading alone as a letter or digit that may stand on the page: a letter in the
-// page's script (the engine reads a lone 6 as Б as readily as a lone G as G).
+// A glyph's reading alone as a letter or digit that may stand where its likes do: a letter in
+// the script of the letters around them, or of the page's where they have none (the engine
+// reads a lone 6 as Б as readily as a lone G as G).
 std::optional<QString> aloneOnPage(const QString& alone, Script script)
 {
     if (alone.size() != 1 || !alone[0].isLetterOrNumber())
@@ -390,32 +391,43 @@ std::optional<QString> aloneOnPage(const QString& alone, Script script)
     return alone;
 }
 
-// The verdicts of groups of unlike glyphs settled as one letter or digit, mended by their
-// glyphs read alone: where one of them reads as that character, the others take the letter
-// or digit they read as.
+// The verdicts of groups of unlike glyphs settled as one digit, mended by their glyphs read
+// alone: where one of them keeps that digit (reads as it, or as nothing that may stand on the
+// page), the others take the letter or digit they read as. (Letters settled alike are left:
+// the engine's misreadings of one letter for another, w as ы, read no better alone.)
 void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts, const ReadAlone& readAlone,
-            Script script)
+            const PageCells& cells)
 {
+    // The script of the letters around a group's cells, or else of the page's.
+    const Script page = pageScript(cells);
+    const auto scriptAround = [&](const GlyphGroup& group) {
+        int latin = 0;
+        int cyrillic = 0;
+        for (const Place& place : group.places) {
+            const auto [l, c] = scriptsAround(cells[place.line][place.word], place.cell);
+            latin += l;
+            cyrillic += c;
+        }
+        return latin == cyrillic ? page : latin > cyrillic ? Script::latin : Script::cyrillic;
+    };
     QHash<QString, std::vector<size_t>> byShape;
     for (size_t g = 0; g < groups.size(); ++g) {
-        if (verdicts[g] && verdicts[g]->shape.size() == 1 && verdicts[g]->shape[0].isLetterOrNumber())
+        if (verdicts[g] && verdicts[g]->shape.size() == 1 && verdicts[g]->shape[0].isDigit())
             byShape[verdicts[g]->shape].push_back(g);
     }
     for (auto it = byShape.cbegin(); it != byShape.cend(); ++it) {
         if (it.value().size() < 2)
             continue;
-        bool confirmed = false;
+        bool kept = false;
         std::vector<std::pair<size_t, QString>> others;
         for (const size_t g : it.value()) {
-            const std::optional<QString> alone = aloneOnPage(readAlone(groups[g].cell), script);
-            if (!alone)
-                continue;
-            if (shapeOf(*alone) == it.key())
-                confirmed = true;
+            const std::optional<QString> alone = aloneOnPage(readAlone(groups[g].cell), scriptAround(groups[g]));
+            if (!alone || shapeOf(*alone) == it.key())
+                kept = true;
             else
                 others.emplace_back(g, *alone);
         }
-        if (!confirmed)
+        if (!kept)
             continue;
         for (const auto& [g, alone] : others) {
             verdicts[g]->shape = shapeOf(alone);
@@ -561,7 +573,7 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
     for (const GlyphGroup& group : groups)
         verdicts.push_back(verdict(group, read));
     if (readAlone)
-        parted(groups, verdicts, readAlone, pageScript(read));
+        parted(groups, verdicts, readAlone, read);
     const PageCells proposed = proposals(groups, verdicts, read);
     for (size_t g = 0; g < groups.size(); ++g) {
         if (!verdicts[g])

@@ -214,9 +214,9 @@ TEST(GlyphConsensus, ASignReadAsALetterAmongLettersTakesItsLikesSign)
 }
 
 // The engine reads a letter among digits as a digit on every row ("3.9G" as "3.96"): two
-// groups of unlike glyphs settled as 6. Read alone, the 6 is a 6 and the G a G; without their
-// glyphs read alone, or where none reads as the 6 the page settled, or the other reads as a
-// letter of another script than the page's, the page stays as read.
+// groups of unlike glyphs settled as 6. Read alone, the G is a G, and the 6 a 6 or a letter
+// of another script than the page's (Б): the G takes its own. Without their glyphs read alone,
+// where none keeps the 6 the page settled, or the G alone is a 6 too, the page stays as read.
 TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsReadAlone)
 {
     const std::vector<std::vector<std::pair<QString, QString>>> df = {
@@ -242,6 +242,9 @@ TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsRead
     const GlyphConsensus::ReadAlone gAsSixSixAsB = [&](const QRect& cell) {
         return drawnAt(cell) == u"G"_s ? u"6"_s : sixAsB(cell);
     };
+    const GlyphConsensus::ReadAlone sixAsLatinB = [&](const QRect& cell) {
+        return drawnAt(cell) == u"6"_s ? u"b"_s : drawnAt(cell);
+    };
     struct Case {
         GlyphConsensus::ReadAlone readAlone;
         QString settled;
@@ -249,8 +252,8 @@ TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsRead
     const Case cases[] = {
         {{}, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
         {asDrawn, u"3.9G 98G 61G 66% 1.6M /dev/sda1 506M 5.6G"_s},
-        {sixAsB, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
-        // A Cyrillic letter on a Latin page is no reading of a glyph of its own.
+        {sixAsB, u"3.9G 98G 61G 66% 1.6M /dev/sda1 506M 5.6G"_s},
+        {sixAsLatinB, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
         {gAsSixSixAsB, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
     };
     for (const Case& test : cases) {
