@@ -70,6 +70,14 @@ struct ReadLine {
     bool settled = false;  // its words are in its script
 };
 using ReadLines = std::vector<ReadLine>;
+using EngineWords = std::vector<std::vector<EngineLines::Word>>;
+
+// What the bands of a job read, band by band: the lines of each band read through, and the
+// engine's words of each terminal band, whose glyphs the page settles as one once all are in.
+struct BandsRead {
+    std::vector<ReadLines> lines;
+    std::vector<std::optional<EngineWords>> terminalWords;
+};
 
 // One reading of one image: prepared by the first worker that takes it up, then read band
 // by band, possibly by several workers at once; answered exactly once.
@@ -109,7 +117,8 @@ public:
         m_ink = std::move(ink);
         m_bands = std::move(bands);
         m_scales = std::move(scales);
-        m_bandLines.assign(size_t(m_bands.size()), {});
+        m_read.lines.assign(size_t(m_bands.size()), {});
+        m_read.terminalWords.assign(size_t(m_bands.size()), std::nullopt);
         m_pending = int(m_bands.size());
     }
 
@@ -131,17 +140,16 @@ public:
         return {m_answer ? QImage() : m_ink, m_bands.value(index), m_scales.value(index, 1.0)};
     }
 
-    // The lines of all bands in order once this was the last band to be read; else nothing.
-    std::optional<ReadLines> bandRead(int index, ReadLines lines)
+    // What all bands read once this was the last band to be read; else nothing. A terminal
+    // band gives its engine's words, any other its lines.
+    std::optional<BandsRead> bandRead(int index, ReadLines lines, std::optional<EngineWords> terminalWords)
     {
         const std::lock_guard lock(m_lock);
-        m_bandLines[size_t(index)] = std::move(lines);
+        m_read.lines[size_t(index)] = std::move(lines);
+        m_read.terminalWords[size_t(index)] = std::move(terminalWords);
         if (--m_pending != 0)
             return std::nullopt;
-        ReadLines all;
-        for (ReadLines& part : m_bandLines)
-            std::move(part.begin(), part.end(), std::back_inserter(all));
-        return all;
+        return std::exchange(m_read, BandsRead());
     }
 
     // The ink image while the job is unanswered.
@@ -189,7 +197,7 @@ private:
     QImage m_ink;
     QList<TextPage::Band> m_bands;
     QList<double> m_scales;
-    std::vector<ReadLines> m_bandLines;
+    BandsRead m_read;
     int m_pending = 0;
     std::optional<LinesAnswer> m_answer;
     std::vector<Listener> m_listeners;
@@ -275,8 +283,6 @@ struct Engine {
         return nullptr;
     }
 };
-
-using EngineWords = std::vector<std::vector<EngineLines::Word>>;
 
 // The engine's lines with their boxes, characters and baselines in pixels of the ink image.
 EngineWords inInkPixels(EngineWords lines, const TextPage::BandImage& read)
@@ -802,8 +808,7 @@ private:
         tesseract::TessBaseAPI& api = *engine.api;
         // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), its
         // characters settled by its glyphs (GlyphConsensus) and, in a bitmap font, its dots by
-        // their shape (DotGlyphs). Listings' file modes are mended in any band: the last rows
-        // of a listing may stand in a band too short to look even.
+        // their shape (DotGlyphs).
         const bool even = TextPage::evenLines(ink, band);
         api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
@@ -824,19 +829,70 @@ private:
         }
         EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
-        if (even)
-            GlyphConsensus::settle(ink, words, [&](const QRect& cell) { return glyphAlone(api, ink, cell); });
+        // A band of a bitmap font waits for the page: its glyphs, the same pixel for pixel
+        // wherever they stand, are settled with those of the page's other such bands, the
+        // pieces its columns were cut into among them. (Smoothed print's glyphs settled over
+        // the whole page took more of the engine's misreadings: l as 1 in a manual page.)
+        std::optional<EngineWords> terminalWords;
+        ReadLines lines;
+        if (even && TextPage::crispEdges(ink, band)) {
+            terminalWords = std::move(words);
+        } else {
+            if (even)
+                GlyphConsensus::settle(ink, words, [&](const QRect& cell) { return glyphAlone(api, ink, cell); });
+            lines = mended(job, index, std::move(words), even);
+        }
+        if (std::optional<BandsRead> all = job.bandRead(index, std::move(lines), std::move(terminalWords))) {
+            settleTerminals(job, api, *all);
+            ReadLines joined;
+            for (ReadLines& part : all->lines)
+                std::move(part.begin(), part.end(), std::back_inserter(joined));
+            Lines page = settled(job, std::move(joined));
+            job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(page)));
+        }
+    }
+
+    // A band's words mended and made into lines, their scripts settled where no page can
+    // change them. Listings' file modes are mended in any band: the last rows of a listing
+    // may stand in a band too short to look even.
+    ReadLines mended(const Job& job, int index, EngineWords words, bool even)
+    {
+        const auto [ink, band, scale] = job.band(index);
+        if (ink.isNull())
+            return {};
         // Smoothed print's commas, cut from their grey rim, pass for dots (DejaVu's "user.pid").
         if (even && TextPage::crispEdges(ink, band))
             DotGlyphs::mend(ink, words);
         FileModes::mend(words);
         if (even)
             FileModes::mendColumn(ink, words);
-        ReadLines lines = collectLines(words, band, read.scale, ink.size());
+        ReadLines lines = collectLines(words, band, scale, ink.size());
         settleOwnScripts(job, ink, lines);
-        if (std::optional<ReadLines> all = job.bandRead(index, std::move(lines))) {
-            Lines page = settled(job, std::move(*all));
-            job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(page)));
+        return lines;
+    }
+
+    // The bitmap font's bands' words, settled by the glyphs of them all (GlyphConsensus), then
+    // mended band by band.
+    void settleTerminals(const Job& job, tesseract::TessBaseAPI& api, BandsRead& read)
+    {
+        const QImage ink = job.ink();
+        if (ink.isNull())
+            return;
+        EngineWords page;
+        for (const std::optional<EngineWords>& words : read.terminalWords) {
+            if (words)
+                page.insert(page.end(), words->begin(), words->end());
+        }
+        if (page.empty())
+            return;
+        GlyphConsensus::settle(ink, page, [&](const QRect& cell) { return glyphAlone(api, ink, cell); });
+        auto next = page.begin();
+        for (size_t i = 0; i < read.terminalWords.size() && !job.stop.isCancelled(); ++i) {
+            if (!read.terminalWords[i])
+                continue;
+            const auto end = next + qsizetype(read.terminalWords[i]->size());
+            read.lines[i] = mended(job, int(i), EngineWords(std::make_move_iterator(next), std::make_move_iterator(end)), true);
+            next = end;
         }
     }
 
