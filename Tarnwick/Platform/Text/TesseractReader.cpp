@@ -829,6 +829,11 @@ private:
         }
         EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
+        // Listings' file modes first, in any band: the glyphs of a terminal's page are then
+        // settled by modes read as written (the engine reads 7x13's w as u in most modes, and
+        // the page took the w of ".pwd.lock" for a u). The last rows of a listing may stand in
+        // a band too short to look even.
+        FileModes::mend(words);
         // A band of a bitmap font waits for the page: its glyphs, the same pixel for pixel
         // wherever they stand, are settled with those of the page's other such bands, the
         // pieces its columns were cut into among them. (Smoothed print's glyphs settled over
@@ -853,8 +858,7 @@ private:
     }
 
     // A band's words mended and made into lines, their scripts settled where no page can
-    // change them. Listings' file modes are mended in any band: the last rows of a listing
-    // may stand in a band too short to look even.
+    // change them.
     ReadLines mended(const Job& job, int index, EngineWords words, bool even)
     {
         const auto [ink, band, scale] = job.band(index);
@@ -863,7 +867,6 @@ private:
         // Smoothed print's commas, cut from their grey rim, pass for dots (DejaVu's "user.pid").
         if (even && TextPage::crispEdges(ink, band))
             DotGlyphs::mend(ink, words);
-        FileModes::mend(words);
         if (even)
             FileModes::mendColumn(ink, words);
         ReadLines lines = collectLines(words, band, scale, ink.size());
