@@ -287,3 +287,32 @@ TEST_F(RealScreenTest, TheFileModesOfOrdinaryFilesListedInBitmapFontsAreReadAsWr
         EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
     }
 }
+
+TEST_F(RealScreenTest, TheSizesOfDfInBitmapFontsKeepTheirUnits)
+{
+    // df -hT in xterm's 6x13, 7x13 and 10x20 and in DejaVu Sans Mono (fixtures/term-df-ht-*):
+    // the engine read the G of every size as 6 ("3.96", "986", "8006"), and the page settled
+    // the G's glyph as 6 beside the true 6s. At most two of each screen's twenty sizes may
+    // still be misread by a letter.
+    static const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d+)?[KMGT]$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const char* const screens[] = {
+        "term-df-ht-6x13-dark", "term-df-ht-7x13-light", "term-df-ht-10x20-light", "term-df-ht-dejavu-dark",
+    };
+    for (const char* screen : screens) {
+        SCOPED_TRACE(screen);
+        const QString name = QString::fromLatin1(screen);
+        const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + name + QStringLiteral(".png"));
+        ASSERT_FALSE(image.isNull());
+        QStringList missing;
+        for (const QString& word : fixture(name + QStringLiteral(".txt")).split(blanks)) {
+            if (size.match(word).hasMatch())
+                missing.append(word);
+        }
+        ASSERT_EQ(missing.size(), 20);
+        const QString text = read(*readers[1], image);
+        for (const QString& word : text.split(blanks))
+            missing.removeOne(word);
+        EXPECT_LE(missing.size(), 2) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
+    }
+}
