@@ -68,6 +68,27 @@ QStringList consensusTexts(const ConsensusLines& lines)
     return texts;
 }
 
+// The word's symbols [from, to) as a word of their own, as the engine parts a word.
+EngineLines::Word partOf(const EngineLines::Word& word, qsizetype from, qsizetype to)
+{
+    EngineLines::Word part = word;
+    part.text = word.text.mid(from, to - from);
+    part.symbols.assign(word.symbols.begin() + from, word.symbols.begin() + to);
+    part.box = QRect();
+    for (const EngineLines::Symbol& symbol : part.symbols)
+        part.box |= symbol.box;
+    return part;
+}
+
+// The page's words as settled, one blank between them.
+std::string settledText(const std::vector<std::vector<std::pair<QString, QString>>>& text,
+                        const GlyphConsensus::ReadAlone& readAlone = {})
+{
+    ConsensusPage page = consensusPage(text);
+    GlyphConsensus::settle(page.ink, page.lines, readAlone);
+    return consensusTexts(page.lines).join(u' ').toStdString();
+}
+
 const std::vector<std::vector<std::pair<QString, QString>>> usrListing = {
     {{QStringLiteral("$"), {}}, {QStringLiteral("ls"), {}}, {QStringLiteral("/usr"), {}}},
     {{QStringLiteral("bin"), {}}, {QStringLiteral("lib"), {}}, {QStringLiteral("lib32"), QStringLiteral("1ib32")},
@@ -185,32 +206,16 @@ TEST(GlyphConsensus, ALetterAmongLettersKeepsToItsWordsScriptAndStaysALetter)
 // show as a digit stays a letter.
 TEST(GlyphConsensus, ASignReadAsALetterAmongLettersTakesItsLikesSign)
 {
-    struct Case {
-        std::vector<std::vector<std::pair<QString, QString>>> text;
-        std::string settled;
-    };
-    const Case cases[] = {
-        {{
-             {{u"/dev/sda1"_s, u"fdev/sda1"_s}, {u"/run"_s, {}}, {u"/boot"_s, {}}},
-             {{u"Use%"_s, u"Useй"_s}, {u"50%"_s, {}}, {u"1%"_s, {}}},
-         },
-         "/dev/sda1 /run /boot Use% 50% 1%"},
-        {{
-             {{u"/dev"_s, u"fdev"_s}, {u"/run"_s, u"frun"_s}, {u"/srv"_s, {}}, {u"/boot"_s, {}}, {u"/efi"_s, {}}},
-         },
-         "fdev frun /srv /boot /efi"},
-        {{
-             {{u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"x1s"_s, u"xls"_s}},
-         },
-         "1s 1s xls"},
-    };
-    for (const Case& test : cases) {
-        ConsensusPage page = consensusPage(test.text);
-
-        GlyphConsensus::settle(page.ink, page.lines);
-
-        EXPECT_EQ(consensusTexts(page.lines).join(u' ').toStdString(), test.settled);
-    }
+    EXPECT_EQ(settledText({
+                  {{u"/dev/sda1"_s, u"fdev/sda1"_s}, {u"/run"_s, {}}, {u"/boot"_s, {}}},
+                  {{u"Use%"_s, u"Useй"_s}, {u"50%"_s, {}}, {u"1%"_s, {}}},
+              }),
+              "/dev/sda1 /run /boot Use% 50% 1%");
+    EXPECT_EQ(settledText({
+                  {{u"/dev"_s, u"fdev"_s}, {u"/run"_s, u"frun"_s}, {u"/srv"_s, {}}, {u"/boot"_s, {}}, {u"/efi"_s, {}}},
+              }),
+              "fdev frun /srv /boot /efi");
+    EXPECT_EQ(settledText({{{u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"x1s"_s, u"xls"_s}}}), "1s 1s xls");
 }
 
 // The engine reads a letter among digits as a digit on every row ("3.9G" as "3.96"): two
@@ -245,22 +250,13 @@ TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsRead
     const GlyphConsensus::ReadAlone sixAsLatinB = [&](const QRect& cell) {
         return drawnAt(cell) == u"6"_s ? u"b"_s : drawnAt(cell);
     };
-    struct Case {
-        GlyphConsensus::ReadAlone readAlone;
-        QString settled;
-    };
-    const Case cases[] = {
-        {{}, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
-        {asDrawn, u"3.9G 98G 61G 66% 1.6M /dev/sda1 506M 5.6G"_s},
-        {sixAsB, u"3.9G 98G 61G 66% 1.6M /dev/sda1 506M 5.6G"_s},
-        {sixAsLatinB, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
-        {gAsSixSixAsB, u"3.96 986 616 66% 1.6M /dev/sda1 506M 5.66"_s},
-    };
-    for (const Case& test : cases) {
-        ConsensusPage page = consensusPage(df);
-        GlyphConsensus::settle(page.ink, page.lines, test.readAlone);
-        EXPECT_EQ(consensusTexts(page.lines).join(u' '), test.settled);
-    }
+    const std::string asRead = "3.96 986 616 66% 1.6M /dev/sda1 506M 5.66";
+    const std::string parted = "3.9G 98G 61G 66% 1.6M /dev/sda1 506M 5.6G";
+    EXPECT_EQ(settledText(df), asRead);
+    EXPECT_EQ(settledText(df, asDrawn), parted);
+    EXPECT_EQ(settledText(df, sixAsB), parted);
+    EXPECT_EQ(settledText(df, sixAsLatinB), asRead);
+    EXPECT_EQ(settledText(df, gAsSixSixAsB), asRead);
 }
 
 // The engine now and then parts a sign from its word, though no blank cell stands between
@@ -272,18 +268,9 @@ TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
                        {QStringLiteral("README"), {}}});
     ConsensusPage page = consensusPage(listing);
     std::vector<EngineLines::Word>& words = page.lines.back();
-    EngineLines::Word dash = words.front();
-    EngineLines::Word rest = dash;
-    dash.text = dash.symbols.front().text;
-    dash.symbols.resize(1);
-    dash.box = dash.symbols.front().box;
-    rest.text.remove(0, 1);
-    rest.symbols.erase(rest.symbols.begin());
-    rest.box = QRect();
-    for (const EngineLines::Symbol& symbol : rest.symbols)
-        rest.box |= symbol.box;
-    words.front() = rest;
-    words.insert(words.begin(), dash);
+    const EngineLines::Word mode = words.front();
+    words.front() = partOf(mode, 1, mode.text.size());
+    words.insert(words.begin(), partOf(mode, 0, 1));
 
     GlyphConsensus::settle(page.ink, page.lines);
 
@@ -301,21 +288,12 @@ TEST(GlyphConsensus, AWordReadAgainOverTheLastSymbolOfTheWordBeforeItJoinsIt)
 {
     ConsensusPage page = consensusPage({{{u"/lib/systemd/systemd-resolved"_s, {}}, {u"/sbin/init"_s, {}}}});
     std::vector<EngineLines::Word>& words = page.lines.front();
-    EngineLines::Word head = words.front();
-    EngineLines::Word tail = head;
-    const qsizetype cut = head.text.indexOf(u"ved"_s);
-    head.text = head.text.left(cut);
-    head.symbols.resize(size_t(cut));
-    head.symbols.back().box.setRight(tail.symbols.back().box.right() - 2);
-    head.box = QRect();
-    for (const EngineLines::Symbol& symbol : head.symbols)
-        head.box |= symbol.box;
-    tail.text = u"ved"_s;
-    tail.symbols.erase(tail.symbols.begin(), tail.symbols.begin() + cut);
-    tail.box = QRect();
-    for (const EngineLines::Symbol& symbol : tail.symbols)
-        tail.box |= symbol.box;
-    words.front() = tail;
+    const EngineLines::Word whole = words.front();
+    const qsizetype cut = whole.text.indexOf(u"ved"_s);
+    EngineLines::Word head = partOf(whole, 0, cut);
+    head.symbols.back().box.setRight(whole.box.right() - 2);
+    head.box |= head.symbols.back().box;
+    words.front() = partOf(whole, cut, whole.text.size());
     words.insert(words.begin(), head);
 
     GlyphConsensus::settle(page.ink, page.lines);
