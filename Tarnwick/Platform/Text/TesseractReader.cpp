@@ -26,6 +26,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
@@ -396,23 +397,37 @@ QImage wordImage(const QImage& ink, const ReadLine& line, qsizetype index)
     return TextPage::bandImage(ink, band, line.scale).image;
 }
 
-// A glyph's cell of the ink image read alone by the engine, enlarged three times: without its
-// neighbours the engine reads no letter as a digit for the digits beside it. (At its band's
-// size xterm's 6x13 G alone still read as 6; three times, as G.)
+// A glyph's cell of the ink image read alone by the engine at several sizes, two to four
+// times its own: the reading most of them give (the first size's among as many). Without its
+// neighbours the engine reads no letter as a digit for the digits beside it; at any one size
+// it still reads a glyph now as one character, now as another (9x15's G as G at 2 and 2.5
+// times, as 6 at 3).
 QString glyphAlone(tesseract::TessBaseAPI& api, const QImage& ink, const QRect& cell)
 {
-    constexpr double enlarged = 3;
+    constexpr std::array<double, 4> sizes{2, 2.5, 3, 4};
     TextPage::Band band;
     band.top = band.readTop = std::max(0, cell.top());
     band.bottom = band.readBottom = std::min(ink.height(), cell.bottom() + 1);
     band.left = std::max(0, cell.left());
     band.right = std::min(ink.width(), cell.right() + 1);
-    const QImage image = TextPage::bandImage(ink, band, enlarged).image;
     api.SetPageSegMode(tesseract::PSM_SINGLE_CHAR);
-    api.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
-    const std::unique_ptr<char[]> text(api.GetUTF8Text());
-    api.Clear();
-    return text ? QString::fromUtf8(text.get()).trimmed() : QString();
+    QStringList readings;
+    for (const double size : sizes) {
+        const QImage image = TextPage::bandImage(ink, band, size).image;
+        api.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
+        const std::unique_ptr<char[]> text(api.GetUTF8Text());
+        api.Clear();
+        readings.append(text ? QString::fromUtf8(text.get()).trimmed() : QString());
+    }
+    QString most;
+    qsizetype votes = 0;
+    for (const QString& reading : readings) {
+        if (readings.count(reading) > votes) {
+            votes = readings.count(reading);
+            most = reading;
+        }
+    }
+    return most;
 }
 
 // Fulfils the promise with the job's answer.
