@@ -102,7 +102,10 @@ std::optional<std::vector<Cell>> cellsOf(const EngineLines::Word& word, const Gr
     for (const EngineLines::Symbol& symbol : word.symbols) {
         if (symbol.text.isEmpty() || symbol.box.isEmpty())
             return std::nullopt;
-        const int column = spansItsCharacters ? first + int(cells.size()) : columnAt(boxCentre(symbol.box), grid);
+        // A symbol boxed over several cells (the engine's last one of "systemd-resol" over
+        // the "ved" it also read as a word of its own) stands where its ink begins.
+        const double at = symbol.box.width() > 2.5 * grid.step ? symbol.box.left() + grid.step / 2 : boxCentre(symbol.box);
+        const int column = spansItsCharacters ? first + int(cells.size()) : columnAt(at, grid);
         if (!cells.empty() && column < cells.back().column)
             return std::nullopt;
         if (!cells.empty() && column == cells.back().column) {
@@ -213,6 +216,7 @@ struct Place {
 struct GlyphGroup {
     Glyph glyph;
     std::vector<Place> places;
+    QRect cell;  // the first place's cell, in pixels of the ink image
 };
 
 using PageCells = std::vector<std::vector<std::vector<Cell>>>;
@@ -308,7 +312,9 @@ std::pair<int, int> scriptsAround(const std::vector<Cell>& word, size_t at)
 // so at least twice as often as it was, and its word's other letters are not two or more of
 // its own script alone: the п of "апр" is no n for three п of "список" read in Latin, the w
 // of "drwxr" no ы for the w of "-rw-" read so. A digit or sign may become the letter its
-// likes show ("1ib32").
+// likes show ("1ib32"). A letter becomes a sign, no digit or letter, where its likes were read
+// as that sign at least twice as often as as the letter: no font draws a sign like a letter,
+// and the engine reads a sign in a word as one ("/dev" as "fdev", "Use%" as "Useй").
 bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, const Verdict& verdict)
 {
     const std::optional<QChar> letter = letterOf(asRead);
@@ -318,6 +324,9 @@ bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, c
     if (first == last)
         return true;
     const QString& character = verdict.character;
+    const bool sign = character.size() == 1 && !character[0].isLetterOrNumber();
+    if (sign)
+        return verdict.votes.value(character) >= 2 * verdict.votes.value(asRead.text);
     const Script script = character.size() == 1 ? ScriptFollowing::scriptOf(character[0]) : Script::none;
     const Script own = ScriptFollowing::scriptOf(*letter);
     if (script == Script::none)
@@ -344,6 +353,87 @@ std::optional<QString> inItsScript(const std::vector<Cell>& word, size_t at)
         return std::nullopt;
     const QChar written = *alikeIn(*letter, latin > cyrillic ? Script::latin : Script::cyrillic);
     return written == *letter ? std::nullopt : std::optional<QString>(QString(written));
+}
+
+// The script most of the page's letters that only one script has are read in; none when
+// neither has more.
+Script pageScript(const PageCells& cells)
+{
+    int latin = 0;
+    int cyrillic = 0;
+    for (const auto& words : cells) {
+        for (const auto& word : words) {
+            for (const Cell& cell : word) {
+                const std::optional<QChar> letter = letterOf(cell);
+                if (!letter || alikeIn(*letter, Script::latin))
+                    continue;
+                latin += ScriptFollowing::scriptOf(*letter) == Script::latin;
+                cyrillic += ScriptFollowing::scriptOf(*letter) == Script::cyrillic;
+            }
+        }
+    }
+    return latin == cyrillic ? Script::none : latin > cyrillic ? Script::latin : Script::cyrillic;
+}
+
+// A glyph's reading alone as a letter or digit that may stand where its likes do: a letter in
+// the script of the letters around them, or of the page's where they have none (the engine
+// reads a lone 6 as Б as readily as a lone G as G).
+std::optional<QString> aloneOnPage(const QString& alone, Script script)
+{
+    if (alone.size() != 1 || !alone[0].isLetterOrNumber())
+        return std::nullopt;
+    if (ScriptFollowing::scriptOf(alone[0]) == Script::none)
+        return alone;
+    if (const std::optional<QChar> alike = alikeIn(alone[0], script); alike && script != Script::none)
+        return QString(*alike);
+    if (ScriptFollowing::scriptOf(alone[0]) != script)
+        return std::nullopt;
+    return alone;
+}
+
+// The verdicts of groups of unlike glyphs settled as one digit, mended by their glyphs read
+// alone: where one of them keeps that digit (reads as it, or as nothing that may stand on the
+// page), the others take the letter or digit they read as. (Letters settled alike are left:
+// the engine's misreadings of one letter for another, w as ы, read no better alone.)
+void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts, const ReadAlone& readAlone,
+            const PageCells& cells)
+{
+    // The script of the letters around a group's cells, or else of the page's.
+    const Script page = pageScript(cells);
+    const auto scriptAround = [&](const GlyphGroup& group) {
+        int latin = 0;
+        int cyrillic = 0;
+        for (const Place& place : group.places) {
+            const auto [l, c] = scriptsAround(cells[place.line][place.word], place.cell);
+            latin += l;
+            cyrillic += c;
+        }
+        return latin == cyrillic ? page : latin > cyrillic ? Script::latin : Script::cyrillic;
+    };
+    QHash<QString, std::vector<size_t>> byShape;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (verdicts[g] && verdicts[g]->shape.size() == 1 && verdicts[g]->shape[0].isDigit())
+            byShape[verdicts[g]->shape].push_back(g);
+    }
+    for (auto it = byShape.cbegin(); it != byShape.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        bool kept = false;
+        std::vector<std::pair<size_t, QString>> others;
+        for (const size_t g : it.value()) {
+            const std::optional<QString> alone = aloneOnPage(readAlone(groups[g].cell), scriptAround(groups[g]));
+            if (!alone || shapeOf(*alone) == it.key())
+                kept = true;
+            else
+                others.emplace_back(g, *alone);
+        }
+        if (!kept)
+            continue;
+        for (const auto& [g, alone] : others) {
+            verdicts[g]->shape = shapeOf(alone);
+            verdicts[g]->character = alone;
+        }
+    }
 }
 
 // The group most like the glyph, so that the order the cells come in does not decide it;
@@ -417,7 +507,7 @@ Grid gridOf(const Lines& lines)
     return bestAgreement >= gridAgreement ? best : Grid();
 }
 
-void settle(const QImage& ink, Lines& lines)
+void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
 {
     const Grid grid = gridOf(lines);
     if (grid.step <= 0)
@@ -449,13 +539,14 @@ void settle(const QImage& ink, Lines& lines)
                 continue;
             cells[l][w] = *wordCells;
             for (size_t c = 0; c < wordCells->size(); ++c) {
-                std::optional<Glyph> glyph = glyphOf(ink, cellArea((*wordCells)[c].column, run), word.baseline);
+                const QRect area = cellArea((*wordCells)[c].column, run);
+                std::optional<Glyph> glyph = glyphOf(ink, area, word.baseline);
                 if (!glyph)
                     continue;
                 if (const std::optional<size_t> likest = likestGroup(groups, *glyph))
                     groups[*likest].places.push_back({l, w, c});
                 else
-                    groups.push_back({std::move(*glyph), {{l, w, c}}});
+                    groups.push_back({std::move(*glyph), {{l, w, c}}, area});
             }
         }
     }
@@ -481,6 +572,8 @@ void settle(const QImage& ink, Lines& lines)
     std::vector<std::optional<Verdict>> verdicts;
     for (const GlyphGroup& group : groups)
         verdicts.push_back(verdict(group, read));
+    if (readAlone)
+        parted(groups, verdicts, readAlone, read);
     const PageCells proposed = proposals(groups, verdicts, read);
     for (size_t g = 0; g < groups.size(); ++g) {
         if (!verdicts[g])
@@ -570,11 +663,13 @@ void settle(const QImage& ink, Lines& lines)
             }
             // No blank cell between a sign and the word beside it is no blank either: the engine
             // parted them ("- rw-r--r--" at the picture's edge). Only beside a sign, as a word
-            // misread into more characters than its cells may seem to reach the next cell.
+            // misread into more characters than its cells may seem to reach the next cell, or
+            // where the engine's boxes of the two overlap: it read one stretch of ink as both.
             const bool continues = between.has_value()
                 || (lastColumn && wordCells.front().column == *lastColumn + 1
                     && word.box.left() - settled.back().box.right() - 1 < grid.step
-                    && (!settled.back().text.back().isLetterOrNumber() || !wordCells.front().text.front().isLetterOrNumber()));
+                    && (!settled.back().text.back().isLetterOrNumber() || !wordCells.front().text.front().isLetterOrNumber()
+                        || word.box.left() <= settled.back().box.right()));
             for (size_t c = 0; c < wordCells.size(); ++c) {
                 const Cell& cell = wordCells[c];
                 if (c == 0 && continues)

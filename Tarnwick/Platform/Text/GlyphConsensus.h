@@ -3,7 +3,9 @@
 #include "Tarnwick/Platform/Text/EngineLines.h"
 
 #include <QImage>
+#include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,14 @@ QRect cellOf(int column, int top, int bottom, const Grid& grid);
 // (confidence 100). A word that holds a blank cell is split there; a word that follows the
 // one before it in the next cell, with no blank cell between, is joined to it.
 // Nothing changes where the characters stand on no grid.
-void settle(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines);
+//
+// Two groups of unlike glyphs settled as one digit cannot both be it: the engine reads a
+// letter among digits as a digit on every row (df's "3.9G" and "98G" as "3.96" and
+// "986"). Each such group's glyph is then read alone (`readAlone`, its cell in pixels of the
+// ink image); where one of them keeps that digit (reads alone as it, or as nothing that
+// may stand there), each other that reads as another letter or digit takes it, a letter only
+// in the script of the letters around its likes, or of most of the page's where they have none.
+using ReadAlone = std::function<QString(const QRect& cell)>;
+void settle(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines, const ReadAlone& readAlone = {});
 
 } // namespace tarnwick::GlyphConsensus

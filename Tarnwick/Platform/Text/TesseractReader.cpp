@@ -26,6 +26,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
@@ -70,6 +71,14 @@ struct ReadLine {
     bool settled = false;  // its words are in its script
 };
 using ReadLines = std::vector<ReadLine>;
+using EngineWords = std::vector<std::vector<EngineLines::Word>>;
+
+// What the bands of a job read, band by band: the lines of each band read through, and the
+// engine's words of each terminal band, whose glyphs the page settles as one once all are in.
+struct BandsRead {
+    std::vector<ReadLines> lines;
+    std::vector<std::optional<EngineWords>> terminalWords;
+};
 
 // One reading of one image: prepared by the first worker that takes it up, then read band
 // by band, possibly by several workers at once; answered exactly once.
@@ -109,7 +118,8 @@ public:
         m_ink = std::move(ink);
         m_bands = std::move(bands);
         m_scales = std::move(scales);
-        m_bandLines.assign(size_t(m_bands.size()), {});
+        m_read.lines.assign(size_t(m_bands.size()), {});
+        m_read.terminalWords.assign(size_t(m_bands.size()), std::nullopt);
         m_pending = int(m_bands.size());
     }
 
@@ -131,17 +141,16 @@ public:
         return {m_answer ? QImage() : m_ink, m_bands.value(index), m_scales.value(index, 1.0)};
     }
 
-    // The lines of all bands in order once this was the last band to be read; else nothing.
-    std::optional<ReadLines> bandRead(int index, ReadLines lines)
+    // What all bands read once this was the last band to be read; else nothing. A terminal
+    // band gives its engine's words, any other its lines.
+    std::optional<BandsRead> bandRead(int index, ReadLines lines, std::optional<EngineWords> terminalWords)
     {
         const std::lock_guard lock(m_lock);
-        m_bandLines[size_t(index)] = std::move(lines);
+        m_read.lines[size_t(index)] = std::move(lines);
+        m_read.terminalWords[size_t(index)] = std::move(terminalWords);
         if (--m_pending != 0)
             return std::nullopt;
-        ReadLines all;
-        for (ReadLines& part : m_bandLines)
-            std::move(part.begin(), part.end(), std::back_inserter(all));
-        return all;
+        return std::exchange(m_read, BandsRead());
     }
 
     // The ink image while the job is unanswered.
@@ -189,7 +198,7 @@ private:
     QImage m_ink;
     QList<TextPage::Band> m_bands;
     QList<double> m_scales;
-    std::vector<ReadLines> m_bandLines;
+    BandsRead m_read;
     int m_pending = 0;
     std::optional<LinesAnswer> m_answer;
     std::vector<Listener> m_listeners;
@@ -275,8 +284,6 @@ struct Engine {
         return nullptr;
     }
 };
-
-using EngineWords = std::vector<std::vector<EngineLines::Word>>;
 
 // The engine's lines with their boxes, characters and baselines in pixels of the ink image.
 EngineWords inInkPixels(EngineWords lines, const TextPage::BandImage& read)
@@ -388,6 +395,39 @@ QImage wordImage(const QImage& ink, const ReadLine& line, qsizetype index)
     band.left = std::max(0, left);
     band.right = std::min(ink.width(), right);
     return TextPage::bandImage(ink, band, line.scale).image;
+}
+
+// A glyph's cell of the ink image read alone by the engine at several sizes, two to four
+// times its own: the reading most of them give (the first size's among as many). Without its
+// neighbours the engine reads no letter as a digit for the digits beside it; at any one size
+// it still reads a glyph now as one character, now as another (9x15's G as G at 2 and 2.5
+// times, as 6 at 3).
+QString glyphAlone(tesseract::TessBaseAPI& api, const QImage& ink, const QRect& cell)
+{
+    constexpr std::array<double, 4> sizes{2, 2.5, 3, 4};
+    TextPage::Band band;
+    band.top = band.readTop = std::max(0, cell.top());
+    band.bottom = band.readBottom = std::min(ink.height(), cell.bottom() + 1);
+    band.left = std::max(0, cell.left());
+    band.right = std::min(ink.width(), cell.right() + 1);
+    api.SetPageSegMode(tesseract::PSM_SINGLE_CHAR);
+    QStringList readings;
+    for (const double size : sizes) {
+        const QImage image = TextPage::bandImage(ink, band, size).image;
+        api.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
+        const std::unique_ptr<char[]> text(api.GetUTF8Text());
+        api.Clear();
+        readings.append(text ? QString::fromUtf8(text.get()).trimmed() : QString());
+    }
+    QString most;
+    qsizetype votes = 0;
+    for (const QString& reading : readings) {
+        if (readings.count(reading) > votes) {
+            votes = readings.count(reading);
+            most = reading;
+        }
+    }
+    return most;
 }
 
 // Fulfils the promise with the job's answer.
@@ -758,8 +798,12 @@ private:
             bands = TextPage::splitAtGutters(ink, bands, piecesPerEngine * maxEngines, gutter * pixelRatio);
         QList<double> scales;
         for (const TextPage::Band& band : bands) {
-            const int height = TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right);
-            scales.append(TextPage::scaleFor(height, TextPage::crispEdges(ink, band)));
+            // A terminal's columns share its one font: crisp text is measured across its rows
+            // whole, so that a column of tall letters is enlarged as the others are.
+            const bool crisp = TextPage::crispEdges(ink, band);
+            const int height = crisp ? TextPage::textHeight(ink, band.readTop, band.readBottom)
+                                     : TextPage::textHeight(ink, band.readTop, band.readBottom, band.left, band.right);
+            scales.append(TextPage::scaleFor(height, crisp));
         }
         job.prepared(std::move(ink), std::move(bands), std::move(scales));
         return true;
@@ -779,8 +823,7 @@ private:
         tesseract::TessBaseAPI& api = *engine.api;
         // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), its
         // characters settled by its glyphs (GlyphConsensus) and, in a bitmap font, its dots by
-        // their shape (DotGlyphs). Listings' file modes are mended in any band: the last rows
-        // of a listing may stand in a band too short to look even.
+        // their shape (DotGlyphs).
         const bool even = TextPage::evenLines(ink, band);
         api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
@@ -801,19 +844,73 @@ private:
         }
         EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
-        if (even)
-            GlyphConsensus::settle(ink, words);
+        // Listings' file modes first, in any band: the glyphs of a terminal's page are then
+        // settled by modes read as written (the engine reads 7x13's w as u in most modes, and
+        // the page took the w of ".pwd.lock" for a u). The last rows of a listing may stand in
+        // a band too short to look even.
+        FileModes::mend(words);
+        // A band of a bitmap font waits for the page: its glyphs, the same pixel for pixel
+        // wherever they stand, are settled with those of the page's other such bands, the
+        // pieces its columns were cut into among them. (Smoothed print's glyphs settled over
+        // the whole page took more of the engine's misreadings: l as 1 in a manual page.)
+        std::optional<EngineWords> terminalWords;
+        ReadLines lines;
+        if (even && TextPage::crispEdges(ink, band)) {
+            terminalWords = std::move(words);
+        } else {
+            if (even)
+                GlyphConsensus::settle(ink, words, [&](const QRect& cell) { return glyphAlone(api, ink, cell); });
+            lines = mended(job, index, std::move(words), even);
+        }
+        if (std::optional<BandsRead> all = job.bandRead(index, std::move(lines), std::move(terminalWords))) {
+            settleTerminals(job, api, *all);
+            ReadLines joined;
+            for (ReadLines& part : all->lines)
+                std::move(part.begin(), part.end(), std::back_inserter(joined));
+            Lines page = settled(job, std::move(joined));
+            job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(page)));
+        }
+    }
+
+    // A band's words mended and made into lines, their scripts settled where no page can
+    // change them.
+    ReadLines mended(const Job& job, int index, EngineWords words, bool even)
+    {
+        const auto [ink, band, scale] = job.band(index);
+        if (ink.isNull())
+            return {};
         // Smoothed print's commas, cut from their grey rim, pass for dots (DejaVu's "user.pid").
         if (even && TextPage::crispEdges(ink, band))
             DotGlyphs::mend(ink, words);
-        FileModes::mend(words);
         if (even)
             FileModes::mendColumn(ink, words);
-        ReadLines lines = collectLines(words, band, read.scale, ink.size());
+        ReadLines lines = collectLines(words, band, scale, ink.size());
         settleOwnScripts(job, ink, lines);
-        if (std::optional<ReadLines> all = job.bandRead(index, std::move(lines))) {
-            Lines page = settled(job, std::move(*all));
-            job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(page)));
+        return lines;
+    }
+
+    // The bitmap font's bands' words, settled by the glyphs of them all (GlyphConsensus), then
+    // mended band by band.
+    void settleTerminals(const Job& job, tesseract::TessBaseAPI& api, BandsRead& read)
+    {
+        const QImage ink = job.ink();
+        if (ink.isNull())
+            return;
+        EngineWords page;
+        for (const std::optional<EngineWords>& words : read.terminalWords) {
+            if (words)
+                page.insert(page.end(), words->begin(), words->end());
+        }
+        if (page.empty())
+            return;
+        GlyphConsensus::settle(ink, page, [&](const QRect& cell) { return glyphAlone(api, ink, cell); });
+        auto next = page.begin();
+        for (size_t i = 0; i < read.terminalWords.size() && !job.stop.isCancelled(); ++i) {
+            if (!read.terminalWords[i])
+                continue;
+            const auto end = next + qsizetype(read.terminalWords[i]->size());
+            read.lines[i] = mended(job, int(i), EngineWords(std::make_move_iterator(next), std::make_move_iterator(end)), true);
+            next = end;
         }
     }
 

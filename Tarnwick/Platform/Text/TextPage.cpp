@@ -38,6 +38,11 @@ constexpr double crispSoftShare = 0.1;
 // shape (DotGlyphs).
 constexpr int crispLargest = 16;
 constexpr double crispScale = 1.75;
+// Crisp text of this measure or more is enlarged, in quarter steps, to some 20 pixels where
+// that is more: 9x15 (10 pixels) read at 1.75 times took ls for 1s and ps's "?" for 7, twice
+// it reads both. Smaller text stays at 1.75 times, where 6x13's z is no 2 yet.
+constexpr int crispFullFrom = 10;
+constexpr double crispWanted = 20;
 
 // The flat areas of some rows of a grey image: runs of near-equal pixels in each row, joined
 // where they touch a run of the row above at near-equal pixels. The runs are kept in row
@@ -933,8 +938,10 @@ bool crispEdges(const QImage& ink, const Band& band)
 
 double scaleFor(int textHeight, bool crisp)
 {
-    if (crisp && textHeight > 0 && textHeight < crispLargest)
-        return std::max(crispScale, scaleFor(textHeight));
+    if (crisp && textHeight > 0 && textHeight < crispLargest) {
+        const double toWanted = textHeight >= crispFullFrom ? std::round(4 * crispWanted / textHeight) / 4 : 0;
+        return std::max({crispScale, toWanted, scaleFor(textHeight)});
+    }
     // Lines measuring less (about 16-pixel text: the measure is some three quarters of the
     // font's size) are enlarged to it in quarter steps, at most twice. Measured on rendered
     // pages of 9 to 22 pixels: below it the engine misses letters; enlarging larger text costs

@@ -68,6 +68,27 @@ QStringList consensusTexts(const ConsensusLines& lines)
     return texts;
 }
 
+// The word's symbols [from, to) as a word of their own, as the engine parts a word.
+EngineLines::Word partOf(const EngineLines::Word& word, qsizetype from, qsizetype to)
+{
+    EngineLines::Word part = word;
+    part.text = word.text.mid(from, to - from);
+    part.symbols.assign(word.symbols.begin() + from, word.symbols.begin() + to);
+    part.box = QRect();
+    for (const EngineLines::Symbol& symbol : part.symbols)
+        part.box |= symbol.box;
+    return part;
+}
+
+// The page's words as settled, one blank between them.
+std::string settledText(const std::vector<std::vector<std::pair<QString, QString>>>& text,
+                        const GlyphConsensus::ReadAlone& readAlone = {})
+{
+    ConsensusPage page = consensusPage(text);
+    GlyphConsensus::settle(page.ink, page.lines, readAlone);
+    return consensusTexts(page.lines).join(u' ').toStdString();
+}
+
 const std::vector<std::vector<std::pair<QString, QString>>> usrListing = {
     {{QStringLiteral("$"), {}}, {QStringLiteral("ls"), {}}, {QStringLiteral("/usr"), {}}},
     {{QStringLiteral("bin"), {}}, {QStringLiteral("lib"), {}}, {QStringLiteral("lib32"), QStringLiteral("1ib32")},
@@ -180,6 +201,64 @@ TEST(GlyphConsensus, ALetterAmongLettersKeepsToItsWordsScriptAndStaysALetter)
     }
 }
 
+// A sign read as a letter within a word ("/dev" as "fdev", "Use%" as "Useй") takes the sign
+// its likes were read as twice as often, not one read so less often; a glyph that its likes
+// show as a digit stays a letter.
+TEST(GlyphConsensus, ASignReadAsALetterAmongLettersTakesItsLikesSign)
+{
+    EXPECT_EQ(settledText({
+                  {{u"/dev/sda1"_s, u"fdev/sda1"_s}, {u"/run"_s, {}}, {u"/boot"_s, {}}},
+                  {{u"Use%"_s, u"Useй"_s}, {u"50%"_s, {}}, {u"1%"_s, {}}},
+              }),
+              "/dev/sda1 /run /boot Use% 50% 1%");
+    EXPECT_EQ(settledText({
+                  {{u"/dev"_s, u"fdev"_s}, {u"/run"_s, u"frun"_s}, {u"/srv"_s, {}}, {u"/boot"_s, {}}, {u"/efi"_s, {}}},
+              }),
+              "fdev frun /srv /boot /efi");
+    EXPECT_EQ(settledText({{{u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"x1s"_s, u"xls"_s}}}), "1s 1s xls");
+}
+
+// The engine reads a letter among digits as a digit on every row ("3.9G" as "3.96"): two
+// groups of unlike glyphs settled as 6. Read alone, the G is a G, and the 6 a 6 or a letter
+// of another script than the page's (Б): the G takes its own. Without their glyphs read alone,
+// where none keeps the 6 the page settled, or the G alone is a 6 too, the page stays as read.
+TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsReadAlone)
+{
+    const std::vector<std::vector<std::pair<QString, QString>>> df = {
+        {{u"3.9G"_s, u"3.96"_s}, {u"98G"_s, u"986"_s}, {u"61G"_s, u"616"_s}, {u"66%"_s, {}}, {u"1.6M"_s, {}}},
+        {{u"/dev/sda1"_s, {}}, {u"506M"_s, {}}, {u"5.6G"_s, u"5.66"_s}},
+    };
+    const ConsensusPage drawn = consensusPage(df);
+    const auto drawnAt = [&](const QRect& cell) {
+        for (size_t l = 0; l < df.size(); ++l) {
+            for (size_t w = 0; w < df[l].size(); ++w) {
+                for (size_t c = 0; c < drawn.lines[l][w].symbols.size(); ++c) {
+                    if (drawn.lines[l][w].symbols[c].box.contains(cell.center()))
+                        return QString(df[l][w].first.at(qsizetype(c)));
+                }
+            }
+        }
+        return QString();
+    };
+    const GlyphConsensus::ReadAlone asDrawn = drawnAt;
+    const GlyphConsensus::ReadAlone sixAsB = [&](const QRect& cell) {
+        return drawnAt(cell) == u"6"_s ? u"Б"_s : drawnAt(cell);
+    };
+    const GlyphConsensus::ReadAlone gAsSixSixAsB = [&](const QRect& cell) {
+        return drawnAt(cell) == u"G"_s ? u"6"_s : sixAsB(cell);
+    };
+    const GlyphConsensus::ReadAlone sixAsLatinB = [&](const QRect& cell) {
+        return drawnAt(cell) == u"6"_s ? u"b"_s : drawnAt(cell);
+    };
+    const std::string asRead = "3.96 986 616 66% 1.6M /dev/sda1 506M 5.66";
+    const std::string parted = "3.9G 98G 61G 66% 1.6M /dev/sda1 506M 5.6G";
+    EXPECT_EQ(settledText(df), asRead);
+    EXPECT_EQ(settledText(df, asDrawn), parted);
+    EXPECT_EQ(settledText(df, sixAsB), parted);
+    EXPECT_EQ(settledText(df, sixAsLatinB), asRead);
+    EXPECT_EQ(settledText(df, gAsSixSixAsB), asRead);
+}
+
 // The engine now and then parts a sign from its word, though no blank cell stands between
 // them (the dash of a mode at the picture's left edge): they are one word again.
 TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
@@ -189,18 +268,9 @@ TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
                        {QStringLiteral("README"), {}}});
     ConsensusPage page = consensusPage(listing);
     std::vector<EngineLines::Word>& words = page.lines.back();
-    EngineLines::Word dash = words.front();
-    EngineLines::Word rest = dash;
-    dash.text = dash.symbols.front().text;
-    dash.symbols.resize(1);
-    dash.box = dash.symbols.front().box;
-    rest.text.remove(0, 1);
-    rest.symbols.erase(rest.symbols.begin());
-    rest.box = QRect();
-    for (const EngineLines::Symbol& symbol : rest.symbols)
-        rest.box |= symbol.box;
-    words.front() = rest;
-    words.insert(words.begin(), dash);
+    const EngineLines::Word mode = words.front();
+    words.front() = partOf(mode, 1, mode.text.size());
+    words.insert(words.begin(), partOf(mode, 0, 1));
 
     GlyphConsensus::settle(page.ink, page.lines);
 
@@ -209,6 +279,26 @@ TEST(GlyphConsensus, WordsWithNoBlankCellBetweenThemAreOneWord)
         last.append(word.text);
     EXPECT_EQ(last, QStringList({"-rw-r--r--", "1", "root", "README"}));
     EXPECT_EQ(page.lines.back().front().symbols.size(), 10u);
+}
+
+// The engine now and then reads the end of a word twice: as a last symbol boxed over several
+// cells, and again as a word of its own over them ("systemd-resol" and "ved"). The symbol
+// stands in its first cell, and the two are one word.
+TEST(GlyphConsensus, AWordReadAgainOverTheLastSymbolOfTheWordBeforeItJoinsIt)
+{
+    ConsensusPage page = consensusPage({{{u"/lib/systemd/systemd-resolved"_s, {}}, {u"/sbin/init"_s, {}}}});
+    std::vector<EngineLines::Word>& words = page.lines.front();
+    const EngineLines::Word whole = words.front();
+    const qsizetype cut = whole.text.indexOf(u"ved"_s);
+    EngineLines::Word head = partOf(whole, 0, cut);
+    head.symbols.back().box.setRight(whole.box.right() - 2);
+    head.box |= head.symbols.back().box;
+    words.front() = partOf(whole, cut, whole.text.size());
+    words.insert(words.begin(), head);
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    EXPECT_EQ(consensusTexts(page.lines), QStringList({"/lib/systemd/systemd-resolved", "/sbin/init"}));
 }
 
 // A glyph between two words that the engine passed over ("journal txt") is put back as the

@@ -226,16 +226,15 @@ TEST_F(RealScreenTest, TerminalTablesAreReadRowByRowInOrder)
 
 namespace {
 
-// The file modes of a listing's true text that a reading of its screen lacks.
-QStringList modesNotRead(TesseractReader& reader, const QString& name, QString& text)
+// The words of a screen's true text of the pattern that a reading of the screen lacks.
+QStringList wordsNotRead(TesseractReader& reader, const QString& name, const QRegularExpression& pattern, QString& text)
 {
-    static const QRegularExpression mode(QStringLiteral("^[-dlp][-rwxsStT]{9}$"));
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + name + QStringLiteral(".png"));
     EXPECT_FALSE(image.isNull());
     QStringList missing;
     for (const QString& word : fixture(name + QStringLiteral(".txt")).split(blanks)) {
-        if (mode.match(word).hasMatch())
+        if (pattern.match(word).hasMatch())
             missing.append(word);
     }
     EXPECT_FALSE(missing.isEmpty());
@@ -246,6 +245,13 @@ QStringList modesNotRead(TesseractReader& reader, const QString& name, QString& 
     for (const QString& word : text.split(blanks))
         missing.removeOne(word);
     return missing;
+}
+
+// The file modes of a listing's true text that a reading of its screen lacks.
+QStringList modesNotRead(TesseractReader& reader, const QString& name, QString& text)
+{
+    static const QRegularExpression mode(QStringLiteral("^[-dlp][-rwxsStT]{9}$"));
+    return wordsNotRead(reader, name, mode, text);
 }
 
 } // namespace
@@ -285,5 +291,23 @@ TEST_F(RealScreenTest, TheFileModesOfOrdinaryFilesListedInBitmapFontsAreReadAsWr
         QString text;
         const QStringList missing = modesNotRead(*readers[1], QString::fromLatin1(screen), text);
         EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
+    }
+}
+
+TEST_F(RealScreenTest, TheSizesOfDfInBitmapFontsKeepTheirUnits)
+{
+    // df -hT in xterm's 6x13, 7x13 and 10x20 and in DejaVu Sans Mono (fixtures/term-df-ht-*):
+    // the engine read the G of every size as 6 ("3.96", "986", "8006"), and the page settled
+    // the G's glyph as 6 beside the true 6s. At most two of each screen's twenty sizes may
+    // still be misread by a letter.
+    static const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d+)?[KMGT]$"));
+    const char* const screens[] = {
+        "term-df-ht-6x13-dark", "term-df-ht-7x13-light", "term-df-ht-10x20-light", "term-df-ht-dejavu-dark",
+    };
+    for (const char* screen : screens) {
+        SCOPED_TRACE(screen);
+        QString text;
+        const QStringList missing = wordsNotRead(*readers[1], QString::fromLatin1(screen), size, text);
+        EXPECT_LE(missing.size(), 2) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
     }
 }

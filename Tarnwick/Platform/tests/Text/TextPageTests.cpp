@@ -414,7 +414,8 @@ TEST(TextPage, TextHeightFollowsTheFontSizeAndSmallTextIsEnlarged)
 }
 
 // A terminal's bitmap font has no pixel between ink and ground; smoothed print has a rim of
-// them around every stroke. Small crisp text is enlarged at least one and three quarter times.
+// them around every stroke. Small crisp text is enlarged at least one and three quarter times,
+// and from 10 pixels on to some 20 pixels.
 TEST(TextPage, CrispTextIsToldFromSmoothedTextAndEnlargedMore)
 {
     const auto inkOf = [](QFont::StyleStrategy strategy, QColor ground, QColor text) {
@@ -442,7 +443,8 @@ TEST(TextPage, CrispTextIsToldFromSmoothedTextAndEnlargedMore)
     blank.fill(255);
     EXPECT_FALSE(TextPage::crispEdges(blank, whole));
 
-    const std::pair<int, double> scales[] = {{0, 1}, {6, 2}, {8, 1.75}, {10, 1.75}, {13, 1.75}, {15, 1.75}, {16, 1}, {40, 1}};
+    const std::pair<int, double> scales[] = {{0, 1},     {6, 2},     {8, 1.75},  {9, 1.75}, {10, 2},
+                                             {11, 1.75}, {13, 1.75}, {15, 1.75}, {16, 1},   {40, 1}};
     for (const auto& [height, scale] : scales)
         EXPECT_EQ(TextPage::scaleFor(height, true), scale) << height;
 }
