@@ -410,6 +410,8 @@ QString glyphAlone(tesseract::TessBaseAPI& api, const QImage& ink, const QRect& 
     band.bottom = band.readBottom = std::min(ink.height(), cell.bottom() + 1);
     band.left = std::max(0, cell.left());
     band.right = std::min(ink.width(), cell.right() + 1);
+    // The engine goes on reading bands after this: it gets back the mode it had.
+    const tesseract::PageSegMode before = api.GetPageSegMode();
     api.SetPageSegMode(tesseract::PSM_SINGLE_CHAR);
     QStringList readings;
     for (const double size : sizes) {
@@ -419,6 +421,7 @@ QString glyphAlone(tesseract::TessBaseAPI& api, const QImage& ink, const QRect& 
         api.Clear();
         readings.append(text ? QString::fromUtf8(text.get()).trimmed() : QString());
     }
+    api.SetPageSegMode(before);
     QString most;
     qsizetype votes = 0;
     for (const QString& reading : readings) {
