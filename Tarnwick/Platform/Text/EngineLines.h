@@ -16,6 +16,7 @@ namespace tarnwick::EngineLines {
 struct Symbol {
     QString text;
     QRect box;  // in pixels of the picture read, edges inclusive
+    bool settled = false;  // the page's likes of its glyph agree with it (GlyphConsensus)
 };
 
 struct Word {

@@ -1,5 +1,6 @@
 #include "Tarnwick/Platform/Text/GlyphConsensus.h"
 
+#include "Tarnwick/Platform/Text/GlyphLikeness.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
 #include "Tarnwick/Platform/Text/TextPage.h"
 
@@ -221,6 +222,12 @@ struct GlyphGroup {
 
 using PageCells = std::vector<std::vector<std::vector<Cell>>>;
 
+// How much more the glyph looks like one character than like another.
+double leaning(const GlyphGroup& group, QChar to, QChar from)
+{
+    return GlyphLikeness::likeness(group.glyph.ink, to) - GlyphLikeness::likeness(group.glyph.ink, from);
+}
+
 // The glyph most of the group's cells were read as, when they settle it, and the character
 // they read it as most often.
 struct Verdict {
@@ -341,6 +348,27 @@ bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, c
     return verdict.votes.value(character) >= 2 * verdict.votes.value(asRead.text);
 }
 
+// Whether a letter among letters is the digit its likes were read as after all: most of its
+// likes not read as letters were read as that digit, its glyph read alone is that digit, and
+// it looks more like it than like the letter ("sdal" for "sda1", "extd" for "ext4"). The l of
+// "xlsx", read alone, is an l, however often "ls" was read as "1s"; 6x13's l, read as "]"
+// and "1" beside "Sl", is no 1 in "journal" for reading alone as one.
+bool digitAlone(const Cell& asRead, const GlyphGroup& group, const Verdict& verdict,
+                const std::function<QString()>& readAlone)
+{
+    const bool digit = verdict.character.size() == 1 && verdict.character[0].isDigit();
+    const std::optional<QChar> letter = letterOf(asRead);
+    if (!digit || !letter)
+        return false;
+    int notLetters = 0;
+    for (auto it = verdict.votes.cbegin(); it != verdict.votes.cend(); ++it) {
+        if (it.key().size() != 1 || ScriptFollowing::scriptOf(it.key()[0]) == Script::none)
+            notLetters += it.value();
+    }
+    return 2 * verdict.votes.value(verdict.character) >= notLetters && shapeOf(readAlone()) == verdict.shape
+        && leaning(group, verdict.character[0], *letter) > 0;
+}
+
 // The letter drawn alike in both scripts written in the one its run leans to by the letters
 // only one script has; nothing when it is written so, or they lean to neither.
 std::optional<QString> inItsScript(const std::vector<Cell>& word, size_t at)
@@ -391,11 +419,133 @@ std::optional<QString> aloneOnPage(const QString& alone, Script script)
     return alone;
 }
 
+// Each group's glyph read alone, read once, when first asked for.
+class AloneReadings {
+public:
+    AloneReadings(const std::vector<GlyphGroup>& groups, const ReadAlone& readAlone)
+        : m_groups(groups), m_readAlone(readAlone), m_read(groups.size())
+    {
+    }
+
+    // Nothing where no reading alone is at hand.
+    const QString& operator()(size_t group) const
+    {
+        if (!m_readAlone) {
+            static const QString none;
+            return none;
+        }
+        if (!m_read[group])
+            m_read[group] = m_readAlone(m_groups[group].cell);
+        return *m_read[group];
+    }
+
+private:
+    const std::vector<GlyphGroup>& m_groups;
+    const ReadAlone& m_readAlone;
+    mutable std::vector<std::optional<QString>> m_read;
+};
+
+// Whether the glyph looks plainly more like the character than like any of the others.
+bool looksMostLike(const GlyphGroup& group, QChar character, const QStringList& others)
+{
+    constexpr double plainly = 0.1;
+    return std::all_of(others.begin(), others.end(), [&](const QString& other) {
+        return other.size() == 1 && leaning(group, character, other[0]) >= plainly;
+    });
+}
+
+// Groups whose cells were read as one character no more often than as others ("ext4" as
+// "extd" beside "84K", 7x13's G as 6 four times and as G three) take the reading their glyph
+// gives alone, where that is one of their own readings, or where the glyph plainly looks more
+// like it than like any of them (7x13's 4, read as А and d, alone as 4).
+void tiesBroken(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts,
+                const AloneReadings& alone, const PageCells& cells)
+{
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (verdicts[g] || groups[g].places.size() < 2)
+            continue;
+        QHash<QString, int> shapes;
+        QHash<QString, int> characters;
+        for (const Place& place : groups[g].places) {
+            const QString& text = cells[place.line][place.word][place.cell].text;
+            ++shapes[shapeOf(text)];
+            ++characters[text];
+        }
+        const QString shape = shapeOf(alone(g));
+        const int votes = shapes.value(shape);
+        if (shape.size() != 1 || (votes == 0 && !looksMostLike(groups[g], shape[0], shapes.keys())))
+            continue;
+        QString character;
+        int best = 0;
+        for (auto it = characters.cbegin(); it != characters.cend(); ++it) {
+            if (shapeOf(it.key()) == shape && (it.value() > best || (it.value() == best && it.key() < character))) {
+                best = it.value();
+                character = it.key();
+            }
+        }
+        verdicts[g] = Verdict{shape, character.isEmpty() ? alone(g) : character, characters};
+    }
+}
+
+// The Latin letters a font may draw like a digit, which the engine takes for it.
+QString drawnLikeDigit(QChar digit)
+{
+    switch (digit.unicode()) {
+    case u'0': return QStringLiteral("OD");
+    case u'2': return QStringLiteral("Z");
+    case u'5': return QStringLiteral("S");
+    case u'6': return QStringLiteral("Gb");
+    case u'8': return QStringLiteral("B");
+    case u'9': return QStringLiteral("g");
+    default: return {};
+    }
+}
+
+// Unlike glyphs settled as one digit that read alone as it too (6x13's S and 5 as 5, 9x15's G
+// and 6 as 6), parted by their shapes: the glyph that looks most like the digit keeps it; one
+// that looks plainly more like a Latin letter drawn like it, or read so in its cells, and more
+// so than the keeper does, takes that letter, among Latin letters only.
+std::vector<std::pair<size_t, QString>> partedByShape(const std::vector<GlyphGroup>& groups,
+                                                      const std::vector<size_t>& settledAlike, QChar digit,
+                                                      const PageCells& cells,
+                                                      const std::function<Script(const GlyphGroup&)>& scriptAround)
+{
+    constexpr double plainly = 0.05;
+    constexpr double beyondTheKeeper = 0.1;
+    const auto lettersFor = [&](size_t g) {
+        QString letters = drawnLikeDigit(digit);
+        for (const Place& place : groups[g].places) {
+            const std::optional<QChar> letter = letterOf(cells[place.line][place.word][place.cell]);
+            if (letter && ScriptFollowing::scriptOf(*letter) == Script::latin && !letters.contains(*letter))
+                letters += *letter;
+        }
+        return letters;
+    };
+    const auto mostLike = [&](size_t g) {
+        std::pair<double, QChar> best{-1, QChar()};
+        for (const QChar letter : lettersFor(g))
+            best = std::max(best, std::pair{leaning(groups[g], letter, digit), letter});
+        return best;
+    };
+    const auto keeper = std::min_element(settledAlike.begin(), settledAlike.end(), [&](size_t a, size_t b) {
+        return mostLike(a).first < mostLike(b).first;
+    });
+    std::vector<std::pair<size_t, QString>> parted;
+    for (const size_t g : settledAlike) {
+        if (g == *keeper || scriptAround(groups[g]) == Script::cyrillic)
+            continue;
+        const auto [lean, letter] = mostLike(g);
+        if (!letter.isNull() && lean >= plainly && lean - leaning(groups[*keeper], letter, digit) >= beyondTheKeeper)
+            parted.emplace_back(g, QString(letter));
+    }
+    return parted;
+}
+
 // The verdicts of groups of unlike glyphs settled as one digit, mended by their glyphs read
 // alone: where one of them keeps that digit (reads as it, or as nothing that may stand on the
 // page), the others take the letter or digit they read as. (Letters settled alike are left:
 // the engine's misreadings of one letter for another, w as ы, read no better alone.)
-void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts, const ReadAlone& readAlone,
+void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts, const AloneReadings& alone,
             const PageCells& cells)
 {
     // The script of the letters around a group's cells, or else of the page's.
@@ -421,17 +571,19 @@ void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Ver
         bool kept = false;
         std::vector<std::pair<size_t, QString>> others;
         for (const size_t g : it.value()) {
-            const std::optional<QString> alone = aloneOnPage(readAlone(groups[g].cell), scriptAround(groups[g]));
-            if (!alone || shapeOf(*alone) == it.key())
+            const std::optional<QString> reading = aloneOnPage(alone(g), scriptAround(groups[g]));
+            if (!reading || shapeOf(*reading) == it.key())
                 kept = true;
             else
-                others.emplace_back(g, *alone);
+                others.emplace_back(g, *reading);
         }
         if (!kept)
             continue;
-        for (const auto& [g, alone] : others) {
-            verdicts[g]->shape = shapeOf(alone);
-            verdicts[g]->character = alone;
+        if (others.empty())
+            others = partedByShape(groups, it.value(), it.key()[0], cells, scriptAround);
+        for (const auto& [g, reading] : others) {
+            verdicts[g]->shape = shapeOf(reading);
+            verdicts[g]->character = reading;
         }
     }
 }
@@ -533,16 +685,26 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
             QString joined;
             for (const EngineLines::Symbol& symbol : word.symbols)
                 joined += symbol.text;
-            const std::optional<std::vector<Cell>> wordCells = joined == word.text ? cellsOf(word, grid) : std::nullopt;
+            std::optional<std::vector<Cell>> wordCells = joined == word.text ? cellsOf(word, grid) : std::nullopt;
             const std::pair<int, int> run = rows.runThrough(word.box.center().y());
             if (!wordCells || run.second <= run.first)
                 continue;
-            cells[l][w] = *wordCells;
-            for (size_t c = 0; c < wordCells->size(); ++c) {
-                const QRect area = cellArea((*wordCells)[c].column, run);
-                std::optional<Glyph> glyph = glyphOf(ink, area, word.baseline);
-                if (!glyph)
-                    continue;
+            // A character read over a blank cell stands for no glyph ("12%" for " 1%", "«84K"
+            // for " 84K"): it goes, unless the word has no glyph at all.
+            std::vector<Cell> inked;
+            std::vector<Glyph> glyphs;
+            for (Cell& cell : *wordCells) {
+                if (std::optional<Glyph> glyph = glyphOf(ink, cellArea(cell.column, run), word.baseline)) {
+                    inked.push_back(std::move(cell));
+                    glyphs.push_back(std::move(*glyph));
+                }
+            }
+            if (inked.empty())
+                continue;
+            cells[l][w] = std::move(inked);
+            for (size_t c = 0; c < glyphs.size(); ++c) {
+                const QRect area = cellArea(cells[l][w][c].column, run);
+                std::optional<Glyph> glyph = std::move(glyphs[c]);
                 if (const std::optional<size_t> likest = likestGroup(groups, *glyph))
                     groups[*likest].places.push_back({l, w, c});
                 else
@@ -564,7 +726,7 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
         for (const EngineLines::Symbol& symbol : cell.symbols)
             box |= symbol.box;
         cell.text = character;
-        cell.symbols = {{character, box}};
+        cell.symbols = {{character, box, true}};
         changed[place.line][place.word] = true;
     };
     // Each group judged by the cells as the engine read them, not as other groups settled them.
@@ -572,8 +734,11 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
     std::vector<std::optional<Verdict>> verdicts;
     for (const GlyphGroup& group : groups)
         verdicts.push_back(verdict(group, read));
-    if (readAlone)
-        parted(groups, verdicts, readAlone, read);
+    const AloneReadings alone(groups, readAlone);
+    if (readAlone) {
+        tiesBroken(groups, verdicts, alone, read);
+        parted(groups, verdicts, alone, read);
+    }
     const PageCells proposed = proposals(groups, verdicts, read);
     for (size_t g = 0; g < groups.size(); ++g) {
         if (!verdicts[g])
@@ -582,11 +747,14 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
             const Cell& asRead = read[place.line][place.word][place.cell];
             // A reading of the glyph in either script stands: its word tells the script.
             if (shapeOf(asRead.text) != verdicts[g]->shape) {
-                if (!mayStandFor(asRead, proposed[place.line][place.word], place.cell, *verdicts[g]))
+                if (!mayStandFor(asRead, proposed[place.line][place.word], place.cell, *verdicts[g])
+                    && !digitAlone(asRead, groups[g], *verdicts[g], [&] { return alone(g); }))
                     continue;
                 rewrite(place, verdicts[g]->character);
             }
             agreed[place.line][place.word][place.cell] = true;
+            for (EngineLines::Symbol& symbol : cells[place.line][place.word][place.cell].symbols)
+                symbol.settled = true;
         }
     }
     for (size_t l = 0; l < cells.size(); ++l) {
@@ -607,7 +775,7 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
             if (!group || !verdicts[*group])
                 return std::nullopt;
             const QString& character = verdicts[*group]->character;
-            found.push_back({column, character, {{character, area}}});
+            found.push_back({column, character, {{character, area, true}}});
         }
         if (found.empty())
             return std::nullopt;
@@ -686,6 +854,31 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
         }
         lines[l] = std::move(settled);
     }
+}
+
+QString settledCharacters(const EngineLines::Word& word)
+{
+    QString settled;
+    for (const EngineLines::Symbol& symbol : word.symbols)
+        settled += symbol.settled ? symbol.text : QString(symbol.text.size(), QChar());
+    return settled.size() == word.text.size() ? settled : QString();
+}
+
+QString keepSettled(QString reading, const QString& settled)
+{
+    if (reading.size() != settled.size())
+        return reading;
+    for (qsizetype i = 0; i < reading.size(); ++i) {
+        const QChar pin = settled[i];
+        if (pin.isNull() || shapeOf(QString(reading[i])) == shapeOf(QString(pin)))
+            continue;
+        const Script pinned = ScriptFollowing::scriptOf(pin);
+        const Script read = ScriptFollowing::scriptOf(reading[i]);
+        if (pinned != Script::none && read != Script::none && pinned != read)
+            continue;
+        reading[i] = pin;
+    }
+    return reading;
 }
 
 } // namespace tarnwick::GlyphConsensus

@@ -52,4 +52,14 @@ QRect cellOf(int column, int top, int bottom, const Grid& grid);
 using ReadAlone = std::function<QString(const QRect& cell)>;
 void settle(const QImage& ink, std::vector<std::vector<EngineLines::Word>>& lines, const ReadAlone& readAlone = {});
 
+// The word's characters the page settled (each symbol marked so), one for each of its text's,
+// a null character where it settled none; empty when the symbols do not make up its text.
+QString settledCharacters(const EngineLines::Word& word);
+
+// Another reading of a word, of as many characters, with the characters the page settled
+// (`settled`, as above) put back where it reads another glyph: the engine reading a word alone
+// takes signs and digits for letters again ("/run" as "frun", "Use%" as "Usez"). A letter it
+// reads in the other script stands, as that is what reading it again is for.
+QString keepSettled(QString reading, const QString& settled);
+
 } // namespace tarnwick::GlyphConsensus

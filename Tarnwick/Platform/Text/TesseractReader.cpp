@@ -67,6 +67,7 @@ struct ReadLine {
     RecognizedLine line;
     QList<QRect> boxes;
     QList<float> confidences;
+    QStringList pageSettled;  // each word's characters its page's glyphs settled (GlyphConsensus)
     double scale = 1;
     bool settled = false;  // its words are in its script
 };
@@ -312,6 +313,7 @@ ReadLines collectLines(const EngineWords& engineLines, const TextPage::Band& ban
         QList<RecognizedWord> found;
         QList<QRect> boxes;
         QList<float> confidences;
+        QStringList pageSettled;
         for (const EngineLines::Word& word : words) {
             const QRect pixels = word.box.intersected(bounds);
             inBand |= pixels;
@@ -320,12 +322,13 @@ ReadLines collectLines(const EngineWords& engineLines, const TextPage::Band& ban
                                                              pixels.bottom() + 1, imageSize)});
             boxes.append(pixels);
             confidences.append(word.confidence);
+            pageSettled.append(GlyphConsensus::settledCharacters(word));
         }
         const QRect box = inBand.intersected(bounds);
         if (box.isEmpty() || !band.answersFor(box.top(), box.bottom() + 1))
             continue;
         const Rect lineBox = TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1, imageSize);
-        lines.push_back({{texts.join(QLatin1Char(' ')), lineBox, found}, boxes, confidences, scale});
+        lines.push_back({{texts.join(QLatin1Char(' ')), lineBox, found}, boxes, confidences, pageSettled, scale});
     }
     return lines;
 }
@@ -930,10 +933,12 @@ private:
             const ScriptFollowing::Reading first{word.text, read.confidences[w]};
             if (!ScriptFollowing::wantsSecondReading(first, script))
                 continue;
-            const std::optional<ScriptFollowing::Reading> second
+            std::optional<ScriptFollowing::Reading> second
                 = m_languageEngines.read(job.languages, script, wordImage(ink, read, w));
-            if (second)
+            if (second) {
+                second->text = GlyphConsensus::keepSettled(second->text, read.pageSettled.value(w));
                 word.text = ScriptFollowing::settle(first, *second, script, isWord);
+            }
         }
         QStringList words;
         for (const RecognizedWord& word : line.words)

@@ -89,6 +89,23 @@ std::string settledText(const std::vector<std::vector<std::pair<QString, QString
     return consensusTexts(page.lines).join(u' ').toStdString();
 }
 
+// A glyph read alone as the character drawn in its cell: a reader that never errs alone.
+GlyphConsensus::ReadAlone readAsDrawn(const std::vector<std::vector<std::pair<QString, QString>>>& text)
+{
+    const ConsensusPage drawn = consensusPage(text);
+    return [text, drawn](const QRect& cell) {
+        for (size_t l = 0; l < text.size(); ++l) {
+            for (size_t w = 0; w < text[l].size(); ++w) {
+                for (size_t c = 0; c < drawn.lines[l][w].symbols.size(); ++c) {
+                    if (drawn.lines[l][w].symbols[c].box.contains(cell.center()))
+                        return QString(text[l][w].first.at(qsizetype(c)));
+                }
+            }
+        }
+        return QString();
+    };
+}
+
 const std::vector<std::vector<std::pair<QString, QString>>> usrListing = {
     {{QStringLiteral("$"), {}}, {QStringLiteral("ls"), {}}, {QStringLiteral("/usr"), {}}},
     {{QStringLiteral("bin"), {}}, {QStringLiteral("lib"), {}}, {QStringLiteral("lib32"), QStringLiteral("1ib32")},
@@ -220,26 +237,16 @@ TEST(GlyphConsensus, ASignReadAsALetterAmongLettersTakesItsLikesSign)
 
 // The engine reads a letter among digits as a digit on every row ("3.9G" as "3.96"): two
 // groups of unlike glyphs settled as 6. Read alone, the G is a G, and the 6 a 6 or a letter
-// of another script than the page's (Б): the G takes its own. Without their glyphs read alone,
-// where none keeps the 6 the page settled, or the G alone is a 6 too, the page stays as read.
+// of another script than the page's (Б): the G takes its own. Where the G alone is a 6 too,
+// their shapes part them. Without their glyphs read alone, or where none keeps the 6 the page
+// settled, the page stays as read.
 TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsReadAlone)
 {
     const std::vector<std::vector<std::pair<QString, QString>>> df = {
         {{u"3.9G"_s, u"3.96"_s}, {u"98G"_s, u"986"_s}, {u"61G"_s, u"616"_s}, {u"66%"_s, {}}, {u"1.6M"_s, {}}},
         {{u"/dev/sda1"_s, {}}, {u"506M"_s, {}}, {u"5.6G"_s, u"5.66"_s}},
     };
-    const ConsensusPage drawn = consensusPage(df);
-    const auto drawnAt = [&](const QRect& cell) {
-        for (size_t l = 0; l < df.size(); ++l) {
-            for (size_t w = 0; w < df[l].size(); ++w) {
-                for (size_t c = 0; c < drawn.lines[l][w].symbols.size(); ++c) {
-                    if (drawn.lines[l][w].symbols[c].box.contains(cell.center()))
-                        return QString(df[l][w].first.at(qsizetype(c)));
-                }
-            }
-        }
-        return QString();
-    };
+    const GlyphConsensus::ReadAlone drawnAt = readAsDrawn(df);
     const GlyphConsensus::ReadAlone asDrawn = drawnAt;
     const GlyphConsensus::ReadAlone sixAsB = [&](const QRect& cell) {
         return drawnAt(cell) == u"6"_s ? u"Б"_s : drawnAt(cell);
@@ -256,7 +263,7 @@ TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsRead
     EXPECT_EQ(settledText(df, asDrawn), parted);
     EXPECT_EQ(settledText(df, sixAsB), parted);
     EXPECT_EQ(settledText(df, sixAsLatinB), asRead);
-    EXPECT_EQ(settledText(df, gAsSixSixAsB), asRead);
+    EXPECT_EQ(settledText(df, gAsSixSixAsB), parted);
 }
 
 // The engine now and then parts a sign from its word, though no blank cell stands between
@@ -359,4 +366,71 @@ TEST(GlyphConsensus, AWordOverBlankCellsGoes)
     for (const EngineLines::Word& word : page.lines.back())
         last.append(word.text);
     EXPECT_EQ(last, QStringList({"root", "64", "notes"}));
+}
+
+// A character the engine read over a blank cell stands for no glyph: "1%" right-aligned read
+// as "12%", its 1 boxed over the blank before it and its glyph as a 2.
+TEST(GlyphConsensus, ACharacterReadOverABlankCellGoes)
+{
+    ConsensusPage page = consensusPage({{{u"11%"_s, {}}, {u"21%"_s, {}}, {u" 1%"_s, u"12%"_s}, {u"/run"_s, {}}}});
+    EXPECT_EQ(page.lines[0][2].symbols.size(), 3u);
+
+    GlyphConsensus::settle(page.ink, page.lines);
+
+    EXPECT_EQ(consensusTexts(page.lines), QStringList({"11%", "21%", "1%", "/run"}));
+}
+
+// A glyph the page reads one way as often as another is read alone; where that reading is one
+// of its own, or the glyph plainly looks like it, the glyph takes it. A letter among letters
+// becomes such a digit where its likes not read as letters were read so, and its glyph alone
+// and its shape say so too ("sdal", "extd"); the l of "xlsx" stays an l.
+TEST(GlyphConsensus, AGlyphThePageCannotSettleIsSettledByItsGlyphReadAlone)
+{
+    struct Case {
+        std::vector<std::vector<std::pair<QString, QString>>> text;
+        std::string asRead;
+        std::string settled;
+    };
+    const Case cases[] = {
+        {{{{u"tmpfs"_s, {}}, {u"vfat"_s, {}}, {u"ext4"_s, u"extd"_s}, {u"84K"_s, {}}}},
+         "tmpfs vfat extd 84K",
+         "tmpfs vfat ext4 84K"},
+        {{{{u"tmpfs"_s, {}}, {u"vfat"_s, {}}, {u"ext4"_s, u"extd"_s}, {u"84K"_s, u"8AK"_s}}},
+         "tmpfs vfat extd 8AK",
+         "tmpfs vfat ext4 84K"},
+        {{{{u"/dev/sda1"_s, u"/dev/sdal"_s}, {u"11"_s, {}}, {u"1.1T"_s, {}}}}, "/dev/sdal 11 1.1T", "/dev/sda1 11 1.1T"},
+        {{{{u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"ls"_s, u"1s"_s}, {u"xlsx"_s, {}}}}, "1s 1s 1s xlsx", "1s 1s 1s xlsx"},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(settledText(test.text), test.asRead);
+        EXPECT_EQ(settledText(test.text, readAsDrawn(test.text)), test.settled);
+    }
+}
+
+// The characters the page settled are marked, and a second reading of the word alone takes
+// them back where it reads another glyph there; a letter read in the other script stands.
+TEST(GlyphConsensus, ASecondReadingKeepsTheCharactersThePageSettled)
+{
+    // u, n and U are seen once: no page settles them.
+    ConsensusPage page = consensusPage({{{u"/run"_s, {}}, {u"/srv"_s, {}}, {u"/boot/efi"_s, {}}, {u"Use%"_s, u"Цse%"_s},
+                                         {u"1%"_s, {}}, {u"50%"_s, {}}}});
+    GlyphConsensus::settle(page.ink, page.lines);
+    const QString nothing(1, QChar());
+    EXPECT_EQ(GlyphConsensus::settledCharacters(page.lines[0][0]), u"/r"_s + nothing + nothing);
+    EXPECT_EQ(GlyphConsensus::settledCharacters(page.lines[0][3]), nothing + u"se%"_s);
+
+    const QString pinned = GlyphConsensus::settledCharacters(page.lines[0][3]);
+    const std::pair<QString, QString> cases[] = {
+        {u"frun"_s, u"/run"_s},  // against "/" settled, "run" not
+        {u"Usez"_s, u"Use%"_s},
+        {u"Uses"_s, u"Use%"_s},
+        {u"Use"_s, u"Use"_s},  // of other length: as read
+    };
+    EXPECT_EQ(GlyphConsensus::keepSettled(cases[0].first, GlyphConsensus::settledCharacters(page.lines[0][0])),
+              cases[0].second);
+    for (size_t i = 1; i < std::size(cases); ++i)
+        EXPECT_EQ(GlyphConsensus::keepSettled(cases[i].first, pinned), cases[i].second) << cases[i].first.toStdString();
+    // A letter settled in one script, read again in the other: the second reading's.
+    EXPECT_EQ(GlyphConsensus::keepSettled(u"Use"_s, u"Цsе"_s), u"Use"_s);
+    EXPECT_EQ(GlyphConsensus::keepSettled(u"Use"_s, QString()), u"Use"_s);
 }
