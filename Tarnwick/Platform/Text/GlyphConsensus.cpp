@@ -234,6 +234,9 @@ struct Verdict {
     QString shape;
     QString character;
     QHash<QString, int> votes;  // how many cells were read as each character
+    // Its glyph read alone chose it, a letter of the script around it: the group's letters
+    // read in the other script take it.
+    bool byItsGlyph = false;
 };
 
 std::optional<Verdict> verdict(const GlyphGroup& group, const PageCells& cells)
@@ -445,6 +448,53 @@ private:
     mutable std::vector<std::optional<QString>> m_read;
 };
 
+// The script of the letters around a group's cells, or else the page's.
+Script scriptOfGroup(const GlyphGroup& group, const PageCells& cells, Script page)
+{
+    int latin = 0;
+    int cyrillic = 0;
+    for (const Place& place : group.places) {
+        const auto [l, c] = scriptsAround(cells[place.line][place.word], place.cell);
+        latin += l;
+        cyrillic += c;
+    }
+    return latin == cyrillic ? page : latin > cyrillic ? Script::latin : Script::cyrillic;
+}
+
+// Whether the verdict is a letter of the script around its group's cells, its glyph alone read
+// so: it then stands for the group's letters read in the other script.
+bool inScriptAround(const Verdict& verdict, const GlyphGroup& group, const PageCells& cells, Script page)
+{
+    if (verdict.character.size() != 1)
+        return false;
+    const Script script = ScriptFollowing::scriptOf(verdict.character[0]);
+    return script != Script::none && script == scriptOfGroup(group, cells, page);
+}
+
+// A group settled as a letter of one script, where the letters around its cells, or else the
+// page's, are of the other ("Dec" read as "Пес" five times of six in 7x13), takes the letter
+// its glyph reads as alone, where that is in their script and one of its own readings.
+void inTheirScript(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts,
+                   const AloneReadings& alone, const PageCells& cells)
+{
+    const Script page = pageScript(cells);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (!verdicts[g] || verdicts[g]->character.size() != 1)
+            continue;
+        const QChar letter = verdicts[g]->character[0];
+        const Script script = ScriptFollowing::scriptOf(letter);
+        const Script around = scriptOfGroup(groups[g], cells, page);
+        if (script == Script::none || around == Script::none || script == around || alikeIn(letter, Script::latin))
+            continue;
+        const std::optional<QString> reading = aloneOnPage(alone(g), around);
+        if (reading && ScriptFollowing::scriptOf((*reading)[0]) == around && verdicts[g]->votes.value(*reading) > 0) {
+            verdicts[g]->shape = shapeOf(*reading);
+            verdicts[g]->character = *reading;
+            verdicts[g]->byItsGlyph = true;
+        }
+    }
+}
+
 // Whether the glyph looks plainly more like the character than like any of the others.
 bool looksMostLike(const GlyphGroup& group, QChar character, const QStringList& others)
 {
@@ -461,6 +511,7 @@ bool looksMostLike(const GlyphGroup& group, QChar character, const QStringList& 
 void tiesBroken(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts,
                 const AloneReadings& alone, const PageCells& cells)
 {
+    const Script page = pageScript(cells);
     for (size_t g = 0; g < groups.size(); ++g) {
         if (verdicts[g] || groups[g].places.size() < 2)
             continue;
@@ -484,6 +535,7 @@ void tiesBroken(const std::vector<GlyphGroup>& groups, std::vector<std::optional
             }
         }
         verdicts[g] = Verdict{shape, character.isEmpty() ? alone(g) : character, characters};
+        verdicts[g]->byItsGlyph = inScriptAround(*verdicts[g], groups[g], cells, page);
     }
 }
 
@@ -548,18 +600,8 @@ std::vector<std::pair<size_t, QString>> partedByShape(const std::vector<GlyphGro
 void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts, const AloneReadings& alone,
             const PageCells& cells)
 {
-    // The script of the letters around a group's cells, or else of the page's.
     const Script page = pageScript(cells);
-    const auto scriptAround = [&](const GlyphGroup& group) {
-        int latin = 0;
-        int cyrillic = 0;
-        for (const Place& place : group.places) {
-            const auto [l, c] = scriptsAround(cells[place.line][place.word], place.cell);
-            latin += l;
-            cyrillic += c;
-        }
-        return latin == cyrillic ? page : latin > cyrillic ? Script::latin : Script::cyrillic;
-    };
+    const auto scriptAround = [&](const GlyphGroup& group) { return scriptOfGroup(group, cells, page); };
     QHash<QString, std::vector<size_t>> byShape;
     for (size_t g = 0; g < groups.size(); ++g) {
         if (verdicts[g] && verdicts[g]->shape.size() == 1 && verdicts[g]->shape[0].isDigit())
@@ -737,6 +779,7 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
     const AloneReadings alone(groups, readAlone);
     if (readAlone) {
         tiesBroken(groups, verdicts, alone, read);
+        inTheirScript(groups, verdicts, alone, read);
         parted(groups, verdicts, alone, read);
     }
     const PageCells proposed = proposals(groups, verdicts, read);
@@ -747,7 +790,8 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
             const Cell& asRead = read[place.line][place.word][place.cell];
             // A reading of the glyph in either script stands: its word tells the script.
             if (shapeOf(asRead.text) != verdicts[g]->shape) {
-                if (!mayStandFor(asRead, proposed[place.line][place.word], place.cell, *verdicts[g])
+                const bool inItsScript = verdicts[g]->byItsGlyph && letterOf(asRead);
+                if (!inItsScript && !mayStandFor(asRead, proposed[place.line][place.word], place.cell, *verdicts[g])
                     && !digitAlone(asRead, groups[g], *verdicts[g], [&] { return alone(g); }))
                     continue;
                 rewrite(place, verdicts[g]->character);

@@ -407,6 +407,27 @@ TEST(GlyphConsensus, AGlyphThePageCannotSettleIsSettledByItsGlyphReadAlone)
     }
 }
 
+// A letter of the other script than the letters around it, or than the page's ("Dec" read as
+// "Пес" on a Latin listing), takes the letter its glyph reads as alone where some of its likes
+// were read so, even where most of them were not, or as many.
+TEST(GlyphConsensus, AGlyphSettledInTheOtherScriptTakesItsReadingAloneInThePagesScript)
+{
+    const auto listing = [](int asDec) {
+        std::vector<std::vector<std::pair<QString, QString>>> rows;
+        for (int i = 0; i < 4; ++i)
+            rows.push_back({{u"drwxr"_s, {}}, {u"root"_s, {}}, {u"Dec"_s, i < asDec ? QString() : u"Пес"_s}, {u"16"_s, {}}});
+        return rows;
+    };
+    EXPECT_EQ(settledText(listing(1)), "drwxr root Пес 16 drwxr root Пес 16 drwxr root Пес 16 drwxr root Пес 16");
+    for (const int asDec : {1, 2}) {
+        EXPECT_EQ(settledText(listing(asDec), readAsDrawn(listing(asDec))),
+                  "drwxr root Dec 16 drwxr root Dec 16 drwxr root Dec 16 drwxr root Dec 16");
+    }
+    // No reading of its likes in the page's script: as the page settled it.
+    EXPECT_EQ(settledText(listing(0), readAsDrawn(listing(0))),
+              "drwxr root Пес 16 drwxr root Пес 16 drwxr root Пес 16 drwxr root Пес 16");
+}
+
 // The characters the page settled are marked, and a second reading of the word alone takes
 // them back where it reads another glyph there; a letter read in the other script stands.
 TEST(GlyphConsensus, ASecondReadingKeepsTheCharactersThePageSettled)
