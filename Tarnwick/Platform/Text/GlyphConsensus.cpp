@@ -504,6 +504,21 @@ bool looksMostLike(const GlyphGroup& group, QChar character, const QStringList& 
     });
 }
 
+// A letter read alone in the case its likes were read in most often, where they were read in
+// either: alone, no other letters show its height (7x13's f alone as F, though read as f
+// twice and as F once).
+QString inCaseRead(const QString& alone, const QHash<QString, int>& shapes)
+{
+    if (alone.size() != 1 || !alone[0].isLetter())
+        return alone;
+    QString most = alone;
+    for (auto it = shapes.cbegin(); it != shapes.cend(); ++it) {
+        if (it.key().size() == 1 && it.key()[0].toLower() == alone[0].toLower() && it.value() > shapes.value(shapeOf(most)))
+            most = it.key();
+    }
+    return most;
+}
+
 // Groups whose cells were read as one character no more often than as others ("ext4" as
 // "extd" beside "84K", 7x13's G as 6 four times and as G three) take the reading their glyph
 // gives alone, where that is one of their own readings, or where the glyph plainly looks more
@@ -522,7 +537,7 @@ void tiesBroken(const std::vector<GlyphGroup>& groups, std::vector<std::optional
             ++shapes[shapeOf(text)];
             ++characters[text];
         }
-        const QString shape = shapeOf(alone(g));
+        const QString shape = shapeOf(inCaseRead(alone(g), shapes));
         const int votes = shapes.value(shape);
         if (shape.size() != 1 || (votes == 0 && !looksMostLike(groups[g], shape[0], shapes.keys())))
             continue;

@@ -405,6 +405,12 @@ TEST(GlyphConsensus, AGlyphThePageCannotSettleIsSettledByItsGlyphReadAlone)
         EXPECT_EQ(settledText(test.text), test.asRead);
         EXPECT_EQ(settledText(test.text, readAsDrawn(test.text)), test.settled);
     }
+    // Alone, a letter shows no case: 7x13's f reads as F, its likes as f more often than as F.
+    const std::vector<std::vector<std::pair<QString, QString>>> fs
+        = {{{u"/etc/conf"_s, u"/etc/conР"_s}, {u"-ef"_s, {}}, {u"-f"_s, u"-F"_s}, {u"gvfsd"_s, {}}}};
+    const GlyphConsensus::ReadAlone drawn = readAsDrawn(fs);
+    const GlyphConsensus::ReadAlone inCapitals = [&](const QRect& cell) { return drawn(cell).toUpper(); };
+    EXPECT_EQ(settledText(fs, inCapitals), "/etc/conf -ef -f gvfsd");
 }
 
 // A letter of the other script than the letters around it, or than the page's ("Dec" read as
