@@ -222,6 +222,10 @@ struct GlyphGroup {
 
 using PageCells = std::vector<std::vector<std::vector<Cell>>>;
 
+// How much more a glyph must look like one character than like another to be taken for it
+// by its shape: a face's own way with a character (DejaVu's dotted zero) costs less.
+constexpr double plainlyLike = 0.1;
+
 // How much more the glyph looks like one character than like another.
 double leaning(const GlyphGroup& group, QChar to, QChar from)
 {
@@ -353,7 +357,8 @@ bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, c
 
 // Whether a letter among letters is the digit its likes were read as after all: most of its
 // likes not read as letters were read as that digit, its glyph read alone is that digit, and
-// it looks more like it than like the letter ("sdal" for "sda1", "extd" for "ext4"). The l of
+// it does not plainly look more like the letter ("sdal" for "sda1", "extd" for "ext4"; 6x13's
+// S, alone a 5 too, looks like an S). The l of
 // "xlsx", read alone, is an l, however often "ls" was read as "1s"; 6x13's l, read as "]"
 // and "1" beside "Sl", is no 1 in "journal" for reading alone as one.
 bool digitAlone(const Cell& asRead, const GlyphGroup& group, const Verdict& verdict,
@@ -369,7 +374,7 @@ bool digitAlone(const Cell& asRead, const GlyphGroup& group, const Verdict& verd
             notLetters += it.value();
     }
     return 2 * verdict.votes.value(verdict.character) >= notLetters && shapeOf(readAlone()) == verdict.shape
-        && leaning(group, verdict.character[0], *letter) > 0;
+        && leaning(group, *letter, verdict.character[0]) < plainlyLike;
 }
 
 // The letter drawn alike in both scripts written in the one its run leans to by the letters
@@ -498,9 +503,8 @@ void inTheirScript(const std::vector<GlyphGroup>& groups, std::vector<std::optio
 // Whether the glyph looks plainly more like the character than like any of the others.
 bool looksMostLike(const GlyphGroup& group, QChar character, const QStringList& others)
 {
-    constexpr double plainly = 0.1;
     return std::all_of(others.begin(), others.end(), [&](const QString& other) {
-        return other.size() == 1 && leaning(group, character, other[0]) >= plainly;
+        return other.size() == 1 && leaning(group, character, other[0]) >= plainlyLike;
     });
 }
 
