@@ -296,15 +296,16 @@ TEST_F(RealScreenTest, TheFileModesOfOrdinaryFilesListedInBitmapFontsAreReadAsWr
 
 TEST_F(RealScreenTest, TheSizesOfDfInBitmapFontsKeepTheirUnits)
 {
-    // df -hT in xterm's 6x13, 7x13, 9x15 and 10x20 and in DejaVu Sans Mono (fixtures/term-df-ht-*):
-    // the engine read the G of every size as 6 ("3.96", "986", "8006"), and the page settled
-    // the G's glyph as 6 beside the true 6s; 9x15's G reads as 6 even alone. Read alone again,
-    // words took back signs the page had settled ("frun", "Usez"). In the bitmap fonts every
-    // size, mount point and "Use%" is read as written; in DejaVu at most two of each.
+    // df -hT in xterm's 6x13, 7x13, 9x15 and 10x20 and in DejaVu Sans Mono (fixtures/term-df-ht-*),
+    // and df -h in fixed (table-df-fixed-dark): the engine read the G of every size as 6 ("3.96",
+    // "986", "8006"), and the page settled the G's glyph as 6 beside the true 6s; 9x15's G reads
+    // as 6 even alone. Read alone again, words took back signs the page had settled ("frun",
+    // "Usez"); "nvme0n1p2" lost its digits among letters. In the bitmap fonts every size, device,
+    // mount point and "Use%" is read as written; in DejaVu at most two of each screen's.
     static const QRegularExpression sizesAndSigns(QStringLiteral("^(\\d+(\\.\\d+)?[KMGT]|/.*|Use%)$"));
     const std::pair<const char*, qsizetype> screens[] = {
         {"term-df-ht-6x13-dark", 0},   {"term-df-ht-7x13-green", 0},  {"term-df-ht-9x15-dark", 0},
-        {"term-df-ht-10x20-light", 0}, {"term-df-ht-dejavu-dark", 2},
+        {"term-df-ht-10x20-light", 0}, {"table-df-fixed-dark", 0},    {"term-df-ht-dejavu-dark", 2},
     };
     for (const auto& [screen, misread] : screens) {
         SCOPED_TRACE(screen);
