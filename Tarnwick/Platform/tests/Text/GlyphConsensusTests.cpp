@@ -216,6 +216,15 @@ TEST(GlyphConsensus, ALetterAmongLettersKeepsToItsWordsScriptAndStaysALetter)
 
         EXPECT_EQ(consensusTexts(page.lines).join(u' ').toStdString(), test.settled);
     }
+    // Nor does its З become a 3 where the engine reads the glyph alone as one.
+    const std::vector<std::vector<std::pair<QString, QString>>> russian = {
+        {{u"Заметки"_s, {}}, {u"13"_s, {}}, {u"23"_s, {}}, {u"31"_s, {}}, {u"Загрузки"_s, {}}},
+    };
+    const GlyphConsensus::ReadAlone drawn = readAsDrawn(russian);
+    const GlyphConsensus::ReadAlone threes = [&](const QRect& cell) {
+        return drawn(cell) == u"З"_s ? u"3"_s : drawn(cell);
+    };
+    EXPECT_EQ(settledText(russian, threes), "Заметки 13 23 31 Загрузки");
 }
 
 // A sign read as a letter within a word ("/dev" as "fdev", "Use%" as "Useй") takes the sign
