@@ -359,7 +359,8 @@ bool mayStandFor(const Cell& asRead, const std::vector<Cell>& word, size_t at, c
 // its likes not read as letters were read as that digit, its glyph read alone is that digit,
 // and it does not plainly look more like the letter ("sdal" for "sda1", "extd" for "ext4";
 // 6x13's S, alone a 5 too, looks like an S). Names of devices and versions hold digits among
-// Latin letters; a Cyrillic word hardly ever does, and its З is drawn as a 3 ("Заметки"). The l of
+// Latin letters; a Cyrillic word hardly ever does, and its З is drawn as a 3 ("Заметки"). A
+// letter drawn alike in both scripts may be either ("84K" read as "8АК"). The l of
 // "xlsx", read alone, is an l, however often "ls" was read as "1s"; 6x13's l, read as "]"
 // and "1" beside "Sl", is no 1 in "journal" for reading alone as one.
 bool digitAlone(const Cell& asRead, const GlyphGroup& group, const Verdict& verdict,
@@ -367,7 +368,7 @@ bool digitAlone(const Cell& asRead, const GlyphGroup& group, const Verdict& verd
 {
     const bool digit = verdict.character.size() == 1 && verdict.character[0].isDigit();
     const std::optional<QChar> letter = letterOf(asRead);
-    if (!digit || !letter || ScriptFollowing::scriptOf(*letter) != Script::latin)
+    if (!digit || !letter || (ScriptFollowing::scriptOf(*letter) != Script::latin && !alikeIn(*letter, Script::latin)))
         return false;
     int notLetters = 0;
     for (auto it = verdict.votes.cbegin(); it != verdict.votes.cend(); ++it) {
