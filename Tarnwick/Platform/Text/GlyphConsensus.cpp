@@ -600,15 +600,20 @@ std::vector<std::pair<size_t, QString>> partedByShape(const std::vector<GlyphGro
             best = std::max(best, std::pair{leaning(groups[g], letter, digit), letter});
         return best;
     };
-    const auto keeper = std::min_element(settledAlike.begin(), settledAlike.end(), [&](size_t a, size_t b) {
-        return mostLike(a).first < mostLike(b).first;
-    });
+    std::vector<std::pair<double, QChar>> leanings;
+    for (const size_t g : settledAlike)
+        leanings.push_back(mostLike(g));
+    const size_t keeper = size_t(std::min_element(leanings.begin(), leanings.end(), [](const auto& a, const auto& b) {
+                                     return a.first < b.first;
+                                 }) - leanings.begin());
     std::vector<std::pair<size_t, QString>> parted;
-    for (const size_t g : settledAlike) {
-        if (g == *keeper || scriptAround(groups[g]) == Script::cyrillic)
+    for (size_t i = 0; i < settledAlike.size(); ++i) {
+        const size_t g = settledAlike[i];
+        if (i == keeper || scriptAround(groups[g]) == Script::cyrillic)
             continue;
-        const auto [lean, letter] = mostLike(g);
-        if (!letter.isNull() && lean >= plainly && lean - leaning(groups[*keeper], letter, digit) >= beyondTheKeeper)
+        const auto [lean, letter] = leanings[i];
+        if (!letter.isNull() && lean >= plainly
+            && lean - leaning(groups[settledAlike[keeper]], letter, digit) >= beyondTheKeeper)
             parted.emplace_back(g, QString(letter));
     }
     return parted;

@@ -1,9 +1,11 @@
 #include "Tarnwick/Platform/Text/GlyphLikeness.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
+#include <mutex>
 
 namespace tarnwick::GlyphLikeness {
 
@@ -38,11 +40,24 @@ QImage drawn(QChar character)
     return tight.isEmpty() ? QImage() : canvas.copy(tight);
 }
 
+// The character's ink, drawn once for all readers: a page asks for the same few characters
+// again and again.
+QImage drawnOnce(QChar character)
+{
+    static std::mutex lock;
+    static QHash<QChar, QImage> drawnSoFar;
+    const std::lock_guard guard(lock);
+    const auto found = drawnSoFar.constFind(character);
+    if (found != drawnSoFar.cend())
+        return *found;
+    return *drawnSoFar.insert(character, drawn(character));
+}
+
 } // namespace
 
 double likeness(const QImage& glyph, QChar character)
 {
-    const QImage ink = drawn(character);
+    const QImage ink = drawnOnce(character);
     if (ink.isNull() || glyph.isNull() || glyph.format() != QImage::Format_Grayscale8)
         return 0;
     const QImage fitted = ink.scaled(glyph.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
