@@ -638,11 +638,31 @@ TEST_P(ScrollingNotice, ANoticeOfAScrollingCaptureStaysOutOfTheNextCapture)
     drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
     ASSERT_TRUE(scrollingSessionUp());
 
-    // The page jumps on while Ctrl+C ends the capture, so that its last frames never fit.
     const auto handlesUp = [&] {
         const QList<QRect> rects = windowRects();
         return std::any_of(rects.begin(), rects.end(), [](const QRect& r) { return r.size() == QSize(22, 22) && r.y() > 24; });
     };
+    // The bar says "Scroll back a little" in orange once the capture has lost its page. Before
+    // that, on a busy machine, Ctrl+C may come before the first frame after a jump.
+    const auto barWarns = [&] {
+        for (const QRect& r : windowRects()) {
+            if (r.size() == QSize(22, 22) || r.height() >= 120 || r.y() <= 24)
+                continue;
+            const QImage shown = x.image(r);
+            // Small text is all edges: orange blended into the bar's white.
+            const int orange = pixelsWhere(shown, [](QRgb p) { return qRed(p) >= 250 && qGreen(p) - qBlue(p) >= 40; });
+            if (orange >= 20)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(barWarns()) << "the bar warns over a page at rest" << logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        page.jump();
+        return barWarns();
+    }, 20000)) << ourWindows() << logText().toStdString();
+
+    // The page jumps on while Ctrl+C ends the capture, so that its last frames never fit.
     std::unique_ptr<QProcess> copy = desktop.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+c")});
     std::optional<QRect> notice;
     QElapsedTimer waiting;

@@ -79,6 +79,8 @@ QCoro::Task<std::optional<CaptureCoordinator::ScrollingResult>> ScrollingCapture
     };
     windows.show();
     emit shown();
+    auto drawing = windows.barDrawn();
+    co_await drawing;
     auto stitching = session.run();
     const std::optional<QImage> image = co_await stitching;
     windows.close();

@@ -143,6 +143,7 @@ void ScrollingBar::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::white);
     painter.setPen(QPen(QColor(0, 0, 0, 26), 0.5));
     painter.drawRoundedRect(body.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+    m_painted = true;
 }
 
 ScrollingPreview::ScrollingPreview(ScrollingSession& session, QWidget* parent)

@@ -33,6 +33,8 @@ public:
     QPushButton* autoScrollButton() const { return m_autoScroll; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* doneButton() const { return m_done; }
+    // Whether the bar has been drawn at least once.
+    bool hasPainted() const { return m_painted; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +49,7 @@ private:
     QPushButton* m_autoScroll;
     QPushButton* m_cancel;
     QPushButton* m_done;
+    bool m_painted = false;
 };
 
 // The stitched image as it grows, beside the area: hanging from the top while the page

@@ -14,8 +14,11 @@
 #include "Tarnwick/SharedUI/Screens.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +186,17 @@ void ScrollingWindows::move(const GlobalRect& rect)
     applyHole(rect);
     m_handles->setArea(rect);
     place(rect);
+}
+
+QCoro::Task<> ScrollingWindows::barDrawn()
+{
+    using namespace std::chrono_literals;
+    if (!m_shown || !qtRect(m_handles->area()).intersects(m_controls->frameGeometry()))
+        co_return;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (m_bar && !m_bar->hasPainted() && waiting.elapsed() < barDrawnLimit.count())
+        co_await QCoro::sleepFor(5ms);
 }
 
 void ScrollingWindows::show()

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@ public:
     static constexpr double screenMargin = 8;
     static constexpr double previewWidth = 196;
     static constexpr double previewGap = 14;
+    static constexpr std::chrono::milliseconds barDrawnLimit{1000};
 
     ScrollingWindows(ScrollingSession& session, const GlobalRect& rect, const DisplayInfo& display,
                      XcbConnection& x, OwnScrolls& ownScrolls);
@@ -48,6 +50,10 @@ public:
     ScrollingWindows& operator=(const ScrollingWindows&) = delete;
 
     void show();
+    // Once the bar is on the screen when it lies inside the area: X11 streams the area as
+    // shown, so the bar is in every frame, and the first one must have it too. At once when
+    // the bar is outside the area; after barDrawnLimit when it is never drawn.
+    QCoro::Task<> barDrawn();
     void close();
     // Moves the hole, the handles, the bar and the preview to an area.
     void move(const GlobalRect& rect);

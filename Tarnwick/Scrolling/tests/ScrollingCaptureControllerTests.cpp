@@ -8,10 +8,15 @@
 #include "Tarnwick/Platform/tests/X11/AwaitTask.h"
 #include "Tarnwick/Scrolling/AreaHandles.h"
 #include "Tarnwick/Scrolling/ScrollingSession.h"
+#include "Tarnwick/Scrolling/ScrollingViews.h"
 #include "Tarnwick/Scrolling/ScrollingWindows.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +61,44 @@ void whenStitched(ScrollingSession& session, std::function<void()> action)
     });
 }
 
+// Forwards to the area it wraps, noting at the first frame asked for what `probe` says then.
+class ProbedArea final : public AreaCapturing {
+public:
+    ProbedArea(std::unique_ptr<AreaCapturing> area, std::function<bool()> probe, std::optional<bool>& answer)
+        : m_area(std::move(area)), m_probe(std::move(probe)), m_answer(answer)
+    {
+    }
+    QCoro::Task<CaptureResult<QImage>> frame() override
+    {
+        if (!m_answer)
+            m_answer = m_probe();
+        return m_area->frame();
+    }
+    void stop() override { m_area->stop(); }
+
+private:
+    std::unique_ptr<AreaCapturing> m_area;
+    std::function<bool()> m_probe;
+    std::optional<bool>& m_answer;
+};
+
+class ProbingCapturer final : public MockScreenCapturer {
+public:
+    using MockScreenCapturer::MockScreenCapturer;
+    CaptureResult<std::unique_ptr<AreaCapturing>> areaCapture(const GlobalRect& rect, const DisplayInfo& display) override
+    {
+        auto area = MockScreenCapturer::areaCapture(rect, display);
+        if (!area || !probe)
+            return area;
+        return std::unique_ptr<AreaCapturing>(std::make_unique<ProbedArea>(std::move(area).value(), probe, atFirstFrame));
+    }
+    std::function<bool()> probe;
+    std::optional<bool> atFirstFrame;
+};
+
 struct Controller {
     QImage screen{QSize(1280, 800), QImage::Format_RGB32};
-    std::unique_ptr<MockScreenCapturer> capturer;
+    std::unique_ptr<ProbingCapturer> capturer;
     StillPoster poster;
     XcbConnection x;
     std::unique_ptr<ScrollingCaptureController> controller;
@@ -67,7 +107,7 @@ struct Controller {
     Controller()
     {
         screen.fill(Qt::darkCyan);
-        capturer = std::make_unique<MockScreenCapturer>(screen);
+        capturer = std::make_unique<ProbingCapturer>(screen);
         controller = std::make_unique<ScrollingCaptureController>(*capturer, poster, x);
     }
     // Runs a capture, doing `then` once its panels are up.
@@ -156,4 +196,26 @@ TEST(ScrollingCaptureControllerTest, TheAreaIsResizedBeforeTheStartAndSnapsBackA
     });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->image.size(), QSize(151, 81)) << "the new area is the one captured";
+}
+
+// X11 streams the area as shown: a bar inside an area as tall as the screen is in every frame,
+// so the first frame waits for it. A first frame without it never matches the next ones.
+TEST(ScrollingCaptureControllerTest, ABarInsideTheAreaIsDrawnBeforeTheFirstFrame)
+{
+    Controller c;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect whole = screen->geometry();
+    c.display = DisplayInfo{1, GlobalRect(whole.x(), whole.y(), whole.width(), whole.height()), 1, 0};
+    const QRect tall = screen->availableGeometry().adjusted(40, 2, -40, -2);
+    c.capturer->probe = [&] { return c.controller->windows() && c.controller->windows()->bar().hasPainted(); };
+    bool inside = false;
+    const auto result = c.run(GlobalRect(tall.x(), tall.y(), tall.width(), tall.height()), [&] {
+        inside = tall.intersects(c.controller->windows()->barPanel().frameGeometry());
+        whenStitched(*c.controller->session(), [&] { c.controller->session()->finish(); });
+    });
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(inside) << "the bar went outside the area";
+    ASSERT_TRUE(c.capturer->atFirstFrame);
+    EXPECT_TRUE(*c.capturer->atFirstFrame) << "the first frame was read before the bar was drawn";
 }
