@@ -5,6 +5,7 @@
 #include "Tarnwick/Platform/Text/TextPage.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -619,23 +620,80 @@ std::vector<std::pair<size_t, QString>> partedByShape(const std::vector<GlyphGro
     return parted;
 }
 
+// Whether each of the group's cells stands beside a letter of its word.
+bool amongLetters(const GlyphGroup& group, const PageCells& cells)
+{
+    return std::all_of(group.places.begin(), group.places.end(), [&](const Place& place) {
+        const std::vector<Cell>& word = cells[place.line][place.word];
+        const size_t at = place.cell;
+        return (at > 0 && letterOf(word[at - 1]) && word[at - 1].column + 1 == word[at].column)
+            || (at + 1 < word.size() && letterOf(word[at + 1]) && word[at].column + 1 == word[at + 1].column);
+    });
+}
+
+// Unlike glyphs settled as one digit, one by most of its cells and another only by its glyph
+// read alone breaking a tie (6x13's l of "Sl", read as ], 1 and l, beside its 1 read as 1
+// sixteen times of sixteen): a font draws a digit with one glyph, so the other, standing
+// among letters, takes the Latin letter read most often in its cells.
+std::vector<std::pair<size_t, QString>> partedByVotes(const std::vector<GlyphGroup>& groups,
+                                                      const std::vector<std::optional<Verdict>>& verdicts,
+                                                      const std::vector<size_t>& settledAlike, const QString& digit,
+                                                      const PageCells& cells,
+                                                      const std::function<Script(const GlyphGroup&)>& scriptAround)
+{
+    const auto byMost = [&](size_t g) { return 2 * verdicts[g]->votes.value(digit) > int(groups[g].places.size()); };
+    if (std::none_of(settledAlike.begin(), settledAlike.end(), byMost))
+        return {};
+    // Its neighbours as their groups have them: the engine reads 6x13's S as 5 as often.
+    const PageCells proposed = proposals(groups, verdicts, cells);
+    std::vector<std::pair<size_t, QString>> parted;
+    for (const size_t g : settledAlike) {
+        if (byMost(g) || scriptAround(groups[g]) == Script::cyrillic || !amongLetters(groups[g], proposed))
+            continue;
+        QString letter;
+        int most = 0;
+        for (auto it = verdicts[g]->votes.cbegin(); it != verdicts[g]->votes.cend(); ++it) {
+            const QString& read = it.key();
+            if (read.size() != 1 || ScriptFollowing::scriptOf(read[0]) != Script::latin)
+                continue;
+            if (it.value() > most || (it.value() == most && read < letter)) {
+                most = it.value();
+                letter = read;
+            }
+        }
+        if (!letter.isEmpty())
+            parted.emplace_back(g, letter);
+    }
+    return parted;
+}
+
 // The verdicts of groups of unlike glyphs settled as one digit, mended by their glyphs read
 // alone: where one of them keeps that digit (reads as it, or as nothing that may stand on the
-// page), the others take the letter or digit they read as. (Letters settled alike are left:
-// the engine's misreadings of one letter for another, w as ы, read no better alone.)
+// page), the others take the letter or digit they read as; else by their shapes, then by their
+// votes. (Letters settled alike are left: the engine's misreadings of one letter for another,
+// w as ы, read no better alone.)
 void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts, const AloneReadings& alone,
             const PageCells& cells)
 {
     const Script page = pageScript(cells);
     const auto scriptAround = [&](const GlyphGroup& group) { return scriptOfGroup(group, cells, page); };
-    QHash<QString, std::vector<size_t>> byShape;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        if (verdicts[g] && verdicts[g]->shape.size() == 1 && verdicts[g]->shape[0].isDigit())
-            byShape[verdicts[g]->shape].push_back(g);
-    }
+    const auto settledAlike = [&] {
+        QHash<QString, std::vector<size_t>> byShape;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (verdicts[g] && verdicts[g]->shape.size() == 1 && verdicts[g]->shape[0].isDigit())
+                byShape[verdicts[g]->shape].push_back(g);
+        }
+        byShape.removeIf([](const auto& alike) { return alike.value().size() < 2; });
+        return byShape;
+    };
+    const auto settle = [&](const std::vector<std::pair<size_t, QString>>& others) {
+        for (const auto& [g, reading] : others) {
+            verdicts[g]->shape = shapeOf(reading);
+            verdicts[g]->character = reading;
+        }
+    };
+    const QHash<QString, std::vector<size_t>> byShape = settledAlike();
     for (auto it = byShape.cbegin(); it != byShape.cend(); ++it) {
-        if (it.value().size() < 2)
-            continue;
         bool kept = false;
         std::vector<std::pair<size_t, QString>> others;
         for (const size_t g : it.value()) {
@@ -649,10 +707,53 @@ void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Ver
             continue;
         if (others.empty())
             others = partedByShape(groups, it.value(), it.key()[0], cells, scriptAround);
-        for (const auto& [g, reading] : others) {
-            verdicts[g]->shape = shapeOf(reading);
-            verdicts[g]->character = reading;
+        settle(others);
+    }
+    // Then by the votes, with the letters beside them parted already (6x13's S, read as 5).
+    const QHash<QString, std::vector<size_t>> stillAlike = settledAlike();
+    for (auto it = stillAlike.cbegin(); it != stillAlike.cend(); ++it)
+        settle(partedByVotes(groups, verdicts, it.value(), it.key(), cells, scriptAround));
+}
+
+// The digits a glyph of the page settled, most of its cells read so: a font draws each with
+// one glyph.
+QSet<QChar> digitsSettled(const std::vector<GlyphGroup>& groups, const std::vector<std::optional<Verdict>>& verdicts)
+{
+    QSet<QChar> digits;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::optional<Verdict>& v = verdicts[g];
+        if (v && v->shape.size() == 1 && v->shape[0].isDigit()
+            && 2 * v->votes.value(v->character) > int(groups[g].places.size()))
+            digits.insert(v->shape[0]);
+    }
+    return digits;
+}
+
+// A glyph too seldom on the page to settle, read as a digit that an unlike glyph settled and
+// alone as something else, is some other digit: the one no glyph settled that it looks
+// plainly more like ("7060" read as "7050" beside 5s read as 5, its lone 6 alone as Б).
+void byElimination(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Verdict>>& verdicts,
+                   const AloneReadings& alone, const PageCells& cells)
+{
+    const QSet<QChar> settled = digitsSettled(groups, verdicts);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (verdicts[g])
+            continue;
+        QHash<QString, int> reads;
+        for (const Place& place : groups[g].places)
+            ++reads[cells[place.line][place.word][place.cell].text];
+        if (reads.size() != 1 || reads.cbegin().key().size() != 1)
+            continue;
+        const QChar read = reads.cbegin().key()[0];
+        if (!read.isDigit() || !settled.contains(read) || alone(g) == QString(read))
+            continue;
+        std::pair<double, QChar> best{-1, QChar()};
+        for (char16_t d = u'0'; d <= u'9'; ++d) {
+            if (!settled.contains(QChar(d)))
+                best = std::max(best, std::pair{leaning(groups[g], QChar(d), read), QChar(d)});
         }
+        if (best.first >= plainlyLike)
+            verdicts[g] = Verdict{QString(best.second), QString(best.second), reads};
     }
 }
 
@@ -807,6 +908,7 @@ void settle(const QImage& ink, Lines& lines, const ReadAlone& readAlone)
         tiesBroken(groups, verdicts, alone, read);
         inTheirScript(groups, verdicts, alone, read);
         parted(groups, verdicts, alone, read);
+        byElimination(groups, verdicts, alone, read);
     }
     const PageCells proposed = proposals(groups, verdicts, read);
     for (size_t g = 0; g < groups.size(); ++g) {

@@ -26,13 +26,16 @@ struct ConsensusPage {
     ConsensusLines lines;
 };
 
-ConsensusPage consensusPage(const std::vector<std::vector<std::pair<QString, QString>>>& text, bool proportional = false)
+const QString monospaced = QStringLiteral("DejaVu Sans Mono");
+
+ConsensusPage consensusPage(const std::vector<std::vector<std::pair<QString, QString>>>& text, bool proportional = false,
+                            const QString& family = monospaced)
 {
     ConsensusPage page;
     page.ink = QImage(400, consensusLineHeight * int(text.size()) + 8, QImage::Format_Grayscale8);
     page.ink.fill(255);
     QPainter painter(&page.ink);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    QFont font(family);
     font.setPixelSize(12);
     painter.setFont(font);
     painter.setPen(Qt::black);
@@ -82,9 +85,9 @@ EngineLines::Word partOf(const EngineLines::Word& word, qsizetype from, qsizetyp
 
 // The page's words as settled, one blank between them.
 std::string settledText(const std::vector<std::vector<std::pair<QString, QString>>>& text,
-                        const GlyphConsensus::ReadAlone& readAlone = {})
+                        const GlyphConsensus::ReadAlone& readAlone = {}, const QString& family = monospaced)
 {
-    ConsensusPage page = consensusPage(text);
+    ConsensusPage page = consensusPage(text, false, family);
     GlyphConsensus::settle(page.ink, page.lines, readAlone);
     return consensusTexts(page.lines).join(u' ').toStdString();
 }
@@ -273,6 +276,55 @@ TEST(GlyphConsensus, UnlikeGlyphsSettledAsOneCharacterArePartedByTheirGlyphsRead
     EXPECT_EQ(settledText(df, sixAsB), parted);
     EXPECT_EQ(settledText(df, sixAsLatinB), asRead);
     EXPECT_EQ(settledText(df, gAsSixSixAsB), parted);
+}
+
+// A font draws a digit with one glyph. Beside 1s read as 1 throughout, an l whose shape is
+// much like a 1 (a serif face's, or 6x13's), read as 1, ] and l and alone as 1, is the l of
+// the letters it stands among ("Sl" in the STAT column of ps).
+TEST(GlyphConsensus, AGlyphSettledAsADigitOnlyByATieIsNotTheDigitThatAnotherGlyphIs)
+{
+    const auto ps = [](const QString& stat) {
+        return std::vector<std::vector<std::pair<QString, QString>>>{
+            {{u"1520"_s, {}}, {u"1.9"_s, {}}, {u"Sl"_s, stat}, {u"firefox"_s, {}}},
+            {{u"1544"_s, {}}, {u"0.1"_s, {}}, {u"Sl"_s, u"S]"_s}, {u"pulseaudio"_s, {}}},
+            {{u"2031"_s, {}}, {u"12.7"_s, {}}, {u"Sl"_s, u"S]"_s}, {u"journal"_s, {}}},
+            {{u"4412"_s, {}}, {u"0.0"_s, {}}, {u"R+"_s, {}}, {u"ps"_s, {}}},
+        };
+    };
+    const QString serif = QStringLiteral("DejaVu Serif");
+    const auto lAsOne = [&](const std::vector<std::vector<std::pair<QString, QString>>>& text) {
+        const GlyphConsensus::ReadAlone drawn = readAsDrawn(text);
+        return [drawn](const QRect& cell) { return drawn(cell) == u"l"_s ? u"1"_s : drawn(cell); };
+    };
+    const auto mixed = ps(u"S1"_s);
+    EXPECT_EQ(settledText(mixed, lAsOne(mixed), serif),
+              "1520 1.9 Sl firefox 1544 0.1 Sl pulseaudio 2031 12.7 Sl journal 4412 0.0 R+ ps");
+    // Read as 1 by most of its cells, it is the page's other 1 all the same: left as settled.
+    const auto asOne = std::vector<std::vector<std::pair<QString, QString>>>{
+        {{u"1520"_s, {}}, {u"Sl"_s, u"S1"_s}, {u"Sl"_s, u"S1"_s}, {u"Sl"_s, u"S1"_s}},
+    };
+    EXPECT_EQ(settledText(asOne, lAsOne(asOne), serif), "1520 S1 S1 S1");
+}
+
+// A glyph seen once, read as a digit that an unlike glyph of the page is, and alone as something
+// else, is the digit no glyph settled that it looks plainly most like: 6x13's lone 6 of "7060",
+// read as 5 beside its 5s and alone as Б.
+TEST(GlyphConsensus, ALoneGlyphReadAsADigitAnotherGlyphSettledIsTheUnsettledDigitItLooksLike)
+{
+    const std::vector<std::vector<std::pair<QString, QString>>> ps = {
+        {{u"5120"_s, {}}, {u"Ss"_s, {}}, {u"512"_s, {}}},
+        {{u"7080"_s, u"7050"_s}, {u"R+"_s, {}}, {u"5.5"_s, {}}},
+    };
+    const GlyphConsensus::ReadAlone drawn = readAsDrawn(ps);
+    EXPECT_EQ(settledText(ps, drawn), "5120 Ss 512 7080 R+ 5.5");
+    const GlyphConsensus::ReadAlone eightAsFive = [&](const QRect& cell) {
+        return drawn(cell) == u"8"_s ? u"5"_s : drawn(cell);
+    };
+    EXPECT_EQ(settledText(ps, eightAsFive), "5120 Ss 512 7050 R+ 5.5") << "alone it is read as 5 too";
+    // No other glyph settled the 5: nothing tells the lone glyph's reading wrong.
+    const std::vector<std::vector<std::pair<QString, QString>>> alone = {
+        {{u"7080"_s, u"7050"_s}, {u"R+"_s, {}}, {u"free"_s, {}}}};
+    EXPECT_EQ(settledText(alone, readAsDrawn(alone)), "7050 R+ free");
 }
 
 // The engine now and then parts a sign from its word, though no blank cell stands between
