@@ -315,3 +315,17 @@ TEST_F(RealScreenTest, TheSizesOfDfInBitmapFontsKeepTheirUnits)
                                            << qPrintable(text);
     }
 }
+
+TEST_F(RealScreenTest, PsInFixedKeepsItsStatesAndNumbers)
+{
+    // ps -eo user,pid,%cpu,%mem,rss,stat,comm in xterm's fixed (fixtures/table-ps-fixed-*): the
+    // engine read the l of "Sl" and "Rl" as 1 or ] (6x13 draws it much like its 1), and the
+    // lone 6 of "7060" as 5. Every state and number is read as written.
+    static const QRegularExpression statesAndNumbers(QStringLiteral("^(\\d+(\\.\\d+)?|[RSI][sl+]?)$"));
+    for (const char* screen : {"table-ps-fixed-light", "table-ps-fixed-dark"}) {
+        SCOPED_TRACE(screen);
+        QString text;
+        const QStringList missing = wordsNotRead(*readers[1], QString::fromLatin1(screen), statesAndNumbers, text);
+        EXPECT_TRUE(missing.isEmpty()) << "not read: " << qPrintable(missing.join(u' ')) << "\nread:\n" << qPrintable(text);
+    }
+}
