@@ -579,6 +579,11 @@ public:
 
     void jump()
     {
+        // A page of another colour too: rows left white by the blocks would pass for a page at
+        // rest with something changing beside it.
+        const uint32_t page = m_random.bounded(0x1000000u);
+        xcb_change_window_attributes(m_x.get(), m_window, XCB_CW_BACK_PIXEL, &page);
+        xcb_clear_area(m_x.get(), 0, m_window, 0, 0, 0, 0);
         for (const xcb_window_t block : m_blocks) {
             const uint32_t place[] = {m_random.bounded(uint32_t(m_size.width())), m_random.bounded(uint32_t(m_size.height())),
                                       20 + m_random.bounded(200u), 10 + m_random.bounded(120u)};
