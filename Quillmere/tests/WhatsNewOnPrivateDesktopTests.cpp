@@ -43,15 +43,20 @@ TEST_F(WhatsNewAtLaunch, AfterAnUpdateTheNewsShowOnceAndTheVersionIsRemembered)
     ASSERT_TRUE(waitUntil([] { return storedDefaults().value(lastSeenKey) == QStringLiteral("0.1.0"); }))
         << QJsonDocument(storedDefaults()).toJson().toStdString();
     EXPECT_TRUE(windowOfSize(QSize(460, 420)));
-    // Return presses Got It. On a busy desktop xdotool's activation fails now and then; it
-    // stops before the key then, so the whole step is tried again.
-    ASSERT_TRUE(waitUntil([&] {
-        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^What's New$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                        QStringLiteral("key"), QStringLiteral("Return")})
-            == 0;
-    }));
-    EXPECT_TRUE(waitUntil([&] { return whatsNewWindows() == 0; }));
+    // Return presses Got It. On a busy desktop xdotool's activation fails now and then, and it
+    // stops before the key; or it reports a failure after the key closed the window. So the
+    // step is tried again until the window is gone, which only Return does.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (whatsNewWindows() == 0)
+                return true;
+            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                     QStringLiteral("^What's New$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                     QStringLiteral("key"), QStringLiteral("Return")});
+            return false;
+        },
+        20000))
+        << logText().toStdString();
     quit(app);
 }
 
