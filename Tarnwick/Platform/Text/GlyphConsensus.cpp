@@ -624,11 +624,15 @@ std::vector<std::pair<size_t, QString>> partedByShape(const std::vector<GlyphGro
 bool amongLetters(const GlyphGroup& group, const PageCells& cells)
 {
     return std::all_of(group.places.begin(), group.places.end(), [&](const Place& place) {
-        const std::vector<Cell>& word = cells[place.line][place.word];
-        const size_t at = place.cell;
-        return (at > 0 && letterOf(word[at - 1]) && word[at - 1].column + 1 == word[at].column)
-            || (at + 1 < word.size() && letterOf(word[at + 1]) && word[at].column + 1 == word[at + 1].column);
+        const auto [first, last] = letterRun(cells[place.line][place.word], place.cell);
+        return first != last;
     });
+}
+
+// Whether most of the group's cells were read as the verdict's character, not a tie broken.
+bool byMostOfItsCells(const GlyphGroup& group, const Verdict& verdict)
+{
+    return 2 * verdict.votes.value(verdict.character) > int(group.places.size());
 }
 
 // Unlike glyphs settled as one digit, one by most of its cells and another only by its glyph
@@ -637,11 +641,10 @@ bool amongLetters(const GlyphGroup& group, const PageCells& cells)
 // among letters, takes the Latin letter read most often in its cells.
 std::vector<std::pair<size_t, QString>> partedByVotes(const std::vector<GlyphGroup>& groups,
                                                       const std::vector<std::optional<Verdict>>& verdicts,
-                                                      const std::vector<size_t>& settledAlike, const QString& digit,
-                                                      const PageCells& cells,
+                                                      const std::vector<size_t>& settledAlike, const PageCells& cells,
                                                       const std::function<Script(const GlyphGroup&)>& scriptAround)
 {
-    const auto byMost = [&](size_t g) { return 2 * verdicts[g]->votes.value(digit) > int(groups[g].places.size()); };
+    const auto byMost = [&](size_t g) { return byMostOfItsCells(groups[g], *verdicts[g]); };
     if (std::none_of(settledAlike.begin(), settledAlike.end(), byMost))
         return {};
     // Its neighbours as their groups have them: the engine reads 6x13's S as 5 as often.
@@ -710,9 +713,8 @@ void parted(const std::vector<GlyphGroup>& groups, std::vector<std::optional<Ver
         settle(others);
     }
     // Then by the votes, with the letters beside them parted already (6x13's S, read as 5).
-    const QHash<QString, std::vector<size_t>> stillAlike = settledAlike();
-    for (auto it = stillAlike.cbegin(); it != stillAlike.cend(); ++it)
-        settle(partedByVotes(groups, verdicts, it.value(), it.key(), cells, scriptAround));
+    for (const std::vector<size_t>& alike : settledAlike())
+        settle(partedByVotes(groups, verdicts, alike, cells, scriptAround));
 }
 
 // The digits a glyph of the page settled, most of its cells read so: a font draws each with
@@ -722,8 +724,7 @@ QSet<QChar> digitsSettled(const std::vector<GlyphGroup>& groups, const std::vect
     QSet<QChar> digits;
     for (size_t g = 0; g < groups.size(); ++g) {
         const std::optional<Verdict>& v = verdicts[g];
-        if (v && v->shape.size() == 1 && v->shape[0].isDigit()
-            && 2 * v->votes.value(v->character) > int(groups[g].places.size()))
+        if (v && v->shape.size() == 1 && v->shape[0].isDigit() && byMostOfItsCells(groups[g], *v))
             digits.insert(v->shape[0]);
     }
     return digits;
