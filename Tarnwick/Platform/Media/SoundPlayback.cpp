@@ -14,7 +14,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr pa_usec_t queuedMicroseconds = 60'000;
+constexpr pa_usec_t queuedMicroseconds = 250'000;
 
 } // namespace
 

@@ -15,9 +15,10 @@ namespace tarnwick {
 
 class PulseConnection;
 
-// A playback stream to the default speakers: interleaved 32-bit float stereo at 48 kHz,
-// kept short (about 60 ms queued) so that a pause or a seek is heard at once and the
-// stream's position can serve as a player's clock.
+// A playback stream to the default speakers: interleaved 32-bit float stereo at 48 kHz. A
+// pause or a seek drops what is queued and muting silences it, so both are heard at once;
+// the queue (about 250 ms) is long enough that a busy machine does not starve it, and the
+// stream's position, less its latency, serves as a player's clock.
 class SoundPlayback {
 public:
     static constexpr int sampleRate = 48000;
