@@ -255,11 +255,17 @@ protected:
             waitUntil(listShown, 8000);
         }
         ASSERT_FALSE(list.isEmpty()) << "the list opens";
-        key(QStringLiteral("Home"));
-        for (int down = 0; down < index; ++down)
-            key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] { return !windowIds().contains(list); })) << "and closes";
+        // Likewise the list may be shown before it holds the keyboard: keys that closed
+        // nothing are given again (from Home, so the entry picked stays the same).
+        const auto closed = [&] { return !windowIds().contains(list); };
+        for (int tries = 0; tries < 3 && !closed(); ++tries) {
+            key(QStringLiteral("Home"));
+            for (int down = 0; down < index; ++down)
+                key(QStringLiteral("Down"));
+            key(QStringLiteral("Return"));
+            waitUntil(closed, 8000);
+        }
+        ASSERT_TRUE(closed()) << "and closes";
     }
 
     // Dark pixels on the screen in that area, leaving out columns darker over more than

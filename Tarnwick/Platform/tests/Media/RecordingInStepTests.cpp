@@ -41,8 +41,9 @@ namespace {
 constexpr int rate = 48000;
 constexpr double toneHz = 1000;
 constexpr qint64 toneMicroseconds = 400'000;
-// When the colour changes and a tone starts, after capture began.
-const std::vector<qint64> moments{500'000, 1'000'000, 2'000'000, 3'000'000, 4'500'000};
+// When the colour changes and a tone starts, after capture began. Tones at least 350 ms
+// apart: a tone started late on a busy machine must not run into the next and read as one.
+const std::vector<qint64> moments{500'000, 1'250'000, 2'000'000, 3'000'000, 4'500'000};
 constexpr qint64 recordingMicroseconds = 5'500'000;
 constexpr QRect flashRect(760, 160, 320, 240);
 const std::vector<uint32_t> colours{0xff0000, 0x0000ff};
