@@ -41,7 +41,7 @@ public:
     static constexpr double screenMargin = 8;
     static constexpr double previewWidth = 196;
     static constexpr double previewGap = 14;
-    static constexpr std::chrono::milliseconds barDrawnLimit{1000};
+    static constexpr std::chrono::milliseconds barDrawnLimit{5000};
 
     ScrollingWindows(ScrollingSession& session, const GlobalRect& rect, const DisplayInfo& display,
                      XcbConnection& x, OwnScrolls& ownScrolls);
@@ -52,7 +52,8 @@ public:
     void show();
     // Once the bar is on the screen when it lies inside the area: X11 streams the area as
     // shown, so the bar is in every frame, and the first one must have it too. At once when
-    // the bar is outside the area; after barDrawnLimit when it is never drawn.
+    // the bar is outside the area; after barDrawnLimit when it is never drawn (a busy machine
+    // can take over a second to draw it).
     QCoro::Task<> barDrawn();
     void close();
     // Moves the hole, the handles, the bar and the preview to an area.
