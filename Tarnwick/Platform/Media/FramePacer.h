@@ -19,8 +19,16 @@ public:
     // The frame of due() was taken, and it is now `now`: moves on to the next tick to take
     // and answers how many ticks were lost on the way.
     int advance(qint64 now);
+    // It is `now`, and the frame of due() is about to be taken: when later ticks are due as
+    // well, moves on to the last of them, so a frame is never stamped more than a period
+    // before it was taken, and answers how many ticks were lost on the way.
+    int catchUp(qint64 now);
 
 private:
+    // The last tick due by `now`, and the move to it when it is ahead.
+    qint64 reachedBy(qint64 now) const;
+    int skipTo(qint64 tick);
+
     qint64 m_start;
     qint64 m_second;
     qint64 m_framesPerSecond;

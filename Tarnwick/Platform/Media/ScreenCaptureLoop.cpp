@@ -204,6 +204,11 @@ public:
             if (!running)
                 break;
             const qint64 time = HostClock::now();
+            // A wake-up later than a whole period (a loaded machine) loses the ticks it
+            // overtook: stamping the picture with the first of them would put it ahead of its
+            // sound by as much as the thread was late.
+            for (int lost = pacer.catchUp(time); lost > 0; --lost)
+                m_writer->countDroppedFrame();
             // Stamped with its tick, even when taken late: the movie's pictures then lie on
             // its frame rate's steps, one step apart or whole steps where ticks were lost.
             if (frame(pacer.due())) {

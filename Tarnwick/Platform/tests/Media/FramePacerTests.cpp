@@ -77,3 +77,34 @@ TEST(FramePacerTest, ARateThatDoesNotDivideTheSecondStaysOnItsGrid)
     for (size_t k = 0; k < ticks.size(); ++k)
         ASSERT_EQ(ticks[k], start + qint64(k) * 1'000'000 / 60) << k;
 }
+
+TEST(FramePacerTest, AWakeUpLaterThanAPeriodTakesTheLastTickDueAndLosesTheOthers)
+{
+    // Ticks every 10 from 0; `wokeAt` is when the loop is about to take the frame of due().
+    struct WakeUp {
+        const char* name;
+        qint64 wokeAt;
+        int lost;
+        qint64 due;
+    };
+    const WakeUp cases[]{
+        {"on time", 0, 0, 0},
+        {"late within its period: its own tick", 9, 0, 0},
+        {"exactly at the successor's time", 10, 1, 10},
+        {"a long stall: the last tick due, never more than a period before", 237, 23, 230},
+        {"early (a wake-up before the tick)", -4, 0, 0},
+    };
+    for (const WakeUp& c : cases) {
+        FramePacer pacer(0, 10, 100);
+        EXPECT_EQ(pacer.catchUp(c.wokeAt), c.lost) << c.name;
+        EXPECT_EQ(pacer.due(), c.due) << c.name;
+        EXPECT_LE(c.wokeAt - pacer.due(), 9) << c.name;
+    }
+
+    // After catching up, the next tick follows on the grid, and the count still adds up.
+    FramePacer pacer(0, 10, 100);
+    int lost = pacer.catchUp(237);
+    lost += pacer.advance(239);
+    EXPECT_EQ(pacer.due(), 240);
+    EXPECT_EQ(lost + 1, 24);
+}
