@@ -20,7 +20,11 @@ namespace {
 QStringList commonArguments(const QString& profileFolder)
 {
     // --test-type: no bar warning about --no-sandbox above the page.
+    // --run-all-compositor-stages-before-draw: a busy browser otherwise shows a scrolled page
+    // before all its tiles are painted, in the page's background colour, and the capture
+    // rightly keeps what the screen showed; the whole rendering never has such gaps.
     return {QStringLiteral("--no-sandbox"),
+            QStringLiteral("--run-all-compositor-stages-before-draw"),
             QStringLiteral("--test-type"),
             QStringLiteral("--no-first-run"),
             QStringLiteral("--no-default-browser-check"),
