@@ -3,6 +3,7 @@
 #include "Tarnwick/Core/Text/TextAssembly.h"
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
+#include "Tarnwick/Platform/Text/CellFonts.h"
 #include "Tarnwick/Platform/Text/DotGlyphs.h"
 #include "Tarnwick/Platform/Text/EngineLines.h"
 #include "Tarnwick/Platform/Text/FileModes.h"
@@ -11,6 +12,7 @@
 #include "Tarnwick/Platform/Text/LanguageEngines.h"
 #include "Tarnwick/Platform/Text/QuietRelease.h"
 #include "Tarnwick/Platform/Text/ScriptFollowing.h"
+#include "Tarnwick/Platform/Text/TerminalCells.h"
 #include "Tarnwick/Platform/Text/TextPage.h"
 
 #include <QDir>
@@ -113,6 +115,19 @@ public:
         return std::exchange(m_image, QImage());
     }
 
+    // The lines of a terminal's text read by its cells, which the engine's join.
+    void readCells(Lines lines)
+    {
+        const std::lock_guard lock(m_lock);
+        m_cellLines = std::move(lines);
+    }
+
+    Lines cellLines() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_cellLines;
+    }
+
     void prepared(QImage ink, QList<TextPage::Band> bands, QList<double> scales)
     {
         const std::lock_guard lock(m_lock);
@@ -196,6 +211,7 @@ public:
 private:
     mutable std::mutex m_lock;
     QImage m_image;
+    Lines m_cellLines;
     QImage m_ink;
     QList<TextPage::Band> m_bands;
     QList<double> m_scales;
@@ -330,6 +346,18 @@ ReadLines collectLines(const EngineWords& engineLines, const TextPage::Band& ban
         const Rect lineBox = TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1, imageSize);
         lines.push_back({{texts.join(QLatin1Char(' ')), lineBox, found}, boxes, confidences, pageSettled, scale});
     }
+    return lines;
+}
+
+// The engine's lines and those read by a terminal's cells, top to bottom.
+Lines withCellLines(Lines lines, const Lines& cellLines)
+{
+    if (cellLines.isEmpty())
+        return lines;
+    lines.append(cellLines);
+    std::stable_sort(lines.begin(), lines.end(), [](const RecognizedLine& a, const RecognizedLine& b) {
+        return a.box.y + a.box.height > b.box.y + b.box.height;
+    });
     return lines;
 }
 
@@ -784,10 +812,22 @@ private:
     // The image as ink, cut into bands; the ink judged on the shared pool or on this thread.
     bool cut(Job& job, bool sharedPool)
     {
-        const QImage image = job.takeImage();
+        QImage image = job.takeImage();
         if (image.isNull()) {
             job.answer(TextRecognitionError{QStringLiteral("the image is empty")});
             return false;
+        }
+        // A terminal's text in an installed font is read by its cells; the engine reads what
+        // they leave, if anything.
+        TerminalCells::Page cells = TerminalCells::read(image, m_cellFonts);
+        if (cells.face) {
+            if (cells.rest.isNull()) {
+                job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(cells.lines)));
+                return false;
+            }
+            job.readCells(std::move(cells.lines));
+            cells.rest.setDevicePixelRatio(image.devicePixelRatio());
+            image = std::move(cells.rest);
         }
         // Text is judged against its ground within a radius that grows with the picture's
         // scale: HiDPI captures carry their device pixel ratio.
@@ -873,7 +913,7 @@ private:
             ReadLines joined;
             for (ReadLines& part : all->lines)
                 std::move(part.begin(), part.end(), std::back_inserter(joined));
-            Lines page = settled(job, std::move(joined));
+            Lines page = withCellLines(settled(job, std::move(joined)), job.cellLines());
             job.answer(job.stop.isCancelled() || m_stopping ? LinesAnswer(stopped()) : LinesAnswer(std::move(page)));
         }
     }
@@ -988,6 +1028,7 @@ private:
     }
 
     const int m_engines;
+    CellFonts::Library m_cellFonts;
     const QString m_folder;
     const QStringList m_installed;
     LanguageEngines m_languageEngines;
