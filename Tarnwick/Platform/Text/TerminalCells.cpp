@@ -219,10 +219,26 @@ bool hiddenBy(CursorShape shape, int x, int y, QSize cell)
 struct Hidden {
     std::optional<CursorShape> cursor;
     QRect shown;
+    int line = -1;  // a row drawn across the whole cell: underlined or struck-through text's
 
-    bool any(QSize cell) const { return cursor || shown != QRect(QPoint(0, 0), cell); }
-    bool at(int x, int y, QSize cell) const { return (cursor && hiddenBy(*cursor, x, y, cell)) || !shown.contains(x, y); }
+    bool any(QSize cell) const { return cursor || line >= 0 || shown != QRect(QPoint(0, 0), cell); }
+    bool at(int x, int y, QSize cell) const
+    {
+        return (cursor && hiddenBy(*cursor, x, y, cell)) || y == line || !shown.contains(x, y);
+    }
 };
+
+// The rows inked across the whole cell, where an underline or a strike-through may run.
+std::vector<int> linesAcross(const std::string& key, QSize cell)
+{
+    std::vector<int> lines;
+    for (int y = 0; y < cell.height(); ++y) {
+        const auto row = key.begin() + y * cell.width();
+        if (std::all_of(row, row + cell.width(), [](char c) { return c != 0; }))
+            lines.push_back(y);
+    }
+    return lines;
+}
 
 // Whether the cell's ink draws the cursor: all of its box's edges, its underline's last row,
 // its bar's first column.
@@ -327,6 +343,13 @@ CellRead readBitmapCell(const Picture& picture, const QRect& cell, const Face& f
         if (const std::vector<int> alike = sameGlyphs(key, face, cursor); !alike.empty())
             return readAs(face, alike, false);
     }
+    for (const int line : linesAcross(key, size)) {
+        const Hidden across{std::nullopt, shown, line};
+        if (blankBut(key, across, size))
+            return {};
+        if (const std::vector<int> alike = sameGlyphs(key, face, across); !alike.empty())
+            return readAs(face, alike, false);
+    }
     return {CellRead::Kind::unknown, {}};
 }
 
@@ -428,6 +451,17 @@ CellRead readSmoothedCell(const Picture& picture, const QRect& cell, const Face&
         if (past.nearness <= smoothedCellNearness)
             return readAs(face, past.glyphs, false);
     }
+    for (const int line : linesAcross(key, size)) {
+        const Hidden across{std::nullopt, shown, line};
+        if (blankBut(key, across, size))
+            return {};
+        const Nearest past = nearestGlyphs(coverage, face, across);
+        if (past.nearness <= smoothedCellNearness)
+            return readAs(face, past.glyphs, false);
+    }
+    // A glyph beside it may reach a pixel into the cell: a few faint pixels are no character.
+    if (std::accumulate(coverage.begin(), coverage.end(), 0) < 2 * 255)
+        return {};
     return {CellRead::Kind::unknown, {}};
 }
 
@@ -663,23 +697,22 @@ Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors
     return best;
 }
 
-bool isLetter(const QString& text)
-{
-    return text.size() == 1 && text[0].isLetter();
-}
-
-ScriptFollowing::Script scriptOf(const QString& text)
-{
-    return text.size() == 1 ? ScriptFollowing::scriptOf(text[0]) : ScriptFollowing::Script::none;
-}
-
-// Which script a cell's options of alike glyphs take: a Cyrillic letter only among Cyrillic
-// letters (its word's, or its line's where its word has only alike ones); otherwise the first
-// option, ASCII before the rest.
+// Which of a cell's alike glyphs it shows (Latin a or Cyrillic а, 3 or З) is told by the
+// letters around it that can only be read one way: those of its word (a run of letters and
+// digits), or of its line where its word has none.
 struct ScriptCounts {
-    int latin = 0;    // letters and digits that can only be read in Latin
+    int latin = 0;
     int cyrillic = 0;
+    int digits = 0;
 };
+
+bool isWordCharacter(const CellRead& cell)
+{
+    return cell.kind == CellRead::Kind::known
+           && std::any_of(cell.options.begin(), cell.options.end(), [](const QString& option) {
+                  return option.size() == 1 && option[0].isLetterOrNumber();
+              });
+}
 
 ScriptCounts countSure(const std::vector<CellRead>& cells, size_t from, size_t to)
 {
@@ -688,26 +721,29 @@ ScriptCounts countSure(const std::vector<CellRead>& cells, size_t from, size_t t
         if (cells[i].kind != CellRead::Kind::known || cells[i].options.size() != 1)
             continue;
         const QString& text = cells[i].options.front();
-        if (text.size() == 1 && text[0].isDigit())
-            ++counts.latin;
-        else if (scriptOf(text) == ScriptFollowing::Script::latin)
-            ++counts.latin;
-        else if (scriptOf(text) == ScriptFollowing::Script::cyrillic)
-            ++counts.cyrillic;
+        if (text.size() != 1)
+            continue;
+        counts.digits += text[0].isDigit();
+        counts.latin += ScriptFollowing::scriptOf(text[0]) == ScriptFollowing::Script::latin;
+        counts.cyrillic += ScriptFollowing::scriptOf(text[0]) == ScriptFollowing::Script::cyrillic;
     }
     return counts;
 }
 
+// A Cyrillic letter stands only among Cyrillic letters, and for a digit only where no digit
+// stands beside it: no Cyrillic letter inside a word of Latin letters and digits. Otherwise the
+// first option, ASCII before the rest.
 QString chosen(const CellRead& cell, const ScriptCounts& word, const ScriptCounts& line)
 {
     const QStringList& options = cell.options;
     if (options.size() == 1)
         return options.front();
-    const bool cyrillic = (word.cyrillic > 0 && word.latin == 0)
-                          || (word.cyrillic == 0 && word.latin == 0 && line.cyrillic > line.latin);
-    if (cyrillic) {
+    const bool wordTells = word.latin > 0 || word.cyrillic > 0;
+    const bool cyrillic = wordTells ? word.cyrillic > 0 && word.latin == 0 : line.cyrillic > line.latin;
+    const bool againstDigit = std::any_of(options.begin(), options.end(), [](const QString& o) { return o[0].isDigit(); });
+    if (cyrillic && !(againstDigit && (word.digits > 0 || !wordTells))) {
         for (const QString& option : options) {
-            if (isLetter(option) && scriptOf(option) == ScriptFollowing::Script::cyrillic)
+            if (ScriptFollowing::scriptOf(option[0]) == ScriptFollowing::Script::cyrillic)
                 return option;
         }
     }
@@ -726,14 +762,18 @@ std::vector<QString> rowCharacters(const RowRead& row)
     const std::vector<CellRead>& cells = row.cells;
     const ScriptCounts line = countSure(cells, 0, cells.size());
     std::vector<QString> characters(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].kind == CellRead::Kind::known)
+            characters[i] = cells[i].options.front();
+    }
     size_t start = 0;
     while (start < cells.size()) {
-        if (cells[start].kind != CellRead::Kind::known) {
+        if (!isWordCharacter(cells[start])) {
             ++start;
             continue;
         }
         size_t end = start;
-        while (end < cells.size() && cells[end].kind == CellRead::Kind::known)
+        while (end < cells.size() && isWordCharacter(cells[end]))
             ++end;
         const ScriptCounts word = countSure(cells, start, end);
         for (size_t i = start; i < end; ++i)
