@@ -155,6 +155,17 @@ CellColours coloursOf(const Picture& picture, const QRect& box)
     return colours;
 }
 
+// Whether two inks lie on one line from the ground: the same colour, one of them only partly
+// covering its pixel.
+bool sameHue(QRgb ground, QRgb a, QRgb b)
+{
+    const double ar = qRed(a) - qRed(ground), ag = qGreen(a) - qGreen(ground), ab = qBlue(a) - qBlue(ground);
+    const double br = qRed(b) - qRed(ground), bg = qGreen(b) - qGreen(ground), bb = qBlue(b) - qBlue(ground);
+    const double dot = ar * br + ag * bg + ab * bb;
+    const double lengths = std::sqrt((ar * ar + ag * ag + ab * ab) * (br * br + bg * bg + bb * bb));
+    return lengths > 0 && dot > 0.97 * lengths;
+}
+
 QRect cellAt(const Grid& grid, int column, int row)
 {
     return {grid.origin.x() + column * grid.cell.width(), grid.origin.y() + row * grid.cell.height(), grid.cell.width(),
@@ -281,8 +292,26 @@ struct CellRead {
 
 // The glyphs' characters as a cell's reading. A cell only partly seen takes them only when no
 // two are ASCII: what it shows may be either.
-CellRead readAs(const Face& face, const std::vector<int>& glyphs, bool partlySeen)
+int rankOf(const QString& text)
 {
+    static const std::unordered_map<char32_t, int> ranks = [] {
+        std::unordered_map<char32_t, int> made;
+        const std::vector<char32_t>& codes = CellFonts::characters();
+        for (size_t i = 0; i < codes.size(); ++i)
+            made.emplace(codes[i], int(i));
+        return made;
+    }();
+    const auto found = ranks.find(text.isEmpty() ? 0 : text.toUcs4().value(0));
+    return found == ranks.end() ? int(ranks.size()) : found->second;
+}
+
+CellRead readAs(const Face& face, std::vector<int> glyphs, bool partlySeen)
+{
+    // Alike glyphs are taken in the characters' order, ASCII first: an overstruck bold dash is
+    // a regular em dash's double.
+    std::stable_sort(glyphs.begin(), glyphs.end(), [&](int a, int b) {
+        return rankOf(face.glyphs[size_t(a)].text) < rankOf(face.glyphs[size_t(b)].text);
+    });
     CellRead read{CellRead::Kind::known, {}};
     int ascii = 0;
     for (const int g : glyphs) {
@@ -329,26 +358,29 @@ CellRead readBitmapCell(const Picture& picture, const QRect& cell, const Face& f
     const Hidden edge{std::nullopt, shown};
     if (edge.any(size))
         return readAs(face, sameGlyphs(key, face, edge), true);
-    if (const auto found = face.byPixels.find(key); found != face.byPixels.end())
-        return readAs(face, found->second, false);
     const std::string inverse = inkKey(picture, cell, *colours.other);
-    if (const auto found = face.byPixels.find(inverse); found != face.byPixels.end())
-        return readAs(face, found->second, false);
-    for (const CursorShape shape : cursorShapes) {
-        const Hidden cursor{shape, shown};
-        if (!drawsCursor(shape, key, size))
-            continue;
-        if (blankBut(key, cursor, size))
-            return {};
-        if (const std::vector<int> alike = sameGlyphs(key, face, cursor); !alike.empty())
-            return readAs(face, alike, false);
+    for (const std::string* ink : {&key, &inverse}) {
+        if (const auto found = face.byPixels.find(*ink); found != face.byPixels.end())
+            return readAs(face, found->second, false);
     }
-    for (const int line : linesAcross(key, size)) {
-        const Hidden across{std::nullopt, shown, line};
-        if (blankBut(key, across, size))
-            return {};
-        if (const std::vector<int> alike = sameGlyphs(key, face, across); !alike.empty())
-            return readAs(face, alike, false);
+    // A small cell's hollow cursor may draw most of it: then its ground is the cursor's colour.
+    for (const std::string* ink : {&key, &inverse}) {
+        for (const CursorShape shape : cursorShapes) {
+            const Hidden cursor{shape, shown};
+            if (!drawsCursor(shape, *ink, size))
+                continue;
+            if (blankBut(*ink, cursor, size))
+                return {};
+            if (const std::vector<int> alike = sameGlyphs(*ink, face, cursor); !alike.empty())
+                return readAs(face, alike, false);
+        }
+        for (const int line : linesAcross(*ink, size)) {
+            const Hidden across{std::nullopt, shown, line};
+            if (blankBut(*ink, across, size))
+                return {};
+            if (const std::vector<int> alike = sameGlyphs(*ink, face, across); !alike.empty())
+                return readAs(face, alike, false);
+        }
     }
     return {CellRead::Kind::unknown, {}};
 }
@@ -915,25 +947,26 @@ RowRead readRow(const Picture& picture, const Choice& choice, int r, std::pair<i
         }
         return row;
     }
-    // A smoothed glyph's ink is measured over its word: a thin stroke reaches the ink's colour
-    // nowhere (a | across two pixels).
+    // A smoothed glyph's ink is measured over the glyphs of its colour nearby: a thin stroke
+    // reaches the ink's colour nowhere (a | across two pixels).
     std::vector<CellColours> colours(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         colours[size_t(i)] = coloursOf(picture, cellAt(grid, columns.first + i, r));
-    for (int c = 0; c < count;) {
-        int end = c;
-        CellColours strongest = colours[size_t(c)];
-        while (end < count && colours[size_t(end)].other && colours[size_t(end)].ground == colours[size_t(c)].ground) {
-            if (colours[size_t(end)].reach > strongest.reach)
-                strongest = colours[size_t(end)];
-            ++end;
+    constexpr int nearby = 24;
+    for (int i = 0; i < count; ++i) {
+        const CellColours& own = colours[size_t(i)];
+        if (shown[size_t(i)].isEmpty() || !own.other)
+            continue;
+        QRgb ink = own.farthest;
+        int reach = own.reach;
+        for (int j = std::max(0, i - nearby); j < std::min(count, i + nearby); ++j) {
+            const CellColours& other = colours[size_t(j)];
+            if (other.ground == own.ground && other.reach > reach && sameHue(own.ground, own.farthest, other.farthest)) {
+                ink = other.farthest;
+                reach = other.reach;
+            }
         }
-        for (int i = c; i < std::max(end, c + 1); ++i) {
-            if (!shown[size_t(i)].isEmpty())
-                row.cells[size_t(i)] = readSmoothedCell(picture, cellAt(grid, columns.first + i, r), face, colours[size_t(i)],
-                                                        strongest.farthest, shown[size_t(i)]);
-        }
-        c = std::max(end, c + 1);
+        row.cells[size_t(i)] = readSmoothedCell(picture, cellAt(grid, columns.first + i, r), face, own, ink, shown[size_t(i)]);
     }
     return row;
 }
