@@ -5,9 +5,6 @@
 #include <QCoreApplication>
 #include <QPromise>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 namespace tarnwick {
 
 namespace {
@@ -36,15 +33,9 @@ TextReaderProcess::TextReaderProcess()
 {
 }
 
-TextReaderProcess::~TextReaderProcess()
-{
-    // The helpers, the one in use and any still leaving, go with us.
-    for (QProcess* process : findChildren<QProcess*>()) {
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(1000);
-    }
-}
+// The helpers, the one in use and any still leaving, go with us as our children: each is
+// killed, and collected by a thread of its own. Nothing here waits for them.
+TextReaderProcess::~TextReaderProcess() = default;
 
 QFuture<ReaderAnswer<QList<RecognizedLine>>> TextReaderProcess::lines(const QImage& image, const CancellationToken& stop)
 {
@@ -147,29 +138,27 @@ bool TextReaderProcess::ensureRunning()
 {
     if (m_process)
         return true;
-    m_process = new QProcess(this);
+    auto started = HelperProcess::start(m_program, m_arguments, this);
+    if (const QString* error = std::get_if<QString>(&started)) {
+        if (!m_pending.isEmpty())
+            failAll(QStringLiteral("the text reader could not be started: ") + *error);
+        return false;
+    }
+    HelperProcess* process = std::get<HelperProcess*>(started);
+    m_process = process;
     m_buffer.clear();
     m_sentImages.clear();
-    QProcess* process = m_process;
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Never left behind: the helper goes when we do, whatever the way.
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+    connect(process, &HelperProcess::readyRead, this, [this, process] {
         if (process == m_process)
             readAnswers();
     });
-    connect(process, &QProcess::finished, this, [this, process] { ended(process); });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            ended(process);
-    });
-    m_process->start(m_program, m_arguments);
-    return m_process != nullptr;  // a start that failed at once has ended it already
+    connect(process, &HelperProcess::finished, this, [this, process](HelperExit exit) { ended(process, exit); });
+    return true;
 }
 
 void TextReaderProcess::readAnswers()
 {
-    m_buffer.append(m_process->readAllStandardOutput());
+    m_buffer.append(m_process->readAll());
     while (m_process) {
         Wire::Taken<Wire::Answer> taken = Wire::takeAnswer(m_buffer);
         if (!taken)
@@ -189,16 +178,13 @@ void TextReaderProcess::readAnswers()
     }
 }
 
-void TextReaderProcess::ended(QProcess* process)
+void TextReaderProcess::ended(HelperProcess* process, HelperExit exit)
 {
     process->deleteLater();
     if (process != m_process)
         return;  // one we let go
-    const QString how = process->error() == QProcess::FailedToStart
-        ? QStringLiteral("the text reader could not be started: ") + process->errorString()
-        : process->exitStatus() == QProcess::CrashExit
-        ? QStringLiteral("the text reader crashed")
-        : QStringLiteral("the text reader ended (status %1)").arg(process->exitCode());
+    const QString how = exit.crashed ? QStringLiteral("the text reader crashed")
+                                     : QStringLiteral("the text reader ended (status %1)").arg(exit.status);
     m_process = nullptr;
     if (!m_pending.isEmpty())
         failAll(how);
@@ -235,7 +221,7 @@ void TextReaderProcess::failAll(const QString& description)
 
 void TextReaderProcess::letGo(bool kill)
 {
-    QProcess* process = std::exchange(m_process, nullptr);
+    HelperProcess* process = std::exchange(m_process, nullptr);
     if (!process)
         return;
     if (kill) {
@@ -243,7 +229,7 @@ void TextReaderProcess::letGo(bool kill)
         return;
     }
     // It ends when its input closes, once a reading it was stopping is left.
-    process->closeWriteChannel();
+    process->closeInput();
     [[maybe_unused]] const auto killing = killUnlessGone(process, m_options.sleeper);
     // The pictures sent and the answers taken were freed long ago; the pages they had go back.
     m_buffer = QByteArray();
@@ -259,11 +245,11 @@ QCoro::Task<> TextReaderProcess::watchAnswer(QPointer<TextReaderProcess> self, q
         self->failAll(QStringLiteral("the text reader gave no answer within %1 s").arg(seconds(limit)));
 }
 
-QCoro::Task<> TextReaderProcess::killUnlessGone(QPointer<QProcess> process, kestrin::Sleeper* sleeper)
+QCoro::Task<> TextReaderProcess::killUnlessGone(QPointer<HelperProcess> process, kestrin::Sleeper* sleeper)
 {
     auto sleeping = sleeper->sleep(exitGrace);
     co_await sleeping;
-    if (process && process->state() != QProcess::NotRunning)
+    if (process)
         process->kill();
 }
 

@@ -3,6 +3,7 @@
 #include "KestrinKit/KestrinSystem/Sleeper.h"
 #include "Tarnwick/Core/CancellationToken.h"
 #include "Tarnwick/Platform/System/AppLog.h"
+#include "Tarnwick/Platform/Text/HelperProcess.h"
 #include "Tarnwick/Platform/Text/QuietRelease.h"
 #include "Tarnwick/Platform/Text/TextReadingWire.h"
 #include "Tarnwick/Platform/Text/VisionTextRecognizer.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QStringList>
 #include <QTimer>
 
@@ -33,7 +33,8 @@ namespace tarnwick {
 //
 // A helper that crashes, exits, answers what cannot be read, or gives no answer within the
 // answer limit fails the readings under way with an error saying so (it is then killed); the
-// next reading starts a new one. Nothing waits for it for ever.
+// next reading starts a new one. Nothing waits for it: not a reading, and not the going of
+// this object, which kills its helpers and leaves their collecting to HelperProcess.
 //
 // Readers may be called from any thread; the answers come on the thread that made this
 // object, whose event loop must run. It must outlive the readers it gave.
@@ -84,18 +85,18 @@ private:
     TextReadingWire::Request requestFor(TextReadingWire::Kind kind, quint64 id, const QImage& image);
     bool ensureRunning();
     void readAnswers();
-    void ended(QProcess* process);
+    void ended(HelperProcess* process, HelperExit exit);
     void sendStops();
     void failAll(const QString& description);
     void letGo(bool kill);
     static QCoro::Task<> watchAnswer(QPointer<TextReaderProcess> self, quint64 id, std::chrono::milliseconds limit,
                                      kestrin::Sleeper* sleeper);
-    static QCoro::Task<> killUnlessGone(QPointer<QProcess> process, kestrin::Sleeper* sleeper);
+    static QCoro::Task<> killUnlessGone(QPointer<HelperProcess> process, kestrin::Sleeper* sleeper);
 
     const QString m_program;
     const QStringList m_arguments;
     const Options m_options;
-    QProcess* m_process = nullptr;  // a child of this object
+    HelperProcess* m_process = nullptr;  // a child of this object
     QByteArray m_buffer;
     quint64 m_lastId = 0;
     QHash<quint64, Pending> m_pending;

@@ -4,12 +4,16 @@
 #include "tests/support/ManualSleeper.h"
 #include "tests/support/RunUntil.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace tarnwick;
 using brackwen::testing::runPosted;
@@ -210,12 +214,12 @@ private:
 class TextReaderThreadTest : public ::testing::Test {
 protected:
     // A helper in `mode`; its sleeper, like the reader, lives on the reader's thread.
-    TextReaderThread::Make helper(const char* mode)
+    TextReaderThread::Make helper(const char* mode, const QStringList& more = {})
     {
-        return [this, mode] {
+        return [this, mode, more] {
             m_sleeper = std::make_unique<ManualSleeper>();
             return std::make_unique<TextReaderProcess>(
-                fakeReader, QStringList{QString::fromLatin1(mode)},
+                fakeReader, QStringList{QString::fromLatin1(mode)} + more,
                 TextReaderProcess::Options{.quietPeriod = 1min, .answerLimit = 1min, .sleeper = m_sleeper.get()});
         };
     }
@@ -226,6 +230,14 @@ protected:
         QMetaObject::invokeMethod(&thread.reader(), [&] { pid = thread.reader().processId(); },
                                   Qt::BlockingQueuedConnection);
         return pid;
+    }
+
+    int sleepersOf(const TextReaderThread& thread) const
+    {
+        int sleepers = 0;
+        QMetaObject::invokeMethod(&thread.reader(), [&] { sleepers = m_sleeper->waiting(); },
+                                  Qt::BlockingQueuedConnection);
+        return sleepers;
     }
 
     std::unique_ptr<ManualSleeper> m_sleeper;
@@ -263,5 +275,57 @@ TEST_F(TextReaderThreadTest, GoingItTakesItsHelper)
             ASSERT_TRUE(runUntil([&] { return (pid = helperOf(thread)) > 0; })) << mode;
         }
         EXPECT_TRUE(runUntil([&] { return isGone(pid); })) << mode;
+    }
+}
+
+namespace {
+
+// Ended, and not collected yet: a zombie.
+bool isUncollected(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold anything but ends with the last parenthesis.
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+} // namespace
+
+// Collecting a dead helper can take the kernel minutes (see TextReaderThread): here its tracer
+// holds its end for as long as the hold file stays. Whether the helper was being collected
+// after it left when quiet or is killed as the reader goes, the reader's going does not wait
+// for its collecting; the helper is collected once it is let go.
+TEST_F(TextReaderThreadTest, GoingIsNotHeldUpByTheCollectingOfItsHelper)
+{
+    for (const bool leftWhenQuiet : {true, false}) {
+        SCOPED_TRACE(leftWhenQuiet ? "left when quiet" : "killed as the reader goes");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString holdFile = folder.filePath(QStringLiteral("hold"));
+        ASSERT_TRUE(QFile(holdFile).open(QIODevice::WriteOnly));
+        auto thread = std::make_unique<TextReaderThread>(helper("traced", {holdFile}));
+        const auto answer = finishedAnswer(thread->reader().lines(picture(640, 480), never));
+        if (errorOf(answer) == QStringLiteral("the text reader ended (status 4)"))
+            GTEST_SKIP() << "the kernel lets no process be traced here";
+        ASSERT_EQ(firstLine(answer), QStringLiteral("640x480 #1"));
+        const qint64 pid = helperOf(*thread);
+        if (leftWhenQuiet) {
+            // The answer limit's sleep and the quiet period's.
+            ASSERT_TRUE(runUntil([&] { return sleepersOf(*thread) == 2; }));
+            QMetaObject::invokeMethod(&thread->reader(), [this] { m_sleeper->wake(); });
+            ASSERT_TRUE(runUntil([&] { return isUncollected(pid); }, 20000));
+        }
+
+        std::atomic<bool> gone = false;
+        std::thread going([&] {
+            thread.reset();
+            gone = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return gone.load(); }, 20000));
+        QFile::remove(holdFile);
+        going.join();
+        EXPECT_TRUE(runUntil([&] { return isGone(pid); }, 20000));
     }
 }

@@ -9,6 +9,10 @@
 //   crash        aborts at the first request
 //   exit         ends at once with status 3
 //   silent       reads every request and answers none
+//   traced FILE  serves as `serve` does, traced by a child of its own while FILE exists (a
+//                minute at most): a tracee that has ended is its tracer's to collect first,
+//                so that the application's collecting of it is held up as long, as the kernel
+//                can hold it up; ends with status 4 when it cannot be traced
 #include "Tarnwick/Platform/Text/TextReaderService.h"
 
 #include <QCoreApplication>
@@ -17,6 +21,8 @@
 #include <QtConcurrent>
 
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -83,6 +89,36 @@ int answerFirst(const std::function<void(quint64 id)>& answer)
     return 0;
 }
 
+// Has a child trace this process and keep its end from the application while `holdFile`
+// exists, a minute at most. False when this process cannot be traced.
+bool tracedWhile(const char* holdFile)
+{
+    // Yama's restricted tracing lets a process be traced by its child only when it says so.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    int ready[2];
+    if (pipe(ready) != 0)
+        return false;
+    const pid_t traced = getpid();
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        close(ready[0]);
+        // The application's pipes are the helper's alone.
+        close(STDIN_FILENO);
+        close(STDOUT_FILENO);
+        if (ptrace(PTRACE_SEIZE, traced, nullptr, nullptr) != 0)
+            _exit(1);
+        [[maybe_unused]] const ssize_t written = write(ready[1], "t", 1);
+        for (int i = 0; i < 6000 && access(holdFile, F_OK) == 0; ++i)
+            usleep(10000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool seized = tracer > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return seized;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,7 +127,9 @@ int main(int argc, char** argv)
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "serve") {
+    if (mode == "traced" && (argc < 3 || !tracedWhile(argv[2])))
+        return 4;
+    if (mode == "serve" || mode == "traced") {
         const auto application = TextReaderService::application(argc, argv);
         TextReaderService service(fakeReaders(), STDIN_FILENO, STDOUT_FILENO,
                                   [](int status) { QCoreApplication::exit(status); });
