@@ -911,6 +911,14 @@ std::optional<qint64> textReaderOf(const QProcess& app)
     return brackwen::testing::childWithArgument(app.processId(), "--read-text");
 }
 
+// No process `pid` runs as a text reader any more: it is gone, or has ended and waits to be
+// collected by whoever adopted it (a zombie's command line is empty).
+bool textReaderEnded(qint64 pid)
+{
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return !commandLine.open(QIODevice::ReadOnly) || !commandLine.readAll().contains("--read-text");
+}
+
 bool mapsOneOf(const QStringList& mapped, const QString& family)
 {
     return std::any_of(mapped.begin(), mapped.end(), [&](const QString& name) { return name.startsWith(family); });
@@ -1086,6 +1094,29 @@ TEST_F(FeaturePluginsOnDesktop, ATextCaptureReadsInTheTextReaderProcess)
     EXPECT_TRUE(mapsOneOf(readerMapped, QStringLiteral("libtesseract")));
     EXPECT_FALSE(mapsOneOf(readerMapped, QStringLiteral("libavformat")));
     EXPECT_EQ(mappedFamilies(app), QStringList()) << mappedFamilies(app).join(QLatin1Char(' ')).toStdString();
+    terminal->kill();
+    terminal->waitForFinished();
+}
+
+// A quit right after a text capture, its text reader process still up with its engines,
+// ends normally and takes the reader along: the application kills it and waits for none of
+// its collecting.
+TEST_F(FeaturePluginsOnDesktop, AQuitRightAfterATextCaptureEndsAndTakesTheTextReaderAlong)
+{
+    const auto terminal = terminalShowing(QStringLiteral("READ THEN QUIT"));
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    captureTextOfTheTerminal(app);
+    ASSERT_TRUE(waitUntil([&] { return clipboardText().contains(QStringLiteral("READ THEN QUIT")); }, 30000))
+        << clipboardText().toStdString() << logText().toStdString();
+    const std::optional<qint64> reader = textReaderOf(app);
+    ASSERT_TRUE(reader);
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000)) << logText().toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return textReaderEnded(*reader); }));
     terminal->kill();
     terminal->waitForFinished();
 }
