@@ -29,8 +29,8 @@ constexpr int pageInk = 40;
 constexpr int anchorCount = 96;
 // A bitmap font is taken when this share of the tried cells show one of its glyphs exactly.
 constexpr double bitmapMatches = 0.6;
-// A smoothed font is taken when its glyphs lie this near the cells (see nearness()).
-constexpr double smoothedNearness = 0.3;
+// A smoothed font is taken when its glyphs read this share of the tried cells.
+constexpr double smoothedMatches = 0.6;
 // Monospaced print's ink repeats at least this strongly with its cells' width (repetition());
 // proportional print's at most about 0.4.
 constexpr double monospacedRepetition = 0.5;
@@ -115,13 +115,17 @@ struct CellColours {
     std::optional<QRgb> other;
 };
 
-CellColours coloursOf(const Picture& picture, const QRect& box)
+// The colours of the cell's pixels that `counts` (in the cell's own coordinates) lets count.
+template <typename Counts>
+CellColours coloursOf(const Picture& picture, const QRect& box, const Counts& counted)
 {
     const QRect cell = box.intersected(QRect(0, 0, picture.width(), picture.height()));
     std::array<std::pair<QRgb, int>, 24> counts{};
     int kinds = 0;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (!counted(x - box.left(), y - box.top()))
+                continue;
             const QRgb colour = picture.at(x, y);
             int i = 0;
             while (i < kinds && counts[size_t(i)].first != colour)
@@ -135,6 +139,8 @@ CellColours coloursOf(const Picture& picture, const QRect& box)
         }
     }
     CellColours colours;
+    if (kinds == 0)
+        return colours;
     const auto* ground = std::max_element(counts.begin(), counts.begin() + kinds,
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
     colours.ground = ground->first;
@@ -153,6 +159,11 @@ CellColours coloursOf(const Picture& picture, const QRect& box)
         }
     }
     return colours;
+}
+
+CellColours coloursOf(const Picture& picture, const QRect& box)
+{
+    return coloursOf(picture, box, [](int, int) { return true; });
 }
 
 // Whether two inks lie on one line from the ground: the same colour, one of them only partly
@@ -473,13 +484,17 @@ CellRead readSmoothedCell(const Picture& picture, const QRect& cell, const Face&
     if (edge.any(size))
         return {CellRead::Kind::cut, {}};
     const std::string key = inkKey(picture, cell, colours.ground);
+    const std::string inverse = inkKey(picture, cell, *colours.other);
     for (const CursorShape shape : cursorShapes) {
         const Hidden cursor{shape, shown};
-        if (!drawsCursor(shape, key, size))
+        // The cursor's own colour tells nothing of the glyph's ink or ground, and in a small
+        // cell a box may draw most of it.
+        if (!drawsCursor(shape, key, size) && !drawsCursor(shape, inverse, size))
             continue;
-        if (blankBut(key, cursor, size))
+        const CellColours within = coloursOf(picture, cell, [&](int x, int y) { return !cursor.at(x, y, size); });
+        if (!within.other)
             return {};
-        const Nearest past = nearestGlyphs(coverage, face, cursor);
+        const Nearest past = nearestGlyphs(coverageOf(picture, cell, within.ground, within.farthest), face, cursor);
         if (past.nearness <= smoothedCellNearness)
             return readAs(face, past.glyphs, false);
     }
@@ -497,22 +512,70 @@ CellRead readSmoothedCell(const Picture& picture, const QRect& cell, const Face&
     return {CellRead::Kind::unknown, {}};
 }
 
+// The page's ink that may be text: what stands apart from its ground, but for long straight
+// runs (a window's frame, a scroll bar, a rule), which no glyph of a terminal's size draws.
+class TextInk {
+public:
+    static constexpr int longRun = 48;
+
+    TextInk(const Picture& picture, QRgb ground)
+        : m_width(picture.width()), m_height(picture.height()), m_inked(size_t(m_width * m_height), 0)
+    {
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x)
+                m_inked[size_t(y * m_width + x)] = distance(picture.at(x, y), ground) > pageInk;
+        }
+        std::vector<uint8_t> runs(m_inked.size(), 0);
+        markRuns(runs, m_width, m_height, 1, m_width);
+        markRuns(runs, m_height, m_width, m_width, 1);
+        for (size_t i = 0; i < m_inked.size(); ++i)
+            m_inked[i] = m_inked[i] && !runs[i];
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    bool at(int x, int y) const { return m_inked[size_t(y * m_width + x)] != 0; }
+
+private:
+    // Marks the inked runs of `longRun` or more along lines of `length` pixels, `step` apart
+    // within a line and `stride` apart from one line to the next.
+    void markRuns(std::vector<uint8_t>& runs, int length, int lines, int step, int stride) const
+    {
+        for (int line = 0; line < lines; ++line) {
+            const size_t base = size_t(line) * size_t(stride);
+            for (int i = 0; i < length;) {
+                int end = i;
+                while (end < length && m_inked[base + size_t(end) * size_t(step)])
+                    ++end;
+                if (end - i >= longRun) {
+                    for (int j = i; j < end; ++j)
+                        runs[base + size_t(j) * size_t(step)] = 1;
+                }
+                i = std::max(end, i + 1);
+            }
+        }
+    }
+
+    int m_width;
+    int m_height;
+    std::vector<uint8_t> m_inked;
+};
+
 // The inked pixels the grid and fonts are tried on, spread over the page in reading order.
-std::vector<QPoint> anchorsOf(const Picture& picture, QRgb ground)
+std::vector<QPoint> anchorsOf(const TextInk& ink)
 {
-    const auto inked = [&](int x, int y) { return distance(picture.at(x, y), ground) > pageInk; };
     qint64 count = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            count += inked(x, y);
+    for (int y = 0; y < ink.height(); ++y) {
+        for (int x = 0; x < ink.width(); ++x)
+            count += ink.at(x, y);
     }
     std::vector<QPoint> anchors;
     const double step = std::max(1.0, double(count) / anchorCount);
     double next = step / 2;
     qint64 seen = 0;
-    for (int y = 0; y < picture.height() && int(anchors.size()) < anchorCount; ++y) {
-        for (int x = 0; x < picture.width() && int(anchors.size()) < anchorCount; ++x) {
-            if (!inked(x, y))
+    for (int y = 0; y < ink.height() && int(anchors.size()) < anchorCount; ++y) {
+        for (int x = 0; x < ink.width() && int(anchors.size()) < anchorCount; ++x) {
+            if (!ink.at(x, y))
                 continue;
             if (double(seen++) >= next) {
                 anchors.emplace_back(x, y);
@@ -614,10 +677,11 @@ std::vector<int> phases(const std::vector<int>& profile, int period)
     return result;
 }
 
-// How near a smoothed face's glyphs lie to the tried cells, 1 minus their mean nearness.
+// How many of the tried cells a smoothed face's glyphs read.
 double smoothedScore(const Picture& picture, const std::vector<QPoint>& anchors, size_t count, const Face& face, const Grid& grid)
 {
     double sum = 0;
+    int read = 0;
     int tried = 0;
     for (size_t i = 0; i < anchors.size() && i < count; ++i) {
         const QRect box = anchorCell(anchors[i], grid);
@@ -627,9 +691,14 @@ double smoothedScore(const Picture& picture, const std::vector<QPoint>& anchors,
         if (!colours.other)
             continue;
         ++tried;
-        sum += nearestGlyphs(coverageOf(picture, box, colours.ground, colours.farthest), face, Hidden{std::nullopt, QRect(QPoint(0, 0), box.size())}).nearness;
+        const Hidden none{std::nullopt, QRect(QPoint(0, 0), box.size())};
+        const double nearness = nearestGlyphs(coverageOf(picture, box, colours.ground, colours.farthest), face, none).nearness;
+        sum += nearness;
+        read += nearness <= smoothedCellNearness;
     }
-    return tried < 4 ? 0 : 1 - sum / tried;
+    // The share of cells read, the nearer glyphs breaking ties: what is no text (a picture
+    // beside the terminal) lies near no glyph, however well the rest is read.
+    return tried < 4 ? 0 : (read + 0.01 * (tried - sum)) / tried;
 }
 
 // The periods the ink repeats with best, and those that divide them: a multiple of the
@@ -669,12 +738,12 @@ QString familyOf(const Face& face)
     return face.name.section(u' ', 0, -3);
 }
 
-Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors, QRgb ground, CellFonts::Library& fonts)
+Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors, const TextInk& ink, CellFonts::Library& fonts)
 {
     std::vector<int> rows(size_t(picture.height()), 0), columns(size_t(picture.width()), 0);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            if (distance(picture.at(x, y), ground) > pageInk) {
+            if (ink.at(x, y)) {
                 ++rows[size_t(y)];
                 ++columns[size_t(x)];
             }
@@ -713,7 +782,7 @@ Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors
                 std::sort(grids.begin(), grids.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
                 grids.resize(std::min<size_t>(grids.size(), 3));
                 for (const auto& [probed, grid] : grids) {
-                    if (probed < 1 - 2 * smoothedNearness)
+                    if (probed < smoothedMatches / 2)
                         continue;
                     for (const FacePtr& face : sized) {
                         const double score = smoothedScore(picture, anchors, 32, *face, grid);
@@ -820,9 +889,9 @@ Rect normalized(const QRect& box, QSize size)
     return TextPage::normalizedBox(box.left(), box.top(), box.right() + 1, box.bottom() + 1, size);
 }
 
-// The row as a line: its text as the terminal shows it (blanks within kept, indented from the
-// page's first column), its words with their boxes.
-std::optional<RecognizedLine> lineOf(const RowRead& row, int firstColumn, const Grid& grid, QSize size)
+// The row's columns as a line: its text as the terminal shows it (blanks within kept, indented
+// from the page's first column), its words with their boxes.
+std::optional<RecognizedLine> lineOf(const RowRead& row, std::pair<int, int> columns, const Grid& grid, QSize size)
 {
     const std::vector<QString> characters = rowCharacters(row);
     QString text;
@@ -838,7 +907,7 @@ std::optional<RecognizedLine> lineOf(const RowRead& row, int firstColumn, const 
         word.clear();
         wordBox = QRect();
     };
-    for (size_t c = size_t(firstColumn); c < characters.size(); ++c) {
+    for (size_t c = size_t(columns.first); c <= size_t(columns.second) && c < characters.size(); ++c) {
         if (characters[c].isEmpty()) {
             endWord();
             text += u' ';
@@ -856,13 +925,21 @@ std::optional<RecognizedLine> lineOf(const RowRead& row, int firstColumn, const 
     return RecognizedLine{text, normalized(box, size), words};
 }
 
-// The first and last column in the rows that show ink, -1 when none does.
-std::pair<int, int> inkedColumns(const std::vector<RowRead>& rows, CellRead::Kind kind)
+// Whether a cell was read as a letter, a digit or a sign of a script's (ASCII, Latin-1,
+// Cyrillic): lines, blocks and symbols are also drawn by frames, scroll bars and pictures.
+bool isScriptCharacter(const CellRead& cell)
+{
+    return cell.kind == CellRead::Kind::known && cell.options.front().size() == 1
+           && cell.options.front()[0].unicode() < 0x2000;
+}
+
+// The first and last column in the rows that show characters of a script, -1 when none does.
+std::pair<int, int> textColumns(const std::vector<RowRead>& rows)
 {
     int first = -1, last = -1;
     for (const RowRead& row : rows) {
         for (int c = 0; c < int(row.cells.size()); ++c) {
-            if (row.cells[size_t(c)].kind == kind) {
+            if (isScriptCharacter(row.cells[size_t(c)])) {
                 first = first < 0 ? c : std::min(first, c);
                 last = std::max(last, c);
             }
@@ -928,7 +1005,26 @@ QRect shownPart(const Picture& picture, const QRect& cell)
     return shown.translated(-cell.topLeft());
 }
 
-RowRead readRow(const Picture& picture, const Choice& choice, int r, std::pair<int, int> columns)
+// Whether all of a cell's ink belongs to long straight runs: the frame of a window or the
+// edge of a scroll bar crossing it, no glyph.
+bool onlyRuns(const Picture& picture, const QRect& box, QRgb cellGround, QRgb pageGround, const TextInk& ink)
+{
+    const QRect cell = box.intersected(QRect(0, 0, picture.width(), picture.height()));
+    bool inked = false;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QRgb colour = picture.at(x, y);
+            if (distance(colour, cellGround) <= cellInk)
+                continue;
+            if (distance(colour, pageGround) <= pageInk || ink.at(x, y))
+                return false;
+            inked = true;
+        }
+    }
+    return inked;
+}
+
+RowRead readRow(const Picture& picture, const Choice& choice, int r, std::pair<int, int> columns, QRgb ground, const TextInk& ink)
 {
     const Face& face = *choice.face;
     const Grid& grid = choice.grid;
@@ -936,9 +1032,15 @@ RowRead readRow(const Picture& picture, const Choice& choice, int r, std::pair<i
     RowRead row{r, columns.first, std::vector<CellRead>(size_t(count))};
     std::vector<QRect> shown(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        shown[size_t(i)] = shownPart(picture, cellAt(grid, columns.first + i, r));
-        if (shown[size_t(i)].isEmpty())
+        const QRect cell = cellAt(grid, columns.first + i, r);
+        shown[size_t(i)] = shownPart(picture, cell);
+        if (shown[size_t(i)].isEmpty()) {
             row.cells[size_t(i)] = {CellRead::Kind::cut, {}};
+        } else if (const QRgb cellGround = coloursOf(picture, cell).ground;
+                   distance(cellGround, ground) <= cellInk && onlyRuns(picture, cell, cellGround, ground, ink)) {
+            row.cells[size_t(i)] = {};
+            shown[size_t(i)] = QRect();
+        }
     }
     if (face.bitmap) {
         for (int i = 0; i < count; ++i) {
@@ -971,18 +1073,18 @@ RowRead readRow(const Picture& picture, const Choice& choice, int r, std::pair<i
     return row;
 }
 
-Page readWith(const Picture& picture, QRgb ground, const Choice& choice)
+Page readWith(const Picture& picture, QRgb ground, const TextInk& ink, const Choice& choice)
 {
     const Grid& grid = choice.grid;
     const std::pair<int, int> columns = cellRange(grid.origin.x(), grid.cell.width(), picture.width());
     const std::pair<int, int> rowRange = cellRange(grid.origin.y(), grid.cell.height(), picture.height());
     std::vector<RowRead> rows;
     for (int r = rowRange.first; r <= rowRange.second; ++r)
-        rows.push_back(readRow(picture, choice, r, columns));
+        rows.push_back(readRow(picture, choice, r, columns, ground, ink));
 
     // Rows with a cell the font does not draw inside the columns of text go to the engine
-    // whole; so does ink outside the cells read.
-    const auto [first, last] = inkedColumns(rows, CellRead::Kind::known);
+    // whole; so does ink outside the cells read (a frame, a scroll bar, a picture beside).
+    const auto [first, last] = textColumns(rows);
     Page page{choice.face, grid, {}, {}};
     if (first < 0)
         return page;
@@ -1010,7 +1112,7 @@ Page readWith(const Picture& picture, QRgb ground, const Choice& choice)
             restHasInk = true;
             continue;
         }
-        if (std::optional<RecognizedLine> line = lineOf(rows[r], firstColumn, grid, picture.image().size()))
+        if (std::optional<RecognizedLine> line = lineOf(rows[r], {firstColumn, last}, grid, picture.image().size()))
             page.lines.append(std::move(*line));
         // A first or last row the area's edge cuts is this terminal's too, not text of another.
         const QRect cells = cellAt(grid, 0, rows[r].row);
@@ -1032,16 +1134,17 @@ Page read(const QImage& image, CellFonts::Library& fonts)
         return {};
     const Picture picture(image);
     const QRgb ground = commonColour(picture);
-    const std::vector<QPoint> anchors = anchorsOf(picture, ground);
+    const TextInk ink(picture, ground);
+    const std::vector<QPoint> anchors = anchorsOf(ink);
     if (anchors.size() < 8)
         return {};
     Choice choice = bitmapChoice(picture, anchors, ground, fonts);
     if (choice.score < bitmapMatches) {
-        choice = smoothedChoice(picture, anchors, ground, fonts);
-        if (choice.score < 1 - smoothedNearness)
+        choice = smoothedChoice(picture, anchors, ink, fonts);
+        if (choice.score < smoothedMatches)
             return {};
     }
-    return readWith(picture, ground, choice);
+    return readWith(picture, ground, ink, choice);
 }
 
 } // namespace tarnwick::TerminalCells
