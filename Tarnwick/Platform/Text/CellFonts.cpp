@@ -183,7 +183,7 @@ struct Library::Fonts {
     std::vector<ScalableFile> scalables;
     std::vector<ScalableSize> sizes;
     std::map<std::pair<int, int>, std::vector<std::shared_ptr<const Face>>> bitmapFaces;
-    std::map<std::pair<int, int>, std::vector<std::shared_ptr<const Face>>> scalableFaces;
+    std::map<std::pair<QString, int>, std::shared_ptr<const Face>> scalableFaces;
 };
 
 Library::Library() : Library(Folders()) { }
@@ -339,34 +339,45 @@ std::vector<QSize> Library::scalableCells()
     return cells;
 }
 
-std::vector<std::shared_ptr<const Face>> Library::scalableFaces(QSize cell)
+std::vector<Library::Size> Library::scalableSizes(QSize cell)
 {
     const std::lock_guard lock(m_lock);
     load();
-    const std::pair key(cell.width(), cell.height());
+    std::vector<Size> sizes;
+    for (const ScalableSize& size : m_fonts->sizes) {
+        if (size.cell == cell)
+            sizes.push_back({size.family, size.eighths});
+    }
+    return sizes;
+}
+
+std::shared_ptr<const Face> Library::scalableFace(const Size& wanted)
+{
+    const std::lock_guard lock(m_lock);
+    load();
+    const std::pair key(wanted.family, wanted.eighths);
     if (const auto found = m_fonts->scalableFaces.find(key); found != m_fonts->scalableFaces.end())
         return found->second;
-    std::vector<std::shared_ptr<const Face>> result;
-    for (const ScalableSize& size : m_fonts->sizes) {
-        if (size.cell != cell)
+    const auto size = std::find_if(m_fonts->sizes.begin(), m_fonts->sizes.end(), [&](const ScalableSize& known) {
+        return known.family == wanted.family && known.eighths == wanted.eighths;
+    });
+    if (size == m_fonts->sizes.end())
+        return nullptr;
+    Face face;
+    face.name = QStringLiteral("%1 %2 px").arg(size->family).arg(size->eighths / 8.0);
+    face.cell = size->cell;
+    // The regular face, then its bold, drawn with the light hinting fontconfig asks for.
+    for (const ScalableFile& file : m_fonts->scalables) {
+        if (file.family != size->family)
             continue;
-        Face face;
-        face.name = QStringLiteral("%1 %2 px").arg(size.family).arg(size.eighths / 8.0);
-        face.cell = cell;
-        // The regular face, then its bold, drawn with the light hinting fontconfig asks for.
-        for (const ScalableFile& file : m_fonts->scalables) {
-            if (file.family != size.family)
-                continue;
-            const FaceHandle handle(m_fonts->freeType.library, file.file, file.index);
-            if (!handle.face || FT_Set_Char_Size(handle.face, 0, size.eighths * 8, 72, 72) != 0)
-                continue;
-            addGlyphs(face, handle.face, size.ascent, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
-        }
-        if (!face.glyphs.empty())
-            result.push_back(std::make_shared<const Face>(std::move(face)));
+        const FaceHandle handle(m_fonts->freeType.library, file.file, file.index);
+        if (!handle.face || FT_Set_Char_Size(handle.face, 0, size->eighths * 8, 72, 72) != 0)
+            continue;
+        addGlyphs(face, handle.face, size->ascent, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
     }
-    m_fonts->scalableFaces[key] = result;
-    return result;
+    std::shared_ptr<const Face> made = face.glyphs.empty() ? nullptr : std::make_shared<const Face>(std::move(face));
+    m_fonts->scalableFaces[key] = made;
+    return made;
 }
 
 } // namespace tarnwick::CellFonts

@@ -76,8 +76,15 @@ public:
     std::vector<QSize> bitmapCells();
     // Every bitmap font with cells of that size, its bold faces and overstruck bold with it.
     std::vector<std::shared_ptr<const Face>> bitmapFaces(QSize cell);
-    // Every scalable face drawn at each size (in 1/8 pixel steps) whose cell is that size.
-    std::vector<std::shared_ptr<const Face>> scalableFaces(QSize cell);
+    // A scalable family at a size, in eighths of a pixel.
+    struct Size {
+        QString family;
+        int eighths = 0;
+    };
+    // The sizes of the scalable families whose cell is that size, smallest first.
+    std::vector<Size> scalableSizes(QSize cell);
+    // The family drawn at the size (regular and bold), or none.
+    std::shared_ptr<const Face> scalableFace(const Size& size);
     // The cell sizes of the scalable faces, at every size.
     std::vector<QSize> scalableCells();
 

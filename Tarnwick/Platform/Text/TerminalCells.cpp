@@ -733,11 +733,6 @@ std::vector<int> periods(const std::vector<int>& profile, std::vector<int> candi
     return result;
 }
 
-QString familyOf(const Face& face)
-{
-    return face.name.section(u' ', 0, -3);
-}
-
 Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors, const TextInk& ink, CellFonts::Library& fonts)
 {
     std::vector<int> rows(size_t(picture.height()), 0), columns(size_t(picture.width()), 0);
@@ -764,13 +759,15 @@ Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors
     for (const int height : rowPeriods) {
         for (const int width : columnPeriods) {
             const QSize cell(width, height);
-            const std::vector<FacePtr> faces = fonts.scalableFaces(cell);
-            // The grid found with each family's middle size, then every size tried on the best.
-            std::map<QString, std::vector<FacePtr>> families;
-            for (const FacePtr& face : faces)
-                families[familyOf(*face)].push_back(face);
-            for (const auto& [family, sized] : families) {
-                const FacePtr& probe = sized[sized.size() / 2];
+            // The grid found with each family's middle size, then every size of the family
+            // tried on it; a family none of whose grids reads is drawn at no other size.
+            std::map<QString, std::vector<CellFonts::Library::Size>> families;
+            for (const CellFonts::Library::Size& size : fonts.scalableSizes(cell))
+                families[size.family].push_back(size);
+            for (const auto& [family, sizes] : families) {
+                const FacePtr probe = fonts.scalableFace(sizes[sizes.size() / 2]);
+                if (!probe)
+                    continue;
                 std::vector<std::pair<double, Grid>> grids;
                 for (const int oy : phases(rows, height)) {
                     for (const int ox : phases(columns, width)) {
@@ -781,11 +778,13 @@ Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors
                 // The probe's size may be a little off, and its best grid a row or column off.
                 std::sort(grids.begin(), grids.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
                 grids.resize(std::min<size_t>(grids.size(), 3));
-                for (const auto& [probed, grid] : grids) {
-                    if (probed < smoothedMatches / 2)
-                        continue;
-                    for (const FacePtr& face : sized) {
-                        const double score = smoothedScore(picture, anchors, 32, *face, grid);
+                std::erase_if(grids, [](const auto& grid) { return grid.first < smoothedMatches / 2; });
+                if (grids.empty())
+                    continue;
+                for (const CellFonts::Library::Size& size : sizes) {
+                    const FacePtr face = fonts.scalableFace(size);
+                    for (const auto& [probed, grid] : grids) {
+                        const double score = face ? smoothedScore(picture, anchors, 32, *face, grid) : 0;
                         if (score > best.score)
                             best = {face, grid, score};
                     }
