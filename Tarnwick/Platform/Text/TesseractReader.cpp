@@ -4,9 +4,7 @@
 #include "Tarnwick/Platform/System/AppLog.h"
 #include "Tarnwick/Platform/System/ThreadScheduling.h"
 #include "Tarnwick/Platform/Text/CellFonts.h"
-#include "Tarnwick/Platform/Text/DotGlyphs.h"
 #include "Tarnwick/Platform/Text/EngineLines.h"
-#include "Tarnwick/Platform/Text/FileModes.h"
 #include "Tarnwick/Platform/Text/GlyphConsensus.h"
 #include "Tarnwick/Platform/Text/InlineOpenMP.h"
 #include "Tarnwick/Platform/Text/LanguageEngines.h"
@@ -868,8 +866,7 @@ private:
         const QImage& part = read.image;
         tesseract::TessBaseAPI& api = *engine.api;
         // A band of even lines, a terminal's, is read as one block (TextPage::evenLines), its
-        // characters settled by its glyphs (GlyphConsensus) and, in a bitmap font, its dots by
-        // their shape (DotGlyphs).
+        // characters settled by its glyphs (GlyphConsensus).
         const bool even = TextPage::evenLines(ink, band);
         api.SetPageSegMode(even ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         api.SetImage(part.constBits(), part.width(), part.height(), 1, int(part.bytesPerLine()));
@@ -890,11 +887,6 @@ private:
         }
         EngineWords words = inInkPixels(EngineLines::read(api, EngineLines::leftToRight(job.languages)), read);
         api.Clear();
-        // Listings' file modes first, in any band: the glyphs of a terminal's page are then
-        // settled by modes read as written (the engine reads 7x13's w as u in most modes, and
-        // the page took the w of ".pwd.lock" for a u). The last rows of a listing may stand in
-        // a band too short to look even.
-        FileModes::mend(words);
         // A band of a bitmap font waits for the page: its glyphs, the same pixel for pixel
         // wherever they stand, are settled with those of the page's other such bands, the
         // pieces its columns were cut into among them. (Smoothed print's glyphs settled over
@@ -906,7 +898,7 @@ private:
         } else {
             if (even)
                 GlyphConsensus::settle(ink, words, [&](const QRect& cell) { return glyphAlone(api, ink, cell); });
-            lines = mended(job, index, std::move(words), even);
+            lines = mended(job, index, std::move(words));
         }
         if (std::optional<BandsRead> all = job.bandRead(index, std::move(lines), std::move(terminalWords))) {
             settleTerminals(job, api, *all);
@@ -920,16 +912,11 @@ private:
 
     // A band's words mended and made into lines, their scripts settled where no page can
     // change them.
-    ReadLines mended(const Job& job, int index, EngineWords words, bool even)
+    ReadLines mended(const Job& job, int index, EngineWords words)
     {
         const auto [ink, band, scale] = job.band(index);
         if (ink.isNull())
             return {};
-        // Smoothed print's commas, cut from their grey rim, pass for dots (DejaVu's "user.pid").
-        if (even && TextPage::crispEdges(ink, band))
-            DotGlyphs::mend(ink, words);
-        if (even)
-            FileModes::mendColumn(ink, words);
         ReadLines lines = collectLines(words, band, scale, ink.size());
         settleOwnScripts(job, ink, lines);
         return lines;
@@ -955,7 +942,7 @@ private:
             if (!read.terminalWords[i])
                 continue;
             const auto end = next + qsizetype(read.terminalWords[i]->size());
-            read.lines[i] = mended(job, int(i), EngineWords(std::make_move_iterator(next), std::make_move_iterator(end)), true);
+            read.lines[i] = mended(job, int(i), EngineWords(std::make_move_iterator(next), std::make_move_iterator(end)));
             next = end;
         }
     }

@@ -34,8 +34,7 @@ constexpr double crispSoftShare = 0.1;
 // tables in 6x13, 7x13, 9x15 and 10x20: so its letters read best (at 1.25 times, 6x13's m read
 // as n or nm: "tnmfs", "systend", "InageMagick"); twice reads a few more words but 6x13's z
 // as 2, one and a half times reads fewer, three times and pixel for pixel enlargements far
-// fewer. Its periods and colons, read as commas and 3s at that size, are read again by their
-// shape (DotGlyphs).
+// fewer.
 constexpr int crispLargest = 16;
 constexpr double crispScale = 1.75;
 // Crisp text of this measure or more is enlarged, in quarter steps, to some 20 pixels where

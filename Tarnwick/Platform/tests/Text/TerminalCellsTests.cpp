@@ -35,13 +35,13 @@ protected:
     static inline std::unique_ptr<CellFonts::Library> fonts;
 };
 
-QString fixtureText(const QString& path)
+QString cellFixtureText(const QString& path)
 {
     QFile in(path);
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
 }
 
-struct Screen {
+struct CellScreen {
     QString name;
     QImage image;
     QString truth;
@@ -49,21 +49,21 @@ struct Screen {
 
 // The screens of a fixture folder whose names hold `part` (xterm windows taken by
 // scripts/terminal-screens, with their true text).
-std::vector<Screen> screens(const QString& folder, const QString& part)
+std::vector<CellScreen> cellScreens(const QString& folder, const QString& part)
 {
-    std::vector<Screen> found;
+    std::vector<CellScreen> found;
     const QDir dir(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/") + folder);
     for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         if (!file.contains(part))
             continue;
         const QString base = dir.filePath(file.chopped(4));
-        found.push_back({file, QImage(base + QStringLiteral(".png")), fixtureText(base + QStringLiteral(".txt"))});
+        found.push_back({file, QImage(base + QStringLiteral(".png")), cellFixtureText(base + QStringLiteral(".txt"))});
     }
     return found;
 }
 
 // Every row of the truth read letter for letter, in order, and nothing besides.
-void expectEveryRowExact(const Screen& screen, const QString& read)
+void expectEveryCellRowExact(const CellScreen& screen, const QString& read)
 {
     SCOPED_TRACE(screen.name.toStdString());
     const RowScores rows = rowScores(screen.truth, read);
@@ -77,13 +77,13 @@ void expectEveryRowExact(const Screen& screen, const QString& read)
 // bash's colour prompt) with a solid or hollow cursor after it; the area's edge cutting rows.
 TEST_F(TerminalCellsTest, EveryTerminalScreenWithItsPromptAndCursorReadsEveryRowExactly)
 {
-    const std::vector<Screen> all = screens(QStringLiteral("xterm"), QStringLiteral("xterm-"));
+    const std::vector<CellScreen> all = cellScreens(QStringLiteral("xterm"), QStringLiteral("xterm-"));
     ASSERT_GE(all.size(), 80u);
-    for (const Screen& screen : all) {
+    for (const CellScreen& screen : all) {
         ASSERT_FALSE(screen.image.isNull()) << screen.name.toStdString();
         const TerminalCells::Page page = read(screen.image);
         ASSERT_TRUE(page.face) << screen.name.toStdString();
-        expectEveryRowExact(screen, text(page));
+        expectEveryCellRowExact(screen, text(page));
         // Nothing left for the engine, or only the rows the edge cuts.
         EXPECT_TRUE(page.rest.isNull() || screen.name.contains(QStringLiteral("-cut"))) << screen.name.toStdString();
     }
@@ -93,18 +93,18 @@ TEST_F(TerminalCellsTest, EveryTerminalScreenWithItsPromptAndCursorReadsEveryRow
 // DejaVu Sans Mono of several sizes, English and Russian.
 TEST_F(TerminalCellsTest, ListingsAndManualPagesInEverySizeReadEveryRowExactly)
 {
-    std::vector<Screen> all = screens(QString(), QStringLiteral("term-"));
-    for (Screen& screen : screens(QString(), QStringLiteral("table-")))
+    std::vector<CellScreen> all = cellScreens(QString(), QStringLiteral("term-"));
+    for (CellScreen& screen : cellScreens(QString(), QStringLiteral("table-")))
         all.push_back(std::move(screen));
-    for (Screen& screen : screens(QString(), QStringLiteral("terminal-")))
+    for (CellScreen& screen : cellScreens(QString(), QStringLiteral("terminal-")))
         all.push_back(std::move(screen));
     ASSERT_GE(all.size(), 60u);
-    for (const Screen& screen : all) {
+    for (const CellScreen& screen : all) {
         const TerminalCells::Page page = read(screen.image);
         ASSERT_TRUE(page.face) << screen.name.toStdString();
         // The manual page's underlined synopsis is read whole; only the engine's reading
         // would tell the rows a font does not draw.
-        expectEveryRowExact(screen, text(page));
+        expectEveryCellRowExact(screen, text(page));
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(TerminalCellsTest, TheRowsKeepTheirColumnsAndStandInReadingOrder)
     const QString base = QStringLiteral(BRACKWEN_TEXT_FIXTURES "/xterm/xterm-df-7x14-green-focused");
     const TerminalCells::Page page = read(QImage(base + QStringLiteral(".png")));
     ASSERT_TRUE(page.face);
-    QStringList truth = fixtureText(base + QStringLiteral(".txt")).split(u'\n');
+    QStringList truth = cellFixtureText(base + QStringLiteral(".txt")).split(u'\n');
     while (!truth.isEmpty() && truth.last().trimmed().isEmpty())
         truth.removeLast();
     for (QString& row : truth)
