@@ -274,16 +274,27 @@ void Library::load()
     }
 }
 
+namespace {
+
+// The cells of the fonts, each size once, in the fonts' order.
+template <typename Fonts>
+std::vector<QSize> distinctCells(const Fonts& fonts)
+{
+    std::vector<QSize> cells;
+    for (const auto& font : fonts) {
+        if (std::find(cells.begin(), cells.end(), font.cell) == cells.end())
+            cells.push_back(font.cell);
+    }
+    return cells;
+}
+
+} // namespace
+
 std::vector<QSize> Library::bitmapCells()
 {
     const std::lock_guard lock(m_lock);
     load();
-    std::vector<QSize> cells;
-    for (const BitmapFile& file : m_fonts->bitmaps) {
-        if (std::find(cells.begin(), cells.end(), file.cell) == cells.end())
-            cells.push_back(file.cell);
-    }
-    return cells;
+    return distinctCells(m_fonts->bitmaps);
 }
 
 std::vector<std::shared_ptr<const Face>> Library::bitmapFaces(QSize cell)
@@ -331,12 +342,7 @@ std::vector<QSize> Library::scalableCells()
 {
     const std::lock_guard lock(m_lock);
     load();
-    std::vector<QSize> cells;
-    for (const ScalableSize& size : m_fonts->sizes) {
-        if (std::find(cells.begin(), cells.end(), size.cell) == cells.end())
-            cells.push_back(size.cell);
-    }
-    return cells;
+    return distinctCells(m_fonts->sizes);
 }
 
 std::vector<Library::Size> Library::scalableSizes(QSize cell)
