@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,9 +31,11 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 
 using brackwen::testing::PrivateDesktop;
@@ -1130,6 +1133,7 @@ struct ListedEntry {
     const char* time;  // as touch -d takes it
     int bytes = 1843;  // of a file
     const char* mode = "644";  // of a file, as chmod takes it
+    const char* text = nullptr;  // of a file, in place of its bytes
 };
 
 // What a terminal showed of a listing, and what a text capture of its window copied.
@@ -1141,14 +1145,14 @@ struct ListingRead {
 class TerminalListingOnDesktop : public FeaturePluginsOnDesktop {
 protected:
     // The entries made in the folder, each with its time.
-    void makeEntries(const QDir& root, std::initializer_list<ListedEntry> entries)
+    void makeEntries(const QDir& root, const std::vector<ListedEntry>& entries)
     {
         for (const ListedEntry& entry : entries) {
             const QString path = root.filePath(QString::fromLatin1(entry.name));
             if (entry.folders < 0) {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write(QByteArray(entry.bytes, 'x'));
+                file.write(entry.text ? QByteArray(entry.text) : QByteArray(entry.bytes, 'x'));
                 file.close();
                 ASSERT_EQ(desktop.run(QStringLiteral("chmod"), {QString::fromLatin1(entry.mode), path}), 0);
             } else {
@@ -1249,6 +1253,175 @@ TEST_F(TerminalListingOnDesktop, ATextCaptureOfFilesListedInTheTerminalsOwnFontK
     };
     EXPECT_EQ(firstWords(read.text), firstWords(read.truth)) << read.text.toStdString();
 }
+
+namespace {
+
+// Every printable ASCII character, in short lines; last the characters most alike side by side.
+constexpr const char* everyPrintable = "!\"#$%&'()*+,-./ 0123456789 :;<=>?@\n"
+                                       "ABCDEFGHIJKLM NOPQRSTUVWXYZ [\\]^_`\n"
+                                       "abcdefghijklm nopqrstuvwxyz {|}~\n"
+                                       "Il1| O0o 5S 8B rn m ,. ;: '` \"\n";
+
+constexpr bool holdsEveryPrintable(std::string_view text)
+{
+    for (char c = 0x20; c < 0x7f; ++c) {
+        if (text.find(c) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+static_assert(holdsEveryPrintable(everyPrintable));
+
+// A command run at a shell's prompt in a folder of these entries.
+struct TerminalSession {
+    const char* name;
+    const char* command;
+    bool inColour;  // its output carries colours
+    std::vector<ListedEntry> entries;
+};
+
+void PrintTo(const TerminalSession& session, std::ostream* out)
+{
+    *out << session.name;
+}
+
+// The filled block at the end of the lowest line of ink: where a focused xterm draws its
+// cursor after the last prompt. Empty when that line ends otherwise, as with the outline an
+// xterm out of focus draws.
+std::optional<QRect> solidCursorIn(const QImage& image)
+{
+    const auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 96; };
+    const auto inkBetween = [&](int left, int right, int y) {
+        for (int x = left; x <= right; ++x) {
+            if (ink(x, y))
+                return true;
+        }
+        return false;
+    };
+    int bottom = image.height() - 1;
+    while (bottom >= 0 && !inkBetween(0, image.width() - 1, bottom))
+        --bottom;
+    if (bottom < 0)
+        return std::nullopt;
+    int right = image.width() - 1;
+    while (!ink(right, bottom))
+        --right;
+    int left = right;
+    while (left > 0 && ink(left - 1, bottom))
+        --left;
+    const auto filled = [&](int y) {
+        for (int x = left; x <= right; ++x) {
+            if (!ink(x, y))
+                return false;
+        }
+        return true;
+    };
+    int top = bottom;
+    while (top > 0 && filled(top - 1))
+        --top;
+    const QRect block(QPoint(left, top), QPoint(right, bottom));
+    // A cell's shape, taller than wide, with the prompt's ink to its left.
+    bool prompt = false;
+    for (int y = top; y <= bottom && left >= 2; ++y)
+        prompt = prompt || inkBetween(0, left - 2, y);
+    return block.width() >= 3 && block.height() > block.width() && prompt ? std::optional(block) : std::nullopt;
+}
+
+// The true rows that no line read matches letter for letter.
+QStringList rowsNotReadExactly(const QString& truth, const QString& read)
+{
+    const QStringList lines = tarnwick::testing::nonEmptyLines(read);
+    QStringList missed;
+    for (const QString& row : tarnwick::testing::nonEmptyLines(truth)) {
+        if (!lines.contains(row))
+            missed.append(row);
+    }
+    return missed;
+}
+
+class TerminalSessionOnDesktop : public TerminalListingOnDesktop, public ::testing::WithParamInterface<TerminalSession> {};
+
+} // namespace
+
+// What the user has on screen: xterm in its own font and border, focused, the command after a
+// prompt, its output, and the next prompt with the solid cursor after it. Capture Text over
+// the whole window copies every row letter for letter, the prompts included and nothing for
+// the cursor.
+TEST_P(TerminalSessionOnDesktop, ATextCaptureOfAFocusedTerminalCopiesEveryRowExactlyWithThePromptAndCursorInside)
+{
+    const TerminalSession& session = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_NO_FATAL_FAILURE(makeEntries(QDir(folder.path()), session.entries));
+    const QString command = QString::fromLatin1(session.command);
+    const QString run = QStringLiteral("cd '%1' && LC_ALL=C TZ=UTC %2").arg(folder.path(), command);
+    QByteArray shown;
+    ASSERT_EQ(desktop.run(QStringLiteral("sh"), {QStringLiteral("-c"), run}, &shown), 0);
+    ASSERT_EQ(shown.contains("\033["), session.inColour) << shown.toStdString();
+    static const QRegularExpression escapes(QStringLiteral("\033\\[[0-9;]*[A-Za-z]"));
+    const QString truth = QStringLiteral("$ ") + command + u'\n' + QString::fromUtf8(shown).remove(escapes) + QStringLiteral("$ ");
+
+    QProcess& app = start();
+    ASSERT_TRUE(launched(app));
+    const int rows = int(truth.count(u'\n')) + 1;
+    const auto terminal = desktop.start(
+        QStringLiteral("xterm"),
+        {QStringLiteral("-geometry"), QStringLiteral("80x%1+0+60").arg(rows), QStringLiteral("-e"), QStringLiteral("sh"),
+         QStringLiteral("-c"), QStringLiteral("stty -echo; printf '$ %1\\n'; %2; printf '$ '; exec sleep 1000").arg(command, run)});
+    const std::optional<QRect> window = terminalWindow();
+    ASSERT_TRUE(window) << "no terminal came up";
+    ASSERT_TRUE(drawnWhole(*window)) << "the session did not show";
+    // The keyboard's focus, as a click on the terminal gives it: xterm fills its cursor.
+    ASSERT_EQ(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                       QStringLiteral("xterm"), QStringLiteral("windowactivate")}),
+              0);
+    const brackwen::testing::X11Client x(desktop.name());
+    QImage before;
+    const bool focused = waitUntil([&] {
+        before = x.image(*window);
+        return solidCursorIn(before).has_value();
+    });
+    const QString picture = QDir::temp().filePath(QStringLiteral("focused-terminal-%1.png").arg(QLatin1String(session.name)));
+    if (!focused)
+        before.save(picture);
+    ASSERT_TRUE(focused) << "no solid cursor after the last prompt: " << picture.toStdString();
+
+    captureText(app, window->adjusted(1, 1, -1, -1));
+    ASSERT_TRUE(waitUntil([&] { return !clipboardText().isEmpty(); }, 30000)) << logText().toStdString();
+    const QString text = clipboardText();
+    terminal->kill();
+    terminal->waitForFinished();
+
+    const tarnwick::testing::RowScores scores = tarnwick::testing::rowScores(truth, text);
+    const QStringList missed = rowsNotReadExactly(truth, text);
+    if (scores.exact != scores.rows || !scores.inOrder)
+        before.save(picture);
+    const std::string report = "\nthe terminal: " + picture.toStdString() + "\napart:\n"
+        + scores.apart.join(u'\n').toStdString() + "\nnot exact:\n" + missed.join(u'\n').toStdString()
+        + "\nclipboard:\n" + text.toStdString();
+    EXPECT_EQ(scores.whole, scores.rows) << report;
+    EXPECT_EQ(scores.exact, scores.rows) << report;
+    EXPECT_TRUE(scores.inOrder) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, TerminalSessionOnDesktop,
+    ::testing::Values(
+        // Bold blue folders and a bold green program among plain files.
+        TerminalSession{"ListingInColour",
+                        "ls -la --color=always",
+                        true,
+                        {{"src", 3, "2025-06-06 12:00"},
+                         {"docs", 0, "2025-05-09 08:00"},
+                         {"build.sh", -1, "2025-03-05 10:41", 912, "755"},
+                         {"Makefile", -1, "2025-03-05 10:41", 22517},
+                         {"README.md", -1, "2025-04-01 09:07", 3105},
+                         {"notes.txt", -1, "2025-01-15 18:02", 64, "600"}}},
+        TerminalSession{"EveryPrintableCharacter",
+                        "cat printable.txt",
+                        false,
+                        {{"printable.txt", -1, "2025-03-05 10:41", 0, "644", everyPrintable}}}),
+    [](const ::testing::TestParamInfo<TerminalSession>& info) { return std::string(info.param.name); });
 
 // A brackwen without its plugins beside it still runs: a text capture says why it read
 // nothing, and the application quits normally afterwards.
