@@ -421,6 +421,23 @@ struct Nearest {
     std::vector<int> glyphs;  // the nearest and those about as near
 };
 
+// Whether one of the glyphs is a letter, a digit or a sign of a script (below the general
+// punctuation): lines and blocks are drawn as well by the edges of windows and pictures, and
+// tell no font.
+bool isScriptGlyph(const Face& face, const std::vector<int>& glyphs)
+{
+    return std::any_of(glyphs.begin(), glyphs.end(), [&](int g) {
+        const QString& text = face.glyphs[size_t(g)].text;
+        return text.size() == 1 && text[0].unicode() < 0x2000;
+    });
+}
+
+bool showsScriptCharacter(const Face& face, const std::string& key)
+{
+    const auto found = face.byPixels.find(key);
+    return found != face.byPixels.end() && isScriptGlyph(face, found->second);
+}
+
 Nearest nearestGlyphs(const std::vector<int>& coverage, const Face& face, const Hidden& hidden)
 {
     const bool masked = hidden.any(face.cell);
@@ -625,7 +642,7 @@ Choice bitmapChoice(const Picture& picture, const std::vector<QPoint>& anchors, 
                     ++tried;
                     mask.key(box, key);
                     for (size_t f = 0; f < faces.size(); ++f)
-                        matches[f] += faces[f]->byPixels.count(key) > 0;
+                        matches[f] += showsScriptCharacter(*faces[f], key);
                 }
                 if (tried < 8)
                     continue;
@@ -692,9 +709,9 @@ double smoothedScore(const Picture& picture, const std::vector<QPoint>& anchors,
             continue;
         ++tried;
         const Hidden none{std::nullopt, QRect(QPoint(0, 0), box.size())};
-        const double nearness = nearestGlyphs(coverageOf(picture, box, colours.ground, colours.farthest), face, none).nearness;
-        sum += nearness;
-        read += nearness <= smoothedCellNearness;
+        const Nearest nearest = nearestGlyphs(coverageOf(picture, box, colours.ground, colours.farthest), face, none);
+        sum += nearest.nearness;
+        read += nearest.nearness <= smoothedCellNearness && isScriptGlyph(face, nearest.glyphs);
     }
     // The share of cells read, the nearer glyphs breaking ties: what is no text (a picture
     // beside the terminal) lies near no glyph, however well the rest is read.
@@ -1072,6 +1089,21 @@ RowRead readRow(const Picture& picture, const Choice& choice, int r, std::pair<i
     return row;
 }
 
+// Whether most inked cells were read as characters of a script: a page of pictures and
+// window edges, whatever cells of it match lines and blocks, is no terminal's.
+bool mostlyText(const std::vector<RowRead>& rows)
+{
+    int inked = 0;
+    int text = 0;
+    for (const RowRead& row : rows) {
+        for (const CellRead& cell : row.cells) {
+            inked += cell.kind == CellRead::Kind::known || cell.kind == CellRead::Kind::unknown;
+            text += isScriptCharacter(cell);
+        }
+    }
+    return text * 2 >= inked;
+}
+
 Page readWith(const Picture& picture, QRgb ground, const TextInk& ink, const Choice& choice)
 {
     const Grid& grid = choice.grid;
@@ -1084,9 +1116,9 @@ Page readWith(const Picture& picture, QRgb ground, const TextInk& ink, const Cho
     // Rows with a cell the font does not draw inside the columns of text go to the engine
     // whole; so does ink outside the cells read (a frame, a scroll bar, a picture beside).
     const auto [first, last] = textColumns(rows);
+    if (first < 0 || !mostlyText(rows))
+        return {};
     Page page{choice.face, grid, {}, {}};
-    if (first < 0)
-        return page;
     QImage rest = picture.image().copy();
     QPainter painter(&rest);
     const QColor groundColour = QColor::fromRgb(ground);

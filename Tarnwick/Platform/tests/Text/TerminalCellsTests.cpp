@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tarnwick;
@@ -237,6 +238,25 @@ TEST_F(TerminalCellsTest, TheRowsKeepTheirColumnsAndStandInReadingOrder)
         EXPECT_FALSE(line.words.isEmpty());
         EXPECT_GT(line.box.width, 0);
         EXPECT_GT(line.box.height, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A text capture of a terminal's line of large print with the window's title bar above it
+// (fixtures/window-title-large-print, openbox's): the bar's edges and gradients matched lines and
+// blocks of the 4x6 bitmap font, and the page was read as one ("ЊЫЊЊ____…Њ__ЊЊ").
+TEST_F(TerminalCellsTest, AWindowsTitleBarIsNoTerminalsText)
+{
+    const QImage image(QStringLiteral(BRACKWEN_TEXT_FIXTURES "/window-title-large-print.png"));
+    ASSERT_FALSE(image.isNull());
+    const TerminalCells::Page page = read(image);
+    const QString read = text(page);
+    EXPECT_TRUE(std::all_of(read.begin(), read.end(), [](QChar c) { return c.unicode() < 0x80; })) << read.toStdString();
+    if (page.face) {
+        EXPECT_TRUE(read.contains(QStringLiteral("PLUGIN LOADED"))) << read.toStdString();
     }
 }
 
