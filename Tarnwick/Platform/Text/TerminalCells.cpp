@@ -445,20 +445,25 @@ Nearest nearestGlyphs(const std::vector<int>& coverage, const Face& face, const 
     for (const int value : coverage)
         ink += value;
     ink /= 255;
-    // The glyphs most like the cell in squares of two by two pixels are compared pixel by pixel.
-    constexpr size_t shortList = 8;
-    std::vector<std::pair<qint64, int>> likely;  // a heap, the least like on top
+    // The glyphs most like the cell in squares of two by two pixels are compared pixel by pixel;
+    // more of them where the picture's edge hides some pixels, and all where a cursor or a line
+    // draws over them (its ink fills the squares).
+    const bool drawnOver = hidden.cursor || hidden.line >= 0;
+    const size_t kept = drawnOver ? face.glyphs.size() : (masked ? 48 : 8);
+    std::vector<std::pair<int, int>> likely;  // a heap, the least like on top
+    likely.reserve(kept + 1);
     const std::vector<int> blocks = CellFonts::blocksOf(coverage, face.cell);
-    const size_t kept = masked ? face.glyphs.size() : shortList;
+    const size_t count = blocks.size();
     for (size_t g = 0; g < face.glyphs.size(); ++g) {
         const CellFonts::Glyph& glyph = face.glyphs[g];
         // A glyph of much more or less ink cannot be the nearest.
         if (!masked && (glyph.ink > 2 * ink + 4 || ink > 2 * glyph.ink + 4))
             continue;
-        const qint64 bound = likely.size() < kept ? std::numeric_limits<qint64>::max() : likely.front().first;
-        qint64 difference = 0;
-        for (size_t i = 0; i < blocks.size() && difference < bound; ++i) {
-            const qint64 d = blocks[i] - glyph.blocks[i];
+        const int bound = likely.size() < kept ? std::numeric_limits<int>::max() : likely.front().first;
+        const int* theirs = glyph.blocks.data();
+        int difference = 0;
+        for (size_t i = 0; i < count && difference < bound; ++i) {
+            const int d = blocks[i] - theirs[i];
             difference += d * d;
         }
         if (difference >= bound)
@@ -694,8 +699,20 @@ std::vector<int> phases(const std::vector<int>& profile, int period)
     return result;
 }
 
-// How many of the tried cells a smoothed face's glyphs read.
-double smoothedScore(const Picture& picture, const std::vector<QPoint>& anchors, size_t count, const Face& face, const Grid& grid)
+// How many of the tried cells a smoothed face's glyphs read, and how near.
+struct SmoothedFit {
+    double share = 0;    // of the tried cells read
+    double nearness = 1; // the mean nearness of their nearest glyphs
+
+    // The share read, the nearer glyphs breaking ties: what is no text (a picture beside the
+    // terminal) lies near no glyph, however well the rest is read.
+    double score() const { return share + 0.01 * (1 - nearness); }
+    // The face's own glyphs lie nearly pixel for pixel on the cells; another face's, however
+    // alike, lie further.
+    bool sure() const { return share >= 0.97 && nearness <= 0.08; }
+};
+
+SmoothedFit smoothedFit(const Picture& picture, const std::vector<QPoint>& anchors, size_t count, const Face& face, const Grid& grid)
 {
     double sum = 0;
     int read = 0;
@@ -713,9 +730,14 @@ double smoothedScore(const Picture& picture, const std::vector<QPoint>& anchors,
         sum += nearest.nearness;
         read += nearest.nearness <= smoothedCellNearness && isScriptGlyph(face, nearest.glyphs);
     }
-    // The share of cells read, the nearer glyphs breaking ties: what is no text (a picture
-    // beside the terminal) lies near no glyph, however well the rest is read.
-    return tried < 4 ? 0 : (read + 0.01 * (tried - sum)) / tried;
+    if (tried < 4)
+        return {};
+    return {double(read) / tried, sum / tried};
+}
+
+double smoothedScore(const Picture& picture, const std::vector<QPoint>& anchors, size_t count, const Face& face, const Grid& grid)
+{
+    return smoothedFit(picture, anchors, count, face, grid).score();
 }
 
 // The periods the ink repeats with best, and those that divide them: a multiple of the
@@ -752,6 +774,12 @@ std::vector<int> periods(const std::vector<int>& profile, std::vector<int> candi
 
 Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors, const TextInk& ink, CellFonts::Library& fonts)
 {
+    // The choice scored again on all the tried cells.
+    const auto finalScore = [&](Choice choice) {
+        if (choice.face)
+            choice.score = smoothedScore(picture, anchors, anchors.size(), *choice.face, choice.grid);
+        return choice;
+    };
     std::vector<int> rows(size_t(picture.height()), 0), columns(size_t(picture.width()), 0);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
@@ -792,26 +820,28 @@ Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors
                         grids.emplace_back(smoothedScore(picture, anchors, 16, *probe, tried), tried);
                     }
                 }
-                // The probe's size may be a little off, and its best grid a row or column off.
+                // The probe's size may be a little off, and its best grid a row or column off:
+                // every size is tried on the best few grids.
                 std::sort(grids.begin(), grids.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
                 grids.resize(std::min<size_t>(grids.size(), 3));
                 std::erase_if(grids, [](const auto& grid) { return grid.first < smoothedMatches / 2; });
-                if (grids.empty())
-                    continue;
+                bool sure = false;
                 for (const CellFonts::Library::Size& size : sizes) {
-                    const FacePtr face = fonts.scalableFace(size);
+                    const FacePtr face = grids.empty() ? nullptr : fonts.scalableFace(size);
                     for (const auto& [probed, grid] : grids) {
-                        const double score = face ? smoothedScore(picture, anchors, 32, *face, grid) : 0;
-                        if (score > best.score)
-                            best = {face, grid, score};
+                        const SmoothedFit fit = face ? smoothedFit(picture, anchors, 32, *face, grid) : SmoothedFit();
+                        if (fit.score() > best.score)
+                            best = {face, grid, fit.score()};
+                        sure = sure || fit.sure();
                     }
                 }
+                // A face whose glyphs lie on the cells pixel for pixel needs no rival.
+                if (sure)
+                    return finalScore(best);
             }
         }
     }
-    if (best.face)
-        best.score = smoothedScore(picture, anchors, anchors.size(), *best.face, best.grid);
-    return best;
+    return finalScore(best);
 }
 
 // Which of a cell's alike glyphs it shows (Latin a or Cyrillic а, 3 or З) is told by the
@@ -1075,15 +1105,22 @@ RowRead readRow(const Picture& picture, const Choice& choice, int r, std::pair<i
         const CellColours& own = colours[size_t(i)];
         if (shown[size_t(i)].isEmpty() || !own.other)
             continue;
-        QRgb ink = own.farthest;
-        int reach = own.reach;
+        // The ink the glyphs of its colour nearby reach most often, where the cell's own
+        // reaches less; never another's stronger ink for a glyph that reaches its own (a bold
+        // white word, or a cursor, beside grey text).
+        std::vector<std::pair<QRgb, int>> inks;
         for (int j = std::max(0, i - nearby); j < std::min(count, i + nearby); ++j) {
             const CellColours& other = colours[size_t(j)];
-            if (other.ground == own.ground && other.reach > reach && sameHue(own.ground, own.farthest, other.farthest)) {
-                ink = other.farthest;
-                reach = other.reach;
-            }
+            if (!other.other || other.ground != own.ground || !sameHue(own.ground, own.farthest, other.farthest))
+                continue;
+            const auto found = std::find_if(inks.begin(), inks.end(), [&](const auto& ink) { return ink.first == other.farthest; });
+            if (found == inks.end())
+                inks.emplace_back(other.farthest, 1);
+            else
+                ++found->second;
         }
+        const auto most = std::max_element(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        const QRgb ink = most == inks.end() || distance(most->first, own.ground) <= own.reach ? own.farthest : most->first;
         row.cells[size_t(i)] = readSmoothedCell(picture, cellAt(grid, columns.first + i, r), face, own, ink, shown[size_t(i)]);
     }
     return row;
