@@ -29,8 +29,11 @@ constexpr int pageInk = 40;
 constexpr int anchorCount = 96;
 // A bitmap font is taken when this share of the tried cells show one of its glyphs exactly.
 constexpr double bitmapMatches = 0.6;
-// A smoothed font is taken when its glyphs read this share of the tried cells.
+// A smoothed font is taken when its glyphs read this share of the tried cells, lying this near
+// them on average: its own glyphs lie within some 0.06 of the cells, those of another face as
+// alike as Noto Sans Mono and DejaVu Sans Mono 0.15 and further.
 constexpr double smoothedMatches = 0.6;
+constexpr double smoothedFaceNearness = 0.1;
 // Monospaced print's ink repeats at least this strongly with its cells' width (repetition());
 // proportional print's at most about 0.4.
 constexpr double monospacedRepetition = 0.5;
@@ -702,7 +705,7 @@ std::vector<int> phases(const std::vector<int>& profile, int period)
 // How many of the tried cells a smoothed face's glyphs read, and how near.
 struct SmoothedFit {
     double share = 0;    // of the tried cells read
-    double nearness = 1; // the mean nearness of their nearest glyphs
+    double nearness = 1; // the mean nearness of the glyphs they were read as
 
     // The share read, the nearer glyphs breaking ties: what is no text (a picture beside the
     // terminal) lies near no glyph, however well the rest is read.
@@ -727,12 +730,14 @@ SmoothedFit smoothedFit(const Picture& picture, const std::vector<QPoint>& ancho
         ++tried;
         const Hidden none{std::nullopt, QRect(QPoint(0, 0), box.size())};
         const Nearest nearest = nearestGlyphs(coverageOf(picture, box, colours.ground, colours.farthest), face, none);
-        sum += nearest.nearness;
-        read += nearest.nearness <= smoothedCellNearness && isScriptGlyph(face, nearest.glyphs);
+        if (nearest.nearness <= smoothedCellNearness && isScriptGlyph(face, nearest.glyphs)) {
+            ++read;
+            sum += nearest.nearness;
+        }
     }
-    if (tried < 4)
+    if (tried < 4 || read == 0)
         return {};
-    return {double(read) / tried, sum / tried};
+    return {double(read) / tried, sum / read};
 }
 
 double smoothedScore(const Picture& picture, const std::vector<QPoint>& anchors, size_t count, const Face& face, const Grid& grid)
@@ -774,10 +779,13 @@ std::vector<int> periods(const std::vector<int>& profile, std::vector<int> candi
 
 Choice smoothedChoice(const Picture& picture, const std::vector<QPoint>& anchors, const TextInk& ink, CellFonts::Library& fonts)
 {
-    // The choice scored again on all the tried cells.
+    // The choice scored again on all the tried cells; a face that only resembles the page's
+    // (another face's glyphs, a font not installed here) is none.
     const auto finalScore = [&](Choice choice) {
-        if (choice.face)
-            choice.score = smoothedScore(picture, anchors, anchors.size(), *choice.face, choice.grid);
+        if (choice.face) {
+            const SmoothedFit fit = smoothedFit(picture, anchors, anchors.size(), *choice.face, choice.grid);
+            choice.score = fit.nearness <= smoothedFaceNearness ? fit.score() : 0;
+        }
         return choice;
     };
     std::vector<int> rows(size_t(picture.height()), 0), columns(size_t(picture.width()), 0);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -73,9 +74,23 @@ void expectEveryCellRowExact(const CellScreen& screen, const QString& read)
     EXPECT_EQ(nonEmptyLines(read).size(), rows.rows) << read.toStdString();
 }
 
+// Whether the smoothed face a screen was taken in is installed here (its name says which).
+bool faceInstalled(const QString& screen)
+{
+    const std::pair<const char*, const char*> faces[] = {
+        {"-dejavu", "DejaVu Sans Mono"}, {"-liberation", "Liberation Mono"}, {"-noto", "Noto Sans Mono"}};
+    for (const auto& [part, family] : faces) {
+        if (screen.contains(QLatin1String(part)))
+            return QFontDatabase::hasFamily(QString::fromLatin1(family));
+    }
+    return true;
+}
+
 // Bitmap fonts from 5x7 to 12x24 with their bold faces or overstruck bold, smoothed DejaVu Sans
-// Mono, Liberation Mono and Noto Mono; light, dark, green and solarized; the prompt (plain and
-// bash's colour prompt) with a solid or hollow cursor after it; the area's edge cutting rows.
+// Mono, Liberation Mono and Noto Sans Mono; light, dark, green and solarized; the prompt (plain
+// and bash's colour prompt) with a solid or hollow cursor after it; the area's edge cutting
+// rows. A screen in a face not installed here is left to the engine: another face, however
+// alike (DejaVu's for Noto's), once read it letter by wrong letter.
 TEST_F(TerminalCellsTest, EveryTerminalScreenWithItsPromptAndCursorReadsEveryRowExactly)
 {
     const std::vector<CellScreen> all = cellScreens(QStringLiteral("xterm"), QStringLiteral("xterm-"));
@@ -83,6 +98,10 @@ TEST_F(TerminalCellsTest, EveryTerminalScreenWithItsPromptAndCursorReadsEveryRow
     for (const CellScreen& screen : all) {
         ASSERT_FALSE(screen.image.isNull()) << screen.name.toStdString();
         const TerminalCells::Page page = read(screen.image);
+        if (!faceInstalled(screen.name)) {
+            EXPECT_FALSE(page.face) << screen.name.toStdString() << " read as " << text(page).toStdString();
+            continue;
+        }
         ASSERT_TRUE(page.face) << screen.name.toStdString();
         expectEveryCellRowExact(screen, text(page));
         // Nothing left for the engine, or only the rows the edge cuts.
