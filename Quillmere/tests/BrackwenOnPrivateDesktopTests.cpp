@@ -1350,11 +1350,16 @@ class TerminalSessionOnDesktop : public TerminalListingOnDesktop, public ::testi
 TEST_P(TerminalSessionOnDesktop, ATextCaptureOfAFocusedTerminalCopiesEveryRowExactlyWithThePromptAndCursorInside)
 {
     const TerminalSession& session = GetParam();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_NO_FATAL_FAILURE(makeEntries(QDir(folder.path()), session.entries));
+    // The listing is of a folder inside one of the test's own: its ".." is then the test's, not
+    // the shared temporary folder, whose link count other tests change between the truth and
+    // the terminal's listing.
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    ASSERT_TRUE(QDir(parent.path()).mkdir(QStringLiteral("listed")));
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("listed"));
+    ASSERT_NO_FATAL_FAILURE(makeEntries(QDir(folder), session.entries));
     const QString command = QString::fromLatin1(session.command);
-    const QString run = QStringLiteral("cd '%1' && LC_ALL=C TZ=UTC %2").arg(folder.path(), command);
+    const QString run = QStringLiteral("cd '%1' && LC_ALL=C TZ=UTC %2").arg(folder, command);
     QByteArray shown;
     ASSERT_EQ(desktop.run(QStringLiteral("sh"), {QStringLiteral("-c"), run}, &shown), 0);
     ASSERT_EQ(shown.contains("\033["), session.inColour) << shown.toStdString();
