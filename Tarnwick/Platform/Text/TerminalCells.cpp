@@ -304,8 +304,7 @@ struct CellRead {
     QStringList options;
 };
 
-// The glyphs' characters as a cell's reading. A cell only partly seen takes them only when no
-// two are ASCII: what it shows may be either.
+// Where a character stands in CellFonts::characters().
 int rankOf(const QString& text)
 {
     static const std::unordered_map<char32_t, int> ranks = [] {
@@ -319,6 +318,8 @@ int rankOf(const QString& text)
     return found == ranks.end() ? int(ranks.size()) : found->second;
 }
 
+// The glyphs' characters as a cell's reading. A cell only partly seen takes them only when no
+// two are ASCII: what it shows may be either.
 CellRead readAs(const Face& face, std::vector<int> glyphs, bool partlySeen)
 {
     // Alike glyphs are taken in the characters' order, ASCII first: an overstruck bold dash is
@@ -1006,39 +1007,12 @@ std::pair<int, int> textColumns(const std::vector<RowRead>& rows)
 // characters' worth, once the lines of frames and scroll bars (long straight runs) are set aside.
 bool holdsText(const Picture& rest, QRgb ground, const Grid& grid)
 {
-    const int w = rest.width(), h = rest.height();
-    std::vector<uint8_t> inked(size_t(w * h), 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            inked[size_t(y * w + x)] = distance(rest.at(x, y), ground) > pageInk;
+    const TextInk ink(rest, ground);
+    qint64 left = 0;
+    for (int y = 0; y < ink.height(); ++y) {
+        for (int x = 0; x < ink.width(); ++x)
+            left += ink.at(x, y);
     }
-    std::vector<uint8_t> lines(inked.size(), 0);
-    const int longAcross = 8 * grid.cell.width(), longDown = 3 * grid.cell.height();
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w;) {
-            int end = x;
-            while (end < w && inked[size_t(y * w + end)])
-                ++end;
-            if (end - x >= longAcross)
-                std::fill(lines.begin() + y * w + x, lines.begin() + y * w + end, 1);
-            x = std::max(end, x + 1);
-        }
-    }
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h;) {
-            int end = y;
-            while (end < h && inked[size_t(end * w + x)])
-                ++end;
-            if (end - y >= longDown) {
-                for (int i = y; i < end; ++i)
-                    lines[size_t(i * w + x)] = 1;
-            }
-            y = std::max(end, y + 1);
-        }
-    }
-    int left = 0;
-    for (size_t i = 0; i < inked.size(); ++i)
-        left += inked[i] && !lines[i];
     const int characters = 4;
     return left >= characters * grid.cell.width() * grid.cell.height() / 4;
 }
