@@ -1005,13 +1005,19 @@ std::pair<int, int> textColumns(const std::vector<RowRead>& rows)
 
 // Ink the cells did not explain is text for the engine when there is more of it than a few
 // characters' worth, once the lines of frames and scroll bars (long straight runs) are set aside.
-bool holdsText(const Picture& rest, QRgb ground, const Grid& grid)
+bool holdsText(const TextInk& ink, const std::vector<QRect>& read, const Grid& grid)
 {
-    const TextInk ink(rest, ground);
     qint64 left = 0;
     for (int y = 0; y < ink.height(); ++y) {
         for (int x = 0; x < ink.width(); ++x)
             left += ink.at(x, y);
+    }
+    for (const QRect& cells : read) {
+        const QRect inside = cells.intersected(QRect(0, 0, ink.width(), ink.height()));
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                left -= ink.at(x, y);
+        }
     }
     const int characters = 4;
     return left >= characters * grid.cell.width() * grid.cell.height() / 4;
@@ -1138,9 +1144,6 @@ Page readWith(const Picture& picture, QRgb ground, const TextInk& ink, const Cho
     if (first < 0 || !mostlyText(rows))
         return {};
     Page page{choice.face, grid, {}, {}};
-    QImage rest = picture.image().copy();
-    QPainter painter(&rest);
-    const QColor groundColour = QColor::fromRgb(ground);
     bool restHasInk = false;
     std::vector<bool> taken(rows.size(), false);
     int firstColumn = last;
@@ -1157,6 +1160,7 @@ Page readWith(const Picture& picture, QRgb ground, const TextInk& ink, const Cho
     }
     const int left = cellAt(grid, columns.first + first, 0).left();
     const int right = cellAt(grid, columns.first + last, 0).right();
+    std::vector<QRect> read;
     for (size_t r = 0; r < rows.size(); ++r) {
         if (!taken[r]) {
             restHasInk = true;
@@ -1168,11 +1172,18 @@ Page readWith(const Picture& picture, QRgb ground, const TextInk& ink, const Cho
         const QRect cells = cellAt(grid, 0, rows[r].row);
         const int top = r == 0 ? 0 : cells.top();
         const int bottom = r + 1 == rows.size() ? picture.height() - 1 : cells.bottom();
-        painter.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), groundColour);
+        read.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
     }
-    painter.end();
-    if (restHasInk || holdsText(Picture(rest), ground, grid))
+    // The picture is copied for the engine only when something is left for it: a tall
+    // terminal's copy is as large as the capture.
+    if (restHasInk || holdsText(ink, read, grid)) {
+        QImage rest = picture.image().copy();
+        QPainter painter(&rest);
+        for (const QRect& cells : read)
+            painter.fillRect(cells, QColor::fromRgb(ground));
+        painter.end();
         page.rest = std::move(rest);
+    }
     return page;
 }
 
